@@ -1,0 +1,168 @@
+#include "board_lgpio.h"
+
+#include <lgpio.h>
+#include <stdio.h>
+#include <string.h>
+
+int Gpio_handle = 0;
+int SPI_handle = 0;
+int I2C_handle = 0;
+int UART_handle = 0;
+
+const char *Lgpio_cpuinfo_path = "/proc/cpuinfo";
+
+namespace {
+
+const int kPi5Chip = 4;
+const int kHeaderChip = 0;
+const int kPullUp = 32;  // LG_SET_PULL_UP
+
+/* 1 when some line of the file contains "Pi 5", 0 when none does, -1 when it cannot be
+ * read. The file is scanned in blocks; the tail of each block is carried into the next so
+ * a match across a block boundary is still seen. */
+int model_is_pi5(const char *path)
+{
+    FILE *file = fopen(path, "r");
+    if (file == NULL) {
+        return -1;
+    }
+    static const char kNeedle[] = "Pi 5";
+    const size_t keep = sizeof kNeedle - 2;  // needle length - 1
+    char block[512 + 1];
+    size_t carried = 0;
+    int found = 0;
+    while (!found) {
+        size_t got = fread(block + carried, 1, sizeof block - 1 - carried, file);
+        if (got == 0) {
+            break;
+        }
+        size_t length = carried + got;
+        block[length] = '\0';
+        found = strstr(block, kNeedle) != NULL;
+        carried = length < keep ? length : keep;
+        memmove(block, block + length - carried, carried);
+    }
+    int failed = ferror(file);
+    fclose(file);
+    return failed ? -1 : found;
+}
+
+}  // namespace
+
+int Lgpio_export(void)
+{
+    int pi5 = model_is_pi5(Lgpio_cpuinfo_path);
+    if (pi5 < 0) {
+        puts("The Raspberry PI model is not determine!");
+        return -1;
+    }
+    if (pi5) {
+        Gpio_handle = lgGpiochipOpen(kPi5Chip);
+        if (Gpio_handle < 0) {
+            /* Kernels from 6.6.45 on put a Pi 5's header lines on chip 0. */
+            Gpio_handle = lgGpiochipOpen(kHeaderChip);
+        }
+        if (Gpio_handle < 0) {
+            puts("gpiochip4 open failed");
+            return -1;
+        }
+        puts("open pi 5 gpiochip");
+        return 0;
+    }
+    Gpio_handle = lgGpiochipOpen(kHeaderChip);
+    if (Gpio_handle < 0) {
+        puts("gpiochip0 open failed");
+        return -1;
+    }
+    puts("open pi gpiochip");
+    return 0;
+}
+
+int Lgpio_set_pinmode(int pin, int mode)
+{
+    if (mode == 1) {
+        lgGpioClaimOutput(Gpio_handle, 0, pin, 0);
+    } else if (mode == 0) {
+        lgGpioClaimInput(Gpio_handle, kPullUp, pin);
+    }
+    return 0;
+}
+
+uint8_t Lgpio_read_pin(int pin)
+{
+    return (uint8_t)lgGpioRead(Gpio_handle, pin);
+}
+
+void Lgpio_write_pin(int pin, int level)
+{
+    lgGpioWrite(Gpio_handle, pin, level);
+}
+
+void LG_SPI_Init(int device, int channel, int baud)
+{
+    SPI_handle = lgSpiOpen(device, channel, baud, 0);
+}
+
+void LG_SPI_writebyte(uint8_t byte)
+{
+    char buffer[1] = {(char)byte};
+    lgSpiWrite(SPI_handle, buffer, 1);
+}
+
+uint8_t LG_SPI_readbyte(void)
+{
+    char buffer[1] = {0};  // a failed read returns 0
+    lgSpiRead(SPI_handle, buffer, 1);
+    return (uint8_t)buffer[0];
+}
+
+void LG_SPI_write_bytes(const uint8_t *buf, int count)
+{
+    lgSpiWrite(SPI_handle, (const char *)buf, count);
+}
+
+void LG_I2C_Init(uint8_t address)
+{
+    I2C_handle = lgI2cOpen(1, address, 0);
+}
+
+void LG_UART_Init(const char *dev, int baud)
+{
+    UART_handle = lgSerialOpen(dev, baud, 0);
+}
+
+void LG_UART_writebyte(uint8_t byte)
+{
+    lgSerialWriteByte(UART_handle, byte);
+}
+
+int LG_UART_readbyte(void)
+{
+    return lgSerialReadByte(UART_handle);
+}
+
+void LG_UART_writebytes(const uint8_t *buf, int count)
+{
+    lgSerialWrite(UART_handle, (const char *)buf, count);
+}
+
+void LG_UART_readbytes(uint8_t *buf, int count)
+{
+    lgSerialRead(UART_handle, (char *)buf, count);
+}
+
+void LG_PWM(int pin, float frequency, float duty)
+{
+    lgTxPwm(Gpio_handle, pin, frequency, duty, 0, 0);
+}
+
+void Gpio_unexport(void)
+{
+    lgSpiClose(SPI_handle);
+    lgGpiochipClose(Gpio_handle);
+}
+
+void delay(uint32_t ms)
+{
+    lguSleep(ms / 1000.0);
+}

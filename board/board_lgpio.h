@@ -1,0 +1,48 @@
+/* Board I/O layer: the GPIO chip, its lines, SPI, I2C, UART, PWM and sleeps, through lgpio.
+ * The handles live in globals from the opens at start to the close at the end. */
+#ifndef EPD_BOARD_LGPIO_H
+#define EPD_BOARD_LGPIO_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Handles lgpio handed out, or the negative error the open returned; 0 until set. */
+extern int Gpio_handle;
+extern int SPI_handle;
+extern int I2C_handle;
+extern int UART_handle;
+
+/* Where Lgpio_export reads the board's model from; tests point it at a fixture. */
+extern const char *Lgpio_cpuinfo_path;
+
+int Lgpio_export(void);
+int Lgpio_set_pinmode(int pin, int mode);
+uint8_t Lgpio_read_pin(int pin);
+void Lgpio_write_pin(int pin, int level);
+
+void LG_SPI_Init(int device, int channel, int baud);
+void LG_SPI_writebyte(uint8_t byte);
+uint8_t LG_SPI_readbyte(void);
+void LG_SPI_write_bytes(const uint8_t *buf, int count);
+
+void LG_I2C_Init(uint8_t address);
+
+void LG_UART_Init(const char *dev, int baud);
+void LG_UART_writebyte(uint8_t byte);
+int LG_UART_readbyte(void);
+void LG_UART_writebytes(const uint8_t *buf, int count);
+void LG_UART_readbytes(uint8_t *buf, int count);
+
+void LG_PWM(int pin, float frequency, float duty);
+
+void Gpio_unexport(void);
+void delay(uint32_t ms);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
