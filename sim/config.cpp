@@ -1,0 +1,204 @@
+// The emulator's one state, its configuration from the EPD_SIM_* variables, and the records
+// it keeps: events, findings, the trace file.
+#include "sim_internal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace epdsim {
+namespace detail {
+namespace {
+
+// A long-running program would otherwise grow the event list without end.
+constexpr std::size_t kMaxEvents = 2000000;
+
+void warn(const std::string &line) { std::cerr << "epd-sim: " << line << "\n"; }
+
+std::vector<std::string> split_commas(const std::string &text) {
+    std::vector<std::string> items;
+    std::string item;
+    for (char ch : text + ",") {
+        if (ch == ',') {
+            const auto first = item.find_first_not_of(" \t");
+            const auto last = item.find_last_not_of(" \t");
+            items.push_back(first == std::string::npos ? "" : item.substr(first, last - first + 1));
+            item.clear();
+        } else {
+            item += ch;
+        }
+    }
+    return items;
+}
+
+bool parse_int(const std::string &text, long &value) {
+    if (text.empty()) return false;
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+}  // namespace
+
+State &state() {
+    static State s = [] {
+        State fresh;
+        power_on(fresh.ctl);
+        return fresh;
+    }();
+    return s;
+}
+
+void ensure_configured() {
+    if (!state().configured) reset(config_from_environment());
+}
+
+void trace_line(const std::string &line) {
+    FILE *trace = state().trace;
+    if (trace) std::fprintf(trace, "%s\n", line.c_str());
+}
+
+void note_finding(const std::string &text) {
+    State &s = state();
+    s.findings.push_back(text);
+    trace_line("# finding: " + text);
+    if (s.said.insert(text).second) warn(text);
+}
+
+void record(Event event) {
+    State &s = state();
+    trace_line(event.str());
+    if (s.events.size() >= kMaxEvents) {
+        s.events.erase(s.events.begin(), s.events.begin() + kMaxEvents / 2);
+        if (!s.told_event_cap) {
+            s.told_event_cap = true;
+            warn("event list full; the oldest events are dropped");
+        }
+    }
+    s.events.push_back(std::move(event));
+}
+
+}  // namespace detail
+
+Config config_from_environment() {
+    Config c;
+
+    const char *frames = std::getenv("EPD_SIM_FRAMES");
+    if (!frames) {
+        c.frame_dir = "epd-frames";
+    } else if (*frames == '\0' || std::string(frames) == "off") {
+        c.frame_dir.clear();
+    } else {
+        c.frame_dir = frames;
+        while (c.frame_dir.size() > 1 && c.frame_dir.back() == '/') c.frame_dir.pop_back();
+    }
+
+    if (const char *scale = std::getenv("EPD_SIM_SCALE")) {
+        long value = 0;
+        if (detail::parse_int(scale, value) && value >= 1 && value <= 16) {
+            c.scale = static_cast<int>(value);
+        } else {
+            detail::warn(std::string("EPD_SIM_SCALE=") + scale +
+                         " is not a whole number from 1 to 16; using " + std::to_string(c.scale));
+        }
+    }
+
+    if (const char *timing = std::getenv("EPD_SIM_TIMING")) {
+        const std::string t = timing;
+        if (t == "lifelike") {
+            c.timing = Timing::Lifelike;
+        } else if (t != "short") {
+            detail::warn("EPD_SIM_TIMING=" + t + " is neither short nor lifelike; using short");
+        }
+    }
+
+    if (const char *trace = std::getenv("EPD_SIM_TRACE")) c.trace_path = trace;
+
+    if (const char *faults = std::getenv("EPD_SIM_FAULT")) {
+        for (const std::string &name : detail::split_commas(faults)) {
+            if (name.empty()) continue;
+            if (name == "no-panel") c.faults |= kNoPanel;
+            else if (name == "chip-open") c.faults |= kChipOpenFails;
+            else if (name == "spi-open") c.faults |= kSpiOpenFails;
+            else if (name == "busy-stuck") c.faults |= kBusyStuckHigh;
+            else if (name == "busy-read") c.faults |= kBusyReadFails;
+            else
+                detail::warn("EPD_SIM_FAULT: unknown fault '" + name +
+                             "' ignored (known: no-panel, chip-open, spi-open, busy-stuck, "
+                             "busy-read)");
+        }
+    }
+
+    if (const char *chips = std::getenv("EPD_SIM_CHIPS")) {
+        std::vector<int> numbers;
+        bool good = true;
+        for (const std::string &item : detail::split_commas(chips)) {
+            long value = 0;
+            if (!detail::parse_int(item, value) || value < 0 || value > 255) {
+                good = false;
+                break;
+            }
+            numbers.push_back(static_cast<int>(value));
+        }
+        if (good) {
+            c.chips = numbers;
+        } else {
+            detail::warn(std::string("EPD_SIM_CHIPS=") + chips +
+                         " is not a comma list of chip numbers; using 0,4");
+        }
+    }
+    return c;
+}
+
+void reset(const Config &config) {
+    detail::State &s = detail::state();
+    if (s.trace) std::fclose(s.trace);
+    s.trace = nullptr;
+
+    s.config = config;
+    s.configured = true;
+    s.events.clear();
+    s.findings.clear();
+    s.told_event_cap = false;
+    s.next_chip = s.next_spi = s.next_i2c = s.next_serial = 0;
+    s.chips.clear();
+    s.spis.clear();
+    s.i2cs.clear();
+    s.serials.clear();
+    s.claims.clear();
+    s.reset_level = 1;
+    s.dc_level = 0;
+    s.serial_in.clear();
+    detail::power_on(s.ctl);
+    s.frames.clear();
+    s.frame_number = 0;
+    s.frames_failed = false;
+
+    if (!config.trace_path.empty()) {
+        s.trace = std::fopen(config.trace_path.c_str(), "w");
+        if (s.trace) {
+            // Line by line, so a run stopped with Ctrl-C in a busy wait still leaves its trace.
+            std::setvbuf(s.trace, nullptr, _IOLBF, 0);
+        } else {
+            detail::warn("cannot write the trace file " + config.trace_path + ": " +
+                         std::strerror(errno));
+        }
+    }
+}
+
+const Config &config() { return detail::state().config; }
+
+const std::vector<Event> &events() { return detail::state().events; }
+
+void clear_events() { detail::state().events.clear(); }
+
+const std::vector<std::string> &findings() { return detail::state().findings; }
+
+void serial_receive(const std::vector<uint8_t> &bytes) {
+    detail::State &s = detail::state();
+    s.serial_in.insert(s.serial_in.end(), bytes.begin(), bytes.end());
+}
+
+}  // namespace epdsim
