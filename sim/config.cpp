@@ -12,7 +12,7 @@ namespace detail {
 namespace {
 
 // A long-running program would otherwise grow the event list without end.
-constexpr std::size_t kMaxEvents = 2000000;
+constexpr std::size_t kMaxEvents = 500000;
 
 void warn(const std::string &line) { std::cerr << "epd-sim: " << line << "\n"; }
 
@@ -161,6 +161,7 @@ void reset(const Config &config) {
     s.configured = true;
     s.events.clear();
     s.findings.clear();
+    s.said.clear();
     s.told_event_cap = false;
     s.next_chip = s.next_spi = s.next_i2c = s.next_serial = 0;
     s.chips.clear();

@@ -65,7 +65,7 @@ struct State {
 
     std::vector<Event> events;
     std::vector<std::string> findings;
-    std::set<std::string> said;  // findings already on standard error
+    std::set<std::string> said;  // findings already on standard error since reset()
     bool told_event_cap = false;
 
     int next_chip = 0, next_spi = 0, next_i2c = 0, next_serial = 0;

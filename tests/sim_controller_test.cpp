@@ -1,0 +1,333 @@
+// The emulated controller driven by raw byte streams: RAM addressing in both entry
+// directions, window wrap, refresh colour rules, resets, deep sleep and the protocol checker.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "epd_sim.h"
+#include "support/sim_stream.h"
+
+namespace {
+
+using epdsim::Colour;
+using simtest::Link;
+
+class SimController : public ::testing::Test {
+protected:
+    void SetUp() override { epdsim::reset(); }
+};
+
+bool has_finding(const std::string &part) {
+    for (const std::string &f : epdsim::findings()) {
+        if (f.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string all_findings() {
+    std::string text;
+    for (const std::string &f : epdsim::findings()) text += f + "\n";
+    return text;
+}
+
+struct Placement {
+    const char *name;
+    uint8_t entry;
+    int x, y;                    // counters before the write
+    std::vector<uint8_t> bytes;  // sent after 0x24
+    struct Cell {
+        int xbyte, row;
+        uint8_t stored;  // lowest column in the MSB
+    };
+    std::vector<Cell> cells;
+};
+
+TEST_F(SimController, RamBytesLandByEntryDirection) {
+    const std::vector<Placement> cases = {
+        // X incrementing: bytes go left to right, MSB on the lowest column.
+        {"x-up", 0x03, 2, 5, {0x3F, 0x01, 0x80}, {{2, 5, 0x3F}, {3, 5, 0x01}, {4, 5, 0x80}}},
+        // X decrementing: bytes go right to left, MSB on the highest column.
+        {"x-down", 0x02, 4, 5, {0x3F, 0x01, 0x80}, {{4, 5, 0xFC}, {3, 5, 0x80}, {2, 5, 0x01}}},
+        // Rows beyond 255 through the counter's high byte.
+        {"row-290", 0x03, 21, 290, {0x0F}, {{21, 290, 0x0F}}},
+    };
+    for (const Placement &c : cases) {
+        SCOPED_TRACE(c.name);
+        epdsim::reset();
+        Link link;
+        link.position(c.entry, c.x, c.y);
+        link.cmd(0x24);
+        link.data(c.bytes);
+        for (const auto &cell : c.cells) {
+            EXPECT_EQ(epdsim::ram_byte(0x24, cell.xbyte, cell.row), cell.stored)
+                << "X byte " << cell.xbyte << " row " << cell.row;
+        }
+        EXPECT_EQ(epdsim::ram_byte(0x26, c.cells[0].xbyte, c.cells[0].row), 0x00)
+            << "0x26 untouched";
+        EXPECT_TRUE(epdsim::findings().empty()) << all_findings();
+    }
+    // Bit level, last case: 0x0F at X byte 21 makes columns 168-171 black, 172-175 white.
+    EXPECT_TRUE(epdsim::ram_bit(0x24, 21 * 8 + 4, 290));
+    EXPECT_FALSE(epdsim::ram_bit(0x24, 21 * 8 + 3, 290));
+}
+
+TEST_F(SimController, BitsOfOneByteInColumnsPerDirection) {
+    for (uint8_t entry : {uint8_t{0x03}, uint8_t{0x02}}) {
+        SCOPED_TRACE(entry);
+        epdsim::reset();
+        Link link;
+        link.position(entry, 1, 0);
+        link.cmd(0x24, {0x7F});  // the first bit sent is black
+        for (int column = 8; column < 16; ++column) {
+            const int first = (entry & 1) ? 8 : 15;
+            EXPECT_EQ(epdsim::ram_bit(0x24, column, 0), column != first) << "column " << column;
+        }
+    }
+}
+
+struct WrapCase {
+    const char *name;
+    uint8_t entry;
+    uint8_t x_window[2];
+    uint8_t y_window[4];
+    uint8_t x, y;
+    // Where bytes 0x01, 0x02, ... end up, as (xbyte, row); the last one overwrites the first.
+    std::vector<std::pair<int, int>> at;
+};
+
+TEST_F(SimController, CountersWrapInsideTheWindow) {
+    const std::vector<WrapCase> cases = {
+        {"x-up y-up", 0x03, {3, 4}, {10, 0, 11, 0}, 3, 10, {{3, 10}, {4, 10}, {3, 11}, {4, 11}, {3, 10}}},
+        {"x-down y-up", 0x02, {4, 3}, {10, 0, 11, 0}, 4, 10, {{4, 10}, {3, 10}, {4, 11}, {3, 11}, {4, 10}}},
+        {"x-up y-down", 0x01, {3, 4}, {11, 0, 10, 0}, 3, 11, {{3, 11}, {4, 11}, {3, 10}, {4, 10}, {3, 11}}},
+        {"y first", 0x07, {3, 4}, {10, 0, 11, 0}, 3, 10, {{3, 10}, {3, 11}, {4, 10}, {4, 11}, {3, 10}}},
+    };
+    for (const WrapCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        epdsim::reset();
+        Link link;
+        link.cmd(0x11, {c.entry});
+        link.cmd(0x44, {c.x_window[0], c.x_window[1]});
+        link.cmd(0x45, {c.y_window[0], c.y_window[1], c.y_window[2], c.y_window[3]});
+        link.cmd(0x4E, {c.x});
+        link.cmd(0x4F, {c.y, 0});
+        link.cmd(0x26);
+        // Palindromic bytes, so the direction of the bits does not matter here.
+        const uint8_t marks[] = {0x81, 0x42, 0x24, 0x18, 0xFF};
+        for (std::size_t i = 0; i < c.at.size(); ++i) link.data({marks[i]});
+        for (std::size_t i = 1; i < c.at.size(); ++i) {
+            EXPECT_EQ(epdsim::ram_byte(0x26, c.at[i].first, c.at[i].second), marks[i]) << i;
+        }
+        EXPECT_EQ(epdsim::ram_byte(0x26, 5, 10), 0x00) << "nothing outside the window";
+        EXPECT_EQ(epdsim::ram_byte(0x26, 3, 12), 0x00) << "nothing outside the window";
+        EXPECT_TRUE(epdsim::findings().empty()) << all_findings();
+    }
+}
+
+// Sets RAM 0x24/0x26 bits of panel row `row`, columns 0..3, to the four combinations.
+void four_pixels(const Link &link, int row) {
+    link.position(0x03, 0, row);
+    link.cmd(0x24, {0xAF});  // columns 0 and 2 white, 1 and 3 black
+    link.position(0x03, 0, row);
+    link.cmd(0x26, {0x30});  // columns 2 and 3 red
+}
+
+TEST_F(SimController, FullRefreshColoursRedOverBlack) {
+    for (uint8_t option : {uint8_t{0xF7}, uint8_t{0xF4}, uint8_t{0xC7}}) {
+        SCOPED_TRACE(option);
+        epdsim::reset();
+        Link link;
+        four_pixels(link, 7);
+        ASSERT_TRUE(link.refresh(option));
+        EXPECT_EQ(epdsim::redraw_count(), 1);
+        EXPECT_EQ(epdsim::shown(0, 7), Colour::White);
+        EXPECT_EQ(epdsim::shown(1, 7), Colour::Black);
+        EXPECT_EQ(epdsim::shown(2, 7), Colour::Red);
+        EXPECT_EQ(epdsim::shown(3, 7), Colour::Red);
+        EXPECT_EQ(epdsim::shown(4, 7), Colour::White);
+        // Landscape: picture pixel (x, y) is row x, column 121 - y.
+        EXPECT_EQ(epdsim::landscape(7, 121 - 1), Colour::Black);
+        EXPECT_EQ(epdsim::landscape_ascii()[121 - 2][7], 'r');
+        EXPECT_EQ(epdsim::landscape_ascii()[121 - 1][7], '#');
+        EXPECT_EQ(epdsim::landscape_ascii()[121 - 0][7], '.');
+        EXPECT_TRUE(epdsim::findings().empty()) << all_findings();
+    }
+}
+
+TEST_F(SimController, OptionsWithoutDisplayBitRedrawNothing) {
+    Link link;
+    four_pixels(link, 0);
+    ASSERT_TRUE(link.refresh(0xB1));
+    ASSERT_TRUE(link.refresh(0x91));
+    EXPECT_EQ(epdsim::redraw_count(), 0);
+    EXPECT_EQ(epdsim::shown(1, 0), Colour::White);
+}
+
+TEST_F(SimController, PartialRefreshMovesOnlyBlackAndWhite) {
+    Link link;
+    four_pixels(link, 3);
+    ASSERT_TRUE(link.refresh(0xF7));
+    // New black/white content: column 0 black, the rest white; RAM 0x26 now the old image.
+    link.position(0x03, 0, 3);
+    link.cmd(0x24, {0x7F});
+    link.position(0x03, 0, 3);
+    link.cmd(0x26, {0xFF});
+    ASSERT_TRUE(link.refresh(0xFF));
+    EXPECT_EQ(epdsim::redraw_count(), 2);
+    EXPECT_EQ(epdsim::shown(0, 3), Colour::Black);  // white -> black
+    EXPECT_EQ(epdsim::shown(1, 3), Colour::White);  // black -> white
+    EXPECT_EQ(epdsim::shown(2, 3), Colour::Red);    // red stays although 0x24 is white
+    EXPECT_EQ(epdsim::shown(3, 3), Colour::Red);
+    EXPECT_EQ(epdsim::shown(4, 3), Colour::White);  // 0x26 bit set, but no red appears
+}
+
+TEST_F(SimController, DeepSleepIgnoresTrafficUntilHardwareReset) {
+    Link link;
+    link.cmd(0x10, {0x01});
+    EXPECT_TRUE(epdsim::asleep());
+    link.position(0x03, 0, 0);
+    link.cmd(0x24, {0x00});
+    EXPECT_EQ(epdsim::ram_byte(0x24, 0, 0), 0xFF) << "write while asleep reached RAM";
+    ASSERT_EQ(epdsim::findings().size(), 1u) << all_findings();
+    EXPECT_NE(epdsim::findings()[0].find("deep sleep"), std::string::npos);
+
+    link.hardware_reset();
+    EXPECT_FALSE(epdsim::asleep());
+    link.position(0x03, 0, 0);
+    link.cmd(0x24, {0x00});
+    EXPECT_EQ(epdsim::ram_byte(0x24, 0, 0), 0x00);
+    EXPECT_EQ(epdsim::findings().size(), 1u) << all_findings();
+}
+
+TEST_F(SimController, SoftwareResetRestoresRegistersAndKeepsRam) {
+    Link link;
+    link.position(0x02, 9, 100);
+    link.cmd(0x24, {0x0F});
+    link.cmd(0x12);
+    EXPECT_TRUE(epdsim::busy());
+    ASSERT_TRUE(link.wait_idle());
+    link.cmd(0x24, {0x3F});  // defaults: X up from (0, 0)
+    EXPECT_EQ(epdsim::ram_byte(0x24, 0, 0), 0x3F);
+    EXPECT_EQ(epdsim::ram_byte(0x24, 9, 100), 0xF0) << "RAM kept";
+    EXPECT_TRUE(epdsim::findings().empty()) << all_findings();
+}
+
+TEST_F(SimController, HardwareResetKeepsRegistersAndRaisesBusy) {
+    Link link;
+    link.position(0x02, 6, 40);
+    lgGpioWrite(link.chip, epdsim::kResetLine, 0);
+    EXPECT_TRUE(epdsim::in_reset());
+    lgGpioWrite(link.chip, epdsim::kResetLine, 1);
+    EXPECT_FALSE(epdsim::in_reset());
+    EXPECT_TRUE(epdsim::busy());
+    EXPECT_EQ(lgGpioRead(link.chip, epdsim::kBusyLine), 1);
+    ASSERT_TRUE(link.wait_idle());
+    link.cmd(0x24, {0x01, 0x80});  // X down from byte 6
+    EXPECT_EQ(epdsim::ram_byte(0x24, 6, 40), 0x80);
+    EXPECT_EQ(epdsim::ram_byte(0x24, 5, 40), 0x01);
+}
+
+TEST_F(SimController, CorrectSetUpAndRefreshLeaveNoFindings) {
+    Link link;
+    link.cmd(0x12);
+    ASSERT_TRUE(link.wait_idle());
+    link.cmd(0x01, {0xF9, 0x00, 0x00});
+    link.cmd(0x11, {0x02});
+    link.cmd(0x44, {0x0F, 0x00});
+    link.cmd(0x45, {0x00, 0x00, 0xF9, 0x00});
+    link.cmd(0x4E, {0x0F});
+    link.cmd(0x4F, {0x00, 0x00});
+    link.cmd(0x3C, {0x05});
+    link.cmd(0x21, {0x00, 0x80});
+    link.cmd(0x18, {0x80});
+    link.cmd(0x1A, {0x64, 0x00});
+    ASSERT_TRUE(link.wait_idle());
+    link.cmd(0x24);
+    link.data(std::vector<uint8_t>(4000, 0x00));
+    link.cmd(0x26);
+    link.data(std::vector<uint8_t>(4000, 0x00));
+    ASSERT_TRUE(link.refresh(0xF7));
+    link.cmd(0x10, {0x01});
+    EXPECT_TRUE(epdsim::findings().empty()) << all_findings();
+    // All black: the 16-byte window covers columns 0..127, so the whole panel.
+    EXPECT_EQ(epdsim::shown(0, 0), Colour::Black);
+    EXPECT_EQ(epdsim::shown(121, 249), Colour::Black);
+    EXPECT_EQ(epdsim::ram_byte(0x24, 0, 250), 0xFF) << "row 250 is outside the window";
+}
+
+struct Misuse {
+    const char *expected;  // part of the finding
+    std::function<void(const Link &)> act;
+    bool long_busy = false;  // life-like timing, so busy cannot end before the next byte
+};
+
+TEST_F(SimController, CheckerFlagsEachMisuse) {
+    const std::vector<Misuse> cases = {
+        {"data byte 0x05 with no command", [](const Link &l) { l.data({0x05}); }},
+        {"command 0x11 while busy",
+         [](const Link &l) { l.cmd(0x22, {0xB1}); l.cmd(0x20); l.cmd(0x11, {0x03}); }, true},
+        {"data byte 0x00 for command 0x20 while busy",
+         [](const Link &l) { l.cmd(0x22, {0xB1}); l.cmd(0x20); l.data({0x00}); }, true},
+        {"command 0x11 got 2 data bytes, needs 1", [](const Link &l) { l.cmd(0x11, {3, 3}); }},
+        {"command 0x44 got 1 data bytes, needs 2",
+         [](const Link &l) { l.cmd(0x44, {0x00}); l.cmd(0x4E, {0x00}); }},
+        {"command 0x22 got 0 data bytes, needs 1",
+         [](const Link &l) { l.cmd(0x22); l.cmd(0x20); }},
+        {"unknown command 0x99", [](const Link &l) { l.cmd(0x99); }},
+        {"X counter 22 outside RAM", [](const Link &l) { l.cmd(0x4E, {22}); }},
+        {"X window end 40 outside RAM", [](const Link &l) { l.cmd(0x44, {0, 40}); }},
+        {"Y counter 296 outside RAM", [](const Link &l) { l.cmd(0x4F, {0x28, 0x01}); }},
+        {"Y window end 300 outside RAM", [](const Link &l) { l.cmd(0x45, {0, 0, 0x2C, 0x01}); }},
+        {"in deep sleep", [](const Link &l) { l.cmd(0x10, {0x01}); l.cmd(0x24); }},
+        {"holds the controller in reset",
+         [](const Link &l) { lgGpioWrite(l.chip, epdsim::kResetLine, 0); l.cmd(0x24); }},
+        {"write to line 5, which is not claimed",
+         [](const Link &l) { lgGpioWrite(l.chip, 5, 1); }},
+        {"write to line 24, which is claimed as an input",
+         [](const Link &l) { lgGpioWrite(l.chip, epdsim::kBusyLine, 1); }},
+    };
+    for (const Misuse &c : cases) {
+        SCOPED_TRACE(c.expected);
+        epdsim::Config config;
+        if (c.long_busy) config.timing = epdsim::Timing::Lifelike;
+        epdsim::reset(config);
+        Link link;
+        ASSERT_TRUE(epdsim::findings().empty()) << all_findings();
+        c.act(link);
+        EXPECT_TRUE(has_finding(c.expected)) << all_findings();
+    }
+}
+
+TEST_F(SimController, RepeatedMisuseIsSaidOnceOnStandardError) {
+    Link link;
+    ::testing::internal::CaptureStderr();
+    link.cmd(0xEE);
+    link.cmd(0xEE);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(epdsim::findings().size(), 2u);
+    EXPECT_EQ(err, "epd-sim: unknown command 0xEE\n");
+}
+
+TEST_F(SimController, LifelikeTimingKeepsBusyForTheRefresh) {
+    epdsim::Config config;
+    config.timing = epdsim::Timing::Lifelike;
+    epdsim::reset(config);
+    Link link;
+    link.cmd(0x22, {0xB1});
+    link.cmd(0x20);
+    lguSleep(0.05);
+    EXPECT_TRUE(epdsim::busy()) << "0xB1 lasts 100 ms";
+    EXPECT_TRUE(link.wait_idle());
+
+    epdsim::reset();
+    Link quick;
+    quick.cmd(0x22, {0xF7});
+    quick.cmd(0x20);
+    EXPECT_TRUE(epdsim::busy()) << "busy is seen right after activation";
+    lguSleep(0.02);
+    EXPECT_FALSE(epdsim::busy()) << "short timing";
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// The emulated lgpio calls: handles, claims, result codes, fault modes, and how each call is
+// recorded.
+#include <gtest/gtest.h>
+
+#include <lgpio.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "epd_sim.h"
+#include "support/sim_stream.h"
+
+namespace {
+
+using Kind = epdsim::Event::Kind;
+
+class SimLgpio : public ::testing::Test {
+protected:
+    void SetUp() override { epdsim::reset(); }
+};
+
+TEST_F(SimLgpio, HandlesCountFromZeroPerKind) {
+    EXPECT_EQ(lgGpiochipOpen(0), 0);
+    EXPECT_EQ(lgSpiOpen(0, 0, 8000000, 0), 0);
+    EXPECT_EQ(lgGpiochipOpen(4), 1);
+    EXPECT_EQ(lgI2cOpen(1, 0x3C, 0), 0);
+    EXPECT_EQ(lgSerialOpen("/dev/serial0", 115200, 0), 0);
+    EXPECT_EQ(lgSpiOpen(0, 0, 8000000, 0), 1);
+}
+
+TEST_F(SimLgpio, OpensFailWithTheLibrarysCodes) {
+    EXPECT_EQ(lgGpiochipOpen(1), LG_CANNOT_OPEN_CHIP);
+    EXPECT_EQ(lgSpiOpen(0, 1, 8000000, 0), LG_SPI_OPEN_FAILED);
+    EXPECT_EQ(lgSpiOpen(1, 0, 8000000, 0), LG_SPI_OPEN_FAILED);
+    EXPECT_EQ(lgI2cOpen(0, 0x3C, 0), LG_I2C_OPEN_FAILED);
+    EXPECT_EQ(lgSerialOpen("/dev/ttyUSB0", 9600, 0), LG_SERIAL_OPEN_FAILED);
+    EXPECT_EQ(lgSerialOpen(nullptr, 9600, 0), LG_SERIAL_OPEN_FAILED);
+
+    epdsim::Config only4;
+    only4.chips = {4};
+    epdsim::reset(only4);
+    EXPECT_EQ(lgGpiochipOpen(0), LG_CANNOT_OPEN_CHIP);
+    EXPECT_EQ(lgGpiochipOpen(4), 0);
+
+    epdsim::Config faults;
+    faults.faults = epdsim::kChipOpenFails | epdsim::kSpiOpenFails;
+    epdsim::reset(faults);
+    EXPECT_EQ(lgGpiochipOpen(0), LG_CANNOT_OPEN_CHIP);
+    EXPECT_EQ(lgGpiochipOpen(4), LG_CANNOT_OPEN_CHIP);
+    EXPECT_EQ(lgSpiOpen(0, 0, 8000000, 0), LG_SPI_OPEN_FAILED);
+}
+
+TEST_F(SimLgpio, BadOrClosedHandlesAreRefused) {
+    // What the real library answers after failed opens.
+    const int chip = -78, spi = -28;
+    EXPECT_EQ(lgGpioRead(chip, 24), LG_BAD_HANDLE);
+    EXPECT_EQ(lgGpioWrite(chip, 17, 1), LG_BAD_HANDLE);
+    EXPECT_EQ(lgGpioClaimOutput(chip, 0, 17, 0), LG_BAD_HANDLE);
+    EXPECT_EQ(lgGpiochipClose(chip), LG_BAD_HANDLE);
+    const char byte = 0x12;
+    EXPECT_EQ(lgSpiWrite(spi, &byte, 1), LG_BAD_HANDLE);
+    EXPECT_EQ(lgSpiClose(spi), LG_BAD_HANDLE);
+
+    const int h = lgGpiochipOpen(0);
+    const int s = lgSpiOpen(0, 0, 8000000, 0);
+    EXPECT_EQ(lgSpiClose(s), 0);
+    EXPECT_EQ(lgSpiWrite(s, &byte, 1), LG_BAD_HANDLE);
+    EXPECT_EQ(lgSpiClose(s), LG_BAD_HANDLE);
+    EXPECT_EQ(lgGpiochipClose(h), 0);
+    EXPECT_EQ(lgGpioClaimInput(h, 0, 24), LG_BAD_HANDLE);
+    EXPECT_EQ(lgSerialReadByte(0), LG_BAD_HANDLE);
+    EXPECT_EQ(lgI2cClose(0), LG_BAD_HANDLE);
+}
+
+TEST_F(SimLgpio, LinesMustBeClaimedAndUsedTheirWay) {
+    const int h = lgGpiochipOpen(0);
+    EXPECT_EQ(lgGpioRead(h, 24), LG_GPIO_NOT_ALLOCATED);
+    EXPECT_EQ(lgGpioWrite(h, 17, 1), LG_GPIO_NOT_ALLOCATED);
+    EXPECT_EQ(lgGpioFree(h, 17), LG_GPIO_NOT_ALLOCATED);
+
+    EXPECT_EQ(lgGpioClaimOutput(h, 0, 17, 1), 0);
+    EXPECT_EQ(lgGpioClaimOutput(h, 0, 17, 1), LG_GPIO_BUSY);
+    EXPECT_EQ(lgGpioClaimInput(h, LG_SET_PULL_UP, 17), LG_GPIO_BUSY);
+    EXPECT_EQ(lgGpioRead(h, 17), 1) << "an output reads back its level";
+
+    EXPECT_EQ(lgGpioClaimInput(h, LG_SET_PULL_UP, 5), 0);
+    EXPECT_EQ(lgGpioRead(h, 5), 1) << "pull-up with nothing driving";
+    EXPECT_EQ(lgGpioWrite(h, 5, 0), LG_GPIO_NOT_AN_OUTPUT);
+    EXPECT_EQ(lgGpioClaimInput(h, LG_SET_PULL_DOWN, 6), 0);
+    EXPECT_EQ(lgGpioRead(h, 6), 0);
+
+    EXPECT_EQ(lgTxPwm(h, 17, 1000.0f, 50.0f, 0, 0), 0);
+    EXPECT_EQ(lgTxPwm(h, 18, 1000.0f, 50.0f, 0, 0), LG_GPIO_NOT_ALLOCATED);
+    EXPECT_EQ(lgTxPwm(h, 5, 1000.0f, 50.0f, 0, 0), LG_GPIO_NOT_AN_OUTPUT);
+    EXPECT_LT(lgGpioClaimOutput(h, 0, 54, 0), 0) << "the chip has lines 0-53";
+
+    EXPECT_EQ(lgGpioFree(h, 5), 0);
+    EXPECT_EQ(lgGpioRead(h, 5), LG_GPIO_NOT_ALLOCATED);
+
+    // Closing the chip frees what it held.
+    EXPECT_EQ(lgGpiochipClose(h), 0);
+    const int again = lgGpiochipOpen(0);
+    EXPECT_EQ(lgGpioClaimOutput(again, 0, 17, 1), 0);
+    EXPECT_EQ(lgGpioClaimInput(again, 0, 6), 0);
+}
+
+TEST_F(SimLgpio, ChipInfoNamesTheChip) {
+    struct Case {
+        int chip;
+        const char *name, *label;
+    };
+    for (const Case &c : {Case{0, "gpiochip0", "pinctrl-bcm2711"}, Case{4, "gpiochip4", "pinctrl-rp1"}}) {
+        epdsim::reset();
+        const int h = lgGpiochipOpen(c.chip);
+        lgChipInfo_t info;
+        std::memset(&info, 0x55, sizeof info);
+        ASSERT_EQ(lgGpioGetChipInfo(h, &info), 0);
+        EXPECT_EQ(info.lines, 54u);
+        EXPECT_STREQ(info.name, c.name);
+        EXPECT_STREQ(info.label, c.label);
+        EXPECT_EQ(lgGpioGetChipInfo(h + 1, &info), LG_BAD_HANDLE);
+    }
+}
+
+struct BusyCase {
+    const char *name;
+    unsigned faults;
+    int idle_read;  // what the busy line reads with the controller idle
+};
+
+TEST_F(SimLgpio, BusyLineUnderFaults) {
+    const std::vector<BusyCase> cases = {
+        {"none", epdsim::kNoFault, 0},
+        {"stuck high", epdsim::kBusyStuckHigh, 1},
+        {"read fails", epdsim::kBusyReadFails, LG_BAD_READ},
+        {"no panel: pull-up", epdsim::kNoPanel, 1},
+    };
+    for (const BusyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        epdsim::Config config;
+        config.faults = c.faults;
+        epdsim::reset(config);
+        const int h = lgGpiochipOpen(0);
+        lgGpioClaimInput(h, LG_SET_PULL_UP, epdsim::kBusyLine);
+        EXPECT_FALSE(epdsim::busy());
+        EXPECT_EQ(lgGpioRead(h, epdsim::kBusyLine), c.idle_read);
+    }
+}
+
+TEST_F(SimLgpio, NoPanelTakesSpiBytesButChangesNothing) {
+    epdsim::Config config;
+    config.faults = epdsim::kNoPanel;
+    epdsim::reset(config);
+    simtest::Link link(false);  // busy never falls: nothing there drives it
+    lgGpioWrite(link.chip, epdsim::kResetLine, 1);
+    link.cmd(0x24, {0x00, 0x00});
+    link.cmd(0x22, {0xF7});
+    link.cmd(0x20);
+    link.data({0x01});  // would be a finding with a panel there
+    EXPECT_EQ(epdsim::ram_byte(0x24, 0, 0), 0xFF);
+    EXPECT_EQ(epdsim::redraw_count(), 0);
+    EXPECT_TRUE(epdsim::findings().empty());
+    const char b = 0;
+    EXPECT_EQ(lgSpiWrite(link.spi, &b, 1), 1);
+}
+
+TEST_F(SimLgpio, SpiTransfers) {
+    const int s = lgSpiOpen(0, 0, 8000000, 0);
+    char buf[3] = {1, 2, 3};
+    EXPECT_EQ(lgSpiWrite(s, buf, 0), LG_BAD_SPI_COUNT);
+    EXPECT_EQ(lgSpiWrite(s, buf, -1), LG_BAD_SPI_COUNT);
+    EXPECT_EQ(lgSpiRead(s, buf, 3), 3);
+    EXPECT_EQ(buf[0] | buf[1] | buf[2], 0) << "no read-back wire: zeros";
+    const char tx[2] = {0x12, 0x34};
+    char rx[2] = {7, 7};
+    EXPECT_EQ(lgSpiXfer(s, tx, rx, 2), 2);
+    EXPECT_EQ(rx[0] | rx[1], 0);
+    const epdsim::Event &e = epdsim::events().back();
+    EXPECT_EQ(e.kind, Kind::SpiXfer);
+    EXPECT_EQ(e.bytes, (std::vector<uint8_t>{0x12, 0x34}));
+}
+
+TEST_F(SimLgpio, SerialPortQueuesWhatItReceives) {
+    const int p = lgSerialOpen("/dev/ttyAMA0", 115200, 0);
+    ASSERT_GE(p, 0);
+    EXPECT_EQ(lgSerialReadByte(p), LG_INIT_FAILED) << "nothing received yet";
+    char none[4];
+    EXPECT_EQ(lgSerialRead(p, none, 4), 0);
+    epdsim::serial_receive({'h', 'i', '!'});
+    EXPECT_EQ(lgSerialReadByte(p), 'h');
+    char rx[8] = {};
+    EXPECT_EQ(lgSerialRead(p, rx, 8), 2);
+    EXPECT_EQ(std::string(rx, 2), "i!");
+    EXPECT_EQ(lgSerialWriteByte(p, 0x41), 0);
+    EXPECT_EQ(lgSerialWrite(p, "ok", 2), 0);
+    EXPECT_EQ(epdsim::events().back().bytes, (std::vector<uint8_t>{'o', 'k'}));
+    EXPECT_EQ(lgSerialClose(p), 0);
+}
+
+TEST_F(SimLgpio, SleepReallySleepsAndIsRecorded) {
+    const auto start = std::chrono::steady_clock::now();
+    lguSleep(0.02);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+    ASSERT_EQ(epdsim::events().size(), 1u);
+    EXPECT_EQ(epdsim::events()[0].kind, Kind::Sleep);
+    EXPECT_DOUBLE_EQ(epdsim::events()[0].reals.at(0), 0.02);
+    lguSleep(0);  // returns at once
+    lguSleep(-1);
+    EXPECT_EQ(epdsim::events().size(), 3u);
+}
+
+TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
+    const std::string trace = ::testing::TempDir() + "sim_lgpio_trace.txt";
+    epdsim::Config config;
+    config.trace_path = trace;
+    config.timing = epdsim::Timing::Lifelike;  // busy still high at the read below
+    epdsim::reset(config);
+    const int h = lgGpiochipOpen(0);
+    lgGpioClaimOutput(h, 0, 17, 0);
+    lgGpioClaimOutput(h, 0, 25, 0);
+    lgGpioClaimInput(h, 32, 24);
+    const int s = lgSpiOpen(0, 0, 8000000, 0);
+    lgGpioWrite(h, 17, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // out of the reset's busy time
+    const char cmd = 0x12;
+    lgSpiWrite(s, &cmd, 1);
+    lgGpioRead(h, 24);
+    lguSleep(0.01);
+    lgTxPwm(h, 25, 1000.0f, 25.0f, 0, 0);
+    lgSerialOpen("/dev/ttyS0", 9600, 0);
+    lgGpioWrite(h, 3, 1);  // a finding
+
+    const std::vector<std::string> expected = {
+        "lgGpiochipOpen(0) = 0",
+        "lgGpioClaimOutput(0, 0, 17, 0) = 0",
+        "lgGpioClaimOutput(0, 0, 25, 0) = 0",
+        "lgGpioClaimInput(0, 32, 24) = 0",
+        "lgSpiOpen(0, 0, 8000000, 0) = 0",
+        "lgGpioWrite(0, 17, 1) = 0",
+        "lgSpiWrite(0, [12], 1) = 1 dc=0",
+        "lgGpioRead(0, 24) = 1",
+        "lguSleep(0.010000)",
+        "lgTxPwm(0, 25, 1000.000000, 25.000000, 0, 0) = 0",
+        "lgSerialOpen(\"/dev/ttyS0\", 9600, 0) = 0",
+        "lgGpioWrite(0, 3, 1) = -80",
+    };
+    std::vector<std::string> got;
+    for (const epdsim::Event &e : epdsim::events()) got.push_back(e.str());
+    EXPECT_EQ(got, expected);
+
+    epdsim::reset();  // closes the trace
+    std::ifstream in(trace);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<std::string> want = expected;
+    want.insert(want.end() - 1, "# finding: write to line 3, which is not claimed");
+    EXPECT_EQ(lines, want);
+}
+
+TEST_F(SimLgpio, ErrorTexts) {
+    EXPECT_STREQ(lguErrorText(LG_BAD_HANDLE), "unknown handle");
+    EXPECT_STREQ(lguErrorText(LG_CANNOT_OPEN_CHIP), "can not open gpiochip");
+    EXPECT_STREQ(lguErrorText(LG_SPI_OPEN_FAILED), "can not open SPI device");
+    EXPECT_STREQ(lguErrorText(LG_GPIO_NOT_AN_OUTPUT), "GPIO not set as an output");
+    EXPECT_STREQ(lguErrorText(-9999), "unknown error");
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// What the emulator leaves for people to look at: PNG frames of the panel, and its
+// configuration from the environment.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "epd_sim.h"
+#include "support/sim_stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using epdsim::Colour;
+
+class SimOutput : public ::testing::Test {
+protected:
+    void SetUp() override { epdsim::reset(); }
+    void TearDown() override { epdsim::reset(); }
+
+    fs::path fresh_dir(const std::string &name) {
+        const fs::path dir = fs::path(::testing::TempDir()) / name;
+        fs::remove_all(dir);
+        return dir;
+    }
+};
+
+// A picture with all three colours in rows and columns that tell the axes apart.
+void draw_pattern(const simtest::Link &link) {
+    std::vector<uint8_t> bw, red;
+    for (int row = 0; row < 250; ++row) {
+        for (int x = 0; x < 22; ++x) {
+            bw.push_back(static_cast<uint8_t>(row * 7 + x * 13));
+            red.push_back(static_cast<uint8_t>((row % 5 == 0 && x % 3 == 0) ? 0x3C : 0x00));
+        }
+    }
+    link.position(0x03, 0, 0);
+    link.cmd(0x24);
+    link.data(bw);
+    link.position(0x03, 0, 0);
+    link.cmd(0x26);
+    link.data(red);
+}
+
+std::vector<Colour> landscape_now() {
+    std::vector<Colour> pixels;
+    for (int y = 0; y < 122; ++y) {
+        for (int x = 0; x < 250; ++x) pixels.push_back(epdsim::landscape(x, y));
+    }
+    return pixels;
+}
+
+TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
+    const fs::path dir = fresh_dir("sim_frames");
+    fs::create_directories(dir);
+    std::ofstream(dir / "frame-0099.png") << "left from an earlier run";
+    std::ofstream(dir / "notes.txt") << "not ours";
+
+    epdsim::Config config;
+    config.frame_dir = dir.string();
+    config.scale = 2;
+    epdsim::reset(config);
+    simtest::Link link;
+    draw_pattern(link);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(link.refresh(0xF7));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("epd-sim: panel pictures go to " + dir.string() + "/"), std::string::npos)
+        << err;
+
+    const std::vector<Colour> expected = landscape_now();
+    ASSERT_EQ(epdsim::frame_files(), std::vector<std::string>{(dir / "frame-0001.png").string()});
+    EXPECT_FALSE(fs::exists(dir / "frame-0099.png")) << "stale frame kept";
+    EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+    std::vector<Colour> back;
+    ASSERT_TRUE(epdsim::read_png(epdsim::frame_files()[0], back));
+    EXPECT_EQ(back, expected);
+    ASSERT_TRUE(epdsim::read_png((dir / "latest.png").string(), back));
+    EXPECT_EQ(back, expected);
+    int counts[3] = {};
+    for (Colour c : expected) ++counts[static_cast<int>(c)];
+    EXPECT_GT(counts[0], 0);
+    EXPECT_GT(counts[1], 0);
+    EXPECT_GT(counts[2], 0);
+
+    // The next redraw gets the next number, and latest.png follows it.
+    link.position(0x03, 0, 0);
+    link.cmd(0x26);
+    link.data(std::vector<uint8_t>(22 * 250, 0x00));
+    ASSERT_TRUE(link.refresh(0xF7));
+    ASSERT_EQ(epdsim::frame_files().size(), 2u);
+    EXPECT_EQ(epdsim::frame_files()[1], (dir / "frame-0002.png").string());
+    ASSERT_TRUE(epdsim::read_png((dir / "latest.png").string(), back));
+    EXPECT_EQ(back, landscape_now());
+    EXPECT_NE(back, expected);
+}
+
+TEST_F(SimOutput, WritePngScalesAndReadPngRefusesOtherFiles) {
+    const fs::path dir = fresh_dir("sim_png");
+    fs::create_directories(dir);
+    simtest::Link link;
+    draw_pattern(link);
+    ASSERT_TRUE(link.refresh(0xF7));
+    EXPECT_TRUE(epdsim::frame_files().empty()) << "no folder configured";
+
+    const std::string path = (dir / "one.png").string();
+    ASSERT_TRUE(epdsim::write_png(path));
+    EXPECT_GT(fs::file_size(path), 0u);
+    std::vector<Colour> back;
+    ASSERT_TRUE(epdsim::read_png(path, back));
+    EXPECT_EQ(back, landscape_now());
+
+    std::ofstream(dir / "text.png") << "not a picture";
+    EXPECT_FALSE(epdsim::read_png((dir / "text.png").string(), back));
+    EXPECT_FALSE(epdsim::read_png((dir / "missing.png").string(), back));
+}
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() {
+        for (const char *name : kNames) {
+            if (const char *v = std::getenv(name)) saved_.emplace_back(name, v);
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const char *name : kNames) unsetenv(name);
+        for (const auto &[name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    }
+    static constexpr const char *kNames[] = {"EPD_SIM_FRAMES", "EPD_SIM_SCALE", "EPD_SIM_TIMING",
+                                             "EPD_SIM_TRACE",  "EPD_SIM_FAULT", "EPD_SIM_CHIPS"};
+
+private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+struct EnvCase {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> vars;
+    std::function<bool(const epdsim::Config &)> holds;
+    const char *warning;  // part of the line on standard error, or "" for none
+};
+
+TEST_F(SimOutput, ConfigurationFromEnvironment) {
+    using epdsim::Config;
+    const std::vector<EnvCase> cases = {
+        {"defaults", {},
+         [](const Config &c) {
+             return c.frame_dir == "epd-frames" && c.scale == 3 &&
+                    c.timing == epdsim::Timing::Short && c.trace_path.empty() && c.faults == 0 &&
+                    c.chips == std::vector<int>{0, 4};
+         },
+         ""},
+        {"all set",
+         {{"EPD_SIM_FRAMES", "pics/"}, {"EPD_SIM_SCALE", "16"}, {"EPD_SIM_TIMING", "lifelike"},
+          {"EPD_SIM_TRACE", "run.trace"}, {"EPD_SIM_FAULT", "no-panel, busy-read"},
+          {"EPD_SIM_CHIPS", "4"}},
+         [](const Config &c) {
+             return c.frame_dir == "pics" && c.scale == 16 &&
+                    c.timing == epdsim::Timing::Lifelike && c.trace_path == "run.trace" &&
+                    c.faults == (epdsim::kNoPanel | epdsim::kBusyReadFails) &&
+                    c.chips == std::vector<int>{4};
+         },
+         ""},
+        {"other faults",
+         {{"EPD_SIM_FAULT", "chip-open,spi-open,busy-stuck"}},
+         [](const Config &c) {
+             return c.faults ==
+                    (epdsim::kChipOpenFails | epdsim::kSpiOpenFails | epdsim::kBusyStuckHigh);
+         },
+         ""},
+        {"frames off", {{"EPD_SIM_FRAMES", "off"}},
+         [](const Config &c) { return c.frame_dir.empty(); }, ""},
+        {"frames empty", {{"EPD_SIM_FRAMES", ""}},
+         [](const Config &c) { return c.frame_dir.empty(); }, ""},
+        {"scale 0", {{"EPD_SIM_SCALE", "0"}}, [](const Config &c) { return c.scale == 3; },
+         "EPD_SIM_SCALE=0"},
+        {"scale text", {{"EPD_SIM_SCALE", "3x"}}, [](const Config &c) { return c.scale == 3; },
+         "EPD_SIM_SCALE=3x"},
+        {"timing", {{"EPD_SIM_TIMING", "slow"}},
+         [](const Config &c) { return c.timing == epdsim::Timing::Short; }, "EPD_SIM_TIMING=slow"},
+        {"fault", {{"EPD_SIM_FAULT", "no-panel,smoke"}},
+         [](const Config &c) { return c.faults == epdsim::kNoPanel; }, "'smoke'"},
+        {"chips", {{"EPD_SIM_CHIPS", "0,x"}},
+         [](const Config &c) { return c.chips == std::vector<int>{0, 4}; }, "EPD_SIM_CHIPS=0,x"},
+    };
+    for (const EnvCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment env;
+        for (const auto &[name, value] : c.vars) setenv(name, value, 1);
+        ::testing::internal::CaptureStderr();
+        const epdsim::Config config = epdsim::config_from_environment();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(c.holds(config));
+        if (*c.warning) {
+            EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+            EXPECT_EQ(err.rfind("epd-sim: ", 0), 0u) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+}
+
+}  // namespace

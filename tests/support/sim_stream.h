@@ -1,0 +1,84 @@
+// Drives the emulated panel with raw command and data bytes through the lgpio calls, the way
+// a host wired to the header would: claim the lines, open SPI, set data/command, send.
+#pragma once
+
+#include <lgpio.h>
+
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "epd_sim.h"
+
+namespace simtest {
+
+struct Link {
+    int chip = -1;
+    int spi = -1;
+
+    // Claims reset low (controller held in reset) and, unless told not to, releases it with
+    // a pulse and waits for busy to fall, like a host bringing the panel up.
+    explicit Link(bool pulse_reset = true) {
+        chip = lgGpiochipOpen(0);
+        lgGpioClaimOutput(chip, 0, epdsim::kResetLine, 0);
+        lgGpioClaimOutput(chip, 0, epdsim::kDcLine, 0);
+        lgGpioClaimInput(chip, LG_SET_PULL_UP, epdsim::kBusyLine);
+        spi = lgSpiOpen(0, 0, 8000000, 0);
+        if (pulse_reset) hardware_reset();
+    }
+
+    void send(int dc, uint8_t byte) const {
+        lgGpioWrite(chip, epdsim::kDcLine, dc);
+        const char b = static_cast<char>(byte);
+        lgSpiWrite(spi, &b, 1);
+    }
+    void cmd(uint8_t c) const { send(0, c); }
+    void data(std::initializer_list<uint8_t> bytes) const {
+        for (uint8_t b : bytes) send(1, b);
+    }
+    void data(const std::vector<uint8_t> &bytes) const {
+        for (uint8_t b : bytes) send(1, b);
+    }
+    void cmd(uint8_t c, std::initializer_list<uint8_t> bytes) const {
+        cmd(c);
+        data(bytes);
+    }
+
+    // Polls the busy line as a driver would; false if it stays high for two seconds.
+    bool wait_idle() const {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (lgGpioRead(chip, epdsim::kBusyLine) != 0) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+        }
+        return true;
+    }
+
+    void hardware_reset() const {
+        lgGpioWrite(chip, epdsim::kResetLine, 0);
+        lgGpioWrite(chip, epdsim::kResetLine, 1);
+        wait_idle();
+    }
+
+    // Update option, activation, wait.
+    bool refresh(uint8_t option) const {
+        cmd(0x22, {option});
+        cmd(0x20);
+        return wait_idle();
+    }
+
+    // Full RAM window and counters at (x, y) with the given entry mode.
+    void position(uint8_t entry, int x, int y) const {
+        cmd(0x11, {entry});
+        if (entry & 0x01) {
+            cmd(0x44, {0x00, 0x15});
+        } else {
+            cmd(0x44, {0x15, 0x00});
+        }
+        cmd(0x45, {0x00, 0x00, 0x27, 0x01});
+        cmd(0x4E, {static_cast<uint8_t>(x)});
+        cmd(0x4F, {static_cast<uint8_t>(y & 0xFF), static_cast<uint8_t>(y >> 8)});
+    }
+};
+
+}  // namespace simtest
