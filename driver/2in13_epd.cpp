@@ -1,0 +1,268 @@
+/* The panel link: line and SPI set-up, command/data framing, reset, busy wait, the
+ * controller's set-up sequences, refresh triggers, deep sleep and the white clears. */
+#include "2in13_epd.h"
+
+#include <lgpio.h>
+#include <stdio.h>
+#include <time.h>
+
+#include "board_lgpio.h"
+#include "epd_internal.h"
+
+namespace {
+
+/* The byte on the wire; each command and data byte is its own one-byte transfer. */
+char tmp;
+
+enum FailureBits : unsigned {
+    kLinkFailed = 1u << 0,  // chip or SPI did not open
+    kBusyFailed = 1u << 1,  // a busy wait timed out or could not read the line
+};
+unsigned failures = 0;
+uint32_t busy_timeout_ms = EPD_BUSY_TIMEOUT_MS;
+
+const int kSpiDevice = 0;
+const int kSpiChannel = 0;
+const int kSpiBaud = 8000000;
+
+uint64_t now_us(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
+}
+
+void pause_ms(long ms)
+{
+    struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0) {
+        /* interrupted: sleep the rest */
+    }
+}
+
+void write_byte(int dc, uint8_t value)
+{
+    tmp = (char)value;
+    Lgpio_write_pin(DC_LINE, dc);
+    lgSpiWrite(SPI_handle, &tmp, 1);
+}
+
+/* A set-up sequence as data: what goes on the wire, and the waits between. */
+enum StepKind : uint8_t { kCommand, kData, kBusy, kSleep10, kReset };
+struct Step {
+    StepKind kind;
+    uint8_t value;
+};
+#define CMD(c) {kCommand, (c)}
+#define DATA(d) {kData, (d)}
+#define BUSY {kBusy, 0}
+#define SLEEP_10MS {kSleep10, 0}
+#define RESET_PULSE {kReset, 0}
+
+void run(const Step *steps, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        switch (steps[i].kind) {
+        case kCommand: Epaper_Write_Command(steps[i].value); break;
+        case kData: Epaper_Write_Data(steps[i].value); break;
+        case kBusy: Epaper_READBUSY(); break;
+        case kSleep10: delay(10); break;
+        case kReset: epd_hardware_reset(); break;
+        }
+    }
+}
+#define RUN(steps) run(steps, sizeof steps / sizeof steps[0])
+
+/* Full refresh; X decrements so that the shifted-row pictures and the windows land
+ * mirrored the way the panel's glass is wired. */
+const Step kInitFull[] = {
+    RESET_PULSE, BUSY,
+    CMD(0x12), BUSY,                                         // software reset
+    CMD(0x01), SLEEP_10MS, DATA(0xF9), SLEEP_10MS, DATA(0x00), SLEEP_10MS, DATA(0x00),
+                                                             // 250 gate lines
+    CMD(0x11), DATA(0x02),                                   // X down, Y up
+    CMD(0x44), DATA(0x0F), DATA(0x00),                       // X window 15..0
+    CMD(0x45), DATA(0x00), DATA(0x00), DATA(0xF9), DATA(0x00),  // Y window 0..249
+    CMD(0x4E), DATA(0x0F),
+    CMD(0x4F), DATA(0x00), DATA(0x00),
+    CMD(0x3C), DATA(0x05),                                   // border waveform
+    CMD(0x21), DATA(0x00), DATA(0x80),                       // display update control 1
+    CMD(0x18), DATA(0x80),                                   // internal temperature sensor
+    BUSY,
+};
+
+/* For the paint library's planes: X increments, rows sent as painted. */
+const Step kInitGui[] = {
+    RESET_PULSE, BUSY,
+    CMD(0x12), BUSY,
+    CMD(0x01), SLEEP_10MS, DATA(0xF9), SLEEP_10MS, DATA(0x00), SLEEP_10MS, DATA(0x00),
+    CMD(0x11), DATA(0x03),                                   // X up, Y up
+    CMD(0x44), DATA(0x00), DATA(0x0F),                       // X window 0..15
+    CMD(0x45), DATA(0x00), DATA(0x00), DATA(0xF9), DATA(0x00),
+    CMD(0x3C), DATA(0x05),
+    CMD(0x18), DATA(0x80),
+    CMD(0x4E), DATA(0x00),
+    CMD(0x4F), DATA(0x00), DATA(0x00),
+    BUSY,
+};
+
+/* Fast refresh: loads the temperature-dependent waveform once, then forces the
+ * temperature register to 100 so the short waveform is used. */
+const Step kInitFast[] = {
+    RESET_PULSE,
+    CMD(0x12), BUSY,
+    CMD(0x01), DATA(0x27), DATA(0x01), DATA(0x00),           // 296 gate lines
+    CMD(0x11), DATA(0x02),
+    CMD(0x44), DATA(0x0F), DATA(0x00),
+    CMD(0x45), DATA(0x00), DATA(0x00), DATA(0xF9), DATA(0x00),
+    CMD(0x18), DATA(0x80),
+    CMD(0x22), DATA(0xB1), CMD(0x20), BUSY,                  // load temperature and waveform
+    CMD(0x4E), DATA(0x0F),
+    CMD(0x4F), DATA(0x00), DATA(0x00),
+    CMD(0x1A), DATA(0x64), DATA(0x00),                       // temperature register
+    CMD(0x22), DATA(0x91), CMD(0x20), BUSY,                  // load waveform
+};
+
+const Step kDeepSleep[] = {CMD(0x10), DATA(0x01)};
+
+void activate(uint8_t option)
+{
+    Epaper_Write_Command(0x22);
+    Epaper_Write_Data(option);
+    Epaper_Write_Command(0x20);
+    Epaper_READBUSY();
+}
+
+void write_ram_fill(uint8_t ram, uint8_t value)
+{
+    Epaper_Write_Command(ram);
+    for (int i = 0; i < EPD_PLANE_BYTES; i++) {
+        Epaper_Write_Data(value);
+    }
+}
+
+}  // namespace
+
+void EPD_GPIO_Init(void)
+{
+    failures = 0;
+    busy_timeout_ms = EPD_BUSY_TIMEOUT_MS;
+    if (Lgpio_export() < 0) {
+        failures |= kLinkFailed;
+        puts("The GPIO chip could not be opened: check that /dev/gpiochip0 (gpiochip4 on a Pi 5"
+             " with an older kernel) exists and that this user may use it (group gpio).");
+    }
+    puts("Init gpio for lgpio\r");
+    Lgpio_set_pinmode(RST_LINE, 1);
+    Lgpio_set_pinmode(DC_LINE, 1);
+    Lgpio_set_pinmode(BUSY_LINE, 0);
+    LG_SPI_Init(kSpiDevice, kSpiChannel, kSpiBaud);
+    if (SPI_handle < 0) {
+        failures |= kLinkFailed;
+        puts("lgpio lib init failed! \r");
+        puts("SPI 0.0 could not be opened: enable SPI (dtparam=spi=on, or raspi-config), check"
+             " that /dev/spidev0.0 exists and that this user may use it (group spi).");
+    }
+}
+
+void Epaper_Write_Command(uint8_t command)
+{
+    write_byte(0, command);
+}
+
+void Epaper_Write_Data(uint8_t data)
+{
+    write_byte(1, data);
+}
+
+int EPD_Failed(void)
+{
+    return failures != 0;
+}
+
+void EPD_Set_Busy_Timeout(uint32_t ms)
+{
+    busy_timeout_ms = ms;
+}
+
+/* Polls the busy line about once a millisecond: a refresh keeps it high for seconds, and
+ * a loop without a pause would keep a core busy all that time. Gives up after the time
+ * limit, and from then on at once, so a missing panel costs one limit, not one each. */
+void Epaper_READBUSY(void)
+{
+    if (failures & kBusyFailed) {
+        return;
+    }
+    const uint64_t start = now_us();
+    for (;;) {
+        uint8_t level = Lgpio_read_pin(BUSY_LINE);
+        if (level == 0) {
+            return;
+        }
+        if (level > 1) {
+            /* Only 0 and 1 are levels: anything else is the low byte of an lgpio error. */
+            puts("e-Paper busy line (GPIO 24) could not be read: check that the GPIO chip"
+                 " opened and that nothing else holds the line.");
+            failures |= kBusyFailed;
+            return;
+        }
+        if (now_us() - start >= (uint64_t)busy_timeout_ms * 1000u) {
+            printf("e-Paper did not answer: busy (GPIO 24) stayed high for %u ms; check the wiring"
+                   " (BUSY 24, RST 17, DC 25, SPI0 CE0), the panel's power and that SPI is"
+                   " enabled.\n",
+                   (unsigned)busy_timeout_ms);
+            failures |= kBusyFailed;
+            return;
+        }
+        pause_ms(1);
+    }
+}
+
+/* About n milliseconds by the clock. */
+void delay_xms(int n)
+{
+    if (n > 0) {
+        pause_ms(n);
+    }
+}
+
+void epd_hardware_reset(void)
+{
+    Lgpio_write_pin(RST_LINE, 0);
+    delay_xms(10);
+    Lgpio_write_pin(RST_LINE, 1);
+    delay_xms(10);
+}
+
+void EPD_HW_Init(void) { RUN(kInitFull); }
+void EPD_HW_Init_GUI(void) { RUN(kInitGui); }
+void EPD_HW_Init_Fast(void) { RUN(kInitFast); }
+
+void EPD_Update(void) { activate(0xF7); }
+void EPD_Update_Fast(void) { activate(0xC7); }
+void EPD_Update_BaseMap(void) { activate(0xF4); }
+void EPD_Part_Update(void) { activate(0xFF); }
+
+void EPD_DeepSleep(void)
+{
+    RUN(kDeepSleep);
+    delay_xms(100);
+}
+
+void EPD_WhiteScreen_White(void)
+{
+    write_ram_fill(0x24, 0xFF);
+    write_ram_fill(0x26, 0x00);
+    EPD_Update();
+}
+
+/* Leaves RAM 0x26 all white as the previous image for a later partial refresh. */
+void EPD_WhiteScreen_White_Fast(void)
+{
+    Epaper_Write_Command(0x3C);
+    Epaper_Write_Data(0x05);
+    write_ram_fill(0x24, 0xFF);
+    write_ram_fill(0x26, 0x00);
+    EPD_Update_Fast();
+    write_ram_fill(0x26, 0xFF);
+}

@@ -1,0 +1,87 @@
+/* Whole-frame transfers into both controller RAMs, followed by a refresh. */
+#include "2in13_epd.h"
+
+#include <stddef.h>
+
+namespace {
+
+void write_plane(uint8_t ram, const uint8_t *plane, uint8_t invert)
+{
+    Epaper_Write_Command(ram);
+    for (int i = 0; i < EPD_PLANE_BYTES; i++) {
+        Epaper_Write_Data((uint8_t)(plane[i] ^ invert));
+    }
+}
+
+void write_plane_shifted(uint8_t ram, const uint8_t *plane, int complemented)
+{
+    Epaper_Write_Command(ram);
+    uint8_t row[EPD_ROW_BYTES];
+    for (int r = 0; r < EPD_HEIGHT; r++) {
+        EPD_Shift_Row(plane + r * EPD_ROW_BYTES, row, complemented);
+        for (int k = 0; k < EPD_ROW_BYTES; k++) {
+            Epaper_Write_Data(row[k]);
+        }
+    }
+}
+
+/* The shifted pictures' two RAM writes, common to the full, fast and base-map transfers. */
+void write_shifted_pair(const uint8_t *bw, const uint8_t *red)
+{
+    write_plane_shifted(0x24, bw, 0);
+    write_plane_shifted(0x26, red, 1);
+}
+
+}  // namespace
+
+/* Six 1-bits ahead of the row's first 122 bits: under X-decrementing entry they land on
+ * the six columns the glass does not have. */
+void EPD_Shift_Row(const uint8_t *row, uint8_t *out, int complemented)
+{
+    const uint8_t invert = complemented ? 0xFF : 0x00;
+    out[0] = (uint8_t)((0xFC | (row[0] >> 6)) ^ invert);
+    for (int j = 1; j < EPD_ROW_BYTES; j++) {
+        out[j] = (uint8_t)((((row[j - 1] << 2) | (row[j] >> 6)) & 0xFF) ^ invert);
+    }
+}
+
+void EPD_Display(const uint8_t *bw, const uint8_t *red)
+{
+    if (bw == NULL || red == NULL) {
+        return;
+    }
+    write_plane(0x24, bw, 0x00);
+    write_plane(0x26, red, 0xFF);  // the red RAM takes 1 = red
+    EPD_Update();
+}
+
+void EPD_WhiteScreen_ALL(const uint8_t *bw, const uint8_t *red)
+{
+    if (bw == NULL || red == NULL) {
+        return;
+    }
+    write_shifted_pair(bw, red);
+    EPD_Update();
+}
+
+void EPD_WhiteScreen_ALL_Fast(const uint8_t *bw, const uint8_t *red)
+{
+    if (bw == NULL || red == NULL) {
+        return;
+    }
+    write_shifted_pair(bw, red);
+    EPD_Update_Fast();
+}
+
+/* After the refresh RAM 0x26 gets the shown black/white picture: partial refreshes
+ * compare against it. */
+void EPD_SetRAMValue_BaseMap(const uint8_t *bw, const uint8_t *red)
+{
+    if (bw == NULL || red == NULL) {
+        return;
+    }
+    write_shifted_pair(bw, red);
+    EPD_Update_BaseMap();
+    Epaper_READBUSY();
+    write_plane_shifted(0x26, bw, 0);
+}

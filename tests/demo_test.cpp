@@ -1,0 +1,140 @@
+// The demo as a user runs it: a separate process on the emulator, judged by its standard
+// output, exit status, the pictures it leaves and the trace of what it did on the wire.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "epd_sim.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The chip line depends on the board the tests run on.
+std::string chip_line()
+{
+    return read_file("/proc/cpuinfo").find("Pi 5") != std::string::npos ? "open pi 5 gpiochip\n"
+                                                                         : "open pi gpiochip\n";
+}
+
+struct DemoRun {
+    ProcessResult process;
+    fs::path dir;
+    std::string trace;
+};
+
+DemoRun run_demo(const std::string &name, const std::string &faults = "")
+{
+    DemoRun run;
+    run.dir = fs::path(testing::TempDir()) / ("demo-" + name);
+    fs::remove_all(run.dir);
+    fs::create_directories(run.dir);
+    std::vector<std::string> env = {"EPD_SIM_FRAMES=" + (run.dir / "frames").string(),
+                                    "EPD_SIM_TRACE=" + (run.dir / "trace.txt").string(),
+                                    "EPD_SIM_FAULT=" + faults};
+    run.process = run_process({EPD_DEMO_PATH}, env, run.dir.string(), 180);
+    run.trace = read_file(run.dir / "trace.txt");
+    return run;
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The last lgpio calls of the run close SPI, then the chip.
+void expect_hardware_released(const std::string &trace)
+{
+    std::vector<std::string> calls;
+    for (const auto &line : lines_of(trace)) {
+        if (line.rfind("lg", 0) == 0) {
+            calls.push_back(line);
+        }
+    }
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].rfind("lgSpiClose(", 0), 0u) << calls[calls.size() - 2];
+    EXPECT_EQ(calls.back().rfind("lgGpiochipClose(", 0), 0u) << calls.back();
+}
+
+TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
+{
+    DemoRun run = run_demo("working");
+    ASSERT_FALSE(run.process.timed_out);
+    EXPECT_EQ(run.process.out, "2.13inch epaper demo\r\n" + chip_line() +
+                                   "Init gpio for lgpio\r\n"
+                                   "out of counting\n"
+                                   "NewImage:BlackImage and RedImage\r\n"
+                                   "end\n");
+    EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
+    EXPECT_GE(run.process.seconds, 6.0) << "two 3-second pauses";
+    EXPECT_EQ(run.trace.find("# finding"), std::string::npos) << run.trace.substr(run.trace.find("# finding"), 300);
+    expect_hardware_released(run.trace);
+
+    // Both white clears and the picture between them were shown; the last is white.
+    std::vector<fs::path> frames;
+    for (const auto &entry : fs::directory_iterator(run.dir / "frames")) {
+        if (entry.path().filename().string().rfind("frame-", 0) == 0) {
+            frames.push_back(entry.path());
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    ASSERT_GE(frames.size(), 2u);
+    std::vector<epdsim::Colour> pixels;
+    for (const auto &frame : {frames.front(), frames.back()}) {
+        ASSERT_TRUE(epdsim::read_png(frame.string(), pixels)) << frame;
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), epdsim::Colour::White), 250 * 122) << frame;
+    }
+    EXPECT_TRUE(fs::exists(run.dir / "frames" / "latest.png"));
+}
+
+struct FaultCase {
+    const char *fault;
+    const char *says;  // part of what the demo prints about it
+};
+
+class DemoFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(DemoFault, EndsReleasesTheHardwareAndExitsOne)
+{
+    const FaultCase &c = GetParam();
+    DemoRun run = run_demo(c.fault, c.fault);
+    ASSERT_FALSE(run.process.timed_out) << "must end in bounded time";
+    const auto out = lines_of(run.process.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front(), "2.13inch epaper demo\r");
+    EXPECT_EQ(out.back(), "end");
+    EXPECT_NE(run.process.out.find(c.says), std::string::npos) << run.process.out;
+    EXPECT_EQ(run.process.exit_status, 1);
+    expect_hardware_released(run.trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DemoFault,
+    testing::Values(FaultCase{"chip-open", "gpiochip0 open failed"},
+                    FaultCase{"spi-open", "lgpio lib init failed! \r"},
+                    FaultCase{"busy-read", "could not be read"},
+                    // Waits out the busy limit once; every later wait fails at once.
+                    FaultCase{"no-panel", "did not answer"}),
+    [](const testing::TestParamInfo<FaultCase> &info) {
+        std::string name = info.param.fault;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The panel link: line and SPI set-up, framing, set-up sequences, refreshes, sleep, clears
+// and the busy wait, as the emulator records them on the wire.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "2in13_epd.h"
+#include "board_lgpio.h"
+#include "lgpio.h"
+#include "support/panel_fixture.h"
+#include "support/traffic.h"
+
+namespace {
+
+using Kind = epdsim::Event::Kind;
+using Tokens = std::vector<std::string>;
+
+class DriverLink : public PanelTest {};
+
+TEST_F(DriverLink, GpioInitClaimsTheLinesAndOpensSpi)
+{
+    epdsim::reset();
+    Lgpio_cpuinfo_path = pi4_cpuinfo_path().c_str();
+    testing::internal::CaptureStdout();
+    EPD_GPIO_Init();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "open pi gpiochip\nInit gpio for lgpio\r\n");
+    EXPECT_FALSE(EPD_Failed());
+
+    const auto &e = epdsim::events();
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[0].kind, Kind::ChipOpen);
+    EXPECT_EQ(e[0].args, (std::vector<int>{0}));
+    const int chip = e[0].result;
+    EXPECT_EQ(e[1].kind, Kind::ClaimOutput);
+    EXPECT_EQ(e[1].args, (std::vector<int>{chip, 0, RST_LINE, 0})) << "reset held low";
+    EXPECT_EQ(e[2].kind, Kind::ClaimOutput);
+    EXPECT_EQ(e[2].args, (std::vector<int>{chip, 0, DC_LINE, 0}));
+    EXPECT_EQ(e[3].kind, Kind::ClaimInput);
+    EXPECT_EQ(e[3].args, (std::vector<int>{chip, LG_SET_PULL_UP, BUSY_LINE}));
+    EXPECT_EQ(e[4].kind, Kind::SpiOpen);
+    EXPECT_EQ(e[4].args, (std::vector<int>{0, 0, 8000000, 0}));
+    EXPECT_EQ(SPI_handle, e[4].result);
+}
+
+TEST_F(DriverLink, FailedOpensAreReportedAndRemembered)
+{
+    struct Case {
+        unsigned fault;
+        std::string first_lines;
+    };
+    const Case cases[] = {
+        {epdsim::kSpiOpenFails, "open pi gpiochip\nInit gpio for lgpio\r\nlgpio lib init failed! \r\n"},
+        {epdsim::kChipOpenFails, "gpiochip0 open failed\n"},
+    };
+    for (const auto &c : cases) {
+        epdsim::Config config;
+        config.faults = c.fault;
+        start(config);
+        EXPECT_EQ(init_output.substr(0, c.first_lines.size()), c.first_lines);
+        EXPECT_NE(init_output.find("Init gpio for lgpio\r\n"), std::string::npos);
+        EXPECT_TRUE(EPD_Failed());
+    }
+}
+
+TEST_F(DriverLink, EveryByteIsItsOwnTransferFramedByTheDcLine)
+{
+    EPD_HW_Init();
+    EPD_WhiteScreen_White();
+    EXPECT_TRUE(traffic::every_byte_framed());
+}
+
+struct Sequence {
+    const char *name;
+    std::function<void()> run;
+    Tokens expected;
+};
+
+TEST_F(DriverLink, SequencesSendExactlyTheirBytes)
+{
+    const Tokens reset_pulse = {"rst 0", "rst 1"};
+    auto with = [](Tokens head, const Tokens &tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const std::vector<Sequence> sequences = {
+        {"full set-up", EPD_HW_Init,
+         with(reset_pulse,
+              {"busy", "cmd 12", "busy", "cmd 01", "sleep 10ms", "data F9", "sleep 10ms", "data 00",
+               "sleep 10ms", "data 00", "cmd 11", "data 02", "cmd 44", "data 0F", "data 00",
+               "cmd 45", "data 00", "data 00", "data F9", "data 00", "cmd 4E", "data 0F", "cmd 4F",
+               "data 00", "data 00", "cmd 3C", "data 05", "cmd 21", "data 00", "data 80", "cmd 18",
+               "data 80", "busy"})},
+        {"paint set-up", EPD_HW_Init_GUI,
+         with(reset_pulse,
+              {"busy", "cmd 12", "busy", "cmd 01", "sleep 10ms", "data F9", "sleep 10ms", "data 00",
+               "sleep 10ms", "data 00", "cmd 11", "data 03", "cmd 44", "data 00", "data 0F",
+               "cmd 45", "data 00", "data 00", "data F9", "data 00", "cmd 3C", "data 05", "cmd 18",
+               "data 80", "cmd 4E", "data 00", "cmd 4F", "data 00", "data 00", "busy"})},
+        {"fast set-up", EPD_HW_Init_Fast,
+         with(reset_pulse,
+              {"cmd 12", "busy", "cmd 01", "data 27", "data 01", "data 00", "cmd 11", "data 02",
+               "cmd 44", "data 0F", "data 00", "cmd 45", "data 00", "data 00", "data F9", "data 00",
+               "cmd 18", "data 80", "cmd 22", "data B1", "cmd 20", "busy", "cmd 4E", "data 0F",
+               "cmd 4F", "data 00", "data 00", "cmd 1A", "data 64", "data 00", "cmd 22", "data 91",
+               "cmd 20", "busy"})},
+        {"full refresh", EPD_Update, {"cmd 22", "data F7", "cmd 20", "busy"}},
+        {"fast refresh", EPD_Update_Fast, {"cmd 22", "data C7", "cmd 20", "busy"}},
+        {"base-map refresh", EPD_Update_BaseMap, {"cmd 22", "data F4", "cmd 20", "busy"}},
+        {"partial refresh", EPD_Part_Update, {"cmd 22", "data FF", "cmd 20", "busy"}},
+        {"deep sleep", EPD_DeepSleep, {"cmd 10", "data 01"}},
+        {"white clear", EPD_WhiteScreen_White,
+         {"cmd 24", "data FF x4000", "cmd 26", "data 00 x4000", "cmd 22", "data F7", "cmd 20",
+          "busy"}},
+        {"fast white clear", EPD_WhiteScreen_White_Fast,
+         {"cmd 3C", "data 05", "cmd 24", "data FF x4000", "cmd 26", "data 00 x4000", "cmd 22",
+          "data C7", "cmd 20", "busy", "cmd 26", "data FF x4000"}},
+    };
+    for (const auto &s : sequences) {
+        SCOPED_TRACE(s.name);
+        start(epdsim::Config{});
+        EPD_HW_Init();  // every sequence meets a controller that has been set up
+        epdsim::clear_events();
+        s.run();
+        EXPECT_EQ(traffic::collapse(traffic::tokens()), s.expected);
+        EXPECT_FALSE(EPD_Failed());
+        EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(DriverLink, WhiteClearShowsAWhitePanel)
+{
+    EPD_HW_Init();
+    EPD_WhiteScreen_White();
+    EPD_DeepSleep();
+    EXPECT_EQ(epdsim::redraw_count(), 1);
+    for (const auto &row : epdsim::landscape_ascii()) {
+        ASSERT_EQ(row, std::string(250, '.'));
+    }
+    EXPECT_TRUE(epdsim::asleep());
+    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+}
+
+int busy_reads()
+{
+    int reads = 0;
+    for (const auto &e : epdsim::events()) {
+        reads += e.kind == Kind::Read;
+    }
+    return reads;
+}
+
+TEST_F(DriverLink, BusyWaitPausesBetweenReadsUntilTheRefreshEnds)
+{
+    epdsim::Config config;
+    config.timing = epdsim::Timing::Lifelike;
+    start(config);
+    EPD_HW_Init();
+    epdsim::clear_events();
+    EPD_Part_Update();  // busy for about 0.6 s
+    EXPECT_FALSE(EPD_Failed());
+    EXPECT_FALSE(epdsim::busy());
+    // About one read a millisecond; a loop without a pause reads millions of times.
+    EXPECT_GT(busy_reads(), 50);
+    EXPECT_LT(busy_reads(), 2000);
+}
+
+TEST_F(DriverLink, BusyStuckHighEndsAtTheLimitAndLaterWaitsFailAtOnce)
+{
+    epdsim::Config config;
+    config.faults = epdsim::kBusyStuckHigh;
+    start(config);
+    EPD_Set_Busy_Timeout(50);
+    testing::internal::CaptureStdout();
+    const auto begin = std::chrono::steady_clock::now();
+    Epaper_READBUSY();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_GE(waited, 0.05);
+    EXPECT_NE(said.find("did not answer"), std::string::npos) << said;
+    EXPECT_NE(said.find("wiring"), std::string::npos) << said;
+    EXPECT_TRUE(EPD_Failed());
+
+    epdsim::clear_events();
+    testing::internal::CaptureStdout();
+    Epaper_READBUSY();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "said once";
+    EXPECT_EQ(busy_reads(), 0) << "fails at once";
+}
+
+TEST_F(DriverLink, FailedBusyReadIsAFailureAtOnce)
+{
+    epdsim::Config config;
+    config.faults = epdsim::kBusyReadFails;
+    start(config);
+    testing::internal::CaptureStdout();
+    Epaper_READBUSY();
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(busy_reads(), 1);
+    EXPECT_NE(said.find("could not be read"), std::string::npos) << said;
+    EXPECT_TRUE(EPD_Failed());
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// Runs a program of the build as a separate process, the way a user would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int exit_status = -1;  // -1: killed by a signal or timed out
+    bool timed_out = false;
+    std::string out;       // standard output
+    std::string err;       // standard error
+    double seconds = 0;    // wall time
+};
+
+// Runs `argv` with the current environment plus `env` ("NAME=value"), in `cwd` (empty:
+// the current directory), killing it after `timeout_seconds`.
+ProcessResult run_process(const std::vector<std::string> &argv,
+                          const std::vector<std::string> &env = {},
+                          const std::string &cwd = "", double timeout_seconds = 120);

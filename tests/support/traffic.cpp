@@ -1,0 +1,117 @@
+#include "traffic.h"
+
+#include <cstdio>
+
+namespace traffic {
+
+using Kind = epdsim::Event::Kind;
+
+namespace {
+
+std::string hex(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+    return text;
+}
+
+bool is_busy_read(const epdsim::Event &e)
+{
+    return e.kind == Kind::Read && e.args.size() == 2 && e.args[1] == epdsim::kBusyLine;
+}
+
+}  // namespace
+
+std::vector<std::string> tokens(const std::vector<epdsim::Event> &events)
+{
+    std::vector<std::string> out;
+    bool in_busy = false;
+    for (const auto &e : events) {
+        const bool busy_read = is_busy_read(e);
+        if (busy_read) {
+            if (!in_busy) {
+                out.push_back("busy");
+            }
+            in_busy = e.result == 1;  // a read of 1 means the wait goes on
+            continue;
+        }
+        in_busy = false;
+        if (e.kind == Kind::Write && e.args.size() == 3 && e.args[1] == epdsim::kDcLine) {
+            continue;
+        }
+        if (e.kind == Kind::Write && e.args.size() == 3 && e.args[1] == epdsim::kResetLine) {
+            out.push_back("rst " + std::to_string(e.args[2]));
+        } else if (e.kind == Kind::SpiWrite) {
+            for (uint8_t b : e.bytes) {
+                out.push_back((e.dc == 0 ? "cmd " : "data ") + hex(b));
+            }
+        } else if (e.kind == Kind::Sleep && e.reals.size() == 1) {
+            out.push_back("sleep " + std::to_string((long)(e.reals[0] * 1000 + 0.5)) + "ms");
+        } else {
+            out.push_back(e.str());
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> collapse(const std::vector<std::string> &tokens, size_t min_run)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < tokens.size();) {
+        size_t j = i;
+        while (j < tokens.size() && tokens[j] == tokens[i]) {
+            j++;
+        }
+        if (j - i >= min_run) {
+            out.push_back(tokens[i] + " x" + std::to_string(j - i));
+        } else {
+            out.insert(out.end(), tokens.begin() + (long)i, tokens.begin() + (long)j);
+        }
+        i = j;
+    }
+    return out;
+}
+
+std::vector<uint8_t> data_after(uint8_t command, int which)
+{
+    std::vector<std::vector<uint8_t>> runs;
+    bool collecting = false;
+    for (const auto &e : epdsim::events()) {
+        if (e.kind != Kind::SpiWrite) {
+            continue;
+        }
+        for (uint8_t b : e.bytes) {
+            if (e.dc == 0) {
+                collecting = b == command;
+                if (collecting) {
+                    runs.emplace_back();
+                }
+            } else if (collecting) {
+                runs.back().push_back(b);
+            }
+        }
+    }
+    if (runs.empty()) {
+        return {};
+    }
+    const int index = which < 0 ? (int)runs.size() + which : which;
+    return index >= 0 && index < (int)runs.size() ? runs[index] : std::vector<uint8_t>{};
+}
+
+bool every_byte_framed(const std::vector<epdsim::Event> &events)
+{
+    int framed = -1;
+    for (const auto &e : events) {
+        if (e.kind == Kind::Write && e.args.size() == 3 && e.args[1] == epdsim::kDcLine) {
+            framed = e.args[2];
+        } else if (e.kind == Kind::SpiWrite) {
+            if (e.bytes.size() != 1 || framed < 0 || framed != e.dc) {
+                return false;
+            }
+            framed = -1;
+        }
+    }
+    return true;
+}
+
+}  // namespace traffic

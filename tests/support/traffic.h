@@ -1,0 +1,23 @@
+// The emulator's recorded lgpio calls as a readable token stream for driver tests:
+// "rst 0", "cmd 12", "data F9", "busy" (one busy wait, however many reads it took),
+// "sleep 10ms"; data/command line writes are folded into the bytes they frame; anything
+// else appears as the emulator's own one-line rendering of the call.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "epd_sim.h"
+
+namespace traffic {
+
+std::vector<std::string> tokens(const std::vector<epdsim::Event> &events = epdsim::events());
+// Long runs of identical tokens (RAM fills) become "token xN".
+std::vector<std::string> collapse(const std::vector<std::string> &tokens, size_t min_run = 8);
+// Data bytes that followed the last `command` byte in the stream, in order.
+std::vector<uint8_t> data_after(uint8_t command, int which = -1);
+// True when every SPI byte was preceded by a write of the data/command line to the level
+// that frames it (0 command, 1 data) since the previous byte.
+bool every_byte_framed(const std::vector<epdsim::Event> &events = epdsim::events());
+
+}  // namespace traffic
