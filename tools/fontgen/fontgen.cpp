@@ -72,7 +72,7 @@ const std::vector<CellFont> kFonts = {
     {8, 5, 8, 5, FIXED_DIR "5x8.pcf.gz", FIXED_CREDIT, 0, 0, &kFixedA8},
     {12, 7, 12, 8, FIXED_DIR "6x12.pcf.gz", FIXED_CREDIT, 0, 0, &kFixedA12},
     {16, 11, 16, 10, FIXED_DIR "9x15B.pcf.gz", FIXED_CREDIT, 0, 0, &kFixedA16},
-    {20, 14, 20, 13, DEJAVU_DIR "DejaVuSansMono-Bold.ttf", DEJAVU_CREDIT, 19, 17, &kFixedA20},
+    {20, 14, 20, 13, DEJAVU_DIR "DejaVuSansMono-Bold.ttf", DEJAVU_CREDIT, 19, 16, &kFixedA20},
     {24, 17, 24, 17, DEJAVU_DIR "DejaVuSansMono-Bold.ttf", DEJAVU_CREDIT, 23, 21, nullptr},
 };
 
@@ -197,8 +197,12 @@ Bitmap fit(const FontFile::Rendered &r, const CellFont &f, int c) {
     }
     int x = (f.width - r.advance) / 2 + r.left;
     x = std::clamp(x, 0, f.width - r.bits.width);
-    int y = f.baseline + 1 - r.top;
-    y = std::clamp(y, 0, f.height - r.bits.height);
+    const int natural_y = f.baseline + 1 - r.top;
+    const int y = std::clamp(natural_y, 0, f.height - r.bits.height);
+    if (y != natural_y)
+        std::cerr << "fontgen: note: Font" << f.size << " glyph " << glyph_name(c) << " moved "
+                  << (y > natural_y ? "down " : "up ") << std::abs(y - natural_y)
+                  << " row(s) off the baseline to fit the cell\n";
     for (int gy = 0; gy < r.bits.height; ++gy)
         for (int gx = 0; gx < r.bits.width; ++gx)
             if (r.bits.at(gx, gy)) cell.ink[static_cast<size_t>((y + gy) * f.width + x + gx)] = 1;
