@@ -86,7 +86,7 @@ TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
     EXPECT_EQ(run.trace.find("# finding"), std::string::npos) << run.trace.substr(run.trace.find("# finding"), 300);
     expect_hardware_released(run.trace);
 
-    // Both white clears and the picture between them were shown; the last is white.
+    // A white clear, the test picture, a white clear.
     std::vector<fs::path> frames;
     for (const auto &entry : fs::directory_iterator(run.dir / "frames")) {
         if (entry.path().filename().string().rfind("frame-", 0) == 0) {
@@ -94,13 +94,24 @@ TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
         }
     }
     std::sort(frames.begin(), frames.end());
-    ASSERT_GE(frames.size(), 2u);
+    ASSERT_EQ(frames.size(), 3u);
     std::vector<epdsim::Colour> pixels;
-    for (const auto &frame : {frames.front(), frames.back()}) {
+    for (const auto &frame : {frames[0], frames[2]}) {
         ASSERT_TRUE(epdsim::read_png(frame.string(), pixels)) << frame;
         EXPECT_EQ(std::count(pixels.begin(), pixels.end(), epdsim::Colour::White), 250 * 122) << frame;
     }
     EXPECT_TRUE(fs::exists(run.dir / "frames" / "latest.png"));
+
+    // The picture, pixel for pixel against the golden one (scripts/update-golden.sh).
+    std::vector<epdsim::Colour> golden;
+    ASSERT_TRUE(epdsim::read_png(EPD_SOURCE_DIR "/tests/golden/demo-picture.png", golden));
+    ASSERT_TRUE(epdsim::read_png(frames[1].string(), pixels));
+    ASSERT_EQ(pixels.size(), golden.size());
+    int differing = 0;
+    for (size_t i = 0; i < pixels.size(); i++) {
+        differing += pixels[i] != golden[i];
+    }
+    EXPECT_EQ(differing, 0) << "pixels that differ from the golden picture; see " << frames[1];
 }
 
 struct FaultCase {
