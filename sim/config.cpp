@@ -189,7 +189,11 @@ void reset(const Config &config) {
     }
 }
 
-const Config &config() { return detail::state().config; }
+const Config &config() {
+    // A program may ask where frames go before it touches the header.
+    detail::ensure_configured();
+    return detail::state().config;
+}
 
 const std::vector<Event> &events() { return detail::state().events; }
 
