@@ -38,7 +38,7 @@ struct Options {
     bool portrait = false;  // picture 122 wide x 250 high, as the panel stands upright
     Separation separation = Separation::Nearest;
     int luminance_threshold = 128;  // Threshold: darker than this is black
-    int redness_threshold = 96;     // Threshold: R - max(G, B) at least this is red
+    int redness_threshold = 64;     // Threshold: R - max(G, B) at least this is red
 };
 
 // A picture at the panel's resolution: width x height colours, row by row.

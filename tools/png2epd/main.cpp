@@ -22,7 +22,7 @@ const char kUsage[] =
     "      --crop             fill the panel and cut off the overflow (default: fit, on white)\n"
     "      --portrait         make a 122 x 250 upright picture (default: 250 x 122 landscape)\n"
     "      --threshold[=N]    for photographs: black below luminance N (0-255, default 128),\n"
-    "                         red where R - max(G, B) is at least --redness (default 96);\n"
+    "                         red where R - max(G, B) is at least --redness (default 64);\n"
     "                         without it each pixel becomes the nearest of black, white, red\n"
     "      --redness N        the red test of --threshold (1-255)\n"
     "  -h, --help             this text\n";

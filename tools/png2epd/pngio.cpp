@@ -18,21 +18,28 @@ struct Source {
     size_t size;
     size_t offset;
     char message[160];
+    char warning[96];  // libpng often says what was wrong in a warning before its error
 };
 
 void on_error(png_structp png, png_const_charp text)
 {
     Source *src = static_cast<Source *>(png_get_error_ptr(png));
     if (src->message[0] == '\0') {
-        std::snprintf(src->message, sizeof src->message, "%s", text ? text : "bad PNG data");
+        std::snprintf(src->message, sizeof src->message, src->warning[0] ? "%s (%s)" : "%s",
+                      text ? text : "bad PNG data", src->warning);
     }
     png_longjmp(png, 1);
 }
 
-void on_warning(png_structp, png_const_charp)
+void on_warning(png_structp png, png_const_charp text)
 {
-    // Ancillary-chunk oddities (a bad gamma, a stray text chunk) do not stop the picture.
+    // Ancillary-chunk oddities (a bad gamma, a stray text chunk) do not stop the picture;
+    // the last one is kept to explain an error that follows.
+    Source *src = static_cast<Source *>(png_get_error_ptr(png));
+    std::snprintf(src->warning, sizeof src->warning, "%s", text ? text : "");
 }
+
+void on_write_warning(png_structp, png_const_charp) {}
 
 void on_read(png_structp png, png_bytep out, png_size_t length)
 {
@@ -46,7 +53,7 @@ void on_read(png_structp png, png_bytep out, png_size_t length)
     src->offset += length;
 }
 
-// Reads the header and sets the conversions to 8-bit RGBA. Returns false on a libpng error.
+// Reads the chunks up to the pixels. Returns false on a libpng error.
 bool read_header(png_structp png, png_infop info, uint32_t *width, uint32_t *height)
 {
     if (setjmp(png_jmpbuf(png))) {
@@ -55,6 +62,16 @@ bool read_header(png_structp png, png_infop info, uint32_t *width, uint32_t *hei
     png_read_info(png, info);
     *width = png_get_image_width(png, info);
     *height = png_get_image_height(png, info);
+    return true;
+}
+
+// Sets the conversions to 8-bit RGBA; libpng allocates its row buffers here, so only once
+// the size has been accepted. Returns false on a libpng error.
+bool set_rgba(png_structp png, png_infop info)
+{
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
     const int colour = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     if (colour == PNG_COLOR_TYPE_PALETTE) {
@@ -105,7 +122,7 @@ bool decode_png(const uint8_t *data, size_t size, Rgba &out, std::string &error)
         return false;
     }
 
-    Source src{data, size, 0, {0}};
+    Source src{data, size, 0, {0}, {0}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, on_error, on_warning);
     if (!png) {
         error = "cannot start the PNG decoder";
@@ -136,6 +153,8 @@ bool decode_png(const uint8_t *data, size_t size, Rgba &out, std::string &error)
                           "picture too large: %u x %u (the limit is %u x %u and %llu pixels)",
                           width, height, kMaxSide, kMaxSide,
                           static_cast<unsigned long long>(kMaxPixels));
+            ok = false;
+        } else if (!set_rgba(png, info)) {
             ok = false;
         } else if (png_get_rowbytes(png, info) != size_t(width) * 4) {
             std::snprintf(src.message, sizeof src.message, "unsupported PNG pixel format");
@@ -236,7 +255,7 @@ bool write_png_file(const std::string &path, const Rgba &image, std::string &err
     }
     Sink sink{{0}};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_write_error,
-                                              on_warning);
+                                              on_write_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;
     if (ok) {
