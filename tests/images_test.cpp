@@ -74,7 +74,7 @@ TEST(Images, EachPictureHasBlackInkAndRedInk)
                 red += ink(p.red, 16, x, y);
             }
         }
-        // Pictures, not specks: at least a few percent of the panel in each colour.
+        // Pictures, not stray pixels: a good part of the panel in each colour.
         EXPECT_GT(black, 1000) << p.name;
         EXPECT_GT(red, 300) << p.name;
     }

@@ -14,6 +14,7 @@
 
 #include "2in13_epd.h"
 #include "convert.h"
+#include "images.h"
 #include "epd_sim.h"
 #include "pngio.h"
 #include "support/panel_fixture.h"
@@ -387,6 +388,74 @@ TEST_F(Png2EpdOnPanel, ConvertedPlanesShowTheFixture)
         }
         ASSERT_EQ(shown[y], want) << "picture row " << y;
     }
+}
+
+// show_picture as a user runs it: the emulator's last frame is the picture it was given.
+std::vector<epdsim::Colour> shown_by_show_picture(const std::string &name,
+                                                  const std::vector<std::string> &args,
+                                                  ProcessResult &r)
+{
+    const fs::path frames = fs::path(testing::TempDir()) / ("show-picture-" + name);
+    fs::remove_all(frames);
+    std::vector<std::string> argv = {SHOW_PICTURE_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    r = run_process(argv, {"EPD_SIM_FRAMES=" + frames.string()}, "", 60);
+    std::vector<epdsim::Colour> pixels;
+    if (!epdsim::read_png((frames / "latest.png").string(), pixels)) {
+        pixels.clear();
+    }
+    return pixels;
+}
+
+epdsim::Colour colour_of(char c)
+{
+    return c == 'r' ? epdsim::Colour::Red : c == '#' ? epdsim::Colour::Black : epdsim::Colour::White;
+}
+
+TEST(ShowPicture, ShowsPlaneFilesOrTheBuiltInPicture)
+{
+    const std::string bw = temp_path("show-bw.bin");
+    const std::string red = temp_path("show-red.bin");
+    ASSERT_EQ(png2epd_run({"--planes", bw, red, kFixtures + "three_colours.png"}).exit_status, 0);
+
+    const auto asset_pixel = [](int x, int y) {
+        const uint8_t bit = uint8_t(0x80 >> (y % 8));
+        return !(gImage_1[x * 16 + y / 8] & bit) ? 'r' : !(gImage_0[x * 16 + y / 8] & bit) ? '#' : '.';
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::function<char(int, int)> pixel;
+    };
+    const Case cases[] = {
+        {"planes", {bw, red}, fixture_pixel},
+        {"built-in", {}, asset_pixel},
+    };
+    for (const Case &c : cases) {
+        ProcessResult r;
+        const std::vector<epdsim::Colour> shown = shown_by_show_picture(c.name, c.args, r);
+        EXPECT_EQ(r.exit_status, 0) << c.name << ": " << r.out << r.err;
+        ASSERT_EQ(shown.size(), 250u * 122) << c.name << ": no frame";
+        int wrong = 0;
+        for (int y = 0; y < 122; y++) {
+            for (int x = 0; x < 250; x++) {
+                wrong += shown[size_t(y) * 250 + x] != colour_of(c.pixel(x, y));
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
+TEST(ShowPicture, RefusesAFileThatIsNotOnePlane)
+{
+    const std::string short_file = temp_path("short.bin");
+    write_bytes(short_file, std::vector<uint8_t>(3999, 0xFF));
+    ProcessResult r;
+    const std::vector<epdsim::Colour> shown =
+        shown_by_show_picture("short", {short_file, short_file}, r);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_NE(r.err.find("3999 bytes"), std::string::npos) << r.err;
+    EXPECT_TRUE(shown.empty()) << "the panel was touched";
 }
 
 }  // namespace
