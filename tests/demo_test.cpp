@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "epd_sim.h"
 #include "support/process.h"
@@ -37,7 +38,8 @@ struct DemoRun {
 DemoRun run_demo(const std::string &name, const std::string &faults = "")
 {
     DemoRun run;
-    run.dir = fs::path(testing::TempDir()) / ("demo-" + name);
+    // One folder per test process: builds may run their tests side by side.
+    run.dir = fs::path(testing::TempDir()) / ("demo-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(run.dir);
     fs::create_directories(run.dir);
     std::vector<std::string> env = {"EPD_SIM_FRAMES=" + (run.dir / "frames").string(),
@@ -45,6 +47,9 @@ DemoRun run_demo(const std::string &name, const std::string &faults = "")
                                     "EPD_SIM_FAULT=" + faults};
     run.process = run_process({EPD_DEMO_PATH}, env, run.dir.string(), 180);
     run.trace = read_file(run.dir / "trace.txt");
+    if (!testing::Test::HasFailure()) {
+        fs::remove_all(run.dir);
+    }
     return run;
 }
 
