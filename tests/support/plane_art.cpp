@@ -116,4 +116,15 @@ Snapshot Take()
     return s;
 }
 
+void PrintTo(const Snapshot &s, std::ostream *os)
+{
+    auto clear_bits = [](const std::array<uint8_t, 4000> &plane) {
+        int n = 0;
+        for (uint8_t b : plane)
+            for (int i = 0; i < 8; i++) n += (b >> i & 1) == 0;
+        return n;
+    };
+    *os << "planes with " << clear_bits(s.bw) << " black and " << clear_bits(s.red) << " red bits";
+}
+
 }  // namespace plane_art

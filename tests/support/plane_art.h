@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -51,5 +52,7 @@ struct Snapshot {
     bool operator!=(const Snapshot &o) const { return !(*this == o); }
 };
 Snapshot Take();
+// What a failed comparison shows: how many bits of each plane are clear.
+void PrintTo(const Snapshot &s, std::ostream *os);
 
 }  // namespace plane_art

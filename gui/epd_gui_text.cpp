@@ -1,0 +1,121 @@
+// Text: glyphs from the bitmap fonts, strings that wrap at the canvas edges, decimal
+// numbers and hh:mm:ss. Every glyph pixel goes through Gui_SetPixel.
+#include "epd_gui.h"
+
+#include <stddef.h>
+
+// A background of this code leaves the glyph's clear pixels as they are.
+#define NO_BACKGROUND 0xFF
+
+void Gui_Draw_Char(uint16_t x, uint16_t y, uint8_t c, const GuiFont *font, uint16_t bg,
+                   uint16_t fg)
+{
+    if (font == NULL || font->table == NULL) {
+        return;
+    }
+    if (x > Image.width || y > Image.height) {
+        return;
+    }
+
+    uint32_t row_bytes = font->width / 8 + (font->width % 8 != 0 ? 1 : 0);
+    // The tables hold 0x20-0x7E only; any other character is a blank cell, as a space.
+    const uint8_t *glyph = NULL;
+    if (c >= 0x20 && c <= 0x7E) {
+        glyph = font->table + (uint32_t)(c - 0x20) * font->height * row_bytes;
+    }
+
+    for (uint32_t r = 0; r < font->height; r++) {
+        const uint8_t *row = glyph != NULL ? glyph + r * row_bytes : NULL;
+        for (uint32_t k = 0; k < font->width; k++) {
+            uint16_t px = (uint16_t)(x + k);
+            uint16_t py = (uint16_t)(y + r);
+            if (row != NULL && (row[k / 8] & (0x80 >> (k % 8))) != 0) {
+                Gui_SetPixel(px, py, fg);
+            } else if (bg != NO_BACKGROUND) {
+                Gui_SetPixel(px, py, bg);
+            }
+        }
+    }
+}
+
+void Gui_Draw_Str(uint16_t x_start, uint16_t y_start, const char *s, const GuiFont *font,
+                  uint16_t bg, uint16_t fg)
+{
+    if (s == NULL || font == NULL) {
+        return;
+    }
+    uint16_t x = x_start;
+    uint16_t y = y_start;
+    for (const char *p = s; *p != '\0'; p++) {
+        // A cell that would cross the right edge starts the next line back at x_start;
+        // one that would cross the bottom goes back to the first line, a cell further on.
+        if ((uint32_t)x + font->width > Image.width) {
+            x = x_start;
+            y = (uint16_t)(y + font->height);
+        }
+        if ((uint32_t)y + font->height > Image.height) {
+            y = y_start;
+            x = (uint16_t)(x + font->width);
+        }
+        Gui_Draw_Char(x, y, (uint8_t)*p, font, bg, fg);
+        x = (uint16_t)(x + font->width);
+    }
+}
+
+void Gui_Draw_Num(uint16_t x, uint16_t y, int32_t n, const GuiFont *font, uint16_t bg,
+                  uint16_t fg)
+{
+    char reversed[10];
+    char text[12];  // a sign, ten digits, the end
+    if (x > Image.width || y > Image.height) {
+        return;
+    }
+
+    // The magnitude in unsigned arithmetic, so INT32_MIN has one too.
+    uint32_t magnitude = n < 0 ? 0u - (uint32_t)n : (uint32_t)n;
+    int count = 0;
+    while (magnitude != 0) {
+        reversed[count++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    int length = 0;
+    if (n < 0) {
+        text[length++] = '-';
+    }
+    while (count > 0) {
+        text[length++] = reversed[--count];
+    }
+    text[length] = '\0';
+    Gui_Draw_Str(x, y, text, font, bg, fg);
+}
+
+// The two digits of a clock field; a field that has no two digits shows "--".
+static char tens_digit(uint8_t v)
+{
+    static const char digits[] = "0123456789";
+    return v >= 100 ? '-' : digits[v / 10];
+}
+
+static char ones_digit(uint8_t v)
+{
+    static const char digits[] = "0123456789";
+    return v >= 100 ? '-' : digits[v % 10];
+}
+
+void Gui_draw_time(uint16_t x, uint16_t y, const GuiTime *t, const GuiFont *font, uint16_t bg,
+                   uint16_t fg)
+{
+    if (t == NULL || font == NULL) {
+        return;
+    }
+    uint16_t w = font->width;
+    // The colons sit in narrower gaps than a full cell.
+    Gui_Draw_Char(x, y, (uint8_t)tens_digit(t->hour), font, bg, fg);
+    Gui_Draw_Char((uint16_t)(x + w), y, (uint8_t)ones_digit(t->hour), font, bg, fg);
+    Gui_Draw_Char((uint16_t)(x + w + w / 4 + w / 2), y, ':', font, bg, fg);
+    Gui_Draw_Char((uint16_t)(x + 2 * w + w / 2), y, (uint8_t)tens_digit(t->min), font, bg, fg);
+    Gui_Draw_Char((uint16_t)(x + 3 * w + w / 2), y, (uint8_t)ones_digit(t->min), font, bg, fg);
+    Gui_Draw_Char((uint16_t)(x + 4 * w + w / 2 - w / 4), y, ':', font, bg, fg);
+    Gui_Draw_Char((uint16_t)(x + 5 * w), y, (uint8_t)tens_digit(t->sec), font, bg, fg);
+    Gui_Draw_Char((uint16_t)(x + 6 * w), y, (uint8_t)ones_digit(t->sec), font, bg, fg);
+}
