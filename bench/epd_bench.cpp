@@ -1,0 +1,151 @@
+// Benchmarks of the paint library and of one full frame through the emulator.
+//   bench/epd_bench                               all of them
+//   bench/epd_bench --benchmark_filter=Demo       one group
+// Standard output carries only the benchmark report: the driver's progress lines are
+// sent to /dev/null while the emulated panel is brought up.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "2in13_epd.h"
+#include "demo_picture.h"
+#include "epd_gui.h"
+#include "epd_sim.h"
+#include "fonts.h"
+
+namespace {
+
+void landscape_canvas()
+{
+    Image_Init(BWimage, EPD_WIDTH, EPD_HEIGHT, 90, 255);
+    Image_Init(RWimage, EPD_WIDTH, EPD_HEIGHT, 90, 255);
+}
+
+// The demo's picture, from the white clear to the last line of text.
+void BM_DemoPicture(benchmark::State &state)
+{
+    landscape_canvas();
+    for (auto _ : state) {
+        Demo_Draw_Picture();
+        benchmark::DoNotOptimize(BWimage);
+        benchmark::DoNotOptimize(RWimage);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DemoPicture);
+
+// Every pixel of the canvas once, black and white alternately, in one rotation.
+void BM_SetPixel(benchmark::State &state)
+{
+    Image_Init(BWimage, EPD_WIDTH, EPD_HEIGHT, (uint16_t)state.range(0), 255);
+    const uint16_t width = Image.width;
+    const uint16_t height = Image.height;
+    for (auto _ : state) {
+        for (uint16_t y = 0; y < height; y++) {
+            for (uint16_t x = 0; x < width; x++) {
+                Gui_SetPixel(x, y, (x ^ y) & 1 ? GUI_BLACK : GUI_WHITE);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * width * height);
+}
+BENCHMARK(BM_SetPixel)->Arg(0)->Arg(90)->Arg(180)->Arg(270);
+
+void BM_FilledCircle50(benchmark::State &state)
+{
+    landscape_canvas();
+    Gui_Clear(0xFF);
+    for (auto _ : state) {
+        Gui_Draw_Circle(125, 61, 50, GUI_BLACK, FILL_SOLID, 1);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FilledCircle50);
+
+// The demo's last line: nine Font24 characters.
+void BM_Font24String(benchmark::State &state)
+{
+    landscape_canvas();
+    Gui_Clear(0xFF);
+    for (auto _ : state) {
+        Gui_Draw_Str(60, 95, "KORVANTIS", &Font24, 0xFF, GUI_RED);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 9);
+}
+BENCHMARK(BM_Font24String);
+
+// The shifted-row transform of a whole plane, as the full-frame transfers send it.
+void BM_ShiftRowPlane(benchmark::State &state)
+{
+    static uint8_t plane[EPD_PLANE_BYTES];
+    static uint8_t out[EPD_PLANE_BYTES];
+    for (int i = 0; i < EPD_PLANE_BYTES; i++) plane[i] = (uint8_t)(i * 131 + 7);
+    for (auto _ : state) {
+        for (int row = 0; row < EPD_HEIGHT; row++) {
+            EPD_Shift_Row(plane + row * EPD_ROW_BYTES, out + row * EPD_ROW_BYTES, row & 1);
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * EPD_PLANE_BYTES);
+}
+BENCHMARK(BM_ShiftRowPlane);
+
+// Runs f with standard output sent to /dev/null.
+template <typename F>
+void quietly(F f)
+{
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
+    f();
+    std::fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+    if (null >= 0) close(null);
+}
+
+// One full frame (both planes and the refresh) through the emulator with its short busy
+// periods, after the GUI set-up; no PNG frames are written. Host time per frame, and the
+// lgpio calls one frame takes.
+void BM_FullFrameEmulator(benchmark::State &state)
+{
+    epdsim::Config config;
+    config.timing = epdsim::Timing::Short;
+    config.frame_dir.clear();
+    epdsim::reset(config);
+    quietly([] {
+        EPD_GPIO_Init();
+        EPD_HW_Init_GUI();
+    });
+    landscape_canvas();
+    Demo_Draw_Picture();
+    size_t calls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        epdsim::clear_events();
+        state.ResumeTiming();
+        EPD_Display(BWimage, RWimage);
+        state.PauseTiming();
+        calls = epdsim::events().size();
+        state.ResumeTiming();
+    }
+    state.counters["lgpio_calls"] = (double)calls;
+    state.counters["redraws"] = (double)epdsim::redraw_count();
+    if (EPD_Failed() || !epdsim::findings().empty()) state.SkipWithError("the emulated panel reported a failure");
+}
+BENCHMARK(BM_FullFrameEmulator)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,295 @@
+// Fuzzes the panel driver on the emulator: the input picks the emulator's faults and a
+// program of driver calls (set-ups, refreshes, deep sleep, white clears, full frames of
+// arbitrary planes, one- and five-window partial transfers of any position and size, the
+// shifted-row transform). It checks that
+//   - every address the driver programs (X window and counter 0x44/0x4E, Y window and
+//     counter 0x45/0x4F) stays inside the controller's RAM as the driver uses it: X bytes
+//     0-15, rows 0-295;
+//   - the emulator's checker never sees a RAM access outside RAM;
+//   - window data is read only as far as the window needs (buffers are exactly that size);
+//   - EPD_Shift_Row gives six fill bits and then the row's first 122 bits.
+// Busy waits are bounded by a short busy time limit; -timeout catches any hang.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "2in13_epd.h"
+#include "board_lgpio.h"
+#include "epd_sim.h"
+
+// The driver's millisecond pauses (reset pulse, deep sleep, busy polling) and the
+// emulator's lguSleep are real sleeps; at full length an input would take a good part of
+// a second. Each sleep is cut to a few microseconds: the emulator's busy periods still
+// run by the real clock, so the driver's waits see the same line levels, only sooner.
+extern "C" int nanosleep(const struct timespec *request, struct timespec *remaining)
+{
+    struct timespec short_sleep = {0, 20 * 1000};
+    if (request != nullptr && request->tv_sec == 0 && request->tv_nsec < short_sleep.tv_nsec) {
+        short_sleep = *request;
+    }
+    if (remaining != nullptr) {
+        remaining->tv_sec = 0;
+        remaining->tv_nsec = 0;
+    }
+    return (int)syscall(SYS_nanosleep, &short_sleep, nullptr);
+}
+
+namespace {
+
+std::string pi4_cpuinfo;
+std::string pi5_cpuinfo;
+// Set EPD_FUZZ_VERBOSE=1 when reproducing a crash to see the calls an input makes.
+bool verbose = false;
+
+const char *const kOpNames[] = {
+    "EPD_HW_Init", "EPD_HW_Init_Fast", "EPD_HW_Init_GUI", "EPD_Update", "EPD_Update_Fast",
+    "EPD_Update_BaseMap", "EPD_Part_Update", "EPD_DeepSleep", "EPD_WhiteScreen_White",
+    "EPD_WhiteScreen_White_Fast", "full frame", "full frame", "EPD_Dis_Part", "EPD_Dis_Part",
+    "EPD_Dis_Part_myself", "EPD_Dis_Part_myself", "EPD_Shift_Row", "delay_xms"};
+
+// Follows the SPI stream across calls: the current command and the data bytes it got.
+struct StreamCheck {
+    int command = -1;
+    std::vector<uint8_t> data;
+
+    [[noreturn]] void fail(const char *what) const
+    {
+        std::fprintf(stderr, "driver fuzz: %s (command 0x%02X, data", what, command);
+        for (uint8_t d : data) std::fprintf(stderr, " %02X", d);
+        std::fprintf(stderr, ")\n");
+        std::abort();
+    }
+
+    void check_complete() const
+    {
+        const auto word = [this](size_t i) { return (unsigned)data[i] | (unsigned)data[i + 1] << 8; };
+        switch (command) {
+        case 0x44:
+            if (data.size() == 2 && (data[0] > 15 || data[1] > 15)) fail("X window outside bytes 0-15");
+            break;
+        case 0x4E:
+            if (data.size() == 1 && data[0] > 15) fail("X counter outside bytes 0-15");
+            break;
+        case 0x45:
+            if (data.size() == 4 && (word(0) > 295 || word(2) > 295)) fail("Y window outside rows 0-295");
+            break;
+        case 0x4F:
+            if (data.size() == 2 && word(0) > 295) fail("Y counter outside rows 0-295");
+            break;
+        default:
+            break;
+        }
+    }
+
+    void feed(const std::vector<epdsim::Event> &events)
+    {
+        for (const epdsim::Event &e : events) {
+            if (e.kind != epdsim::Event::Kind::SpiWrite || e.dc < 0) continue;
+            for (uint8_t byte : e.bytes) {
+                if (e.dc == 0) {
+                    command = byte;
+                    data.clear();
+                } else if (data.size() < 4) {
+                    data.push_back(byte);
+                    check_complete();
+                }
+            }
+        }
+    }
+};
+
+void check_findings()
+{
+    for (const std::string &finding : epdsim::findings()) {
+        if (finding.find("outside RAM") != std::string::npos) {
+            std::fprintf(stderr, "driver fuzz: emulator finding: %s\n", finding.c_str());
+            std::abort();
+        }
+    }
+}
+
+// A plane of exactly EPD_PLANE_BYTES, or no plane at all.
+std::vector<uint8_t> plane(FuzzedDataProvider &in, bool &null)
+{
+    std::vector<uint8_t> p(EPD_PLANE_BYTES);
+    switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+    case 0:
+        null = true;
+        return p;
+    case 1: {
+        const std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(EPD_PLANE_BYTES);
+        for (size_t i = 0; i < p.size(); i++) p[i] = bytes.empty() ? 0 : bytes[i % bytes.size()];
+        break;
+    }
+    default:
+        std::memset(p.data(), in.ConsumeIntegral<uint8_t>(), p.size());
+        break;
+    }
+    null = false;
+    return p;
+}
+
+uint32_t window_value(FuzzedDataProvider &in, uint32_t typical_max)
+{
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0: return in.ConsumeIntegral<uint32_t>();
+    case 1: return in.ConsumeIntegralInRange<uint32_t>(0xFFFFFF00u, 0xFFFFFFFFu);
+    default: return in.ConsumeIntegralInRange<uint32_t>(0, typical_max);
+    }
+}
+
+// Window data of exactly height x width / 8 bytes, as the driver is told, so that reading
+// one byte more is an ASan report. Windows too large to allocate get a small buffer: the
+// driver must refuse them before it reads anything.
+std::vector<uint8_t> window_data(uint32_t height, uint32_t width, uint8_t fill)
+{
+    const uint64_t bytes = (uint64_t)height * width / 8;
+    return std::vector<uint8_t>(bytes <= 65536 ? (size_t)bytes : 16, fill);
+}
+
+void check_shift_row(FuzzedDataProvider &in)
+{
+    uint8_t row[EPD_ROW_BYTES];
+    const std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(EPD_ROW_BYTES);
+    for (int i = 0; i < EPD_ROW_BYTES; i++) row[i] = i < (int)bytes.size() ? bytes[i] : 0xFF;
+    const int complemented = in.ConsumeBool() ? 1 : 0;
+    uint8_t out[EPD_ROW_BYTES];
+    EPD_Shift_Row(row, out, complemented);
+    for (int bit = 0; bit < 8 * EPD_ROW_BYTES; bit++) {
+        const int got = (out[bit / 8] >> (7 - bit % 8)) & 1;
+        int want = bit < 6 ? 1 : (row[(bit - 6) / 8] >> (7 - (bit - 6) % 8)) & 1;
+        if (complemented) want ^= 1;
+        if (got != want) {
+            std::fprintf(stderr, "driver fuzz: EPD_Shift_Row bit %d is %d, not %d\n", bit, got, want);
+            std::abort();
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The driver's progress and failure lines would bury libFuzzer's own report.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
+    verbose = std::getenv("EPD_FUZZ_VERBOSE") != nullptr;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    pi4_cpuinfo = (dir / ("epd-fuzz-pi4-" + std::to_string(getpid()))).string();
+    pi5_cpuinfo = (dir / ("epd-fuzz-pi5-" + std::to_string(getpid()))).string();
+    std::ofstream(pi4_cpuinfo) << "Model\t\t: Raspberry Pi 4 Model B Rev 1.4\n";
+    std::ofstream(pi5_cpuinfo) << "Model\t\t: Raspberry Pi 5 Model B Rev 1.0\n";
+    std::atexit([] {
+        std::remove(pi4_cpuinfo.c_str());
+        std::remove(pi5_cpuinfo.c_str());
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
+{
+    FuzzedDataProvider in(input, length);
+
+    epdsim::Config config;
+    config.timing = epdsim::Timing::Short;
+    config.frame_dir.clear();
+    if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
+        config.faults = in.ConsumeIntegralInRange<unsigned>(0, 0x1F);
+    }
+    switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+    case 0: config.chips = {4}; break;
+    case 1: config.chips = {0}; break;
+    case 2: config.chips = {}; break;
+    default: break;
+    }
+    epdsim::reset(config);
+    Lgpio_cpuinfo_path = in.ConsumeBool() ? pi5_cpuinfo.c_str() : pi4_cpuinfo.c_str();
+    EPD_GPIO_Init();
+    const uint32_t busy_timeout_ms = in.ConsumeIntegralInRange<uint32_t>(1, 20);
+    EPD_Set_Busy_Timeout(busy_timeout_ms);
+    if (verbose) {
+        std::fprintf(stderr, "faults 0x%X, %zu chips, busy limit %u ms\n", config.faults,
+                     config.chips.size(), (unsigned)busy_timeout_ms);
+    }
+
+    StreamCheck stream;
+    for (int op_index = 0; in.remaining_bytes() > 0 && op_index < 24; op_index++) {
+        const int op = in.ConsumeIntegralInRange<int>(0, 17);
+        if (verbose) std::fprintf(stderr, "%s\n", kOpNames[op]);
+        switch (op) {
+        case 0: EPD_HW_Init(); break;
+        case 1: EPD_HW_Init_Fast(); break;
+        case 2: EPD_HW_Init_GUI(); break;
+        case 3: EPD_Update(); break;
+        case 4: EPD_Update_Fast(); break;
+        case 5: EPD_Update_BaseMap(); break;
+        case 6: EPD_Part_Update(); break;
+        case 7: EPD_DeepSleep(); break;
+        case 8: EPD_WhiteScreen_White(); break;
+        case 9: EPD_WhiteScreen_White_Fast(); break;
+        case 10:
+        case 11: {
+            bool bw_null = false, red_null = false;
+            const std::vector<uint8_t> bw = plane(in, bw_null);
+            const std::vector<uint8_t> red = plane(in, red_null);
+            const uint8_t *b = bw_null ? nullptr : bw.data();
+            const uint8_t *r = red_null ? nullptr : red.data();
+            switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+            case 0: EPD_Display(b, r); break;
+            case 1: EPD_WhiteScreen_ALL(b, r); break;
+            case 2: EPD_WhiteScreen_ALL_Fast(b, r); break;
+            default: EPD_SetRAMValue_BaseMap(b, r); break;
+            }
+            break;
+        }
+        case 12:
+        case 13: {
+            const uint32_t x = window_value(in, 140), y = window_value(in, 320);
+            const uint32_t height = window_value(in, 320), width = window_value(in, 140);
+            std::vector<uint8_t> data = window_data(height, width, in.ConsumeIntegral<uint8_t>());
+            if (verbose) std::fprintf(stderr, "  x %u y %u height %u width %u\n", x, y, height, width);
+            EPD_Dis_Part(x, y, in.ConsumeIntegralInRange<int>(0, 15) == 0 ? nullptr : data.data(), height, width);
+            break;
+        }
+        case 14:
+        case 15: {
+            uint32_t x[5], y[5];
+            for (int i = 0; i < 5; i++) {
+                x[i] = window_value(in, 140);
+                y[i] = window_value(in, 320);
+            }
+            const uint32_t height = window_value(in, 320), width = window_value(in, 140);
+            std::vector<uint8_t> data[5];
+            const uint8_t *p[5];
+            const int null_one = in.ConsumeIntegralInRange<int>(0, 15);
+            if (verbose) {
+                for (int i = 0; i < 5; i++) std::fprintf(stderr, "  x %u y %u", x[i], y[i]);
+                std::fprintf(stderr, " height %u width %u\n", height, width);
+            }
+            for (int i = 0; i < 5; i++) {
+                data[i] = window_data(height, width, (uint8_t)(0x11 * i));
+                p[i] = i == null_one ? nullptr : data[i].data();
+            }
+            EPD_Dis_Part_myself(x[0], y[0], p[0], x[1], y[1], p[1], x[2], y[2], p[2], x[3], y[3], p[3],
+                                x[4], y[4], p[4], height, width);
+            break;
+        }
+        case 16: check_shift_row(in); break;
+        default: delay_xms(in.ConsumeIntegralInRange<int>(-5, 5)); break;
+        }
+        stream.feed(epdsim::events());
+        epdsim::clear_events();
+        check_findings();
+    }
+    return 0;
+}

@@ -1,0 +1,341 @@
+// Fuzzes the paint library: the input is a program of paint calls with arbitrary
+// arguments. After every call it checks that
+//   - nothing outside the planes and the caller's buffers was written (ASan for the
+//     globals and heap, guard bytes around the caller's canvas buffer);
+//   - bits of the planes that hold no pixel under the current geometry (the row padding
+//     beyond mem_width, the bytes beyond the last row) change only through Gui_Clear and
+//     Gui_DrawBitMap;
+//   - Gui_SetPixel changes at most one pixel position, the caller's canvas buffer changes
+//     only through Gui_DrawBitMap, and the bitmap source is never written.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "epd_gui.h"
+#include "fonts.h"
+
+namespace {
+
+constexpr size_t kPlane = GUI_PLANE_BYTES;
+constexpr size_t kGuard = 64;
+constexpr uint8_t kGuardByte = 0xA5;
+
+// Work allowed per input, in (upper bounds of) Gui_SetPixel calls, so that slow but
+// correct inputs (a filled circle of radius 60000) do not drown the search.
+constexpr uint64_t kBudget = 1000u * 1000u;
+
+enum Op : uint8_t {
+    kImageInit, kSelectImage, kSetRotate, kSetMirror, kSetPixel, kClear, kClearWindows,
+    kDrawBitMap, kPoint, kLine, kRectangle, kCircle, kChar, kStr, kNum, kTime, kOpCount
+};
+
+struct Buffers {
+    // The caller's canvas buffer (Gui_SelectImage / Image_Init target), guarded both sides.
+    std::vector<uint8_t> canvas = std::vector<uint8_t>(kGuard + kPlane + kGuard, kGuardByte);
+    // A bitmap source of exactly one plane: reading past it is an ASan report.
+    std::vector<uint8_t> bitmap = std::vector<uint8_t>(kPlane);
+    uint8_t *canvas_data() { return canvas.data() + kGuard; }
+};
+
+uint8_t *pick_image(FuzzedDataProvider &in, Buffers &b)
+{
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0: return BWimage;
+    case 1: return RWimage;
+    case 2: return b.canvas_data();
+    default: return nullptr;
+    }
+}
+
+const GuiFont *pick_font(FuzzedDataProvider &in)
+{
+    static const GuiFont *const fonts[] = {&Font8, &Font12, &Font16, &Font20, &Font24, nullptr};
+    return fonts[in.ConsumeIntegralInRange<size_t>(0, 5)];
+}
+
+// Mostly interesting values, sometimes anything.
+uint16_t coord(FuzzedDataProvider &in)
+{
+    static const uint16_t edges[] = {0, 1, 121, 122, 123, 249, 250, 251, 0x7FFF, 0xFFFE, 0xFFFF};
+    if (in.ConsumeBool()) {
+        return edges[in.ConsumeIntegralInRange<size_t>(0, sizeof edges / sizeof edges[0] - 1)];
+    }
+    return in.ConsumeIntegral<uint16_t>();
+}
+
+uint16_t colour(FuzzedDataProvider &in)
+{
+    static const uint16_t codes[] = {GUI_BLACK, GUI_RED, GUI_WHITE, 0x100, 0x1FF, 0xFFFF};
+    if (in.ConsumeBool()) {
+        return codes[in.ConsumeIntegralInRange<size_t>(0, sizeof codes / sizeof codes[0] - 1)];
+    }
+    return in.ConsumeIntegral<uint16_t>();
+}
+
+uint32_t size(FuzzedDataProvider &in)
+{
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0: return in.ConsumeIntegralInRange<uint32_t>(0, 8);
+    case 1: return in.ConsumeIntegralInRange<uint32_t>(0, 300);
+    case 2: return in.ConsumeIntegralInRange<uint32_t>(0x7FFFFFF0u, 0x80000010u);
+    default: return in.ConsumeIntegral<uint32_t>();
+    }
+}
+
+uint32_t style(FuzzedDataProvider &in)
+{
+    return in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 2) : in.ConsumeIntegral<uint32_t>();
+}
+
+// Upper bound of the pixels one Gui_Draw_Point can visit on the current canvas.
+uint64_t point_cost(uint32_t line_width)
+{
+    const uint64_t side = line_width == 0 ? 0 : 2 * (uint64_t)line_width - 1;
+    const uint64_t w = side < (uint64_t)Image.width + 1 ? side : (uint64_t)Image.width + 1;
+    const uint64_t h = side < (uint64_t)Image.height + 1 ? side : (uint64_t)Image.height + 1;
+    return 1 + w * h;
+}
+
+uint64_t line_cost(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint32_t line_width)
+{
+    const uint64_t dx = (uint64_t)std::abs((int32_t)x1 - (int32_t)x0);
+    const uint64_t dy = (uint64_t)std::abs((int32_t)y1 - (int32_t)y0);
+    return ((dx > dy ? dx : dy) + 1) * point_cost(line_width);
+}
+
+// The bits of a plane that are pixels under the current geometry (kept between calls
+// while the geometry stays the same).
+void pixel_mask(std::vector<uint8_t> &mask)
+{
+    static uint32_t mem_width = ~0u, pitch_seen = ~0u, rows_seen = ~0u;
+    if (mask.size() == kPlane && mem_width == Image.mem_width && pitch_seen == Image.width_bytes &&
+        rows_seen == Image.height_bytes) {
+        return;
+    }
+    mem_width = Image.mem_width;
+    pitch_seen = Image.width_bytes;
+    rows_seen = Image.height_bytes;
+    mask.assign(kPlane, 0);
+    const uint32_t pitch = Image.width_bytes;
+    for (uint32_t row = 0; row < Image.height_bytes; row++) {
+        for (uint32_t column = 0; column < Image.mem_width && column < pitch * 8u; column++) {
+            const uint32_t index = row * pitch + column / 8;
+            if (index < kPlane) {
+                mask[index] |= (uint8_t)(0x80 >> (column % 8));
+            }
+        }
+    }
+}
+
+[[noreturn]] void fail(const char *what, size_t index, int op)
+{
+    std::fprintf(stderr, "paint fuzz: %s (byte %zu, after op %d)\n", what, index, op);
+    std::abort();
+}
+
+void check_guards(const Buffers &b, int op)
+{
+    for (size_t i = 0; i < kGuard; i++) {
+        if (b.canvas[i] != kGuardByte) fail("write before the canvas buffer", i, op);
+        if (b.canvas[kGuard + kPlane + i] != kGuardByte) fail("write after the canvas buffer", i, op);
+    }
+}
+
+uint64_t popcount_diff(const uint8_t *a, const uint8_t *b, size_t n, size_t *first)
+{
+    uint64_t bits = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (a[i] != b[i]) {
+            if (bits == 0) *first = i;
+            bits += (uint64_t)__builtin_popcount((unsigned)(a[i] ^ b[i]));
+        }
+    }
+    return bits;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // Refused geometries and circle centres say so on standard output, which would bury
+    // libFuzzer's own report.
+    return std::freopen("/dev/null", "w", stdout) == nullptr ? 1 : 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
+{
+    FuzzedDataProvider in(data, length);
+    static Buffers b;
+    b.canvas.assign(kGuard + kPlane + kGuard, kGuardByte);
+    std::memset(b.canvas_data(), 0x5A, kPlane);
+    for (size_t i = 0; i < kPlane; i++) b.bitmap[i] = (uint8_t)(i * 37 + 11);
+
+    Image = GuiImage{};
+    std::memset(BWimage, in.ConsumeIntegral<uint8_t>(), kPlane);
+    std::memset(RWimage, in.ConsumeIntegral<uint8_t>(), kPlane);
+    if (in.ConsumeBool()) {
+        // Start from the panel's canvas most of the time; the program may replace it.
+        Image_Init(BWimage, 122, 250, 90, 255);
+    }
+
+    static std::vector<uint8_t> bw_before(kPlane), red_before(kPlane), canvas_before(kPlane),
+        bitmap_before(kPlane), mask;
+    uint64_t spent = 0;
+    for (int op_index = 0; in.remaining_bytes() > 0 && op_index < 256; op_index++) {
+        const Op op = (Op)in.ConsumeIntegralInRange<int>(0, kOpCount - 1);
+        std::memcpy(bw_before.data(), BWimage, kPlane);
+        std::memcpy(red_before.data(), RWimage, kPlane);
+        std::memcpy(canvas_before.data(), b.canvas_data(), kPlane);
+        std::memcpy(bitmap_before.data(), b.bitmap.data(), kPlane);
+        pixel_mask(mask);
+        const uint8_t *buffer_before = Image.buffer;
+
+        switch (op) {
+        case kImageInit: {
+            uint8_t *image = pick_image(in, b);
+            const uint16_t w = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint16_t>(0, 300)
+                                                : in.ConsumeIntegral<uint16_t>();
+            const uint16_t h = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint16_t>(0, 300)
+                                                : in.ConsumeIntegral<uint16_t>();
+            const uint16_t rotate = in.ConsumeBool() ? (uint16_t)(90 * in.ConsumeIntegralInRange<int>(0, 3))
+                                                     : in.ConsumeIntegral<uint16_t>();
+            Image_Init(image, w, h, rotate, colour(in));
+            break;
+        }
+        case kSelectImage: Gui_SelectImage(pick_image(in, b)); break;
+        case kSetRotate:
+            Gui_SetRotate(in.ConsumeBool() ? (uint16_t)(90 * in.ConsumeIntegralInRange<int>(0, 3))
+                                           : in.ConsumeIntegral<uint16_t>());
+            break;
+        case kSetMirror: Gui_SetMirror(in.ConsumeIntegral<uint8_t>()); break;
+        case kSetPixel: {
+            const uint16_t x = coord(in), y = coord(in);
+            Gui_SetPixel(x, y, colour(in));
+            // One pixel position at most: the same bit of the same byte in either plane.
+            size_t bw_at = 0, red_at = 0;
+            const uint64_t bw_bits = popcount_diff(bw_before.data(), BWimage, kPlane, &bw_at);
+            const uint64_t red_bits = popcount_diff(red_before.data(), RWimage, kPlane, &red_at);
+            if (bw_bits > 1 || red_bits > 1) fail("Gui_SetPixel changed more than one bit", bw_at, op);
+            if (bw_bits == 1 && red_bits == 1 &&
+                (bw_at != red_at || (BWimage[bw_at] ^ bw_before[bw_at]) != (RWimage[red_at] ^ red_before[red_at]))) {
+                fail("Gui_SetPixel changed two different pixels", bw_at, op);
+            }
+            break;
+        }
+        case kClear: Gui_Clear(in.ConsumeIntegral<uint16_t>()); break;
+        case kClearWindows: {
+            const uint16_t x0 = coord(in), y0 = coord(in), x1 = coord(in), y1 = coord(in);
+            Gui_ClearWindows(x0, y0, x1, y1, colour(in));
+            break;
+        }
+        case kDrawBitMap: Gui_DrawBitMap(in.ConsumeBool() ? b.bitmap.data() : nullptr); break;
+        case kPoint: {
+            const uint16_t x = coord(in), y = coord(in), c = colour(in);
+            const uint32_t s = size(in), st = style(in);
+            const uint64_t cost = point_cost(s);
+            if (spent + cost > kBudget) break;
+            spent += cost;
+            Gui_Draw_Point(x, y, c, s, st);
+            break;
+        }
+        case kLine: {
+            const uint16_t x0 = coord(in), y0 = coord(in), x1 = coord(in), y1 = coord(in), c = colour(in);
+            const uint32_t w = size(in), st = style(in);
+            const uint64_t cost = line_cost(x0, y0, x1, y1, w);
+            if (spent + cost > kBudget) break;
+            spent += cost;
+            Gui_Draw_Line(x0, y0, x1, y1, c, w, st);
+            break;
+        }
+        case kRectangle: {
+            const uint16_t x0 = coord(in), y0 = coord(in), x1 = coord(in), y1 = coord(in), c = colour(in);
+            const uint32_t fill = style(in), w = size(in);
+            const uint64_t rows = y1 > y0 ? (uint64_t)(y1 - y0) : 0;
+            const uint64_t cost = (rows + 4) * line_cost(x0, 0, x1, (uint16_t)(y1 > y0 ? y1 - y0 : y0 - y1), w);
+            if (spent + cost > kBudget) break;
+            spent += cost;
+            Gui_Draw_Rectangle(x0, y0, x1, y1, c, fill, w);
+            break;
+        }
+        case kCircle: {
+            const uint16_t xc = coord(in), yc = coord(in), r = coord(in), c = colour(in);
+            const uint32_t fill = style(in), w = size(in);
+            const uint64_t points = fill == FILL_SOLID ? 8 * ((uint64_t)r + 1) * ((uint64_t)r + 1)
+                                                       : 8 * ((uint64_t)r + 1);
+            const uint64_t cost = points * point_cost(w);
+            if (spent + cost > kBudget) break;
+            spent += cost;
+            Gui_Draw_Circle(xc, yc, r, c, fill, w);
+            break;
+        }
+        case kChar: {
+            const uint16_t x = coord(in), y = coord(in);
+            const uint8_t ch = in.ConsumeIntegral<uint8_t>();
+            const GuiFont *font = pick_font(in);
+            const uint16_t bg = colour(in), fg = colour(in);
+            Gui_Draw_Char(x, y, ch, font, bg, fg);
+            break;
+        }
+        case kStr: {
+            const uint16_t x = coord(in), y = coord(in);
+            const GuiFont *font = pick_font(in);
+            const uint16_t bg = colour(in), fg = colour(in);
+            if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
+                Gui_Draw_Str(x, y, nullptr, font, bg, fg);
+            } else {
+                // Exactly as long as it is: reading past the terminator is an ASan report.
+                const std::string text = in.ConsumeRandomLengthString(80);
+                std::vector<char> s(text.begin(), text.end());
+                s.push_back('\0');
+                Gui_Draw_Str(x, y, s.data(), font, bg, fg);
+            }
+            break;
+        }
+        case kNum: {
+            const uint16_t x = coord(in), y = coord(in);
+            int32_t n = in.ConsumeIntegral<int32_t>();
+            if (in.ConsumeBool()) n = in.ConsumeBool() ? INT32_MIN : INT32_MAX;
+            const GuiFont *font = pick_font(in);
+            const uint16_t bg = colour(in), fg = colour(in);
+            Gui_Draw_Num(x, y, n, font, bg, fg);
+            break;
+        }
+        case kTime: {
+            const uint16_t x = coord(in), y = coord(in);
+            GuiTime t{};
+            t.hour = in.ConsumeIntegral<uint8_t>();
+            t.min = in.ConsumeIntegral<uint8_t>();
+            t.sec = in.ConsumeIntegral<uint8_t>();
+            const bool null_time = in.ConsumeIntegralInRange<int>(0, 7) == 0;
+            const GuiFont *font = pick_font(in);
+            const uint16_t bg = colour(in), fg = colour(in);
+            Gui_draw_time(x, y, null_time ? nullptr : &t, font, bg, fg);
+            break;
+        }
+        case kOpCount: break;
+        }
+
+        check_guards(b, op);
+        if (std::memcmp(bitmap_before.data(), b.bitmap.data(), kPlane) != 0) {
+            fail("the bitmap source was written", 0, op);
+        }
+        const bool writes_whole_bytes = op == kClear || op == kDrawBitMap;
+        if (!writes_whole_bytes) {
+            for (size_t i = 0; i < kPlane; i++) {
+                if ((BWimage[i] ^ bw_before[i]) & ~mask[i]) fail("a non-pixel bit of BWimage changed", i, op);
+                if ((RWimage[i] ^ red_before[i]) & ~mask[i]) fail("a non-pixel bit of RWimage changed", i, op);
+            }
+        }
+        // Only Gui_DrawBitMap writes through the selected buffer, and only into it.
+        const bool bitmap_into_canvas = op == kDrawBitMap && buffer_before == b.canvas_data();
+        if (!bitmap_into_canvas && std::memcmp(canvas_before.data(), b.canvas_data(), kPlane) != 0) {
+            fail("the canvas buffer changed without Gui_DrawBitMap into it", 0, op);
+        }
+    }
+    return 0;
+}

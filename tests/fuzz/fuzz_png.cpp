@@ -1,0 +1,59 @@
+// Fuzzes the image tool's PNG reader with arbitrary bytes, and the conversion to panel
+// planes with whatever it decodes. Checks that a decode either succeeds with a picture of
+// consistent size within the reader's limits, or fails with an empty picture and a reason;
+// and that the planes' unshown row bits (122-127) come out as 1.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "convert.h"
+#include "pngio.h"
+
+namespace {
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "png fuzz: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    pngio::Rgba picture;
+    std::string error;
+    const bool ok = pngio::decode_png(data, size, picture, error);
+    if (!ok) {
+        if (error.empty()) fail("decode failed without a reason");
+        if (error.find('\n') != std::string::npos) fail("the reason is more than one line");
+        if (!picture.pixels.empty() || picture.width != 0 || picture.height != 0) {
+            fail("decode failed but left a picture");
+        }
+        return 0;
+    }
+    if (picture.width == 0 || picture.height == 0) fail("decoded an empty picture");
+    if (picture.width > pngio::kMaxSide || picture.height > pngio::kMaxSide ||
+        (uint64_t)picture.width * picture.height > pngio::kMaxPixels) {
+        fail("decoded a picture beyond the reader's limits");
+    }
+    if (picture.pixels.size() != (size_t)picture.width * picture.height * 4) {
+        fail("pixel buffer does not match the picture's size");
+    }
+
+    // Conversion scales the whole picture; keep it to pictures that convert quickly.
+    if ((uint64_t)picture.width * picture.height > 1024u * 1024u) return 0;
+    png2epd::Options options;
+    options.fit = (size & 1) ? png2epd::Fit::Crop : png2epd::Fit::Letterbox;
+    options.portrait = (size & 2) != 0;
+    options.separation = (size & 4) ? png2epd::Separation::Threshold : png2epd::Separation::Nearest;
+    const png2epd::Planes planes = png2epd::convert(picture, options);
+    for (int row = 0; row < png2epd::kLandscapeWidth; row++) {
+        const int last = row * png2epd::kRowBytes + png2epd::kRowBytes - 1;
+        if ((planes.bw[last] & 0x3F) != 0x3F || (planes.red[last] & 0x3F) != 0x3F) {
+            fail("unshown row bits are not 1");
+        }
+    }
+    return 0;
+}
