@@ -47,10 +47,15 @@ DemoRun run_demo(const std::string &name, const std::string &faults = "")
                                     "EPD_SIM_FAULT=" + faults};
     run.process = run_process({EPD_DEMO_PATH}, env, run.dir.string(), 180);
     run.trace = read_file(run.dir / "trace.txt");
+    return run;
+}
+
+// Keeps what a failed run left for a person to look at.
+void remove_unless_failed(const DemoRun &run)
+{
     if (!testing::Test::HasFailure()) {
         fs::remove_all(run.dir);
     }
-    return run;
 }
 
 std::vector<std::string> lines_of(const std::string &text)
@@ -117,6 +122,7 @@ TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
         differing += pixels[i] != golden[i];
     }
     EXPECT_EQ(differing, 0) << "pixels that differ from the golden picture; see " << frames[1];
+    remove_unless_failed(run);
 }
 
 struct FaultCase {
@@ -138,6 +144,7 @@ TEST_P(DemoFault, EndsReleasesTheHardwareAndExitsOne)
     EXPECT_NE(run.process.out.find(c.says), std::string::npos) << run.process.out;
     EXPECT_EQ(run.process.exit_status, 1);
     expect_hardware_released(run.trace);
+    remove_unless_failed(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
