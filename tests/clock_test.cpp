@@ -2,9 +2,13 @@
 // leaves, what it prints, its exit status and the trace of what it did on the wire.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "epd_sim.h"
@@ -39,15 +43,26 @@ struct ClockRun {
     fs::path dir;
     std::string trace;
     std::vector<fs::path> frames;  // frame-NNNN.png in order
+    // Removes the run's folder once the last copy goes, unless the test failed.
+    std::shared_ptr<void> cleanup;
 };
 
 ClockRun run_clock(const std::string &name, const std::vector<std::string> &args,
                    const std::string &faults = "")
 {
     ClockRun run;
-    run.dir = fs::path(testing::TempDir()) / ("clock-" + name);
+    // The process id keeps runs of two build trees on one machine apart.
+    std::string tag = name;
+    std::replace(tag.begin(), tag.end(), ' ', '-');
+    run.dir = fs::path(testing::TempDir()) / ("clock-" + tag + "-" + std::to_string(getpid()));
     fs::remove_all(run.dir);
     fs::create_directories(run.dir);
+    run.cleanup.reset(static_cast<void *>(nullptr), [dir = run.dir](void *) {
+        if (!testing::Test::HasFailure()) {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    });
     std::vector<std::string> argv = {EPD_CLOCK_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     run.process = run_process(argv,
