@@ -24,6 +24,7 @@ uint32_t busy_timeout_ms = EPD_BUSY_TIMEOUT_MS;
 const int kSpiDevice = 0;
 const int kSpiChannel = 0;
 const int kSpiBaud = 8000000;
+const long kLongestPollPauseMs = 10;
 
 uint64_t now_us(void)
 {
@@ -185,15 +186,19 @@ void EPD_Set_Busy_Timeout(uint32_t ms)
     busy_timeout_ms = ms;
 }
 
-/* Polls the busy line about once a millisecond: a refresh keeps it high for seconds, and
- * a loop without a pause would keep a core busy all that time. Gives up after the time
- * limit, and from then on at once, so a missing panel costs one limit, not one each. */
+/* Polls the busy line with a pause between reads: a refresh keeps it high for seconds, and
+ * a loop without a pause would keep a core busy all that time. The pause starts at a
+ * millisecond, so short busy periods end promptly, and doubles up to 10 ms during a long
+ * refresh, where every wake-up costs CPU time and a few ms more do not matter. Gives up
+ * after the time limit, and from then on at once, so a missing panel costs one limit, not
+ * one for each wait. */
 void Epaper_READBUSY(void)
 {
     if (failures & kBusyFailed) {
         return;
     }
     const uint64_t start = now_us();
+    long pause = 1;
     for (;;) {
         uint8_t level = Lgpio_read_pin(BUSY_LINE);
         if (level == 0) {
@@ -214,7 +219,10 @@ void Epaper_READBUSY(void)
             failures |= kBusyFailed;
             return;
         }
-        pause_ms(1);
+        pause_ms(pause);
+        if (pause < kLongestPollPauseMs) {
+            pause *= 2;
+        }
     }
 }
 

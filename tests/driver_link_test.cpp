@@ -160,9 +160,9 @@ TEST_F(DriverLink, BusyWaitPausesBetweenReadsUntilTheRefreshEnds)
     EPD_Part_Update();  // busy for about 0.6 s
     EXPECT_FALSE(EPD_Failed());
     EXPECT_FALSE(epdsim::busy());
-    // About one read a millisecond; a loop without a pause reads millions of times.
-    EXPECT_GT(busy_reads(), 50);
-    EXPECT_LT(busy_reads(), 2000);
+    // A read every few milliseconds; a loop without a pause reads millions of times.
+    EXPECT_GT(busy_reads(), 20);
+    EXPECT_LT(busy_reads(), 1000);
 }
 
 TEST_F(DriverLink, BusyStuckHighEndsAtTheLimitAndLaterWaitsFailAtOnce)
