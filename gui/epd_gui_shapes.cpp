@@ -126,6 +126,25 @@ void Gui_Draw_Rectangle(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint
     }
 }
 
+namespace {
+
+/* The eight points of a circle's octants for one step (a, b) of the walk, in the order the
+ * outline and the fill both draw them. */
+void draw_mirrored(uint16_t xc, uint16_t yc, uint16_t a, uint16_t b, uint16_t color,
+                   uint32_t line_width)
+{
+    Gui_Draw_Point((uint16_t)(xc + a), (uint16_t)(yc + b), color, line_width, POINT_STYLE_CENTRED);
+    Gui_Draw_Point((uint16_t)(xc + b), (uint16_t)(yc + a), color, line_width, POINT_STYLE_CENTRED);
+    Gui_Draw_Point((uint16_t)(xc - a), (uint16_t)(yc + b), color, line_width, POINT_STYLE_CENTRED);
+    Gui_Draw_Point((uint16_t)(xc - b), (uint16_t)(yc + a), color, line_width, POINT_STYLE_CENTRED);
+    Gui_Draw_Point((uint16_t)(xc - a), (uint16_t)(yc - b), color, line_width, POINT_STYLE_CENTRED);
+    Gui_Draw_Point((uint16_t)(xc - b), (uint16_t)(yc - a), color, line_width, POINT_STYLE_CENTRED);
+    Gui_Draw_Point((uint16_t)(xc + a), (uint16_t)(yc - b), color, line_width, POINT_STYLE_CENTRED);
+    Gui_Draw_Point((uint16_t)(xc + b), (uint16_t)(yc - a), color, line_width, POINT_STYLE_CENTRED);
+}
+
+}  // namespace
+
 void Gui_Draw_Circle(uint16_t xc, uint16_t yc, uint16_t r, uint16_t color, uint32_t fill,
                      uint32_t line_width)
 {
@@ -141,26 +160,10 @@ void Gui_Draw_Circle(uint16_t xc, uint16_t yc, uint16_t r, uint16_t color, uint3
     while (cy > cx) {
         uint16_t a = (uint16_t)cx;
         if (fill == FILL_NONE) {
-            uint16_t b = (uint16_t)cy;
-            Gui_Draw_Point((uint16_t)(xc + a), (uint16_t)(yc + b), color, line_width, POINT_STYLE_CENTRED);
-            Gui_Draw_Point((uint16_t)(xc + b), (uint16_t)(yc + a), color, line_width, POINT_STYLE_CENTRED);
-            Gui_Draw_Point((uint16_t)(xc - a), (uint16_t)(yc + b), color, line_width, POINT_STYLE_CENTRED);
-            Gui_Draw_Point((uint16_t)(xc - b), (uint16_t)(yc + a), color, line_width, POINT_STYLE_CENTRED);
-            Gui_Draw_Point((uint16_t)(xc - a), (uint16_t)(yc - b), color, line_width, POINT_STYLE_CENTRED);
-            Gui_Draw_Point((uint16_t)(xc - b), (uint16_t)(yc - a), color, line_width, POINT_STYLE_CENTRED);
-            Gui_Draw_Point((uint16_t)(xc + a), (uint16_t)(yc - b), color, line_width, POINT_STYLE_CENTRED);
-            Gui_Draw_Point((uint16_t)(xc + b), (uint16_t)(yc - a), color, line_width, POINT_STYLE_CENTRED);
+            draw_mirrored(xc, yc, a, (uint16_t)cy, color, line_width);
         } else if (fill == FILL_SOLID) {
             for (int32_t s = cx; s <= cy; s++) {
-                uint16_t b = (uint16_t)s;
-                Gui_Draw_Point((uint16_t)(xc + a), (uint16_t)(yc + b), color, line_width, POINT_STYLE_CENTRED);
-                Gui_Draw_Point((uint16_t)(xc + b), (uint16_t)(yc + a), color, line_width, POINT_STYLE_CENTRED);
-                Gui_Draw_Point((uint16_t)(xc - a), (uint16_t)(yc + b), color, line_width, POINT_STYLE_CENTRED);
-                Gui_Draw_Point((uint16_t)(xc - b), (uint16_t)(yc + a), color, line_width, POINT_STYLE_CENTRED);
-                Gui_Draw_Point((uint16_t)(xc - a), (uint16_t)(yc - b), color, line_width, POINT_STYLE_CENTRED);
-                Gui_Draw_Point((uint16_t)(xc - b), (uint16_t)(yc - a), color, line_width, POINT_STYLE_CENTRED);
-                Gui_Draw_Point((uint16_t)(xc + a), (uint16_t)(yc - b), color, line_width, POINT_STYLE_CENTRED);
-                Gui_Draw_Point((uint16_t)(xc + b), (uint16_t)(yc - a), color, line_width, POINT_STYLE_CENTRED);
+                draw_mirrored(xc, yc, a, (uint16_t)s, color, line_width);
             }
         }
         if (err < 0) {
