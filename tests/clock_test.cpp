@@ -20,14 +20,6 @@ using Colour = epdsim::Colour;
 
 namespace {
 
-std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> lines;
@@ -70,7 +62,7 @@ ClockRun run_clock(const std::string &name, const std::vector<std::string> &args
                                "EPD_SIM_TRACE=" + (run.dir / "trace.txt").string(),
                                "EPD_SIM_FAULT=" + faults},
                               run.dir.string(), 120);
-    run.trace = read_file(run.dir / "trace.txt");
+    run.trace = read_file((run.dir / "trace.txt").string());
     if (fs::exists(run.dir / "frames")) {
         for (const auto &entry : fs::directory_iterator(run.dir / "frames")) {
             if (entry.path().filename().string().rfind("frame-", 0) == 0) {

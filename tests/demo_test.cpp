@@ -14,14 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The chip line depends on the board the tests run on.
 std::string chip_line()
 {
@@ -46,7 +38,7 @@ DemoRun run_demo(const std::string &name, const std::string &faults = "")
                                     "EPD_SIM_TRACE=" + (run.dir / "trace.txt").string(),
                                     "EPD_SIM_FAULT=" + faults};
     run.process = run_process({EPD_DEMO_PATH}, env, run.dir.string(), 180);
-    run.trace = read_file(run.dir / "trace.txt");
+    run.trace = read_file((run.dir / "trace.txt").string());
     return run;
 }
 

@@ -12,6 +12,9 @@ struct ProcessResult {
     double seconds = 0;    // wall time
 };
 
+// The whole of a file, or "" when it cannot be read.
+std::string read_file(const std::string &path);
+
 // Runs `argv` with the current environment plus `env` ("NAME=value"), in `cwd` (empty:
 // the current directory), killing it after `timeout_seconds`.
 ProcessResult run_process(const std::vector<std::string> &argv,
