@@ -1,0 +1,129 @@
+// The paint library draws without touching the heap: every allocation made while it draws
+// is counted, through the sanitizer's allocation hooks when AddressSanitizer owns malloc,
+// and otherwise through malloc, calloc and realloc of this program forwarding to glibc's.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "demo_picture.h"
+#include "epd_gui.h"
+#include "fonts.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NO_HEAP_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NO_HEAP_ASAN 1
+#endif
+#endif
+
+namespace {
+
+volatile bool counting = false;
+volatile unsigned long allocations = 0;
+
+void note_allocation()
+{
+    if (counting) allocations = allocations + 1;
+}
+
+}  // namespace
+
+// Present whenever a sanitizer runtime with an allocator is linked in, even into a program
+// whose own code was compiled without it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void *, size_t), void (*free_hook)(const volatile void *))
+    __attribute__((weak));
+
+#ifndef NO_HEAP_ASAN
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *pointer, size_t size);
+
+// Weak, so that a sanitizer runtime linked in statically keeps its own.
+__attribute__((weak)) void *malloc(size_t size)
+{
+    note_allocation();
+    return __libc_malloc(size);
+}
+
+__attribute__((weak)) void *calloc(size_t count, size_t size)
+{
+    note_allocation();
+    return __libc_calloc(count, size);
+}
+
+__attribute__((weak)) void *realloc(void *pointer, size_t size)
+{
+    note_allocation();
+    return __libc_realloc(pointer, size);
+}
+}
+#endif
+
+namespace {
+
+void hook_malloc(const volatile void *, size_t) { note_allocation(); }
+void hook_free(const volatile void *) {}
+
+// Counts the allocations made while `draw` runs.
+template <typename F>
+unsigned long allocations_during(F draw)
+{
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                               __sanitizer_install_malloc_and_free_hooks(hook_malloc, hook_free) != 0;
+    (void)hooked;
+    allocations = 0;
+    counting = true;
+    draw();
+    counting = false;
+    return allocations;
+}
+
+void *volatile sink;
+
+}  // namespace
+
+// Without this the zero below would prove nothing: the counter must see an allocation.
+TEST(NoHeap, CounterSeesAllocations)
+{
+    EXPECT_GE(allocations_during([] {
+                  sink = std::malloc(24);
+                  std::free(sink);
+              }),
+              1u);
+    EXPECT_GE(allocations_during([] {
+                  int *p = new int(7);
+                  sink = p;
+                  delete p;
+              }),
+              1u);
+}
+
+TEST(NoHeap, DemoPictureAndEveryPaintCallAllocateNothing)
+{
+    const unsigned long count = allocations_during([] {
+        Image_Init(BWimage, 122, 250, 90, 255);
+        Image_Init(RWimage, 122, 250, 90, 255);
+        Demo_Draw_Picture();
+
+        // The rest of the paint interface, including the paths a picture rarely takes.
+        Gui_SetRotate(180);
+        Gui_SetMirror(3);
+        Gui_ClearWindows(0, 0, 40, 40, GUI_WHITE);
+        Gui_Draw_Line(0, 0, 121, 249, GUI_BLACK, 3, LINE_DOTTED);
+        Gui_Draw_Circle(60, 60, 40, GUI_BLACK, FILL_NONE, 2);
+        Gui_Draw_Circle(500, 60, 40, GUI_BLACK, FILL_NONE, 2);  // centre off the canvas: a message
+        Gui_Draw_Char(5, 5, 0x7F, &Font8, GUI_BLACK, GUI_WHITE);
+        Gui_Draw_Num(10, 10, INT32_MIN, &Font12, 0xFF, GUI_BLACK);
+        const GuiTime t = {2024, 1, 2, 12, 34, 156};
+        Gui_draw_time(0, 200, &t, &Font20, GUI_WHITE, GUI_RED);
+        Image_Init(BWimage, 1000, 1000, 0, 255);  // refused with a message
+        Gui_SelectImage(RWimage);
+        Gui_DrawBitMap(BWimage);
+    });
+    EXPECT_EQ(count, 0u) << "the paint library allocated " << count << " time(s)";
+}
