@@ -7,7 +7,7 @@ set -euo pipefail
 demo_packages=(cmake g++ make libpng-dev libfreetype-dev fonts-dejavu-core)
 test_packages=("${demo_packages[@]}" xfonts-base googletest libgtest-dev libgmock-dev libbenchmark-dev
                python3 python3-pil)
-ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev)
+ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev pkg-config)
 
 case "${1:-}" in
   demo) wanted=("${demo_packages[@]}") ;;
