@@ -25,11 +25,13 @@ for target in "${targets[@]}"; do
   mkdir -p "$run_dir/corpus" "$run_dir/artifacts"
   cp tests/fuzz/corpus/"$target"/* "$run_dir/corpus/"
   echo "== fuzz: $target for ${seconds}s"
-  # The emulator reports every protocol slip of the generated call sequences on standard
-  # error; for the driver those lines are expected, and closing standard error keeps the
-  # log to libFuzzer's own lines.
+  # The paint and driver inputs are programs of calls: allow long ones from the start
+  # rather than letting libFuzzer grow the length a byte at a time. The emulator reports
+  # every protocol slip of the generated call sequences on standard error; for the driver
+  # those lines are expected, and closing standard error keeps the log to libFuzzer's own.
   extra=()
-  [ "$target" = driver ] && extra=(-close_fd_mask=2)
+  [ "$target" = png ] || extra+=(-len_control=0 -max_len=512)
+  [ "$target" = driver ] && extra+=(-close_fd_mask=2)
   if "$build_dir/tests/fuzz/fuzz_$target" "${extra[@]}" -max_total_time="$seconds" -timeout=10 \
        -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$run_dir/artifacts/" \
        "$run_dir/corpus" >"$run_dir/log" 2>&1; then

@@ -255,8 +255,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
         case kRectangle: {
             const uint16_t x0 = coord(in), y0 = coord(in), x1 = coord(in), y1 = coord(in), c = colour(in);
             const uint32_t fill = style(in), w = size(in);
+            // Filled: one line per row; outline: four lines. None is longer than the
+            // longer side.
             const uint64_t rows = y1 > y0 ? (uint64_t)(y1 - y0) : 0;
-            const uint64_t cost = (rows + 4) * line_cost(x0, 0, x1, (uint16_t)(y1 > y0 ? y1 - y0 : y0 - y1), w);
+            const uint64_t cost = (rows + 4) * line_cost(x0, y0, x1, y1, w);
             if (spent + cost > kBudget) break;
             spent += cost;
             Gui_Draw_Rectangle(x0, y0, x1, y1, c, fill, w);
