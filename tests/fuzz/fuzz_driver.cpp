@@ -184,12 +184,16 @@ std::vector<uint8_t> plane(FuzzedDataProvider &in, bool &null)
     return p;
 }
 
+// Window positions and sizes: anything, values that wrap, values around the RAM's edges,
+// and small ones (a window's data is recorded byte by byte, so small ones run fastest).
 uint32_t window_value(FuzzedDataProvider &in, uint32_t typical_max)
 {
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 5)) {
     case 0: return in.ConsumeIntegral<uint32_t>();
     case 1: return in.ConsumeIntegralInRange<uint32_t>(0xFFFFFF00u, 0xFFFFFFFFu);
-    default: return in.ConsumeIntegralInRange<uint32_t>(0, typical_max);
+    case 2:
+    case 3: return in.ConsumeIntegralInRange<uint32_t>(0, typical_max);
+    default: return in.ConsumeIntegralInRange<uint32_t>(0, 40);
     }
 }
 
