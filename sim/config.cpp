@@ -69,7 +69,7 @@ void note_finding(const std::string &text) {
 
 void record(Event event) {
     State &s = state();
-    trace_line(event.str());
+    if (s.trace) trace_line(event.str());  // the text only when someone reads it
     if (s.events.size() >= kMaxEvents) {
         s.events.erase(s.events.begin(), s.events.begin() + kMaxEvents / 2);
         if (!s.told_event_cap) {
