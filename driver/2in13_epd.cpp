@@ -2,6 +2,7 @@
  * controller's set-up sequences, refresh triggers, deep sleep and the white clears. */
 #include "2in13_epd.h"
 
+#include <errno.h>
 #include <lgpio.h>
 #include <stdio.h>
 #include <time.h>
@@ -36,8 +37,8 @@ uint64_t now_us(void)
 void pause_ms(long ms)
 {
     struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
-        /* interrupted: sleep the rest */
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+        /* interrupted by a signal: sleep the rest */
     }
 }
 
