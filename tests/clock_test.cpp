@@ -20,16 +20,6 @@ using Colour = epdsim::Colour;
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 struct ClockRun {
     ProcessResult process;
     fs::path dir;
@@ -272,15 +262,7 @@ TEST(Clock, PanelFailureExitsOneAndReleasesTheHardware)
     ASSERT_FALSE(run.process.timed_out);
     EXPECT_EQ(run.process.exit_status, 1);
     EXPECT_NE(run.process.out.find("could not be read"), std::string::npos) << run.process.out;
-    std::vector<std::string> calls;
-    for (const auto &line : lines_of(run.trace)) {
-        if (line.rfind("lg", 0) == 0) {
-            calls.push_back(line);
-        }
-    }
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2].rfind("lgSpiClose(", 0), 0u) << calls[calls.size() - 2];
-    EXPECT_EQ(calls.back().rfind("lgGpiochipClose(", 0), 0u) << calls.back();
+    expect_hardware_released(run.trace);
 }
 
 }  // namespace

@@ -50,30 +50,6 @@ void remove_unless_failed(const DemoRun &run)
     }
 }
 
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The last lgpio calls of the run close SPI, then the chip.
-void expect_hardware_released(const std::string &trace)
-{
-    std::vector<std::string> calls;
-    for (const auto &line : lines_of(trace)) {
-        if (line.rfind("lg", 0) == 0) {
-            calls.push_back(line);
-        }
-    }
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2].rfind("lgSpiClose(", 0), 0u) << calls[calls.size() - 2];
-    EXPECT_EQ(calls.back().rfind("lgGpiochipClose(", 0), 0u) << calls.back();
-}
-
 TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
 {
     DemoRun run = run_demo("working");

@@ -1,5 +1,7 @@
 #include "process.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -92,4 +94,27 @@ std::string read_file(const std::string &path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void expect_hardware_released(const std::string &trace)
+{
+    std::vector<std::string> calls;
+    for (const auto &line : lines_of(trace)) {
+        if (line.rfind("lg", 0) == 0) {
+            calls.push_back(line);
+        }
+    }
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].rfind("lgSpiClose(", 0), 0u) << calls[calls.size() - 2];
+    EXPECT_EQ(calls.back().rfind("lgGpiochipClose(", 0), 0u) << calls.back();
 }

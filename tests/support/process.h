@@ -15,6 +15,13 @@ struct ProcessResult {
 // The whole of a file, or "" when it cannot be read.
 std::string read_file(const std::string &path);
 
+// The lines of a text, without their line feeds.
+std::vector<std::string> lines_of(const std::string &text);
+
+// Checks an emulator trace (EPD_SIM_TRACE) of a whole run: its last two lgpio calls close
+// SPI, then the GPIO chip.
+void expect_hardware_released(const std::string &trace);
+
 // Runs `argv` with the current environment plus `env` ("NAME=value"), in `cwd` (empty:
 // the current directory), killing it after `timeout_seconds`.
 ProcessResult run_process(const std::vector<std::string> &argv,
