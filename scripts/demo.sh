@@ -4,7 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh demo
-cmake -S . -B build ${EPD_CMAKE_ARGS:-} >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! cmake -S . -B build -DEPD_BACKEND="${EPD_BACKEND:-auto}" ${EPD_CMAKE_ARGS:-} >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+grep "backend:" "$log" >&2 || true
 cmake --build build --target epd_demo -j"$(nproc)" >/dev/null
 status=0
 build/epd_demo || status=$?
