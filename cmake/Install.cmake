@@ -1,13 +1,13 @@
 # `cmake --install`: the library and its public headers (usable from C and C++), the demo,
-# the example programs and tools, a CMake package (find_package(epd2in13) gives the target
-# epd2in13::epd2in13 with its backend) and a pkg-config file epd2in13.pc.
+# the example programs and the converter, a CMake package (find_package(epd2in13) gives the
+# target epd2in13::epd2in13 with its backend) and a pkg-config file epd2in13.pc.
 #
 #   cmake --install build --prefix /usr/local
 #
 # Layout under the prefix:
 #   lib/libepd2in13.a (and libepd_sim.a with the emulator backend)
 #   include/epd2in13/*.h
-#   bin/epd_demo and the examples and tools
+#   bin/epd_demo, the examples and png2epd
 #   lib/cmake/epd2in13/, lib/pkgconfig/epd2in13.pc
 
 include(GNUInstallDirs)
@@ -46,22 +46,9 @@ install(TARGETS ${EPD_EXPORTED_TARGETS} EXPORT epd2in13Targets
 install(FILES ${EPD_PUBLIC_HEADERS} DESTINATION ${EPD_INSTALL_INCLUDEDIR})
 install(EXPORT epd2in13Targets NAMESPACE epd2in13:: DESTINATION ${EPD_INSTALL_CMAKEDIR})
 
-# Programs: the demo, and every executable that the example and tool folders define.
-set(EPD_INSTALLED_PROGRAMS epd_demo)
-file(GLOB EPD_PROGRAM_DIRS LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/examples/*
-  ${CMAKE_CURRENT_SOURCE_DIR}/tools/*)
-foreach(dir ${EPD_PROGRAM_DIRS})
-  if(EXISTS ${dir}/CMakeLists.txt)
-    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target ${dir_targets})
-      get_target_property(type ${target} TYPE)
-      if(type STREQUAL "EXECUTABLE")
-        list(APPEND EPD_INSTALLED_PROGRAMS ${target})
-      endif()
-    endforeach()
-  endif()
-endforeach()
-install(TARGETS ${EPD_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Programs: the demo here; the examples and the converter install themselves in their own
+# folders. The generators are for the project's developers and stay in the build tree.
+install(TARGETS epd_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/epd2in13Config.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/epd2in13Config.cmake

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a step needs are installed: installs the missing ones when
 # run as root, otherwise prints the apt-get line to run and fails.
+# Everything it says goes to standard error, so a caller's standard output stays its own.
 # Usage: scripts/deps.sh demo|test|ci
 set -euo pipefail
 
-demo_packages=(cmake g++ make libpng-dev libfreetype-dev fonts-dejavu-core)
-test_packages=("${demo_packages[@]}" xfonts-base googletest libgtest-dev libgmock-dev libbenchmark-dev
-               python3 python3-pil)
-ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev pkg-config)
+# The demo, the examples and the converter; the generators and tests need the rest.
+demo_packages=(cmake g++ make pkg-config libpng-dev)
+test_packages=("${demo_packages[@]}" libfreetype-dev fonts-dejavu-core xfonts-base googletest
+               libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil)
+ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev)
 
 case "${1:-}" in
   demo) wanted=("${demo_packages[@]}") ;;
@@ -25,12 +27,13 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
-  echo "Installing missing packages: ${missing[*]}"
+  echo "Installing missing packages: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt-get update -qq >&2
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 else
-  echo "Missing Debian packages. Install them with:"
-  echo "  sudo apt-get install ${missing[*]}"
+  echo "Missing Debian packages. Install them with:" >&2
+  echo "  sudo apt-get install ${missing[*]}" >&2
+  echo "(on a machine without sudo, run the same apt-get line as root)" >&2
   exit 1
 fi
