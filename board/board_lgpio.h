@@ -40,6 +40,8 @@ void LG_PWM(int pin, float frequency, float duty);
 
 void Gpio_unexport(void);
 void delay(uint32_t ms);
+/* Seconds since the epoch, the wall clock, through lguTime. It jumps when the clock is set. */
+double Lgpio_time(void);
 
 #ifdef __cplusplus
 }

@@ -73,6 +73,7 @@ int lgSerialRead(int handle, char *rxBuf, int count);
 int lgSerialWrite(int handle, const char *txBuf, int count);
 
 void lguSleep(double sleepSecs);
+double lguTime(void);
 const char *lguErrorText(int error);
 
 #ifdef __cplusplus

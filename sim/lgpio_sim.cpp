@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <time.h>
 
 using epdsim::Event;
 using epdsim::detail::Claim;
@@ -408,6 +409,13 @@ void lguSleep(double sleepSecs) {
     if (std::isfinite(sleepSecs) && sleepSecs > 0) {
         std::this_thread::sleep_for(std::chrono::duration<double>(sleepSecs));
     }
+}
+
+// The wall clock, as the library reads it.
+double lguTime(void) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 const char *lguErrorText(int error) {
