@@ -1,0 +1,29 @@
+#include "clock_time.h"
+
+#include <math.h>
+#include <time.h>
+
+#include "board_lgpio.h"
+
+namespace {
+
+// The zone's offset is looked up for each reading, so a change to or from summer time shows
+// at once, like any other jump of the clock.
+double board_local_now(void)
+{
+    const double now = Lgpio_time();
+    const time_t whole = (time_t)floor(now);
+    struct tm local = {};
+    if (localtime_r(&whole, &local) == NULL) {
+        return now;
+    }
+    return now + double(local.tm_gmtoff);
+}
+
+void board_sleep_ms(uint32_t ms) { delay(ms); }
+
+const ClockTimeSource kBoardTime = {board_local_now, board_sleep_ms};
+
+}  // namespace
+
+const ClockTimeSource *clock_board_time(void) { return &kBoardTime; }

@@ -1,0 +1,13 @@
+// Where the clock gets its time and its sleeps from: the wall clock and sleeps of the board
+// layer, or, in tests, a source of their own.
+#pragma once
+
+#include <stdint.h>
+
+struct ClockTimeSource {
+    double (*local_now)(void);     // seconds since the epoch in local time
+    void (*sleep_ms)(uint32_t ms);
+};
+
+// The board layer's wall clock (Lgpio_time) in the local time zone, and delay.
+const ClockTimeSource *clock_board_time(void);
