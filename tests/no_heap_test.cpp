@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "clock_face.h"
+#include "clock_schedule.h"
 #include "demo_picture.h"
 #include "epd_gui.h"
 #include "fonts.h"
@@ -126,4 +128,35 @@ TEST(NoHeap, DemoPictureAndEveryPaintCallAllocateNothing)
         Gui_DrawBitMap(BWimage);
     });
     EXPECT_EQ(count, 0u) << "the paint library allocated " << count << " time(s)";
+}
+
+// A clock left running for months must not grow: a day of its timetable, with each face it
+// would send, allocates nothing.
+TEST(NoHeap, ADayOfTheClockAllocatesNothing)
+{
+    static uint8_t span[kClockMaxSpanColumns * kClockCellRowBytes];
+    static uint8_t picture[4000];
+    unsigned long updates = 0;
+    const unsigned long count = allocations_during([&] {
+        const ClockSchedule schedule = {false, 180};
+        const ClockLayout *layout = clock_layout(false);
+        ClockShown shown = {};
+        for (double now = 1.7e9; now < 1.7e9 + 86400;) {
+            const ClockStep step = clock_next_step(&schedule, &shown, now);
+            if (step.action == kClockWait) {
+                now += step.sleep_ms / 1000.0;
+                continue;
+            }
+            uint32_t first_column = 0;
+            if (step.action == kClockFull) {
+                clock_picture(layout, step.text, picture);
+            } else {
+                clock_span(layout, step.text, step.first_cell, step.last_cell, span, &first_column);
+            }
+            clock_step_done(&shown, &step);
+            updates++;
+        }
+    });
+    EXPECT_EQ(updates, 86400u);
+    EXPECT_EQ(count, 0u) << "the clock allocated " << count << " time(s)";
 }
