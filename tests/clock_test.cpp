@@ -2,6 +2,7 @@
 // leaves, what it prints, its exit status and the trace of what it did on the wire.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "epd_sim.h"
 #include "images.h"
+#include "support/clock_view.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +32,7 @@ struct ClockRun {
 };
 
 ClockRun run_clock(const std::string &name, const std::vector<std::string> &args,
-                   const std::string &faults = "")
+                   const std::vector<std::string> &env = {}, const ProcessWatch &watch = nullptr)
 {
     ClockRun run;
     // The process id keeps runs of two build trees on one machine apart.
@@ -47,11 +49,11 @@ ClockRun run_clock(const std::string &name, const std::vector<std::string> &args
     });
     std::vector<std::string> argv = {EPD_CLOCK_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    run.process = run_process(argv,
-                              {"EPD_SIM_FRAMES=" + (run.dir / "frames").string(),
-                               "EPD_SIM_TRACE=" + (run.dir / "trace.txt").string(),
-                               "EPD_SIM_FAULT=" + faults},
-                              run.dir.string(), 120);
+    std::vector<std::string> environment = {"EPD_SIM_FRAMES=" + (run.dir / "frames").string(),
+                                            "EPD_SIM_SCALE=1",
+                                            "EPD_SIM_TRACE=" + (run.dir / "trace.txt").string()};
+    environment.insert(environment.end(), env.begin(), env.end());
+    run.process = run_process(argv, environment, run.dir.string(), 120, watch);
     run.trace = read_file((run.dir / "trace.txt").string());
     if (fs::exists(run.dir / "frames")) {
         for (const auto &entry : fs::directory_iterator(run.dir / "frames")) {
@@ -64,142 +66,109 @@ ClockRun run_clock(const std::string &name, const std::vector<std::string> &args
     return run;
 }
 
-// A 0 bit at (column x, bit y) of a picture stored column by column, `row_bytes` a column.
-bool ink(const uint8_t *picture, int row_bytes, int x, int y)
-{
-    return !((picture[x * row_bytes + y / 8] >> (7 - y % 8)) & 1);
-}
-
-// Where the clock puts its eight cells: 32 columns each, 27 apart from column 15 (the
-// neighbours' blank margins overlap), on rows 26-89 inside the base picture's frame.
-constexpr int kCellTop = 26, kCellRows = 64, kCellColumns = 32;
-int cell_left(int cell) { return 15 + 27 * cell; }
-
-const uint8_t *cell_bitmap(char c) { return c == ':' ? gImage_numdot : Num + 256 * (c - '0'); }
-
-std::vector<Colour> base_picture()
-{
-    std::vector<Colour> view(250 * 122);
-    for (int y = 0; y < 122; y++) {
-        for (int x = 0; x < 250; x++) {
-            view[y * 250 + x] = ink(gImage_basemap1, 16, x, y)   ? Colour::Red
-                                : ink(gImage_basemap0, 16, x, y) ? Colour::Black
-                                                                 : Colour::White;
-        }
-    }
-    return view;
-}
-
-// The base picture with `text` (hh:mm:ss) in the cells.
-std::vector<Colour> clock_picture(const std::string &text)
-{
-    std::vector<Colour> view = base_picture();
-    for (int cell = 0; cell < 8; cell++) {
-        for (int cx = 0; cx < kCellColumns; cx++) {
-            for (int cy = 0; cy < kCellRows; cy++) {
-                Colour &pixel = view[(kCellTop + cy) * 250 + cell_left(cell) + cx];
-                if (ink(cell_bitmap(text[cell]), 8, cx, cy)) {
-                    pixel = Colour::Black;
-                } else if (pixel != Colour::Black) {  // a neighbour's ink in the overlap stays
-                    pixel = Colour::White;
-                }
-            }
-        }
-    }
-    return view;
-}
-
-// Up to five differing pixels, or "" when `shown` is `expected`.
-std::string differences(const std::vector<Colour> &shown, const std::vector<Colour> &expected)
-{
-    static const char names[] = ".#r";
-    std::ostringstream out;
-    int count = 0;
-    for (size_t i = 0; i < expected.size(); i++) {
-        if (shown[i] != expected[i] && count++ < 5) {
-            out << "(" << i % 250 << ", " << i / 250 << ") shows '" << names[int(shown[i])]
-                << "', expected '" << names[int(expected[i])] << "'; ";
-        }
-    }
-    if (count > 0) {
-        out << count << " pixels differ";
-    }
-    return out.str();
-}
-
 std::string finding_in(const std::string &trace)
 {
     const size_t at = trace.find("# finding");
     return at == std::string::npos ? "" : trace.substr(at, trace.find('\n', at) - at);
 }
 
-// The lines the clock prints after the driver's own.
+// The times the clock printed ("hh:mm:ss" or "hh:mm"), after the driver's own lines.
 std::vector<std::string> times_printed(const std::string &out)
 {
     std::vector<std::string> times;
     for (const auto &line : lines_of(out)) {
-        if (line.size() == 8 && line[2] == ':' && line[5] == ':') {
+        if ((line.size() == 8 || line.size() == 5) && line[2] == ':') {
             times.push_back(line);
         }
     }
     return times;
 }
 
+// Each frame the run left shows the base picture with the time printed for it.
+void expect_frames_show(const ClockRun &run, const std::vector<std::string> &times)
+{
+    ASSERT_EQ(run.frames.size(), times.size()) << "one refresh an update";
+    for (size_t i = 0; i < times.size(); i++) {
+        std::vector<Colour> pixels;
+        ASSERT_TRUE(epdsim::read_png(run.frames[i].string(), pixels)) << run.frames[i];
+        EXPECT_EQ(view_differences(pixels, clock_view(times[i])), "") << "frame " << i + 1 << " " << times[i];
+    }
+}
+
+// The SPI traffic of a trace, as commands and data: "C10", "D01", ...
+std::vector<std::string> spi_traffic(const std::string &trace)
+{
+    std::vector<std::string> traffic;
+    for (const auto &line : lines_of(trace)) {
+        const size_t dc = line.find(" dc=");
+        if (line.rfind("lgSpiWrite(", 0) == 0 && dc != std::string::npos) {
+            const size_t open = line.find('[');
+            traffic.push_back((line[dc + 4] == '0' ? "C" : "D") + line.substr(open + 1, 2));
+        }
+    }
+    return traffic;
+}
+
+void expect_asleep_and_released(const std::string &trace)
+{
+    const auto traffic = spi_traffic(trace);
+    ASSERT_GE(traffic.size(), 2u);
+    EXPECT_EQ(traffic[traffic.size() - 2], "C10") << "deep sleep is the last command";
+    EXPECT_EQ(traffic.back(), "D01");
+    expect_hardware_released(trace);
+}
+
 TEST(Clock, CellsLieInTheFramesClearInside)
 {
     // The cells' windows overwrite whatever is under them: the base picture must be white
     // there, or the clock would cut into its frame.
-    for (int cell = 0; cell < 8; cell++) {
-        for (int cx = 0; cx < kCellColumns; cx++) {
-            for (int cy = 0; cy < kCellRows; cy++) {
-                const int x = cell_left(cell) + cx, y = kCellTop + cy;
-                ASSERT_FALSE(ink(gImage_basemap0, 16, x, y) || ink(gImage_basemap1, 16, x, y))
-                    << "(" << x << ", " << y << ")";
+    for (const std::string text : {"00:00:00", "00:00"}) {
+        for (int cell = 0; cell < int(text.size()); cell++) {
+            for (int cx = 0; cx < kClockCellColumns; cx++) {
+                for (int cy = 0; cy < kClockCellRows; cy++) {
+                    const int x = clock_cell_left(text, cell) + cx, y = kClockCellTop + cy;
+                    ASSERT_FALSE(picture_ink(gImage_basemap0, 16, x, y) ||
+                                 picture_ink(gImage_basemap1, 16, x, y))
+                        << text << " (" << x << ", " << y << ")";
+                }
             }
         }
     }
     // Where cells overlap, no digit or colon has ink.
-    for (int c = 0; c <= 10; c++) {
-        const uint8_t *bitmap = c == 10 ? gImage_numdot : Num + 256 * c;
-        for (int cy = 0; cy < kCellRows; cy++) {
+    for (char c : std::string("0123456789:")) {
+        for (int cy = 0; cy < kClockCellRows; cy++) {
             for (int cx : {0, 1, 2, 3, 4, 27, 28, 29, 30, 31}) {
-                ASSERT_FALSE(ink(bitmap, 8, cx, cy)) << "cell " << c << " (" << cx << ", " << cy << ")";
+                ASSERT_FALSE(picture_ink(clock_cell_bitmap(c), 8, cx, cy)) << c << " (" << cx << ", " << cy << ")";
             }
         }
     }
 }
 
-struct Count {
-    const char *name;
-    const char *start;
-    const char *updates;
-    std::vector<std::string> times;
-};
-
-TEST(Clock, CountsFromTheStartAndShowsTheLastTimeInTheFrame)
+TEST(Clock, EveryFrameShowsARealTimeFromTheStartOn)
 {
-    const Count cases[] = {
-        {"seconds", "12:34:56", "3", {"12:34:56", "12:34:57", "12:34:58"}},
-        {"five cells change at once", "09:59:59", "2", {"09:59:59", "10:00:00"}},
-        {"midnight, six cells change", "23:59:58", "3", {"23:59:58", "23:59:59", "00:00:00"}},
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::vector<std::string> times;
     };
-    const std::vector<Colour> base = base_picture();
+    const Case cases[] = {
+        {"seconds", {"--start", "12:34:56", "--updates", "3"}, {"12:34:56", "12:34:57", "12:34:58"}},
+        {"five cells change at once", {"--start", "09:59:59", "--updates", "2"}, {"09:59:59", "10:00:00"}},
+        {"midnight", {"--start", "23:59:58", "--updates", "3"}, {"23:59:58", "23:59:59", "00:00:00"}},
+        {"minutes", {"--minutes", "--start", "23:59:59", "--updates", "2"}, {"23:59", "00:00"}},
+        {"a full refresh after every partial one",
+         {"--start", "12:00:00", "--updates", "3", "--full-every", "1"},
+         {"12:00:00", "12:00:01", "12:00:02"}},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ClockRun run = run_clock(c.name, {"--start", c.start, "--updates", c.updates,
-                                          "--interval-ms", "20"});
+        ClockRun run = run_clock(c.name, c.args);
         ASSERT_FALSE(run.process.timed_out);
         EXPECT_EQ(run.process.exit_status, 0) << run.process.out << run.process.err;
         EXPECT_EQ(times_printed(run.process.out), c.times);
         EXPECT_EQ(finding_in(run.trace), "");
-        ASSERT_GE(run.frames.size(), 2u);
-
-        std::vector<Colour> pixels;
-        ASSERT_TRUE(epdsim::read_png(run.frames.front().string(), pixels));
-        EXPECT_EQ(differences(pixels, base), "") << "the base picture comes first";
-        ASSERT_TRUE(epdsim::read_png(run.frames.back().string(), pixels));
-        EXPECT_EQ(differences(pixels, clock_picture(c.times.back())), "") << "the last frame";
-        EXPECT_NE(std::count(pixels.begin(), pixels.end(), Colour::Red), 0);
+        expect_frames_show(run, c.times);
+        expect_asleep_and_released(run.trace);
     }
 }
 
@@ -212,57 +181,133 @@ TEST(Clock, ReadsTheLocalTimeWithoutAStart)
         return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     };
     const int before = seconds_now();
-    ClockRun run = run_clock("local", {"--updates", "1"});
+    ClockRun run = run_clock("local", {"--updates", "2"});
     const int after = seconds_now();
     EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
     const auto times = times_printed(run.process.out);
-    ASSERT_EQ(times.size(), 1u) << run.process.out;
-    const int shown = std::stoi(times[0].substr(0, 2)) * 3600 + std::stoi(times[0].substr(3, 2)) * 60 +
-                      std::stoi(times[0].substr(6, 2));
+    ASSERT_EQ(times.size(), 2u) << run.process.out;
+    auto seconds_of = [](const std::string &t) {
+        return std::stoi(t.substr(0, 2)) * 3600 + std::stoi(t.substr(3, 2)) * 60 + std::stoi(t.substr(6, 2));
+    };
     if (after >= before) {  // not across midnight
-        EXPECT_GE(shown, before);
-        EXPECT_LE(shown, after);
+        EXPECT_GE(seconds_of(times[0]), before);
+        EXPECT_EQ(seconds_of(times[1]), seconds_of(times[0]) + 1) << "the next second, on its boundary";
+        EXPECT_LE(seconds_of(times[1]), after);
     }
-    std::vector<Colour> pixels;
-    ASSERT_TRUE(epdsim::read_png((run.dir / "frames" / "latest.png").string(), pixels));
-    EXPECT_EQ(differences(pixels, clock_picture(times[0])), "");
+    expect_frames_show(run, times);
 }
 
-TEST(Clock, BadOptionsPrintUsageAndTouchNothing)
+TEST(Clock, HelpGoesToStandardOutput)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--updates"},
-        {"--updates", "0"},
-        {"--updates", "three"},
-        {"--updates", "5x"},
-        {"--interval-ms", "-1"},
-        {"--start", "24:00:00"},
-        {"--start", "12:60:00"},
-        {"--start", "12:00:60"},
-        {"--start", "1:02:03"},
-        {"--start", "12-34-56"},
-        {"--seconds", "3"},
-        {"extra"},
+    ClockRun run = run_clock("help", {"--help"});
+    EXPECT_EQ(run.process.exit_status, 0);
+    EXPECT_EQ(run.process.out.rfind("usage: epd_clock", 0), 0u) << run.process.out;
+    EXPECT_NE(run.process.out.find("--full-every"), std::string::npos);
+    EXPECT_EQ(run.process.err, "");
+    EXPECT_TRUE(run.frames.empty());
+}
+
+TEST(Clock, BadOptionsSayWhatIsWrongAndTouchNothing)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *complaint;
     };
-    for (const auto &args : cases) {
-        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
-        ClockRun run = run_clock("bad", args);
+    const Case cases[] = {
+        {{"--updates"}, "no value given for --updates"},
+        {{"--updates", "0"}, "--updates needs a count of 1 or more, not 0"},
+        {{"--updates", "three"}, "not three"},
+        {{"--updates", "5x"}, "not 5x"},
+        {{"--updates", "-1"}, "not -1"},
+        {{"--full-every", "-1"}, "--full-every needs a count of 0 or more, not -1"},
+        {{"--start", "24:00:00"}, "--start needs a time hh:mm:ss, not 24:00:00"},
+        {{"--start", "12:60:00"}, "not 12:60:00"},
+        {{"--start", "12:00:60"}, "not 12:00:60"},
+        {{"--start", "1:02:03"}, "not 1:02:03"},
+        {{"--start", "12-34-56"}, "not 12-34-56"},
+        {{"--interval-ms", "100"}, "unknown option --interval-ms"},
+        {{"--seconds"}, "unknown option --seconds"},
+        {{"extra"}, "unexpected argument extra"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        ClockRun run = run_clock("bad", c.args);
         EXPECT_EQ(run.process.exit_status, 2);
         EXPECT_EQ(run.process.out, "");
         const auto err = lines_of(run.process.err);
-        ASSERT_EQ(err.size(), 1u) << run.process.err;
-        EXPECT_EQ(err[0].rfind("usage: epd_clock", 0), 0u) << err[0];
+        ASSERT_EQ(err.size(), 2u) << run.process.err;
+        EXPECT_EQ(err[0].rfind("epd_clock: ", 0), 0u) << err[0];
+        EXPECT_NE(err[0].find(c.complaint), std::string::npos) << err[0];
+        EXPECT_EQ(err[1].rfind("usage: epd_clock", 0), 0u) << err[1];
         EXPECT_TRUE(run.frames.empty());
+        EXPECT_EQ(run.trace, "") << "no lgpio call";
     }
 }
 
 TEST(Clock, PanelFailureExitsOneAndReleasesTheHardware)
 {
-    ClockRun run = run_clock("busy-read", {"--start", "12:00:00", "--interval-ms", "0"}, "busy-read");
+    ClockRun run = run_clock("busy-read", {"--start", "12:00:00"}, {"EPD_SIM_FAULT=busy-read"});
     ASSERT_FALSE(run.process.timed_out);
     EXPECT_EQ(run.process.exit_status, 1);
     EXPECT_NE(run.process.out.find("could not be read"), std::string::npos) << run.process.out;
+    EXPECT_EQ(times_printed(run.process.out), std::vector<std::string>{}) << "nothing shown";
     expect_hardware_released(run.trace);
+}
+
+// Sends `signal` once, when `ready` says so.
+ProcessWatch signal_when(int signal, std::function<bool(const ProcessResult &)> ready, double *sent_at)
+{
+    return [=](pid_t pid, const ProcessResult &so_far) {
+        if (*sent_at < 0 && ready(so_far)) {
+            *sent_at = so_far.seconds;
+            kill(pid, signal);
+        }
+    };
+}
+
+TEST(Clock, SigtermDuringARefreshLetsItFinishThenSleepsThePanel)
+{
+    // With life-like timing the first (full) refresh keeps busy high for 15 s; two seconds
+    // in, nothing is shown yet and the refresh is under way.
+    double sent_at = -1;
+    ClockRun run = run_clock(
+        "sigterm", {"--start", "08:00:00"}, {"EPD_SIM_TIMING=lifelike"},
+        signal_when(SIGTERM, [](const ProcessResult &p) { return p.seconds >= 2; }, &sent_at));
+    ASSERT_FALSE(run.process.timed_out);
+    ASSERT_GE(sent_at, 2);
+    EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
+    EXPECT_GE(run.process.seconds, 15) << "the refresh was waited out";
+    EXPECT_EQ(times_printed(run.process.out), std::vector<std::string>{"08:00:00"});
+    expect_frames_show(run, {"08:00:00"});
+    EXPECT_EQ(finding_in(run.trace), "") << "nothing sent while busy";
+    expect_asleep_and_released(run.trace);
+    // The last busy read before the deep sleep saw the refresh end.
+    const auto lines = lines_of(run.trace);
+    std::string last_busy;
+    for (const auto &line : lines) {
+        if (line.rfind("lgGpioRead(0, 24)", 0) == 0) {
+            last_busy = line;
+        }
+    }
+    EXPECT_EQ(last_busy, "lgGpioRead(0, 24) = 0");
+}
+
+TEST(Clock, SigintWhileWaitingEndsWithinASecond)
+{
+    double sent_at = -1;
+    ClockRun run = run_clock("sigint", {},  {},
+                             signal_when(SIGINT, [](const ProcessResult &p) {
+                                 return times_printed(p.out).size() >= 2;
+                             }, &sent_at));
+    ASSERT_FALSE(run.process.timed_out);
+    ASSERT_GE(sent_at, 0);
+    EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
+    EXPECT_LT(run.process.seconds - sent_at, 1.5);
+    const auto times = times_printed(run.process.out);
+    EXPECT_GE(times.size(), 2u);
+    EXPECT_LE(times.size(), 3u);
+    expect_frames_show(run, times);
+    expect_asleep_and_released(run.trace);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 ProcessResult run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-                          const std::string &cwd, double timeout_seconds)
+                          const std::string &cwd, double timeout_seconds, const ProcessWatch &watch)
 {
     ProcessResult result;
     int out_pipe[2], err_pipe[2];
@@ -56,6 +56,10 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::vecto
             result.timed_out = true;
             kill(pid, SIGKILL);
             break;
+        }
+        if (watch) {
+            result.seconds = elapsed;
+            watch(pid, result);
         }
         if (poll(fds, 2, 100) <= 0) {
             continue;

@@ -1,6 +1,9 @@
 // Runs a program of the build as a separate process, the way a user would.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +25,13 @@ std::vector<std::string> lines_of(const std::string &text);
 // SPI, then the GPIO chip.
 void expect_hardware_released(const std::string &trace);
 
+// Looks at a running process about every 100 ms, with what it has printed so far, e.g. to
+// send it a signal at the right moment.
+using ProcessWatch = std::function<void(pid_t pid, const ProcessResult &so_far)>;
+
 // Runs `argv` with the current environment plus `env` ("NAME=value"), in `cwd` (empty:
 // the current directory), killing it after `timeout_seconds`.
 ProcessResult run_process(const std::vector<std::string> &argv,
                           const std::vector<std::string> &env = {},
-                          const std::string &cwd = "", double timeout_seconds = 120);
+                          const std::string &cwd = "", double timeout_seconds = 120,
+                          const ProcessWatch &watch = nullptr);
