@@ -197,6 +197,20 @@ TEST(Clock, ReadsTheLocalTimeWithoutAStart)
     expect_frames_show(run, times);
 }
 
+TEST(Clock, TheReadmesPicturesShowWhatTheClockShows)
+{
+    const std::pair<const char *, const char *> pictures[] = {
+        {"clock-seconds.png", "12:34:57"},
+        {"clock-minutes.png", "07:06"},
+    };
+    for (const auto &[file, text] : pictures) {
+        std::vector<Colour> pixels;
+        ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR "/examples/clock/pictures/") + file, pixels))
+            << file;
+        EXPECT_EQ(view_differences(pixels, clock_view(text)), "") << file;
+    }
+}
+
 TEST(Clock, HelpGoesToStandardOutput)
 {
     ClockRun run = run_clock("help", {"--help"});
@@ -278,6 +292,7 @@ TEST(Clock, SigtermDuringARefreshLetsItFinishThenSleepsThePanel)
     EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
     EXPECT_GE(run.process.seconds, 15) << "the refresh was waited out";
     EXPECT_EQ(times_printed(run.process.out), std::vector<std::string>{"08:00:00"});
+    EXPECT_EQ(lines_of(run.process.out).back(), "stopped; the panel is asleep and released");
     expect_frames_show(run, {"08:00:00"});
     EXPECT_EQ(finding_in(run.trace), "") << "nothing sent while busy";
     expect_asleep_and_released(run.trace);
@@ -306,6 +321,7 @@ TEST(Clock, SigintWhileWaitingEndsWithinASecond)
     const auto times = times_printed(run.process.out);
     EXPECT_GE(times.size(), 2u);
     EXPECT_LE(times.size(), 3u);
+    EXPECT_EQ(lines_of(run.process.out).back(), "stopped; the panel is asleep and released");
     expect_frames_show(run, times);
     expect_asleep_and_released(run.trace);
 }

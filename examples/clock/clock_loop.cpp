@@ -60,5 +60,8 @@ int clock_run(const ClockOptions *options, const ClockTimeSource *time, int (*st
         fflush(out);  // one line at a time into a pipe or the journal
     }
     clock_panel_close();
+    if (stop_requested() && !clock_panel_failed()) {
+        fprintf(out, "stopped; the panel is asleep and released\n");
+    }
     return clock_panel_failed() ? 1 : 0;
 }
