@@ -241,6 +241,8 @@ TEST(Clock, BadOptionsSayWhatIsWrongAndTouchNothing)
         {{"--start", "12-34-56"}, "not 12-34-56"},
         {{"--interval-ms", "100"}, "unknown option --interval-ms"},
         {{"--seconds"}, "unknown option --seconds"},
+        {{"--minutes=3"}, "no value is taken by --minutes=3"},
+        {{"-m"}, "unknown option -m"},
         {{"extra"}, "unexpected argument extra"},
     };
     for (const auto &c : cases) {

@@ -114,6 +114,12 @@ ClockCommand clock_parse_options(int argc, char **argv, ClockOptions *options)
             }
             break;
         case ':': return usage_error("no value given for", argv[optind - 1]);
+        case '?':
+            if (strncmp(argv[optind - 1], "--", 2) == 0 && (optopt == 'm' || optopt == 'h')) {
+                // a value given to a flag
+                return usage_error("no value is taken by", argv[optind - 1]);
+            }
+            return usage_error("unknown option", argv[optind - 1]);
         default: return usage_error("unknown option", argv[optind - 1]);
         }
     }
