@@ -58,7 +58,7 @@ enum EpdUpdateOption {
 
 /* Data bytes of the other commands. */
 enum EpdCommandData {
-    kEnterDeepSleep = 0x01,            /* kDeepSleepMode: deep sleep, RAM not kept */
+    kEnterDeepSleep = 0x01,            /* kDeepSleepMode: least power; a hardware reset wakes */
     kDeepSleepModeBits = 0x03,         /* kDeepSleepMode: either bit set, it sleeps */
     kInternalTemperatureSensor = 0x80, /* kTemperatureSensor */
     kBorderFullRefresh = 0x05,         /* kBorderWaveform: the border follows the refresh */

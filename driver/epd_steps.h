@@ -28,8 +28,11 @@ struct EpdStep {
     uint8_t data[kMostStepData];
 };
 
+/* The helpers are static: a program linking the library may have its own cmd or run. */
+
 template <size_t N>
-constexpr EpdStep epd_step_with_data(EpdStepKind kind, uint8_t command, const uint8_t (&data)[N])
+static constexpr EpdStep epd_step_with_data(EpdStepKind kind, uint8_t command,
+                                            const uint8_t (&data)[N])
 {
     static_assert(N <= kMostStepData, "more data bytes than any command takes");
     EpdStep step{kind, command, (uint8_t)N, {}};
@@ -40,21 +43,21 @@ constexpr EpdStep epd_step_with_data(EpdStepKind kind, uint8_t command, const ui
 }
 
 /* A command with no data. */
-constexpr EpdStep cmd(uint8_t command)
+static constexpr EpdStep cmd(uint8_t command)
 {
     return EpdStep{kStepSend, command, 0, {}};
 }
 
 /* A command and its data bytes: cmd(kDataEntryMode, {kXDecrementYIncrement}). */
 template <size_t N>
-constexpr EpdStep cmd(uint8_t command, const uint8_t (&data)[N])
+static constexpr EpdStep cmd(uint8_t command, const uint8_t (&data)[N])
 {
     return epd_step_with_data(kStepSend, command, data);
 }
 
 /* A command whose data bytes each follow a 10 ms pause. */
 template <size_t N>
-constexpr EpdStep cmd_spaced(uint8_t command, const uint8_t (&data)[N])
+static constexpr EpdStep cmd_spaced(uint8_t command, const uint8_t (&data)[N])
 {
     return epd_step_with_data(kStepSendSpaced, command, data);
 }
@@ -63,11 +66,11 @@ constexpr EpdStep kBusyWait = {kStepWaitBusy, 0, 0, {}};
 constexpr EpdStep kResetPulse = {kStepResetPulse, 0, 0, {}};
 
 /* The two bytes of a row number as the window and counter commands take them. */
-constexpr uint8_t low_byte(uint32_t value)
+static constexpr uint8_t low_byte(uint32_t value)
 {
     return (uint8_t)(value & 0xFF);
 }
-constexpr uint8_t high_byte(uint32_t value)
+static constexpr uint8_t high_byte(uint32_t value)
 {
     return (uint8_t)(value >> 8);
 }
@@ -75,7 +78,7 @@ constexpr uint8_t high_byte(uint32_t value)
 void epd_run(const EpdStep *steps, size_t count);
 
 template <size_t N>
-void run(const EpdStep (&steps)[N])
+static void run(const EpdStep (&steps)[N])
 {
     epd_run(steps, N);
 }

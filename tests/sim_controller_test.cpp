@@ -48,9 +48,11 @@ struct Placement {
 TEST_F(SimController, RamBytesLandByEntryDirection) {
     const std::vector<Placement> cases = {
         // X incrementing: bytes go left to right, MSB on the lowest column.
-        {"x-up", kXIncrementYIncrement, 2, 5, {0x3F, 0x01, 0x80}, {{2, 5, 0x3F}, {3, 5, 0x01}, {4, 5, 0x80}}},
+        {"x-up", kXIncrementYIncrement, 2, 5, {0x3F, 0x01, 0x80},
+         {{2, 5, 0x3F}, {3, 5, 0x01}, {4, 5, 0x80}}},
         // X decrementing: bytes go right to left, MSB on the highest column.
-        {"x-down", kXDecrementYIncrement, 4, 5, {0x3F, 0x01, 0x80}, {{4, 5, 0xFC}, {3, 5, 0x80}, {2, 5, 0x01}}},
+        {"x-down", kXDecrementYIncrement, 4, 5, {0x3F, 0x01, 0x80},
+         {{4, 5, 0xFC}, {3, 5, 0x80}, {2, 5, 0x01}}},
         // Rows beyond 255 through the counter's high byte.
         {"row-290", kXIncrementYIncrement, 21, 290, {0x0F}, {{21, 290, 0x0F}}},
     };
@@ -101,10 +103,14 @@ struct WrapCase {
 
 TEST_F(SimController, CountersWrapInsideTheWindow) {
     const std::vector<WrapCase> cases = {
-        {"x-up y-up", kXIncrementYIncrement, {3, 4}, {10, 0, 11, 0}, 3, 10, {{3, 10}, {4, 10}, {3, 11}, {4, 11}, {3, 10}}},
-        {"x-down y-up", kXDecrementYIncrement, {4, 3}, {10, 0, 11, 0}, 4, 10, {{4, 10}, {3, 10}, {4, 11}, {3, 11}, {4, 10}}},
-        {"x-up y-down", kXIncrementYDecrement, {3, 4}, {11, 0, 10, 0}, 3, 11, {{3, 11}, {4, 11}, {3, 10}, {4, 10}, {3, 11}}},
-        {"y first", kXIncrementYIncrement | kEntryYFirst, {3, 4}, {10, 0, 11, 0}, 3, 10, {{3, 10}, {3, 11}, {4, 10}, {4, 11}, {3, 10}}},
+        {"x-up y-up", kXIncrementYIncrement, {3, 4}, {10, 0, 11, 0}, 3, 10,
+         {{3, 10}, {4, 10}, {3, 11}, {4, 11}, {3, 10}}},
+        {"x-down y-up", kXDecrementYIncrement, {4, 3}, {10, 0, 11, 0}, 4, 10,
+         {{4, 10}, {3, 10}, {4, 11}, {3, 11}, {4, 10}}},
+        {"x-up y-down", kXIncrementYDecrement, {3, 4}, {11, 0, 10, 0}, 3, 11,
+         {{3, 11}, {4, 11}, {3, 10}, {4, 10}, {3, 11}}},
+        {"y first", kXIncrementYIncrement | kEntryYFirst, {3, 4}, {10, 0, 11, 0}, 3, 10,
+         {{3, 10}, {3, 11}, {4, 10}, {4, 11}, {3, 10}}},
     };
     for (const WrapCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +198,8 @@ TEST_F(SimController, DeepSleepIgnoresTrafficUntilHardwareReset) {
     EXPECT_TRUE(epdsim::asleep());
     link.position(kXIncrementYIncrement, 0, 0);
     link.cmd(kWriteRamBlackWhite, {0x00});
-    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 0, 0), 0xFF) << "write while asleep reached RAM";
+    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 0, 0), 0xFF)
+        << "write while asleep reached RAM";
     ASSERT_EQ(epdsim::findings().size(), 1u) << all_findings();
     EXPECT_NE(epdsim::findings()[0].find("deep sleep"), std::string::npos);
 
