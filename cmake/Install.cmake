@@ -19,6 +19,7 @@ set(EPD_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/epd2in13)
 set(EPD_PUBLIC_HEADERS
   board/board_lgpio.h
   driver/2in13_epd.h
+  driver/epd_commands.h
   gui/epd_gui.h
   gui/fonts/fonts.h
   app/images.h

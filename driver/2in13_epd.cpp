@@ -9,6 +9,7 @@
 
 #include "board_lgpio.h"
 #include "epd_internal.h"
+#include "epd_steps.h"
 
 namespace {
 
@@ -49,90 +50,80 @@ void write_byte(int dc, uint8_t value)
     lgSpiWrite(SPI_handle, &tmp, 1);
 }
 
-/* A set-up sequence as data: what goes on the wire, and the waits between. */
-enum StepKind : uint8_t { kCommand, kData, kBusy, kSleep10, kReset };
-struct Step {
-    StepKind kind;
-    uint8_t value;
-};
-#define CMD(c) {kCommand, (c)}
-#define DATA(d) {kData, (d)}
-#define BUSY {kBusy, 0}
-#define SLEEP_10MS {kSleep10, 0}
-#define RESET_PULSE {kReset, 0}
+/* The RAM as the set-ups program it: X bytes 0..15 hold the 122 columns, and the panel's
+ * 250 rows are gate lines 0..249 of the 296 the controller has. */
+constexpr uint8_t kLastXByte = EPD_ROW_BYTES - 1;
+constexpr uint32_t kLastPanelRow = EPD_HEIGHT - 1;
+constexpr uint32_t kControllerGateLines = 296;
+/* The temperature the fast set-up claims, in degrees: high enough for the short waveform. */
+constexpr uint8_t kFastWaveformTemperature = 100;
 
-void run(const Step *steps, size_t count)
-{
-    for (size_t i = 0; i < count; i++) {
-        switch (steps[i].kind) {
-        case kCommand: Epaper_Write_Command(steps[i].value); break;
-        case kData: Epaper_Write_Data(steps[i].value); break;
-        case kBusy: Epaper_READBUSY(); break;
-        case kSleep10: delay(10); break;
-        case kReset: epd_hardware_reset(); break;
-        }
-    }
-}
-#define RUN(steps) run(steps, sizeof steps / sizeof steps[0])
+/* Fill bytes of the white clears. */
+constexpr uint8_t kAllWhite = 0xFF;  // black/white RAM, and the red RAM as the previous picture
+constexpr uint8_t kNoRed = 0x00;     // red RAM of a three-colour picture
 
 /* Full refresh; X decrements so that the shifted-row pictures and the windows land
  * mirrored the way the panel's glass is wired. */
-const Step kInitFull[] = {
-    RESET_PULSE, BUSY,
-    CMD(0x12), BUSY,                                         // software reset
-    CMD(0x01), SLEEP_10MS, DATA(0xF9), SLEEP_10MS, DATA(0x00), SLEEP_10MS, DATA(0x00),
-                                                             // 250 gate lines
-    CMD(0x11), DATA(0x02),                                   // X down, Y up
-    CMD(0x44), DATA(0x0F), DATA(0x00),                       // X window 15..0
-    CMD(0x45), DATA(0x00), DATA(0x00), DATA(0xF9), DATA(0x00),  // Y window 0..249
-    CMD(0x4E), DATA(0x0F),
-    CMD(0x4F), DATA(0x00), DATA(0x00),
-    CMD(0x3C), DATA(0x05),                                   // border waveform
-    CMD(0x21), DATA(0x00), DATA(0x80),                       // display update control 1
-    CMD(0x18), DATA(0x80),                                   // internal temperature sensor
-    BUSY,
+constexpr EpdStep kInitFull[] = {
+    kResetPulse, kBusyWait,
+    cmd(kSoftwareReset), kBusyWait,
+    cmd_spaced(kDriverOutputControl,
+               {low_byte(kLastPanelRow), high_byte(kLastPanelRow), kGateScanDefault}),
+    cmd(kDataEntryMode, {kXDecrementYIncrement}),
+    cmd(kRamXWindow, {kLastXByte, 0}),
+    cmd(kRamYWindow, {0, 0, low_byte(kLastPanelRow), high_byte(kLastPanelRow)}),
+    cmd(kRamXCounter, {kLastXByte}),
+    cmd(kRamYCounter, {0, 0}),
+    cmd(kBorderWaveform, {kBorderFullRefresh}),
+    cmd(kDisplayUpdateControl1, {kUpdateRamAsWritten, kSourceFromS8}),
+    cmd(kTemperatureSensor, {kInternalTemperatureSensor}),
+    kBusyWait,
 };
 
 /* For the paint library's planes: X increments, rows sent as painted. */
-const Step kInitGui[] = {
-    RESET_PULSE, BUSY,
-    CMD(0x12), BUSY,
-    CMD(0x01), SLEEP_10MS, DATA(0xF9), SLEEP_10MS, DATA(0x00), SLEEP_10MS, DATA(0x00),
-    CMD(0x11), DATA(0x03),                                   // X up, Y up
-    CMD(0x44), DATA(0x00), DATA(0x0F),                       // X window 0..15
-    CMD(0x45), DATA(0x00), DATA(0x00), DATA(0xF9), DATA(0x00),
-    CMD(0x3C), DATA(0x05),
-    CMD(0x18), DATA(0x80),
-    CMD(0x4E), DATA(0x00),
-    CMD(0x4F), DATA(0x00), DATA(0x00),
-    BUSY,
+constexpr EpdStep kInitGui[] = {
+    kResetPulse, kBusyWait,
+    cmd(kSoftwareReset), kBusyWait,
+    cmd_spaced(kDriverOutputControl,
+               {low_byte(kLastPanelRow), high_byte(kLastPanelRow), kGateScanDefault}),
+    cmd(kDataEntryMode, {kXIncrementYIncrement}),
+    cmd(kRamXWindow, {0, kLastXByte}),
+    cmd(kRamYWindow, {0, 0, low_byte(kLastPanelRow), high_byte(kLastPanelRow)}),
+    cmd(kBorderWaveform, {kBorderFullRefresh}),
+    cmd(kTemperatureSensor, {kInternalTemperatureSensor}),
+    cmd(kRamXCounter, {0}),
+    cmd(kRamYCounter, {0, 0}),
+    kBusyWait,
 };
 
 /* Fast refresh: loads the temperature-dependent waveform once, then forces the
- * temperature register to 100 so the short waveform is used. */
-const Step kInitFast[] = {
-    RESET_PULSE,
-    CMD(0x12), BUSY,
-    CMD(0x01), DATA(0x27), DATA(0x01), DATA(0x00),           // 296 gate lines
-    CMD(0x11), DATA(0x02),
-    CMD(0x44), DATA(0x0F), DATA(0x00),
-    CMD(0x45), DATA(0x00), DATA(0x00), DATA(0xF9), DATA(0x00),
-    CMD(0x18), DATA(0x80),
-    CMD(0x22), DATA(0xB1), CMD(0x20), BUSY,                  // load temperature and waveform
-    CMD(0x4E), DATA(0x0F),
-    CMD(0x4F), DATA(0x00), DATA(0x00),
-    CMD(0x1A), DATA(0x64), DATA(0x00),                       // temperature register
-    CMD(0x22), DATA(0x91), CMD(0x20), BUSY,                  // load waveform
+ * temperature register so the short waveform is used. Drives all the controller's gate
+ * lines. */
+constexpr EpdStep kInitFast[] = {
+    kResetPulse,
+    cmd(kSoftwareReset), kBusyWait,
+    cmd(kDriverOutputControl, {low_byte(kControllerGateLines - 1),
+                               high_byte(kControllerGateLines - 1), kGateScanDefault}),
+    cmd(kDataEntryMode, {kXDecrementYIncrement}),
+    cmd(kRamXWindow, {kLastXByte, 0}),
+    cmd(kRamYWindow, {0, 0, low_byte(kLastPanelRow), high_byte(kLastPanelRow)}),
+    cmd(kTemperatureSensor, {kInternalTemperatureSensor}),
+    cmd(kDisplayUpdateControl2, {kLoadTemperatureAndWaveform}), cmd(kMasterActivation),
+    kBusyWait,
+    cmd(kRamXCounter, {kLastXByte}),
+    cmd(kRamYCounter, {0, 0}),
+    cmd(kTemperatureRegister, {kFastWaveformTemperature, 0}),
+    cmd(kDisplayUpdateControl2, {kLoadWaveform}), cmd(kMasterActivation),
+    kBusyWait,
 };
 
-const Step kDeepSleep[] = {CMD(0x10), DATA(0x01)};
+constexpr EpdStep kDeepSleep[] = {cmd(kDeepSleepMode, {kEnterDeepSleep})};
 
 void activate(uint8_t option)
 {
-    Epaper_Write_Command(0x22);
-    Epaper_Write_Data(option);
-    Epaper_Write_Command(0x20);
-    Epaper_READBUSY();
+    const EpdStep steps[] = {cmd(kDisplayUpdateControl2, {option}), cmd(kMasterActivation),
+                             kBusyWait};
+    run(steps);
 }
 
 void write_ram_fill(uint8_t ram, uint8_t value)
@@ -243,35 +234,35 @@ void epd_hardware_reset(void)
     delay_xms(10);
 }
 
-void EPD_HW_Init(void) { RUN(kInitFull); }
-void EPD_HW_Init_GUI(void) { RUN(kInitGui); }
-void EPD_HW_Init_Fast(void) { RUN(kInitFast); }
+void EPD_HW_Init(void) { run(kInitFull); }
+void EPD_HW_Init_GUI(void) { run(kInitGui); }
+void EPD_HW_Init_Fast(void) { run(kInitFast); }
 
-void EPD_Update(void) { activate(0xF7); }
-void EPD_Update_Fast(void) { activate(0xC7); }
-void EPD_Update_BaseMap(void) { activate(0xF4); }
-void EPD_Part_Update(void) { activate(0xFF); }
+void EPD_Update(void) { activate(kUpdateFull); }
+void EPD_Update_Fast(void) { activate(kUpdateFast); }
+void EPD_Update_BaseMap(void) { activate(kUpdateBaseMap); }
+void EPD_Part_Update(void) { activate(kUpdatePartial); }
 
 void EPD_DeepSleep(void)
 {
-    RUN(kDeepSleep);
+    run(kDeepSleep);
     delay_xms(100);
 }
 
 void EPD_WhiteScreen_White(void)
 {
-    write_ram_fill(0x24, 0xFF);
-    write_ram_fill(0x26, 0x00);
+    write_ram_fill(kWriteRamBlackWhite, kAllWhite);
+    write_ram_fill(kWriteRamRed, kNoRed);
     EPD_Update();
 }
 
-/* Leaves RAM 0x26 all white as the previous image for a later partial refresh. */
+/* Leaves the red RAM all white as the previous image for a later partial refresh. */
 void EPD_WhiteScreen_White_Fast(void)
 {
-    Epaper_Write_Command(0x3C);
-    Epaper_Write_Data(0x05);
-    write_ram_fill(0x24, 0xFF);
-    write_ram_fill(0x26, 0x00);
+    const EpdStep border[] = {cmd(kBorderWaveform, {kBorderFullRefresh})};
+    run(border);
+    write_ram_fill(kWriteRamBlackWhite, kAllWhite);
+    write_ram_fill(kWriteRamRed, kNoRed);
     EPD_Update_Fast();
-    write_ram_fill(0x26, 0xFF);
+    write_ram_fill(kWriteRamRed, kAllWhite);
 }

@@ -3,7 +3,13 @@
 
 #include <stddef.h>
 
+#include "epd_commands.h"
+
 namespace {
+
+/* XORed into every byte of a plane: the red RAM takes 1 = red, the paint library 0 = red. */
+constexpr uint8_t kAsIs = 0x00;
+constexpr uint8_t kComplemented = 0xFF;
 
 void write_plane(uint8_t ram, const uint8_t *plane, uint8_t invert)
 {
@@ -28,8 +34,8 @@ void write_plane_shifted(uint8_t ram, const uint8_t *plane, int complemented)
 /* The shifted pictures' two RAM writes, common to the full, fast and base-map transfers. */
 void write_shifted_pair(const uint8_t *bw, const uint8_t *red)
 {
-    write_plane_shifted(0x24, bw, 0);
-    write_plane_shifted(0x26, red, 1);
+    write_plane_shifted(kWriteRamBlackWhite, bw, 0);
+    write_plane_shifted(kWriteRamRed, red, 1);
 }
 
 }  // namespace
@@ -50,8 +56,8 @@ void EPD_Display(const uint8_t *bw, const uint8_t *red)
     if (bw == NULL || red == NULL) {
         return;
     }
-    write_plane(0x24, bw, 0x00);
-    write_plane(0x26, red, 0xFF);  // the red RAM takes 1 = red
+    write_plane(kWriteRamBlackWhite, bw, kAsIs);
+    write_plane(kWriteRamRed, red, kComplemented);
     EPD_Update();
 }
 
@@ -73,7 +79,7 @@ void EPD_WhiteScreen_ALL_Fast(const uint8_t *bw, const uint8_t *red)
     EPD_Update_Fast();
 }
 
-/* After the refresh RAM 0x26 gets the shown black/white picture: partial refreshes
+/* After the refresh the red RAM gets the shown black/white picture: partial refreshes
  * compare against it. */
 void EPD_SetRAMValue_BaseMap(const uint8_t *bw, const uint8_t *red)
 {
@@ -83,5 +89,5 @@ void EPD_SetRAMValue_BaseMap(const uint8_t *bw, const uint8_t *red)
     write_shifted_pair(bw, red);
     EPD_Update_BaseMap();
     Epaper_READBUSY();
-    write_plane_shifted(0x26, bw, 0);
+    write_plane_shifted(kWriteRamRed, bw, 0);
 }

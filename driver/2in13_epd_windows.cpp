@@ -1,11 +1,11 @@
 /* Partial windows: rectangles written into the black/white RAM and shown with a partial
- * refresh, without a software reset, so RAM 0x26 keeps the reference image. */
+ * refresh, without a software reset, so the red RAM keeps the reference image. */
 #include "2in13_epd.h"
 
 #include <stddef.h>
 #include <stdio.h>
 
-#include "epd_internal.h"
+#include "epd_steps.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ const uint32_t kLastRow = 295;
 
 /* One window's RAM addresses; X runs downwards, mirrored against the panel's columns. */
 struct Window {
-    uint32_t x_first;  // X start byte (the highest)
-    uint32_t x_last;   // X end byte
+    uint8_t x_first;   // X start byte (the highest)
+    uint8_t x_last;    // X end byte
     uint32_t y_first;
     uint32_t y_last;
     uint32_t bytes;    // data bytes sent
@@ -38,8 +38,8 @@ bool plan_window(const char *who, uint32_t x_start, uint32_t y_start, const uint
                who, (unsigned)x_start, (unsigned)y_start, (unsigned)width, (unsigned)height);
         return false;
     }
-    w->x_first = kLastXByte - (uint32_t)x_first;
-    w->x_last = w->x_first + 1 - (uint32_t)x_bytes;
+    w->x_first = (uint8_t)(kLastXByte - x_first);
+    w->x_last = (uint8_t)(w->x_first + 1 - x_bytes);
     w->y_first = (uint32_t)y_first;
     w->y_last = (uint32_t)y_last;
     w->bytes = (uint32_t)((uint64_t)height * width / 8);
@@ -49,20 +49,15 @@ bool plan_window(const char *who, uint32_t x_start, uint32_t y_start, const uint
 
 void send_window(const Window &w)
 {
-    Epaper_Write_Command(0x44);
-    Epaper_Write_Data((uint8_t)w.x_first);
-    Epaper_Write_Data((uint8_t)w.x_last);
-    Epaper_Write_Command(0x45);
-    Epaper_Write_Data((uint8_t)(w.y_first & 0xFF));
-    Epaper_Write_Data((uint8_t)(w.y_first >> 8));
-    Epaper_Write_Data((uint8_t)(w.y_last & 0xFF));
-    Epaper_Write_Data((uint8_t)(w.y_last >> 8));
-    Epaper_Write_Command(0x4E);
-    Epaper_Write_Data((uint8_t)w.x_first);
-    Epaper_Write_Command(0x4F);
-    Epaper_Write_Data((uint8_t)(w.y_first & 0xFF));
-    Epaper_Write_Data((uint8_t)(w.y_first >> 8));
-    Epaper_Write_Command(0x24);
+    const EpdStep program[] = {
+        cmd(kRamXWindow, {w.x_first, w.x_last}),
+        cmd(kRamYWindow,
+            {low_byte(w.y_first), high_byte(w.y_first), low_byte(w.y_last), high_byte(w.y_last)}),
+        cmd(kRamXCounter, {w.x_first}),
+        cmd(kRamYCounter, {low_byte(w.y_first), high_byte(w.y_first)}),
+    };
+    run(program);
+    Epaper_Write_Command(kWriteRamBlackWhite);
     for (uint32_t i = 0; i < w.bytes; i++) {
         Epaper_Write_Data(w.data[i]);
     }
@@ -70,9 +65,8 @@ void send_window(const Window &w)
 
 void begin_partial(void)
 {
-    epd_hardware_reset();
-    Epaper_Write_Command(0x3C);  // border waveform for partial refresh
-    Epaper_Write_Data(0x80);
+    const EpdStep steps[] = {kResetPulse, cmd(kBorderWaveform, {kBorderPartialRefresh})};
+    run(steps);
 }
 
 }  // namespace

@@ -5,35 +5,13 @@
 
 #include <cstring>
 
+#include "../driver/epd_commands.h"  // the controller's vocabulary, shared with the driver
+
 namespace epdsim {
 namespace detail {
 namespace {
 
 constexpr int kAnyCount = -1;
-constexpr int kUnknown = -2;
-
-// Data bytes each command takes.
-int data_count(uint8_t command) {
-    switch (command) {
-    case 0x01: return 3;  // gate lines and scan option
-    case 0x10: return 1;  // deep sleep
-    case 0x11: return 1;  // data entry mode
-    case 0x12: return 0;  // software reset
-    case 0x18: return 1;  // temperature sensor
-    case 0x1A: return 2;  // temperature register
-    case 0x20: return 0;  // master activation
-    case 0x21: return 2;  // display update control 1
-    case 0x22: return 1;  // display update control 2
-    case 0x24: return kAnyCount;
-    case 0x26: return kAnyCount;
-    case 0x3C: return 1;  // border waveform
-    case 0x44: return 2;  // X window
-    case 0x45: return 4;  // Y window
-    case 0x4E: return 1;  // X counter
-    case 0x4F: return 2;  // Y counter
-    default: return kUnknown;
-    }
-}
 
 std::chrono::microseconds ms(double milliseconds) {
     return std::chrono::microseconds(static_cast<long long>(milliseconds * 1000.0));
@@ -48,21 +26,22 @@ void set_busy_for(double milliseconds) {
 // How long an activation keeps busy high, by the update option it runs.
 double activation_ms(uint8_t option) {
     if (!lifelike()) return 3;
-    if (!(option & 0x04)) return 100;  // loads temperature or waveform only (0xB1, 0x91)
-    if (option & 0x08) return 600;     // partial (0xFF)
-    if (!(option & 0x30)) return 2000; // fast, with the temperature written by 0x1A (0xC7)
-    return 15000;                      // full three-colour refresh (0xF7, 0xF4)
+    if (!(option & kUpdateStepDisplay)) return 100;  // loads temperature or waveform only
+    if (option & kUpdateStepPartialMode) return 600;  // partial
+    // Fast: the waveform loaded at set-up, for the temperature the host wrote.
+    if (!(option & (kUpdateStepLoadTemperature | kUpdateStepLoadWaveform))) return 2000;
+    return 15000;                                      // full three-colour refresh
 }
 
 void registers_to_defaults(Controller &c) {
-    c.entry_mode = 0x03;
+    c.entry_mode = kXIncrementYIncrement;
     c.x_start = 0;
     c.x_end = kRamBytesPerRow - 1;
     c.y_start = 0;
     c.y_end = kRamRows - 1;
     c.x = 0;
     c.y = 0;
-    c.update_option = 0x00;
+    c.update_option = 0;  // none chosen
 }
 
 uint8_t reverse_bits(uint8_t b) {
@@ -82,9 +61,9 @@ int wrap_x(int x) { return x & 0x3F; }
 int wrap_y(int y) { return y & 0x1FF; }
 
 void step_counters(Controller &c) {
-    const int xd = (c.entry_mode & 0x01) ? 1 : -1;
-    const int yd = (c.entry_mode & 0x02) ? 1 : -1;
-    if (c.entry_mode & 0x04) {  // Y first
+    const int xd = (c.entry_mode & kEntryXIncrements) ? 1 : -1;
+    const int yd = (c.entry_mode & kEntryYIncrements) ? 1 : -1;
+    if (c.entry_mode & kEntryYFirst) {
         if (c.y == c.y_end) {
             c.y = c.y_start;
             c.x = (c.x == c.x_end) ? c.x_start : wrap_x(c.x + xd);
@@ -101,21 +80,25 @@ void step_counters(Controller &c) {
     }
 }
 
-void ram_write(Controller &c, uint8_t byte) {
-    uint8_t(*plane)[kRamBytesPerRow] = (c.command == 0x24) ? c.ram24 : c.ram26;
+// The name a finding or the trace gives a command byte: "write RAM black/white (0x24)".
+std::string command_label(int code);
+// The name the trace gives an update option: "full refresh (0xF7)".
+std::string update_label(uint8_t option);
+
+void ram_write(Controller &c, uint8_t (*plane)[kRamBytesPerRow], uint8_t byte) {
     if (c.x < kRamBytesPerRow && c.y < kRamRows) {
         // With X decrementing the bits run from the high column down.
-        plane[c.y][c.x] = (c.entry_mode & 0x01) ? byte : reverse_bits(byte);
+        plane[c.y][c.x] = (c.entry_mode & kEntryXIncrements) ? byte : reverse_bits(byte);
     } else if (!c.told_outside) {
         c.told_outside = true;
-        note_finding("command " + hex_byte(c.command) + " wrote at X byte " + std::to_string(c.x) +
+        note_finding(command_label(c.command) + " wrote at X byte " + std::to_string(c.x) +
                      ", row " + std::to_string(c.y) + ", outside RAM (bytes 0-21, rows 0-295)");
     }
     step_counters(c);
 }
 
 void redraw(Controller &c, uint8_t option) {
-    const bool partial = option & 0x08;
+    const bool partial = option & kUpdateStepPartialMode;
     for (int row = 0; row < kPanelRows; ++row) {
         for (int column = 0; column < kPanelColumns; ++column) {
             Colour &pixel = c.shown[row][column];
@@ -130,7 +113,9 @@ void redraw(Controller &c, uint8_t option) {
         }
     }
     ++c.redraws;
-    trace_line("# redraw " + std::to_string(c.redraws) + " (option " + hex_byte(option) + ")");
+    if (state().trace) {
+        trace_line("# redraw " + std::to_string(c.redraws) + ": " + update_label(option));
+    }
     frame_written_hook();
 }
 
@@ -147,81 +132,153 @@ void check_y(const char *what, int value) {
     }
 }
 
-// A fixed-length command takes effect when its last data byte arrives.
-void apply(Controller &c) {
-    const uint8_t *p = c.params;
-    switch (c.command) {
-    case 0x10:
-        if (p[0] & 0x03) {
-            c.asleep = true;
-            c.told_asleep = false;
-        }
-        break;
-    case 0x11:
-        c.entry_mode = p[0] & 0x07;
-        break;
-    case 0x22:
-        c.update_option = p[0];
-        break;
-    case 0x44:
-        check_x("X window start", p[0]);
-        check_x("X window end", p[1]);
-        c.x_start = wrap_x(p[0]);
-        c.x_end = wrap_x(p[1]);
-        break;
-    case 0x45: {
-        const int start = p[0] | p[1] << 8, end = p[2] | p[3] << 8;
-        check_y("Y window start", start);
-        check_y("Y window end", end);
-        c.y_start = wrap_y(start);
-        c.y_end = wrap_y(end);
-        break;
+int row_number(const uint8_t *low_high) { return low_high[0] | low_high[1] << 8; }
+
+// What the commands do. A fixed-length command takes effect when its last data byte
+// arrives; software reset and master activation when their command byte does; RAM writes
+// byte by byte.
+
+void enter_deep_sleep(Controller &c, const uint8_t *p) {
+    if (p[0] & kDeepSleepModeBits) {
+        c.asleep = true;
+        c.told_asleep = false;
     }
-    case 0x4E:
-        check_x("X counter", p[0]);
-        c.x = wrap_x(p[0]);
-        break;
-    case 0x4F: {
-        const int y = p[0] | p[1] << 8;
-        check_y("Y counter", y);
-        c.y = wrap_y(y);
-        break;
+}
+
+void set_entry_mode(Controller &c, const uint8_t *p) { c.entry_mode = p[0] & kEntryModeBits; }
+
+void set_update_option(Controller &c, const uint8_t *p) { c.update_option = p[0]; }
+
+void set_x_window(Controller &c, const uint8_t *p) {
+    check_x("X window start", p[0]);
+    check_x("X window end", p[1]);
+    c.x_start = wrap_x(p[0]);
+    c.x_end = wrap_x(p[1]);
+}
+
+void set_y_window(Controller &c, const uint8_t *p) {
+    const int start = row_number(p), end = row_number(p + 2);
+    check_y("Y window start", start);
+    check_y("Y window end", end);
+    c.y_start = wrap_y(start);
+    c.y_end = wrap_y(end);
+}
+
+void set_x_counter(Controller &c, const uint8_t *p) {
+    check_x("X counter", p[0]);
+    c.x = wrap_x(p[0]);
+}
+
+void set_y_counter(Controller &c, const uint8_t *p) {
+    const int y = row_number(p);
+    check_y("Y counter", y);
+    c.y = wrap_y(y);
+}
+
+void software_reset(Controller &c) {
+    registers_to_defaults(c);
+    set_busy_for(lifelike() ? 10 : 1);
+}
+
+void master_activation(Controller &c) {
+    const uint8_t option = c.update_option;
+    if (option & kUpdateStepDisplay) redraw(c, option);
+    // Busy counts from when the redraw is done, so the host always sees it high.
+    set_busy_for(activation_ms(option));
+}
+
+void write_black_white(Controller &c, uint8_t byte) { ram_write(c, c.ram24, byte); }
+
+void write_red(Controller &c, uint8_t byte) { ram_write(c, c.ram26, byte); }
+
+struct Command {
+    uint8_t code;
+    const char *name;
+    int data_bytes;  // kAnyCount: as many as the host sends
+    void (*on_command)(Controller &c);
+    void (*on_all_data)(Controller &c, const uint8_t *data);
+    void (*on_each_byte)(Controller &c, uint8_t byte);
+};
+
+// The controller's commands, for the decoder, the checker and the trace. Those with no
+// action shape the waveform only, which the emulator does not model.
+const Command kCommands[] = {
+    {kDriverOutputControl, "driver output control", 3, nullptr, nullptr, nullptr},
+    {kDeepSleepMode, "deep sleep mode", 1, nullptr, enter_deep_sleep, nullptr},
+    {kDataEntryMode, "data entry mode", 1, nullptr, set_entry_mode, nullptr},
+    {kSoftwareReset, "software reset", 0, software_reset, nullptr, nullptr},
+    {kTemperatureSensor, "temperature sensor", 1, nullptr, nullptr, nullptr},
+    {kTemperatureRegister, "temperature register", 2, nullptr, nullptr, nullptr},
+    {kMasterActivation, "master activation", 0, master_activation, nullptr, nullptr},
+    {kDisplayUpdateControl1, "display update control 1", 2, nullptr, nullptr, nullptr},
+    {kDisplayUpdateControl2, "display update control 2", 1, nullptr, set_update_option, nullptr},
+    {kWriteRamBlackWhite, "write RAM black/white", kAnyCount, nullptr, nullptr, write_black_white},
+    {kWriteRamRed, "write RAM red", kAnyCount, nullptr, nullptr, write_red},
+    {kBorderWaveform, "border waveform", 1, nullptr, nullptr, nullptr},
+    {kRamXWindow, "RAM X window", 2, nullptr, set_x_window, nullptr},
+    {kRamYWindow, "RAM Y window", 4, nullptr, set_y_window, nullptr},
+    {kRamXCounter, "RAM X counter", 1, nullptr, set_x_counter, nullptr},
+    {kRamYCounter, "RAM Y counter", 2, nullptr, set_y_counter, nullptr},
+};
+
+// The entry for a command byte; null for a byte the controller does not know.
+const Command *find_command(int code) {
+    for (const Command &command : kCommands) {
+        if (command.code == code) return &command;
     }
-    default:  // 0x01, 0x18, 0x1A, 0x21, 0x3C shape the waveform only
-        break;
+    return nullptr;
+}
+
+std::string command_label(int code) {
+    const Command *command = find_command(code);
+    if (!command) return "unknown command " + hex_byte(static_cast<unsigned>(code));
+    return std::string(command->name) + " (" + hex_byte(command->code) + ")";
+}
+
+// The update sequences hosts run, for the trace.
+struct UpdateOption {
+    uint8_t option;
+    const char *name;
+};
+const UpdateOption kUpdateOptions[] = {
+    {kUpdateFull, "full refresh"},
+    {kUpdateFast, "fast refresh"},
+    {kUpdateBaseMap, "base-map refresh"},
+    {kUpdatePartial, "partial refresh"},
+    {kLoadTemperatureAndWaveform, "load temperature and waveform"},
+    {kLoadWaveform, "load waveform"},
+};
+
+std::string update_label(uint8_t option) {
+    for (const UpdateOption &known : kUpdateOptions) {
+        if (known.option == option) return std::string(known.name) + " (" + hex_byte(option) + ")";
     }
+    return "update option " + hex_byte(option);
 }
 
 void end_command(Controller &c) {
     if (c.command >= 0 && c.known && c.needed > 0 && c.received < c.needed) {
-        note_finding("command " + hex_byte(c.command) + " got " + std::to_string(c.received) +
+        note_finding(command_label(c.command) + " got " + std::to_string(c.received) +
                      " data bytes, needs " + std::to_string(c.needed));
     }
     c.command = -1;
 }
 
-void on_command(Controller &c, uint8_t command, bool busy) {
+void on_command(Controller &c, uint8_t code, bool busy) {
     end_command(c);
-    if (busy) note_finding("command " + hex_byte(command) + " while busy");
-    const int count = data_count(command);
-    c.command = command;
-    c.known = count != kUnknown;
-    c.needed = count;
+    const Command *command = find_command(code);
+    if (command && state().trace) trace_line("# command: " + command_label(code));
+    if (busy) note_finding(command_label(code) + " while busy");
+    c.command = code;
+    c.known = command != nullptr;
+    c.needed = command ? command->data_bytes : 0;
     c.received = 0;
     c.told_extra = c.told_busy_data = c.told_outside = false;
-    if (!c.known) {
-        note_finding("unknown command " + hex_byte(command));
+    if (!command) {
+        note_finding(command_label(code));
         return;
     }
-    if (command == 0x12) {
-        registers_to_defaults(c);
-        set_busy_for(lifelike() ? 10 : 1);
-    } else if (command == 0x20) {
-        const uint8_t option = c.update_option;
-        if (option & 0x04) redraw(c, option);
-        // Busy counts from when the redraw is done, so the host always sees it high.
-        set_busy_for(activation_ms(option));
-    }
+    if (command->on_command) command->on_command(c);
 }
 
 void on_data(Controller &c, uint8_t byte, bool busy) {
@@ -231,26 +288,27 @@ void on_data(Controller &c, uint8_t byte, bool busy) {
     }
     if (busy && !c.told_busy_data) {
         c.told_busy_data = true;
-        note_finding("data byte " + hex_byte(byte) + " for command " + hex_byte(c.command) +
+        note_finding("data byte " + hex_byte(byte) + " for " + command_label(c.command) +
                      " while busy");
     }
     if (!c.known) return;  // how many bytes it takes is unknown; the command was flagged
+    const Command *command = find_command(c.command);
     if (c.needed == kAnyCount) {
         ++c.received;
-        ram_write(c, byte);
+        command->on_each_byte(c, byte);
         return;
     }
     if (c.received >= c.needed) {
         ++c.received;
         if (!c.told_extra) {
             c.told_extra = true;
-            note_finding("command " + hex_byte(c.command) + " got " + std::to_string(c.received) +
+            note_finding(command_label(c.command) + " got " + std::to_string(c.received) +
                          " data bytes, needs " + std::to_string(c.needed));
         }
         return;
     }
     c.params[c.received++] = byte;
-    if (c.received == c.needed) apply(c);
+    if (c.received == c.needed && command->on_all_data) command->on_all_data(c, c.params);
 }
 
 }  // namespace
@@ -287,7 +345,7 @@ bool controller_in_reset() { return state().reset_level == 0; }
 
 void controller_byte(uint8_t byte, int dc) {
     Controller &c = state().ctl;
-    const std::string what = (dc ? "data byte " : "command ") + hex_byte(byte);
+    const std::string what = dc ? "data byte " + hex_byte(byte) : command_label(byte);
     if (controller_in_reset()) {
         if (!c.told_reset) {
             c.told_reset = true;
@@ -337,8 +395,8 @@ bool ram_bit(int ram, int column, int row) {
 uint8_t ram_byte(int ram, int xbyte, int row) {
     if (xbyte < 0 || xbyte >= kRamBytesPerRow || row < 0 || row >= kRamRows) return 0;
     const detail::Controller &c = detail::state().ctl;
-    if (ram == 0x24) return c.ram24[row][xbyte];
-    if (ram == 0x26) return c.ram26[row][xbyte];
+    if (ram == kWriteRamBlackWhite) return c.ram24[row][xbyte];
+    if (ram == kWriteRamRed) return c.ram26[row][xbyte];
     return 0;
 }
 

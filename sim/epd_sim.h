@@ -49,8 +49,8 @@ struct Config {
 // test has called reset()).
 Config config_from_environment();
 
-// Start afresh: all handles closed, lines unclaimed, controller at power-on (RAM 0x24 all 1,
-// RAM 0x26 all 0, registers at their defaults, awake, not busy), no events, no findings.
+// Start afresh: all handles closed, lines unclaimed, controller at power-on (black/white RAM
+// all 1, red RAM all 0, registers at their defaults, awake, not busy), no events, no findings.
 void reset(const Config &config = Config{});
 const Config &config();
 
@@ -81,7 +81,8 @@ void clear_events();
 const std::vector<std::string> &findings();
 
 // Controller state.
-// RAM bit of `ram` (0x24 or 0x26) at a controller column (0-175) and row (0-295).
+// RAM bit of `ram` (kWriteRamBlackWhite or kWriteRamRed, the command that writes it) at a
+// controller column (0-175) and row (0-295).
 bool ram_bit(int ram, int column, int row);
 // The 8 columns of X address `xbyte` (0-21) in one byte, lowest column in the MSB.
 uint8_t ram_byte(int ram, int xbyte, int row);

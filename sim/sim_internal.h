@@ -31,7 +31,7 @@ struct Controller {
     uint8_t entry_mode;
     int x_start, x_end, y_start, y_end;  // RAM window, X in bytes, Y in rows
     int x, y;                            // address counters
-    uint8_t update_option;               // 0x22
+    uint8_t update_option;               // display update control 2
 
     // The command whose data bytes are arriving; -1 none.
     int command;

@@ -63,6 +63,11 @@ TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
     EXPECT_GE(run.process.seconds, 6.0) << "two 3-second pauses";
     EXPECT_EQ(run.trace.find("# finding"), std::string::npos) << run.trace.substr(run.trace.find("# finding"), 300);
     expect_hardware_released(run.trace);
+    // The trace says what each refresh was, by name.
+    for (int redraw = 1; redraw <= 3; redraw++) {
+        const std::string line = "# redraw " + std::to_string(redraw) + ": full refresh (0xF7)\n";
+        EXPECT_NE(run.trace.find(line), std::string::npos) << line;
+    }
 
     // A white clear, the test picture, a white clear.
     std::vector<fs::path> frames;

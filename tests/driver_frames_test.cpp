@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "2in13_epd.h"
+#include "epd_commands.h"
 #include "epd_gui.h"
 #include "support/panel_fixture.h"
 #include "support/traffic.h"
@@ -85,12 +86,12 @@ TEST_F(DriverFrames, DisplaySendsBwAsItIsAndRedComplemented)
     const Plane bw = pattern_plane(1), red = pattern_plane(2);
     EPD_HW_Init_GUI();
     EPD_Display(bw.data(), red.data());
-    EXPECT_EQ(traffic::data_after(0x24), bw);
+    EXPECT_EQ(traffic::data_after(kWriteRamBlackWhite), bw);
     Plane inverted = red;
     for (auto &b : inverted) {
         b = (uint8_t)~b;
     }
-    EXPECT_EQ(traffic::data_after(0x26), inverted);
+    EXPECT_EQ(traffic::data_after(kWriteRamRed), inverted);
 }
 
 TEST_F(DriverFrames, ShiftedTransfersSendTheTransformAndTheirRefresh)
@@ -99,22 +100,23 @@ TEST_F(DriverFrames, ShiftedTransfersSendTheTransformAndTheirRefresh)
     struct Case {
         const char *name;
         void (*send)(const uint8_t *, const uint8_t *);
-        const char *option;
+        uint8_t option;
     };
-    const Case cases[] = {{"full", EPD_WhiteScreen_ALL, "data F7"},
-                          {"fast", EPD_WhiteScreen_ALL_Fast, "data C7"}};
+    const Case cases[] = {{"full", EPD_WhiteScreen_ALL, kUpdateFull},
+                          {"fast", EPD_WhiteScreen_ALL_Fast, kUpdateFast}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         start(epdsim::Config{});
         EPD_HW_Init();
         epdsim::clear_events();
         c.send(bw.data(), red.data());
-        EXPECT_EQ(traffic::data_after(0x24), shifted(bw, 0));
-        EXPECT_EQ(traffic::data_after(0x26), shifted(red, 1));
+        EXPECT_EQ(traffic::data_after(kWriteRamBlackWhite), shifted(bw, 0));
+        EXPECT_EQ(traffic::data_after(kWriteRamRed), shifted(red, 1));
         const auto tokens = traffic::tokens();
         ASSERT_EQ(tokens.size(), 1 + 4000 + 1 + 4000 + 4u);
         EXPECT_EQ(std::vector<std::string>(tokens.end() - 4, tokens.end()),
-                  (std::vector<std::string>{"cmd 22", c.option, "cmd 20", "busy"}));
+                  traffic::join({traffic::command(kDisplayUpdateControl2, {c.option}),
+                                 traffic::command(kMasterActivation), {"busy"}}));
     }
 }
 
@@ -124,14 +126,16 @@ TEST_F(DriverFrames, BaseMapLeavesTheShownPictureAsTheReference)
     EPD_HW_Init();
     epdsim::clear_events();
     EPD_SetRAMValue_BaseMap(bw.data(), red.data());
-    EXPECT_EQ(traffic::data_after(0x24), shifted(bw, 0));
-    EXPECT_EQ(traffic::data_after(0x26, 0), shifted(red, 1));
-    EXPECT_EQ(traffic::data_after(0x26, 1), shifted(bw, 0)) << "the plain transform of bw";
+    EXPECT_EQ(traffic::data_after(kWriteRamBlackWhite), shifted(bw, 0));
+    EXPECT_EQ(traffic::data_after(kWriteRamRed, 0), shifted(red, 1));
+    EXPECT_EQ(traffic::data_after(kWriteRamRed, 1), shifted(bw, 0)) << "the plain transform of bw";
     const auto tokens = traffic::tokens();
     const size_t refresh = 1 + 4000 + 1 + 4000;
     ASSERT_EQ(tokens.size(), refresh + 5 + 1 + 4000) << "12,000 data bytes in three runs";
     EXPECT_EQ(std::vector<std::string>(tokens.begin() + refresh, tokens.begin() + refresh + 6),
-              (std::vector<std::string>{"cmd 22", "data F4", "cmd 20", "busy", "busy", "cmd 26"}));
+              traffic::join({traffic::command(kDisplayUpdateControl2, {kUpdateBaseMap}),
+                             traffic::command(kMasterActivation), {"busy", "busy"},
+                             traffic::command(kWriteRamRed)}));
     EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
 }
 

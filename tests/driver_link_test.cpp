@@ -7,6 +7,7 @@
 
 #include "2in13_epd.h"
 #include "board_lgpio.h"
+#include "epd_commands.h"
 #include "lgpio.h"
 #include "support/panel_fixture.h"
 #include "support/traffic.h"
@@ -78,43 +79,60 @@ struct Sequence {
 
 TEST_F(DriverLink, SequencesSendExactlyTheirBytes)
 {
+    using traffic::command;
+    using traffic::command_spaced;
+    using traffic::join;
     const Tokens reset_pulse = {"rst 0", "rst 1"};
-    auto with = [](Tokens head, const Tokens &tail) {
-        head.insert(head.end(), tail.begin(), tail.end());
-        return head;
+    const Tokens busy = {"busy"};
+    auto refresh = [&](uint8_t option) {
+        return join({command(kDisplayUpdateControl2, {option}), command(kMasterActivation), busy});
     };
     const std::vector<Sequence> sequences = {
         {"full set-up", EPD_HW_Init,
-         with(reset_pulse,
-              {"busy", "cmd 12", "busy", "cmd 01", "sleep 10ms", "data F9", "sleep 10ms", "data 00",
-               "sleep 10ms", "data 00", "cmd 11", "data 02", "cmd 44", "data 0F", "data 00",
-               "cmd 45", "data 00", "data 00", "data F9", "data 00", "cmd 4E", "data 0F", "cmd 4F",
-               "data 00", "data 00", "cmd 3C", "data 05", "cmd 21", "data 00", "data 80", "cmd 18",
-               "data 80", "busy"})},
+         join({reset_pulse, busy, command(kSoftwareReset), busy,
+               command_spaced(kDriverOutputControl, {0xF9, 0x00, 0x00}),
+               command(kDataEntryMode, {kXDecrementYIncrement}),
+               command(kRamXWindow, {0x0F, 0x00}),
+               command(kRamYWindow, {0x00, 0x00, 0xF9, 0x00}),
+               command(kRamXCounter, {0x0F}),
+               command(kRamYCounter, {0x00, 0x00}),
+               command(kBorderWaveform, {kBorderFullRefresh}),
+               command(kDisplayUpdateControl1, {kUpdateRamAsWritten, kSourceFromS8}),
+               command(kTemperatureSensor, {kInternalTemperatureSensor}), busy})},
         {"paint set-up", EPD_HW_Init_GUI,
-         with(reset_pulse,
-              {"busy", "cmd 12", "busy", "cmd 01", "sleep 10ms", "data F9", "sleep 10ms", "data 00",
-               "sleep 10ms", "data 00", "cmd 11", "data 03", "cmd 44", "data 00", "data 0F",
-               "cmd 45", "data 00", "data 00", "data F9", "data 00", "cmd 3C", "data 05", "cmd 18",
-               "data 80", "cmd 4E", "data 00", "cmd 4F", "data 00", "data 00", "busy"})},
+         join({reset_pulse, busy, command(kSoftwareReset), busy,
+               command_spaced(kDriverOutputControl, {0xF9, 0x00, 0x00}),
+               command(kDataEntryMode, {kXIncrementYIncrement}),
+               command(kRamXWindow, {0x00, 0x0F}),
+               command(kRamYWindow, {0x00, 0x00, 0xF9, 0x00}),
+               command(kBorderWaveform, {kBorderFullRefresh}),
+               command(kTemperatureSensor, {kInternalTemperatureSensor}),
+               command(kRamXCounter, {0x00}),
+               command(kRamYCounter, {0x00, 0x00}), busy})},
         {"fast set-up", EPD_HW_Init_Fast,
-         with(reset_pulse,
-              {"cmd 12", "busy", "cmd 01", "data 27", "data 01", "data 00", "cmd 11", "data 02",
-               "cmd 44", "data 0F", "data 00", "cmd 45", "data 00", "data 00", "data F9", "data 00",
-               "cmd 18", "data 80", "cmd 22", "data B1", "cmd 20", "busy", "cmd 4E", "data 0F",
-               "cmd 4F", "data 00", "data 00", "cmd 1A", "data 64", "data 00", "cmd 22", "data 91",
-               "cmd 20", "busy"})},
-        {"full refresh", EPD_Update, {"cmd 22", "data F7", "cmd 20", "busy"}},
-        {"fast refresh", EPD_Update_Fast, {"cmd 22", "data C7", "cmd 20", "busy"}},
-        {"base-map refresh", EPD_Update_BaseMap, {"cmd 22", "data F4", "cmd 20", "busy"}},
-        {"partial refresh", EPD_Part_Update, {"cmd 22", "data FF", "cmd 20", "busy"}},
-        {"deep sleep", EPD_DeepSleep, {"cmd 10", "data 01"}},
+         join({reset_pulse, command(kSoftwareReset), busy,
+               command(kDriverOutputControl, {0x27, 0x01, 0x00}),
+               command(kDataEntryMode, {kXDecrementYIncrement}),
+               command(kRamXWindow, {0x0F, 0x00}),
+               command(kRamYWindow, {0x00, 0x00, 0xF9, 0x00}),
+               command(kTemperatureSensor, {kInternalTemperatureSensor}),
+               refresh(kLoadTemperatureAndWaveform),
+               command(kRamXCounter, {0x0F}),
+               command(kRamYCounter, {0x00, 0x00}),
+               command(kTemperatureRegister, {0x64, 0x00}),
+               refresh(kLoadWaveform)})},
+        {"full refresh", EPD_Update, refresh(kUpdateFull)},
+        {"fast refresh", EPD_Update_Fast, refresh(kUpdateFast)},
+        {"base-map refresh", EPD_Update_BaseMap, refresh(kUpdateBaseMap)},
+        {"partial refresh", EPD_Part_Update, refresh(kUpdatePartial)},
+        {"deep sleep", EPD_DeepSleep, command(kDeepSleepMode, {kEnterDeepSleep})},
         {"white clear", EPD_WhiteScreen_White,
-         {"cmd 24", "data FF x4000", "cmd 26", "data 00 x4000", "cmd 22", "data F7", "cmd 20",
-          "busy"}},
+         join({command(kWriteRamBlackWhite), {"data FF x4000"}, command(kWriteRamRed),
+               {"data 00 x4000"}, refresh(kUpdateFull)})},
         {"fast white clear", EPD_WhiteScreen_White_Fast,
-         {"cmd 3C", "data 05", "cmd 24", "data FF x4000", "cmd 26", "data 00 x4000", "cmd 22",
-          "data C7", "cmd 20", "busy", "cmd 26", "data FF x4000"}},
+         join({command(kBorderWaveform, {kBorderFullRefresh}), command(kWriteRamBlackWhite),
+               {"data FF x4000"}, command(kWriteRamRed), {"data 00 x4000"},
+               refresh(kUpdateFast), command(kWriteRamRed), {"data FF x4000"}})},
     };
     for (const auto &s : sequences) {
         SCOPED_TRACE(s.name);

@@ -10,20 +10,16 @@
 #include <vector>
 
 #include "2in13_epd.h"
+#include "epd_commands.h"
 #include "support/panel_fixture.h"
 #include "support/traffic.h"
 
 namespace {
 
-using Tokens = std::vector<std::string>;
+using Tokens = traffic::Tokens;
 using Colour = epdsim::Colour;
-
-std::string hex(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}
+using traffic::command;
+using traffic::join;
 
 // Bytes that differ from one another and from their neighbours, so a byte sent twice,
 // skipped, reversed or complemented shows.
@@ -44,13 +40,24 @@ Tokens data_tokens(const uint8_t *bytes, size_t count)
 {
     Tokens t;
     for (size_t i = 0; i < count; i++) {
-        t.push_back("data " + hex(bytes[i]));
+        t.push_back(traffic::data(bytes[i]));
     }
     return t;
 }
 
-const Tokens kPartialStart = {"rst 0", "rst 1", "cmd 3C", "data 80"};
-const Tokens kPartialRefresh = {"cmd 22", "data FF", "cmd 20", "busy"};
+const Tokens kPartialStart =
+    join({{"rst 0", "rst 1"}, command(kBorderWaveform, {kBorderPartialRefresh})});
+const Tokens kPartialRefresh = join(
+    {command(kDisplayUpdateControl2, {kUpdatePartial}), command(kMasterActivation), {"busy"}});
+
+// One window's programming: X window, Y window (start low, high, end low, high), both
+// counters at the window's start, then the RAM write its data bytes follow.
+Tokens window_programming(uint8_t x_first, uint8_t x_last, const std::array<uint8_t, 4> &y)
+{
+    return join({command(kRamXWindow, {x_first, x_last}),
+                 command(kRamYWindow, {y[0], y[1], y[2], y[3]}), command(kRamXCounter, {x_first}),
+                 command(kRamYCounter, {y[0], y[1]}), command(kWriteRamBlackWhite)});
+}
 
 class DriverWindows : public PanelTest {
 protected:
@@ -69,49 +76,39 @@ struct Programming {
     const char *name;
     bool five;  // EPD_Dis_Part_myself with this window five times, else EPD_Dis_Part
     uint32_t x_start, y_start, height, width;
-    Tokens window;      // 0x44 ... 0x24, without the data bytes
-    size_t data_bytes;  // how many follow 0x24
+    Tokens window;      // the window's programming, without the data bytes
+    size_t data_bytes;  // how many follow it
 };
 
 TEST_F(DriverWindows, ProgramsTheWindowAndSendsItsBytesUnchanged)
 {
-    const Tokens x15_12 = {"cmd 44", "data 0F", "data 0C"};
     const std::vector<Programming> cases = {
         {"one window", false, 0, 10, 32, 32,
-         {"cmd 44", "data 0F", "data 0C", "cmd 45", "data 0A", "data 00", "data 29", "data 00",
-          "cmd 4E", "data 0F", "cmd 4F", "data 0A", "data 00", "cmd 24"},
+         window_programming(0x0F, 0x0C, {0x0A, 0x00, 0x29, 0x00}),
          128},
         {"five windows start a row early", true, 0, 10, 32, 32,
-         {"cmd 44", "data 0F", "data 0C", "cmd 45", "data 09", "data 00", "data 29", "data 00",
-          "cmd 4E", "data 0F", "cmd 4F", "data 09", "data 00", "cmd 24"},
+         window_programming(0x0F, 0x0C, {0x09, 0x00, 0x29, 0x00}),
          128},
         {"rows above 255 split low/high", false, 0, 260, 2, 8,
-         {"cmd 44", "data 0F", "data 0F", "cmd 45", "data 04", "data 01", "data 05", "data 01",
-          "cmd 4E", "data 0F", "cmd 4F", "data 04", "data 01", "cmd 24"},
+         window_programming(0x0F, 0x0F, {0x04, 0x01, 0x05, 0x01}),
          2},
         {"five windows: row 255 before row 256", true, 16, 256, 4, 16,
-         {"cmd 44", "data 0D", "data 0C", "cmd 45", "data FF", "data 00", "data 03", "data 01",
-          "cmd 4E", "data 0D", "cmd 4F", "data FF", "data 00", "cmd 24"},
+         window_programming(0x0D, 0x0C, {0xFF, 0x00, 0x03, 0x01}),
          8},
         {"last row of RAM", false, 0, 200, 96, 8,
-         {"cmd 44", "data 0F", "data 0F", "cmd 45", "data C8", "data 00", "data 27", "data 01",
-          "cmd 4E", "data 0F", "cmd 4F", "data C8", "data 00", "cmd 24"},
+         window_programming(0x0F, 0x0F, {0xC8, 0x00, 0x27, 0x01}),
          96},
         {"width 12 is one X byte, 12 bits of data a row", false, 8, 0, 4, 12,
-         {"cmd 44", "data 0E", "data 0E", "cmd 45", "data 00", "data 00", "data 03", "data 00",
-          "cmd 4E", "data 0E", "cmd 4F", "data 00", "data 00", "cmd 24"},
+         window_programming(0x0E, 0x0E, {0x00, 0x00, 0x03, 0x00}),
          6},
         {"x_start counts whole bytes", false, 15, 3, 1, 8,
-         {"cmd 44", "data 0E", "data 0E", "cmd 45", "data 03", "data 00", "data 03", "data 00",
-          "cmd 4E", "data 0E", "cmd 4F", "data 03", "data 00", "cmd 24"},
+         window_programming(0x0E, 0x0E, {0x03, 0x00, 0x03, 0x00}),
          1},
         {"up to the last X byte", false, 64, 5, 2, 64,
-         {"cmd 44", "data 07", "data 00", "cmd 45", "data 05", "data 00", "data 06", "data 00",
-          "cmd 4E", "data 07", "cmd 4F", "data 05", "data 00", "cmd 24"},
+         window_programming(0x07, 0x00, {0x05, 0x00, 0x06, 0x00}),
          16},
         {"five windows at row 0 start at row 0", true, 0, 0, 2, 8,
-         {"cmd 44", "data 0F", "data 0F", "cmd 45", "data 00", "data 00", "data 01", "data 00",
-          "cmd 4E", "data 0F", "cmd 4F", "data 00", "data 00", "cmd 24"},
+         window_programming(0x0F, 0x0F, {0x00, 0x00, 0x01, 0x00}),
          2},
     };
     for (const auto &c : cases) {
@@ -159,10 +156,8 @@ TEST_F(DriverWindows, FiveWindowsShareOneResetAndOneRefresh)
     for (int i = 0; i < 5; i++) {
         const unsigned xb = 15 - xs[i] / 8;
         const unsigned first = ys[i] - 1, last = ys[i] + 1;
-        append(expected, {"cmd 44", "data " + hex(xb), "data " + hex(xb - 1), "cmd 45",
-                          "data " + hex(first), "data 00", "data " + hex(last), "data 00",
-                          "cmd 4E", "data " + hex(xb), "cmd 4F", "data " + hex(first), "data 00",
-                          "cmd 24"});
+        append(expected, window_programming(uint8_t(xb), uint8_t(xb - 1),
+                                            {uint8_t(first), 0x00, uint8_t(last), 0x00}));
         append(expected, data_tokens(data[i].data(), data[i].size()));
     }
     append(expected, kPartialRefresh);
@@ -378,9 +373,9 @@ TEST_F(WindowLanding, RowsPastThePanelAreWrittenButNotShown)
         }
         return r;
     };
-    EXPECT_EQ(epdsim::ram_byte(0x24, 15, 260), reversed(data[0]));
-    EXPECT_EQ(epdsim::ram_byte(0x24, 14, 260), reversed(data[1]));
-    EXPECT_EQ(epdsim::ram_byte(0x24, 15, 261), reversed(data[2]));
+    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 15, 260), reversed(data[0]));
+    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 14, 260), reversed(data[1]));
+    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 15, 261), reversed(data[2]));
 }
 
 }  // namespace

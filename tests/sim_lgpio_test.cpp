@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "epd_commands.h"
 #include "epd_sim.h"
 #include "support/sim_stream.h"
 
@@ -61,7 +62,7 @@ TEST_F(SimLgpio, BadOrClosedHandlesAreRefused) {
     EXPECT_EQ(lgGpioWrite(chip, 17, 1), LG_BAD_HANDLE);
     EXPECT_EQ(lgGpioClaimOutput(chip, 0, 17, 0), LG_BAD_HANDLE);
     EXPECT_EQ(lgGpiochipClose(chip), LG_BAD_HANDLE);
-    const char byte = 0x12;
+    const char byte = kSoftwareReset;
     EXPECT_EQ(lgSpiWrite(spi, &byte, 1), LG_BAD_HANDLE);
     EXPECT_EQ(lgSpiClose(spi), LG_BAD_HANDLE);
 
@@ -157,11 +158,11 @@ TEST_F(SimLgpio, NoPanelTakesSpiBytesButChangesNothing) {
     epdsim::reset(config);
     simtest::Link link(false);  // busy never falls: nothing there drives it
     lgGpioWrite(link.chip, epdsim::kResetLine, 1);
-    link.cmd(0x24, {0x00, 0x00});
-    link.cmd(0x22, {0xF7});
-    link.cmd(0x20);
+    link.cmd(kWriteRamBlackWhite, {0x00, 0x00});
+    link.cmd(kDisplayUpdateControl2, {kUpdateFull});
+    link.cmd(kMasterActivation);
     link.data({0x01});  // would be a finding with a panel there
-    EXPECT_EQ(epdsim::ram_byte(0x24, 0, 0), 0xFF);
+    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 0, 0), 0xFF);
     EXPECT_EQ(epdsim::redraw_count(), 0);
     EXPECT_TRUE(epdsim::findings().empty());
     const char b = 0;
@@ -226,7 +227,7 @@ TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
     const int s = lgSpiOpen(0, 0, 8000000, 0);
     lgGpioWrite(h, 17, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // out of the reset's busy time
-    const char cmd = 0x12;
+    const char cmd = kSoftwareReset;
     lgSpiWrite(s, &cmd, 1);
     lgGpioRead(h, 24);
     lguSleep(0.01);
@@ -256,7 +257,9 @@ TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
     std::ifstream in(trace);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // The controller's reading of a command byte comes before the call that carried it.
     std::vector<std::string> want = expected;
+    want.insert(want.begin() + 6, "# command: software reset (0x12)");
     want.insert(want.end() - 1, "# finding: write to line 3, which is not claimed");
     EXPECT_EQ(lines, want);
 }

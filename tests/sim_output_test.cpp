@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "epd_commands.h"
 #include "epd_sim.h"
 #include "support/sim_stream.h"
 
@@ -39,11 +40,11 @@ void draw_pattern(const simtest::Link &link) {
             red.push_back(static_cast<uint8_t>((row % 5 == 0 && x % 3 == 0) ? 0x3C : 0x00));
         }
     }
-    link.position(0x03, 0, 0);
-    link.cmd(0x24);
+    link.position(kXIncrementYIncrement, 0, 0);
+    link.cmd(kWriteRamBlackWhite);
     link.data(bw);
-    link.position(0x03, 0, 0);
-    link.cmd(0x26);
+    link.position(kXIncrementYIncrement, 0, 0);
+    link.cmd(kWriteRamRed);
     link.data(red);
 }
 
@@ -68,7 +69,7 @@ TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
     simtest::Link link;
     draw_pattern(link);
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(link.refresh(0xF7));
+    ASSERT_TRUE(link.refresh(kUpdateFull));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("epd-sim: panel pictures go to " + dir.string() + "/"), std::string::npos)
         << err;
@@ -89,10 +90,10 @@ TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
     EXPECT_GT(counts[2], 0);
 
     // The next redraw gets the next number, and latest.png follows it.
-    link.position(0x03, 0, 0);
-    link.cmd(0x26);
+    link.position(kXIncrementYIncrement, 0, 0);
+    link.cmd(kWriteRamRed);
     link.data(std::vector<uint8_t>(22 * 250, 0x00));
-    ASSERT_TRUE(link.refresh(0xF7));
+    ASSERT_TRUE(link.refresh(kUpdateFull));
     ASSERT_EQ(epdsim::frame_files().size(), 2u);
     EXPECT_EQ(epdsim::frame_files()[1], (dir / "frame-0002.png").string());
     ASSERT_TRUE(epdsim::read_png((dir / "latest.png").string(), back));
@@ -105,7 +106,7 @@ TEST_F(SimOutput, WritePngScalesAndReadPngRefusesOtherFiles) {
     fs::create_directories(dir);
     simtest::Link link;
     draw_pattern(link);
-    ASSERT_TRUE(link.refresh(0xF7));
+    ASSERT_TRUE(link.refresh(kUpdateFull));
     EXPECT_TRUE(epdsim::frame_files().empty()) << "no folder configured";
 
     const std::string path = (dir / "one.png").string();

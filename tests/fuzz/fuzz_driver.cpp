@@ -2,9 +2,8 @@
 // program of driver calls (set-ups, refreshes, deep sleep, white clears, full frames of
 // arbitrary planes, one- and five-window partial transfers of any position and size, the
 // shifted-row transform). It checks that
-//   - every address the driver programs (X window and counter 0x44/0x4E, Y window and
-//     counter 0x45/0x4F) stays inside the controller's RAM as the driver uses it: X bytes
-//     0-15, rows 0-295;
+//   - every address the driver programs (RAM X and Y windows and counters) stays inside the
+//     controller's RAM as the driver uses it: X bytes 0-15, rows 0-295;
 //   - the emulator's checker never sees a RAM access outside RAM while the controller is
 //     set up as the driver expects (see ControllerCheck);
 //   - window data is read only as far as the window needs (buffers are exactly that size);
@@ -27,6 +26,7 @@
 
 #include "2in13_epd.h"
 #include "board_lgpio.h"
+#include "epd_commands.h"
 #include "epd_sim.h"
 
 // The driver's millisecond pauses (reset pulse, deep sleep, busy polling) and the
@@ -92,16 +92,16 @@ struct StreamCheck {
     {
         const auto word = [this](size_t i) { return (unsigned)data[i] | (unsigned)data[i + 1] << 8; };
         switch (command) {
-        case 0x44:
+        case kRamXWindow:
             if (data.size() == 2 && (data[0] > 15 || data[1] > 15)) fail("X window outside bytes 0-15");
             break;
-        case 0x4E:
+        case kRamXCounter:
             if (data.size() == 1 && data[0] > 15) fail("X counter outside bytes 0-15");
             break;
-        case 0x45:
+        case kRamYWindow:
             if (data.size() == 4 && (word(0) > 295 || word(2) > 295)) fail("Y window outside rows 0-295");
             break;
-        case 0x4F:
+        case kRamYCounter:
             if (data.size() == 2 && word(0) > 295) fail("Y counter outside rows 0-295");
             break;
         default:

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "epd_commands.h"
 #include "epd_sim.h"
 
 namespace simtest {
@@ -62,22 +63,22 @@ struct Link {
 
     // Update option, activation, wait.
     bool refresh(uint8_t option) const {
-        cmd(0x22, {option});
-        cmd(0x20);
+        cmd(kDisplayUpdateControl2, {option});
+        cmd(kMasterActivation);
         return wait_idle();
     }
 
     // Full RAM window and counters at (x, y) with the given entry mode.
     void position(uint8_t entry, int x, int y) const {
-        cmd(0x11, {entry});
-        if (entry & 0x01) {
-            cmd(0x44, {0x00, 0x15});
+        cmd(kDataEntryMode, {entry});
+        if (entry & kEntryXIncrements) {
+            cmd(kRamXWindow, {0x00, 0x15});
         } else {
-            cmd(0x44, {0x15, 0x00});
+            cmd(kRamXWindow, {0x15, 0x00});
         }
-        cmd(0x45, {0x00, 0x00, 0x27, 0x01});
-        cmd(0x4E, {static_cast<uint8_t>(x)});
-        cmd(0x4F, {static_cast<uint8_t>(y & 0xFF), static_cast<uint8_t>(y >> 8)});
+        cmd(kRamYWindow, {0x00, 0x00, 0x27, 0x01});
+        cmd(kRamXCounter, {static_cast<uint8_t>(x)});
+        cmd(kRamYCounter, {static_cast<uint8_t>(y & 0xFF), static_cast<uint8_t>(y >> 8)});
     }
 };
 

@@ -22,6 +22,44 @@ bool is_busy_read(const epdsim::Event &e)
 
 }  // namespace
 
+std::string cmd(uint8_t command)
+{
+    return "cmd " + hex(command);
+}
+
+std::string data(uint8_t byte)
+{
+    return "data " + hex(byte);
+}
+
+Tokens command(uint8_t code, std::initializer_list<uint8_t> data_bytes)
+{
+    Tokens out = {cmd(code)};
+    for (uint8_t b : data_bytes) {
+        out.push_back(data(b));
+    }
+    return out;
+}
+
+Tokens command_spaced(uint8_t code, std::initializer_list<uint8_t> data_bytes)
+{
+    Tokens out = {cmd(code)};
+    for (uint8_t b : data_bytes) {
+        out.push_back("sleep 10ms");
+        out.push_back(data(b));
+    }
+    return out;
+}
+
+Tokens join(std::initializer_list<Tokens> parts)
+{
+    Tokens out;
+    for (const Tokens &part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
 std::vector<std::string> tokens(const std::vector<epdsim::Event> &events)
 {
     std::vector<std::string> out;
@@ -43,7 +81,7 @@ std::vector<std::string> tokens(const std::vector<epdsim::Event> &events)
             out.push_back("rst " + std::to_string(e.args[2]));
         } else if (e.kind == Kind::SpiWrite) {
             for (uint8_t b : e.bytes) {
-                out.push_back((e.dc == 0 ? "cmd " : "data ") + hex(b));
+                out.push_back(e.dc == 0 ? cmd(b) : data(b));
             }
         } else if (e.kind == Kind::Sleep && e.reals.size() == 1) {
             out.push_back("sleep " + std::to_string((long)(e.reals[0] * 1000 + 0.5)) + "ms");

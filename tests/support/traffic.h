@@ -4,12 +4,26 @@
 // else appears as the emulator's own one-line rendering of the call.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "epd_commands.h"
 #include "epd_sim.h"
 
 namespace traffic {
+
+using Tokens = std::vector<std::string>;
+
+// Expected streams spelled by name, as the driver's sequences are:
+// command(kRamXWindow, {0x0F, 0x0C}) is {"cmd 44", "data 0F", "data 0C"}.
+std::string cmd(uint8_t command);
+std::string data(uint8_t byte);
+Tokens command(uint8_t code, std::initializer_list<uint8_t> data_bytes = {});
+// The same with a 10 ms sleep before each data byte.
+Tokens command_spaced(uint8_t code, std::initializer_list<uint8_t> data_bytes);
+Tokens join(std::initializer_list<Tokens> parts);
 
 std::vector<std::string> tokens(const std::vector<epdsim::Event> &events = epdsim::events());
 // Long runs of identical tokens (RAM fills) become "token xN".
