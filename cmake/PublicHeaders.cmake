@@ -6,9 +6,11 @@ set(EPD_PUBLIC_HEADERS
   board/board_lgpio.h
   driver/2in13_epd.h
   gui/epd_gui.h
+  gui/epd_gui_layout.h
   gui/fonts/fonts.h
   app/images.h
-  app/demo_picture.h)
+  app/demo_picture.h
+  cxx/epd2in13.hpp)
 if(EPD_BACKEND_CHOSEN STREQUAL "sim")
   # The emulator's C++ interface, for programs that look at what the emulated panel shows.
   list(APPEND EPD_PUBLIC_HEADERS sim/epd_sim.h)
