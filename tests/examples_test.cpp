@@ -70,6 +70,19 @@ TEST_P(ExampleProgram, SaysWhatFailedAndExitsOneWithoutALink)
     EXPECT_FALSE(fs::exists(dir_ / "frames" / "latest.png"));
 }
 
+// The README shows the very files that are built and checked, whole.
+TEST(Readme, ShowsEachExampleFileAsItIs)
+{
+    const std::string readme = read_file(EPD_SOURCE_DIR "/README.md");
+    ASSERT_FALSE(readme.empty());
+    for (const char *file : {"hello_c/hello.c", "hello_c/CMakeLists.txt", "hello_cxx/hello.cpp"}) {
+        const std::string text = read_file(std::string(EPD_SOURCE_DIR "/examples/") + file);
+        ASSERT_FALSE(text.empty()) << file;
+        EXPECT_NE(readme.find("\n" + text + "```\n"), std::string::npos)
+            << "README.md does not show examples/" << file << " as it is";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Readme, ExampleProgram, testing::ValuesIn(kExamples),
                          [](const testing::TestParamInfo<Example> &info) { return std::string(info.param.name); });
 
