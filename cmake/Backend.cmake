@@ -35,8 +35,11 @@ else()
   message(STATUS "epd2in13 backend: sim (the panel emulator; for the real panel on a "
     "Raspberry Pi install the lgpio development package: sudo apt-get install liblgpio-dev)")
   find_package(PNG REQUIRED)
-  file(GLOB EPD_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sim/*.cpp)
-  add_library(epd_sim STATIC ${EPD_SIM_SOURCES})
+  add_library(epd_sim STATIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/config.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/frames.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/lgpio_sim.cpp)
   target_include_directories(epd_sim PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/sim>)
   target_link_libraries(epd_sim PUBLIC PNG::PNG)
   target_link_libraries(epd_backend INTERFACE epd_sim)
