@@ -18,6 +18,10 @@
 #ifndef EPD2IN13_HPP
 #define EPD2IN13_HPP
 
+#if __cplusplus < 201703L
+#error "epd2in13.hpp needs C++17 or later (e.g. set(CMAKE_CXX_STANDARD 17), or -std=c++17)"
+#endif
+
 #include <cstdint>
 #include <string_view>
 
