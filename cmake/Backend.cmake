@@ -2,11 +2,13 @@
 # the emulator under sim/ otherwise. Provides the interface target epd_backend and
 # EPD_BACKEND_CHOSEN (lgpio or sim).
 
-find_path(LGPIO_INCLUDE_DIR lgpio.h)
-find_library(LGPIO_LIBRARY lgpio)
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+if(NOT EPD_BACKEND STREQUAL "sim")
+  find_package(Lgpio QUIET)
+endif()
 
 if(EPD_BACKEND STREQUAL "lgpio")
-  if(NOT LGPIO_INCLUDE_DIR OR NOT LGPIO_LIBRARY)
+  if(NOT Lgpio_FOUND)
     message(FATAL_ERROR "EPD_BACKEND=lgpio but lgpio.h or liblgpio was not found. "
       "On a Raspberry Pi: sudo apt-get install liblgpio-dev")
   endif()
@@ -14,7 +16,7 @@ if(EPD_BACKEND STREQUAL "lgpio")
 elseif(EPD_BACKEND STREQUAL "sim")
   set(EPD_BACKEND_CHOSEN sim)
 elseif(EPD_BACKEND STREQUAL "auto")
-  if(LGPIO_INCLUDE_DIR AND LGPIO_LIBRARY)
+  if(Lgpio_FOUND)
     set(EPD_BACKEND_CHOSEN lgpio)
   else()
     set(EPD_BACKEND_CHOSEN sim)
@@ -25,15 +27,19 @@ endif()
 
 add_library(epd_backend INTERFACE)
 if(EPD_BACKEND_CHOSEN STREQUAL "lgpio")
-  message(STATUS "epd2in13 backend: lgpio (real hardware, ${LGPIO_LIBRARY})")
-  target_include_directories(epd_backend INTERFACE ${LGPIO_INCLUDE_DIR})
-  target_link_libraries(epd_backend INTERFACE ${LGPIO_LIBRARY})
+  message(STATUS "epd2in13 backend: lgpio (real hardware, ${Lgpio_LIBRARY})")
+  # Through the imported target, so the installed package finds the library again on the
+  # user's machine instead of carrying this one's path.
+  target_link_libraries(epd_backend INTERFACE Lgpio::lgpio)
 else()
   message(STATUS "epd2in13 backend: sim (the panel emulator; for the real panel on a "
     "Raspberry Pi install the lgpio development package: sudo apt-get install liblgpio-dev)")
   find_package(PNG REQUIRED)
-  file(GLOB EPD_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sim/*.cpp)
-  add_library(epd_sim STATIC ${EPD_SIM_SOURCES})
+  add_library(epd_sim STATIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/config.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/frames.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/lgpio_sim.cpp)
   target_include_directories(epd_sim PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/sim>)
   target_link_libraries(epd_sim PUBLIC PNG::PNG)
   target_link_libraries(epd_backend INTERFACE epd_sim)

@@ -13,38 +13,40 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(EPD_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/epd2in13)
 set(EPD_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/epd2in13)
 
-set(EPD_PUBLIC_HEADERS
-  board/board_lgpio.h
-  driver/2in13_epd.h
-  driver/epd_commands.h
-  gui/epd_gui.h
-  gui/fonts/fonts.h
-  app/images.h
-  app/demo_picture.h)
+# Users include <epd2in13/NAME.h>: only the prefix's include/ goes on their include path,
+# never include/epd2in13 itself, so the generic names (fonts.h, images.h) stay out of it.
+target_include_directories(epd2in13 PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
-target_include_directories(epd2in13 PUBLIC $<INSTALL_INTERFACE:${EPD_INSTALL_INCLUDEDIR}>)
+# The libraries are C++ inside; a program linked as C gets the C++ runtime libraries that
+# the C++ compiler adds on its own and the C compiler does not (by name: stdc++, m).
+set(EPD_CXX_RUNTIME_LIBS ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
+if(CMAKE_C_IMPLICIT_LINK_LIBRARIES)
+  list(REMOVE_ITEM EPD_CXX_RUNTIME_LIBS ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
+endif()
+list(REMOVE_DUPLICATES EPD_CXX_RUNTIME_LIBS)
+set(EPD_PC_RUNTIME_LIBS "")
+foreach(lib ${EPD_CXX_RUNTIME_LIBS})
+  string(APPEND EPD_PC_RUNTIME_LIBS " -l${lib}")
+endforeach()
 
 set(EPD_EXPORTED_TARGETS epd2in13 epd_backend)
 if(EPD_BACKEND_CHOSEN STREQUAL "sim")
-  # The emulator stands in for liblgpio: its <lgpio.h> and its C++ interface go along.
-  list(APPEND EPD_PUBLIC_HEADERS sim/lgpio.h sim/epd_sim.h)
-  target_include_directories(epd_sim PUBLIC $<INSTALL_INTERFACE:${EPD_INSTALL_INCLUDEDIR}>)
+  target_include_directories(epd_sim PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   list(APPEND EPD_EXPORTED_TARGETS epd_sim)
   set(EPD_PC_REQUIRES "libpng")
   set(EPD_PC_BACKEND_LIBS "-lepd_sim")
 else()
+  # liblgpio ships no pkg-config file; it is named, and found where the linker looks.
   set(EPD_PC_REQUIRES "")
-  get_filename_component(EPD_LGPIO_LIBDIR ${LGPIO_LIBRARY} DIRECTORY)
-  set(EPD_PC_BACKEND_LIBS "-L${EPD_LGPIO_LIBDIR} -llgpio")
+  set(EPD_PC_BACKEND_LIBS "-llgpio")
 endif()
 
 install(TARGETS ${EPD_EXPORTED_TARGETS} EXPORT epd2in13Targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${EPD_PUBLIC_HEADERS} DESTINATION ${EPD_INSTALL_INCLUDEDIR})
+install(FILES ${EPD_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/epd2in13)
 install(EXPORT epd2in13Targets NAMESPACE epd2in13:: DESTINATION ${EPD_INSTALL_CMAKEDIR})
 
 # Programs: the demo here; the examples and the converter install themselves in their own
@@ -58,9 +60,9 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/epd2in13ConfigVersi
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/epd2in13Config.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/epd2in13ConfigVersion.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/FindLgpio.cmake
   DESTINATION ${EPD_INSTALL_CMAKEDIR})
 
-# The libraries are static and written in C++, so a C program links the C++ runtime too.
 # The prefix is found from the file's own place, so the tree can be installed anywhere
 # (cmake --install --prefix) or moved.
 file(RELATIVE_PATH EPD_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)

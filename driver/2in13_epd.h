@@ -25,10 +25,18 @@ extern "C" {
 #define EPD_BUSY_TIMEOUT_MS 60000u
 
 /* Link, framing, waits. */
+/* Opens the GPIO chip, claims reset and data/command as outputs and busy as an input, opens
+ * SPI 0.0 at 8 MHz, and clears EPD_Failed. Sends nothing to the panel. Call it first; end
+ * the run with EPD_DeepSleep and Gpio_unexport. */
 void EPD_GPIO_Init(void);
+/* One command byte (data/command line low), as its own SPI transfer. */
 void Epaper_Write_Command(uint8_t command);
+/* One data byte (data/command line high), as its own SPI transfer. */
 void Epaper_Write_Data(uint8_t data);
+/* Waits while busy is high, polling every 1-10 ms, at most the busy timeout; a timeout or a
+ * failed read prints one line and sets EPD_Failed, and later waits then return at once. */
 void Epaper_READBUSY(void);
+/* Waits about n milliseconds (n <= 0: not at all). */
 void delay_xms(int n);
 
 /* Nonzero once the GPIO chip or SPI could not be opened or a busy wait failed (the panel
@@ -37,36 +45,65 @@ int EPD_Failed(void);
 /* Sets the busy wait's time limit; EPD_GPIO_Init restores EPD_BUSY_TIMEOUT_MS. */
 void EPD_Set_Busy_Timeout(uint32_t ms);
 
-/* Controller set-up. */
+/* Controller set-up. Each pulses reset (which also wakes the panel from deep sleep),
+ * resets the controller and sets its RAM windows; none changes what the panel shows. */
+/* For the shifted-row pictures (EPD_WhiteScreen_ALL, EPD_SetRAMValue_BaseMap) and the
+ * white clear: 250 gate lines, X bytes decrementing. */
 void EPD_HW_Init(void);
+/* As EPD_HW_Init, with the short waveform loaded, for EPD_WhiteScreen_ALL_Fast and
+ * EPD_WhiteScreen_White_Fast (about 2 s a refresh instead of 15). */
 void EPD_HW_Init_Fast(void);
+/* For the paint library's planes (EPD_Display): X bytes incrementing, rows as painted. */
 void EPD_HW_Init_GUI(void);
 
-/* Refresh triggers; each waits for the refresh to end. */
+/* Refresh triggers: each redraws the panel from RAM as it is and waits for the end. The
+ * transfers below call them already; call one by hand only after writing RAM yourself. */
+/* Full three-colour refresh (option 0xF7, about 15 s). */
 void EPD_Update(void);
+/* Fast three-colour refresh after EPD_HW_Init_Fast (option 0xC7). */
 void EPD_Update_Fast(void);
+/* Full refresh that keeps the picture as the base for partial windows (option 0xF4). */
 void EPD_Update_BaseMap(void);
+/* Partial refresh (option 0xFF): only black and white change; red stays as it was. */
 void EPD_Part_Update(void);
 
+/* Puts the controller into deep sleep (0x10 0x01): the picture stays, the panel draws
+ * almost nothing and ignores SPI until the next set-up's reset. */
 void EPD_DeepSleep(void);
+/* Writes white into both RAMs and refreshes once (full); after EPD_HW_Init. */
 void EPD_WhiteScreen_White(void);
+/* The same with a fast refresh, after EPD_HW_Init_Fast; leaves RAM 0x26 white as the
+ * previous picture for later partial windows. */
 void EPD_WhiteScreen_White_Fast(void);
 
 /* Full frames: planes of EPD_PLANE_BYTES, 16 bytes per row, MSB first; bw bit 1 = white,
  * red bit 1 = no red. EPD_Display sends the paint library's planes after EPD_HW_Init_GUI;
  * the other three send pictures through the shifted-row transform after EPD_HW_Init or
- * EPD_HW_Init_Fast. */
+ * EPD_HW_Init_Fast. Each sends both planes (8000 data bytes) and then refreshes once by
+ * itself: do not call an EPD_Update after it. A null plane sends nothing. */
+/* The paint library's BWimage and RWimage, as painted; full refresh. */
 void EPD_Display(const uint8_t *bw, const uint8_t *red);
+/* A picture in the column-by-column layout of images.h; full refresh. */
 void EPD_WhiteScreen_ALL(const uint8_t *bw, const uint8_t *red);
+/* The same after EPD_HW_Init_Fast; fast refresh. */
 void EPD_WhiteScreen_ALL_Fast(const uint8_t *bw, const uint8_t *red);
+/* The same as the base for partial windows: full refresh, then the black/white picture
+ * also goes into RAM 0x26 as the previous picture. */
 void EPD_SetRAMValue_BaseMap(const uint8_t *bw, const uint8_t *red);
 /* One row of the shifted-row transform: six fill bits, then the row's first 122 bits;
  * complemented, all 128 output bits inverted. */
 void EPD_Shift_Row(const uint8_t *row, uint8_t *out, int complemented);
 
-/* Partial windows into the black/white RAM, shown with a partial refresh. */
+/* Partial windows into the black/white RAM, shown with a partial refresh, after a base
+ * picture (EPD_SetRAMValue_BaseMap). A window is height rows of width / 8 bytes (1 = white):
+ * x_start in pixels across the 122-pixel side, used in whole bytes (x_start / 8), y_start
+ * the first of the 250 rows. A window outside the controller's RAM (X bytes 0-15, rows
+ * 0-295), with no data or no size is refused with one line and sends nothing. */
+/* One window: a reset pulse, the window's bytes into RAM 0x24, one partial refresh. */
 void EPD_Dis_Part(uint32_t x_start, uint32_t y_start, const uint8_t *data, uint32_t height,
                   uint32_t width);
+/* Five windows of one size, then one partial refresh; each window starts a row earlier
+ * (y_start - 1, except at row 0). If any window is refused, none is sent. */
 void EPD_Dis_Part_myself(uint32_t x_start1, uint32_t y_start1, const uint8_t *data1,
                          uint32_t x_start2, uint32_t y_start2, const uint8_t *data2,
                          uint32_t x_start3, uint32_t y_start3, const uint8_t *data3,

@@ -1,49 +1,137 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix, then builds a small C program (with pkg-config)
-# and a small C++ program (with find_package) against the installed package, out of the
-# tree, and runs both on the panel emulator; each must exit 0 and leave a frame.
+# Checks the installed package as a user meets it. The build is installed into a temporary
+# prefix, which is then moved elsewhere (so nothing may depend on where it was installed);
+# no installed file may name the source tree, the build tree or the first prefix. Against
+# the moved prefix it builds the examples (C with pkg-config, C in a C-only CMake project,
+# C++ with CMake), runs each on the panel emulator and compares the picture it shows with
+# its golden picture, checks that only <epd2in13/NAME.h> reaches the headers, and runs the
+# installed demo. Then the same for the real backend, with a stand-in liblgpio (the
+# emulator built as a shared library): the package must find it again by name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 command -v pkg-config >/dev/null || { echo "pkg-config is missing: apt-get install pkg-config" >&2; exit 1; }
 
+source_dir=$(pwd)
 build_dir=${EPD_BUILD_DIR:-build-package}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix="$work/prefix"
+passed=0
 
-echo "== package: build and install into a temporary prefix"
-cmake -S . -B "$build_dir" -DEPD_BACKEND=sim -DEPD_WERROR=ON ${EPD_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" >/dev/null
-cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-for f in lib/libepd2in13.a include/epd2in13/epd_gui.h lib/cmake/epd2in13/epd2in13Config.cmake \
-         lib/pkgconfig/epd2in13.pc bin/epd_demo; do
-  [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
-done
+fail() { echo "package: $*" >&2; exit 1; }
+pass() { echo "package: ok: $*"; passed=$((passed + 1)); }
 
-# Runs a program on the emulator with its frames in a directory of their own; it must exit
-# 0 and write a frame.
-run_on_emulator() {
-  local name=$1 program=$2 frames="$work/frames-$1"
-  mkdir -p "$frames"
-  EPD_SIM_FRAMES="$frames" "$program" >"$work/$name.out"
-  [ -s "$frames/latest.png" ] || { echo "$name: no frame written" >&2; exit 1; }
-  echo "$name: exit 0, $(ls "$frames" | grep -c '^frame-') frame(s)"
+# Installs build tree $1 into a prefix and moves it to $2; checks that no installed file
+# names the source tree, the build tree or the first prefix, and that no installed text
+# file (package files, headers) names any of the further paths. (Debug information may
+# name where a dependency's header was, as it names the system's own headers.)
+install_and_move() {
+  local build=$1 moved=$2 first="$work/first-prefix"
+  shift 2
+  rm -rf "$first"
+  cmake --install "$build" --prefix "$first" >/dev/null
+  mv "$first" "$moved"
+  local path
+  for path in "$source_dir" "$(cd "$build" && pwd)" "$first"; do
+    if grep -rlF "$path" "$moved"; then
+      fail "the files above carry the path $path"
+    fi
+  done
+  for path in "$@"; do
+    if grep -rlIF "$path" "$moved"; then
+      fail "the files above carry the path $path"
+    fi
+  done
 }
 
-echo "== package: C program with pkg-config"
+# Runs program $2 on the emulator (frames at scale 1 in a folder of its own) and compares
+# the last picture with tests/golden/$3.png.
+run_and_compare() {
+  local name=$1 program=$2 golden=$3 frames
+  frames="$work/frames-${name//[^a-zA-Z0-9_]/-}"
+  mkdir -p "$frames"
+  EPD_SIM_SCALE=1 EPD_SIM_FRAMES="$frames" "$program" >"$work/$name.out" \
+    || fail "$name exited with status $?"
+  [ -s "$frames/latest.png" ] || fail "$name: no picture shown"
+  "$work/picture-check/same_picture" "$frames/latest.png" "tests/golden/$golden.png" \
+    || fail "$name does not show tests/golden/$golden.png"
+  pass "$name shows tests/golden/$golden.png"
+}
+
+echo "== package: build with the emulator backend, install, move the prefix"
+cmake -S . -B "$build_dir" -DEPD_BACKEND=sim -DEPD_WERROR=ON ${EPD_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build_dir" -j6 >/dev/null
+prefix="$work/prefix"
+install_and_move "$build_dir" "$prefix"
+pass "nothing installed names the build machine's paths"
+for f in lib/libepd2in13.a include/epd2in13/epd_gui.h lib/cmake/epd2in13/epd2in13Config.cmake \
+         lib/pkgconfig/epd2in13.pc bin/epd_demo; do
+  [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+
+cmake -S tests/package/picture_check -B "$work/picture-check" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >/dev/null
+cmake --build "$work/picture-check" >/dev/null
+pass "a C++ program of the emulator's interface builds with find_package"
+
+echo "== package: the examples against the moved prefix"
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 # shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -Werror tests/package/c/hello_panel.c -o "$work/hello_panel_c" \
+cc -std=c99 -Wall -Wextra -Werror examples/hello_c/hello.c -o "$work/hello_c-pkgconfig" \
   $(pkg-config --cflags --libs epd2in13)
-run_on_emulator c "$work/hello_panel_c"
+run_and_compare "hello_c (pkg-config)" "$work/hello_c-pkgconfig" hello_c
 
-echo "== package: C++ program with find_package"
-cmake -S tests/package/cxx -B "$work/cxx-build" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >/dev/null
-cmake --build "$work/cxx-build" >/dev/null
-run_on_emulator cxx "$work/cxx-build/hello_panel"
+cmake -S examples/hello_c -B "$work/hello_c-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
+cmake --build "$work/hello_c-cmake" >/dev/null
+run_and_compare "hello_c (C-only CMake project)" "$work/hello_c-cmake/hello_c" hello_c
 
-echo "== package: installed demo"
-run_on_emulator demo "$prefix/bin/epd_demo"
-echo "package: 3 passed, 0 failed"
+if [ -d examples/hello_cxx ]; then
+  cmake -S examples/hello_cxx -B "$work/hello_cxx-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >/dev/null
+  cmake --build "$work/hello_cxx-cmake" >/dev/null
+  run_and_compare "hello_cxx (CMake)" "$work/hello_cxx-cmake/hello_cxx" hello_cxx
+fi
+
+# shellcheck disable=SC2046
+if cc -c tests/package/include_path/generic_name.c -o "$work/generic_name.o" \
+     $(pkg-config --cflags epd2in13) 2>/dev/null; then
+  fail "<fonts.h> is on the user's include path"
+fi
+pass "only <epd2in13/NAME.h> reaches the headers"
+
+frames="$work/frames-demo"
+mkdir -p "$frames"
+EPD_SIM_FRAMES="$frames" "$prefix/bin/epd_demo" >/dev/null || fail "the installed demo failed"
+[ -s "$frames/latest.png" ] || fail "the installed demo showed nothing"
+pass "the installed demo runs"
+
+echo "== package: the real backend, with a stand-in liblgpio"
+lgpio="$work/lgpio"
+mkdir -p "$lgpio/include" "$lgpio/lib"
+cp sim/lgpio.h "$lgpio/include/"
+c++ -std=c++17 -O1 -shared -fPIC sim/*.cpp -o "$lgpio/lib/liblgpio.so" $(pkg-config --cflags --libs libpng)
+# A build tree of its own each time: the stand-in lives only as long as this run.
+lgpio_build="$work/build-lgpio"
+cmake -S . -B "$lgpio_build" -DEPD_BACKEND=lgpio -DCMAKE_PREFIX_PATH="$lgpio" -DEPD_WERROR=ON \
+  >"$work/lgpio-configure.out"
+grep -q "backend: lgpio" "$work/lgpio-configure.out" || fail "the stand-in liblgpio was not taken"
+cmake --build "$lgpio_build" -j6 >/dev/null
+real_prefix="$work/real-prefix"
+install_and_move "$lgpio_build" "$real_prefix" "$lgpio"
+grep -q "^Libs:.* -llgpio" "$real_prefix/lib/pkgconfig/epd2in13.pc" || fail "epd2in13.pc does not name -llgpio"
+pass "the real backend's package names liblgpio and no path of it"
+
+export LD_LIBRARY_PATH="$lgpio/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+cmake -S examples/hello_c -B "$work/hello_c-real" -DCMAKE_PREFIX_PATH="$real_prefix;$lgpio" \
+  -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
+cmake --build "$work/hello_c-real" >/dev/null
+run_and_compare "hello_c on the real backend (CMake)" "$work/hello_c-real/hello_c" hello_c
+
+# shellcheck disable=SC2046
+LIBRARY_PATH="$lgpio/lib" cc -std=c99 -Wall -Wextra -Werror examples/hello_c/hello.c \
+  -o "$work/hello_c-real-pkgconfig" \
+  $(PKG_CONFIG_PATH="$real_prefix/lib/pkgconfig" pkg-config --cflags --libs epd2in13)
+run_and_compare "hello_c on the real backend (pkg-config)" "$work/hello_c-real-pkgconfig" hello_c
+
+echo "package: $passed passed, 0 failed"

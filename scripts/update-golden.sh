@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Rewrites the golden picture of the demo's test frame from a fresh run of the demo on the
-# emulator. Commit the result only with a message that says why the picture changed.
+# Rewrites the golden pictures from fresh runs on the emulator: the demo's test frame and the
+# picture each example program shows. Commit the result only with a message that says why a
+# picture changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -DEPD_BACKEND=sim >/dev/null
@@ -10,3 +11,14 @@ trap 'rm -rf "$frames"' EXIT
 (cd "$frames" && EPD_SIM_SCALE=1 EPD_SIM_FRAMES="$frames/out" "$OLDPWD/build/epd_demo" >/dev/null)
 cp "$frames/out/frame-0002.png" tests/golden/demo-picture.png
 echo "tests/golden/demo-picture.png rewritten"
+
+# The pictures the example programs show (checked against the installed package by
+# scripts/ci-package.sh and in the test suite).
+cmake --build build --target hello_c hello_cxx -j"$(nproc)" >/dev/null
+for example in hello_c hello_cxx; do
+  rm -rf "$frames/out"
+  (cd "$frames" && EPD_SIM_SCALE=1 EPD_SIM_FRAMES="$frames/out" \
+     "$OLDPWD/build/examples/$example/$example" >/dev/null)
+  cp "$frames/out/latest.png" "tests/golden/$example.png"
+  echo "tests/golden/$example.png rewritten"
+done

@@ -8,6 +8,7 @@
 
 #include "2in13_epd.h"
 #include "epd_gui.h"
+#include "epd_gui_layout.h"
 #include "fonts.h"
 #include "images.h"
 #include "support/panel_fixture.h"
@@ -71,16 +72,30 @@ TEST_F(Artefacts, EveryFontsCharacterSet)
         {"font8", &Font8, 0x20, 0x7E},    {"font12", &Font12, 0x20, 0x7E},
         {"font16", &Font16, 0x20, 0x7E},  {"font20", &Font20, 0x20, 0x7E},
         {"font24-1", &Font24, 0x20, 0x4F}, {"font24-2", &Font24, 0x50, 0x7E},
+        {"font8-latin1", &Font8, 0xA0, 0xFF},     {"font12-latin1", &Font12, 0xA0, 0xFF},
+        {"font16-latin1", &Font16, 0xA0, 0xFF},   {"font20-latin1", &Font20, 0xA0, 0xFF},
+        {"font24-latin1-1", &Font24, 0xA0, 0xCF}, {"font24-latin1-2", &Font24, 0xD0, 0xFF},
     };
     for (const auto &s : sheets) {
         SCOPED_TRACE(s.name);
         std::string text;
         for (int c = s.first; c <= s.last; c++) {
-            text += (char)c;
+            if (c < 0x80) {
+                text += (char)c;
+            } else {  // as UTF-8
+                text += (char)(0xC0 | (c >> 6));
+                text += (char)(0x80 | (c & 0x3F));
+            }
         }
         Image_Init(BWimage, EPD_WIDTH, EPD_HEIGHT, 90, 255);
         Gui_Clear(0xFF);
-        Gui_Draw_Str(1, 1, text.c_str(), s.font, 0xFF, GUI_BLACK);
+        if (s.first < 0x80) {
+            Gui_Draw_Str(1, 1, text.c_str(), s.font, 0xFF, GUI_BLACK);
+        } else {
+            const uint32_t laid_out = Gui_Draw_Text_Wrapped(1, 1, 249, 121, text.c_str(), GUI_TEXT_ALL,
+                                                            s.font, GUI_ALIGN_LEFT, 0xFF, GUI_BLACK);
+            EXPECT_EQ(laid_out, text.size()) << "the sheet does not hold its characters";
+        }
         EPD_HW_Init_GUI();
         EPD_Display(BWimage, RWimage);
         const std::string path = artefact(std::string(s.name) + ".png");

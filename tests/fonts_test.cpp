@@ -129,4 +129,34 @@ TEST(Fonts, DescendersHangBelowTheCommonBaseline) {
     }
 }
 
+// The Latin-1 tables: 96 glyphs U+00A0-U+00FF in the same cells and layout, the no-break
+// space the only blank one.
+TEST(Fonts, Latin1TablesHoldNinetySixGlyphsOnlyTheNoBreakSpaceBlank) {
+    const struct {
+        const FontCase &font;
+        const uint8_t *table;
+        size_t size;
+    } cases[] = {
+        {kFonts[0], Font8_Latin1_Table, sizeof Font8_Latin1_Table},
+        {kFonts[1], Font12_Latin1_Table, sizeof Font12_Latin1_Table},
+        {kFonts[2], Font16_Latin1_Table, sizeof Font16_Latin1_Table},
+        {kFonts[3], Font20_Latin1_Table, sizeof Font20_Latin1_Table},
+        {kFonts[4], Font24_Latin1_Table, sizeof Font24_Latin1_Table},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.font.name);
+        const size_t gb = glyph_bytes(*c.font.font), rb = row_bytes(*c.font.font);
+        ASSERT_EQ(c.size, 96 * gb);
+        const unsigned used = c.font.width % 8 ? c.font.width % 8 : 8;
+        const uint8_t padding = static_cast<uint8_t>(0xFF >> used);
+        for (size_t g = 0; g < 96; ++g) {
+            const uint8_t *glyph = c.table + g * gb;
+            EXPECT_EQ(std::all_of(glyph, glyph + gb, [](uint8_t v) { return v == 0; }), g == 0)
+                << "U+00" << std::hex << std::uppercase << 0xA0 + g;
+            for (size_t row = 0; row < c.font.height; ++row)
+                ASSERT_EQ(glyph[row * rb + rb - 1] & padding, 0) << "U+00" << std::hex << 0xA0 + g;
+        }
+    }
+}
+
 }  // namespace

@@ -10,7 +10,9 @@
 #include "clock_face.h"
 #include "clock_schedule.h"
 #include "demo_picture.h"
+#include "epd2in13.hpp"
 #include "epd_gui.h"
+#include "epd_gui_layout.h"
 #include "fonts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -123,6 +125,18 @@ TEST(NoHeap, DemoPictureAndEveryPaintCallAllocateNothing)
         Gui_Draw_Num(10, 10, INT32_MIN, &Font12, 0xFF, GUI_BLACK);
         const GuiTime t = {2024, 1, 2, 12, 34, 156};
         Gui_draw_time(0, 200, &t, &Font20, GUI_WHITE, GUI_RED);
+        // UTF-8 text and its layout, from C and through the C++ canvas.
+        const char *text = "Z\xC3\xBCrich 21 \xC2\xB0" "C, \xE2\x82\xAC 5 \xC2\xB1 0.5 \xC2\xB5m";
+        Gui_Draw_Text_Wrapped(0, 0, 120, 60, text, GUI_TEXT_ALL, &Font16, GUI_ALIGN_CENTRE,
+                              GUI_WHITE, GUI_BLACK);
+        Gui_Draw_Text_Aligned(0, 100, 100, text, GUI_TEXT_ALL, &Font8, GUI_ALIGN_RIGHT, 0xFF,
+                              GUI_RED);
+        epd::Canvas canvas(epd::Rotation::Portrait);
+        canvas.clear(epd::Colour::Red);
+        canvas.circle(60, 60, 20, epd::Colour::Black, epd::Fill::Solid);
+        canvas.text(0, 0, 122, epd::Align::Centre, std::string_view(text, 12), epd::font24,
+                    epd::Colour::White, epd::Background::Black);
+        canvas.wrapped_text(0, 30, 122, 200, epd::Align::Right, text, epd::font20);
         Image_Init(BWimage, 1000, 1000, 0, 255);  // refused with a message
         Gui_SelectImage(RWimage);
         Gui_DrawBitMap(BWimage);

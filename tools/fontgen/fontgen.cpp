@@ -1,5 +1,6 @@
 // fontgen: renders the 95 printable ASCII characters into the five fixed-cell glyph tables
-// of gui/fonts/ (font8.cpp ... font24.cpp), and optionally a magnified preview PNG.
+// of gui/fonts/ (font8.cpp ... font24.cpp), the 96 Latin-1 letters and signs U+00A0-U+00FF
+// into tables of their own (font8_latin1.cpp ...), and optionally a magnified preview PNG.
 //
 //   fontgen [options] OUTPUT_DIR
 //     --font8 PATH ... --font24 PATH
@@ -10,6 +11,9 @@
 //     --scale N         magnification of the preview (default 4)
 //     --preview-only N  put only FontN into the preview (for a closer look)
 //     --check DIR       after writing, compare each output byte for byte with DIR's copy
+//
+// The Latin-1 glyphs come from the same font files, placed in the same cells on the same
+// baselines; an accented capital taller than the cell above the baseline is moved down.
 //
 // Exit status: 0 done, 1 failure (bad glyph, mismatch, I/O), 2 usage, 77 a font file is missing
 // (so a test can be skipped on a machine without the font packages).
@@ -35,6 +39,20 @@ namespace {
 constexpr int kFirst = 0x20;
 constexpr int kLast = 0x7E;
 constexpr int kGlyphs = kLast - kFirst + 1;
+
+// A table's characters: code points first .. last, of which `blank` alone has no ink.
+struct CharRange {
+    int first;
+    int last;
+    int blank;
+    const char *suffix;       // of the file and table name: font8.cpp, font8_latin1.cpp
+    const char *table_infix;  // Font8_Table, Font8_Latin1_Table
+    const char *description;  // for the generated file's header
+    int count() const { return last - first + 1; }
+};
+const CharRange kAscii = {kFirst, kLast, ' ', "", "", "the printable ASCII characters 0x20-0x7E"};
+const CharRange kLatin1 = {0xA0, 0xFF, 0xA0, "_latin1", "_Latin1",
+                           "the Latin-1 letters and signs U+00A0-U+00FF"};
 
 // These 'A' glyphs are fixed by the panel's font format, byte for byte; every other glyph,
 // and Font24's 'A', comes from the font.
@@ -88,10 +106,29 @@ struct Bitmap {
     bool at(int x, int y) const { return ink[static_cast<size_t>(y * width + x)] != 0; }
 };
 
+std::string utf8(int c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// How a character is shown in messages and in the generated file's comments: the two
+// invisible Latin-1 characters by name.
+std::string shown_char(int c) {
+    if (c == 0xA0) return "no-break space";
+    if (c == 0xAD) return "soft hyphen";
+    return "'" + utf8(c) + "'";
+}
+
 std::string glyph_name(int c) {
-    std::ostringstream s;
-    s << "0x" << std::hex << std::uppercase << c << " '" << static_cast<char>(c) << "'";
-    return s.str();
+    char code[16];
+    std::snprintf(code, sizeof code, c < 0x80 ? "0x%02X" : "U+%04X", c);
+    return std::string(code) + " " + shown_char(c);
 }
 
 std::string base_name(const std::string &path) {
@@ -183,7 +220,9 @@ private:
 
 // Places a rendered glyph in its cell: the pen's advance box centred across the cell, the
 // baseline on the cell's baseline row; a glyph that would stick out is moved back inside.
-Bitmap fit(const FontFile::Rendered &r, const CellFont &f, int c) {
+// A Latin-1 glyph moved off the baseline (an accented capital, mostly) is counted in
+// *moved rather than noted one by one.
+Bitmap fit(const FontFile::Rendered &r, const CellFont &f, int c, int *moved) {
     Bitmap cell;
     cell.width = f.width;
     cell.height = f.height;
@@ -199,7 +238,9 @@ Bitmap fit(const FontFile::Rendered &r, const CellFont &f, int c) {
     x = std::clamp(x, 0, f.width - r.bits.width);
     const int natural_y = f.baseline + 1 - r.top;
     const int y = std::clamp(natural_y, 0, f.height - r.bits.height);
-    if (y != natural_y)
+    if (y != natural_y && c >= kLatin1.first)
+        ++*moved;
+    else if (y != natural_y)
         std::cerr << "fontgen: note: Font" << f.size << " glyph " << glyph_name(c) << " moved "
                   << (y > natural_y ? "down " : "up ") << std::abs(y - natural_y)
                   << " row(s) off the baseline to fit the cell\n";
@@ -231,25 +272,29 @@ Bitmap unpack(const std::vector<uint8_t> &bytes, const CellFont &f) {
     return b;
 }
 
-// All 95 glyphs of one font, packed in table order.
-std::vector<std::vector<uint8_t>> build_font(FontFile &file, const CellFont &f) {
+// All glyphs of one font's range, packed in table order.
+std::vector<std::vector<uint8_t>> build_font(FontFile &file, const CellFont &f, const CharRange &range) {
     file.set_size(f.ppem_x, f.ppem_y);
     std::vector<std::vector<uint8_t>> glyphs;
-    for (int c = kFirst; c <= kLast; ++c) {
+    int moved = 0;
+    for (int c = range.first; c <= range.last; ++c) {
         std::vector<uint8_t> g;
-        if (c == ' ') {
+        if (c == range.blank) {
             g.assign(static_cast<size_t>(f.height * row_bytes(f)), 0);
         } else if (c == 'A' && f.fixed_a) {
             g = *f.fixed_a;
         } else {
-            g = pack(fit(file.render(c), f, c), f);
+            g = pack(fit(file.render(c), f, c, &moved), f);
         }
         const bool blank = std::all_of(g.begin(), g.end(), [](uint8_t v) { return v == 0; });
-        if (blank != (c == ' '))
+        if (blank != (c == range.blank))
             throw Failure("Font" + std::to_string(f.size) + ": glyph " + glyph_name(c) +
                           (blank ? " has no ink" : " should be blank"));
         glyphs.push_back(std::move(g));
     }
+    if (moved)
+        std::cerr << "fontgen: note: Font" << f.size << ": " << moved
+                  << " Latin-1 glyph(s) moved down off the baseline to fit the cell\n";
     return glyphs;
 }
 
@@ -259,24 +304,23 @@ std::string hex_byte(uint8_t v) {
     return buf;
 }
 
-std::string source_text(const CellFont &f, const std::string &origin,
+std::string source_text(const CellFont &f, const CharRange &range, const std::string &origin,
                         const std::vector<std::vector<uint8_t>> &glyphs) {
     const int rb = row_bytes(f);
-    const int table_size = kGlyphs * f.height * rb;
+    const int table_size = range.count() * f.height * rb;
     const std::string name = "Font" + std::to_string(f.size);
     std::ostringstream s;
-    s << "/* " << name << ": " << f.width << " x " << f.height
-      << " pixel cells for the printable ASCII characters 0x20-0x7E.\n"
+    s << "/* " << name << ": " << f.width << " x " << f.height << " pixel cells for "
+      << range.description << ".\n"
       << " * Generated by tools/fontgen from " << origin << ".\n";
-    if (f.fixed_a) s << " * Glyph 'A' is fixed by the panel's font format and set by the generator.\n";
+    if (f.fixed_a && range.first <= 'A' && 'A' <= range.last)
+        s << " * Glyph 'A' is fixed by the panel's font format and set by the generator.\n";
     s << " * Do not edit by hand: change tools/fontgen and run it again. */\n"
       << "#include \"fonts.h\"\n\n"
-      << "const uint8_t " << name << "_Table[" << table_size << "] = {\n";
-    for (int i = 0; i < kGlyphs; ++i) {
-        const int c = kFirst + i;
-        char label[32];
-        std::snprintf(label, sizeof label, "    /* 0x%02X '%c' */\n", c, c);
-        s << label;
+      << "const uint8_t " << name << range.table_infix << "_Table[" << table_size << "] = {\n";
+    for (int i = 0; i < range.count(); ++i) {
+        const int c = range.first + i;
+        s << "    /* " << glyph_name(c) << " */\n";
         const std::vector<uint8_t> &g = glyphs[static_cast<size_t>(i)];
         for (int y = 0; y < f.height; ++y) {
             s << "   ";
@@ -289,8 +333,9 @@ std::string source_text(const CellFont &f, const std::string &origin,
             s << " /* " << picture << " */\n";
         }
     }
-    s << "};\n\n"
-      << "const GuiFont " << name << " = {" << name << "_Table, " << f.width << ", " << f.height << "};\n";
+    s << "};\n";
+    if (&range == &kAscii)
+        s << "\nconst GuiFont " << name << " = {" << name << "_Table, " << f.width << ", " << f.height << "};\n";
     return s.str();
 }
 
@@ -308,19 +353,33 @@ void write_file(const std::string &path, const std::string &text) {
     if (!out.flush()) throw Failure("cannot write " + path);
 }
 
-// The preview: every font's 95 glyphs on a grid of tinted cells (so each cell's bounds show),
-// and below it a line of text set cell against cell, as it appears on the panel.
-void write_preview(const std::string &path, int scale, int only,
-                   const std::vector<std::vector<std::vector<uint8_t>>> &fonts) {
-    const int per_row = 19, gap = 2, margin = 8;
-    const std::vector<std::string> samples = {"Hello, World! 12:34:56", "gjpqy {[(|)]} ~#@$%&*"};
+// One font's glyphs: the ASCII table's, then the Latin-1 table's.
+struct FontGlyphs {
+    std::vector<std::vector<uint8_t>> ascii, latin1;
+    const std::vector<uint8_t> &of(int c) const {
+        return c >= kLatin1.first ? latin1[static_cast<size_t>(c - kLatin1.first)]
+                                  : ascii[static_cast<size_t>(c - kAscii.first)];
+    }
+};
+
+// The preview: every font's 191 glyphs on a grid of tinted cells (so each cell's bounds
+// show), and below it lines of text set cell against cell, as they appear on the panel.
+void write_preview(const std::string &path, int scale, int only, const std::vector<FontGlyphs> &fonts) {
+    const int per_row = 24, gap = 2, margin = 8;
+    const int glyphs = kAscii.count() + kLatin1.count();
+    const int grid_rows = (glyphs + per_row - 1) / per_row;
+    // Code points; the Latin-1 line is written out so the source stays ASCII.
+    const std::vector<std::vector<int>> samples = {
+        {'H', 'e', 'l', 'l', 'o', ',', ' ', 'W', 'o', 'r', 'l', 'd', '!', ' ', '1', '2', ':', '3', '4'},
+        {'g', 'j', 'p', 'q', 'y', ' ', '{', '[', '(', '|', ')', ']', '}', ' ', '~', '#', '@', '$', '%'},
+        {0xC0, 0xC9, 0xD6, 0xDC, 0xC5, ' ', 0xE0, 0xE9, 0xF6, 0xFC, 0xE5, ' ', 0xB0, 0xB1, 0xB5, 0xA3, 0xA7, 0xDF, 0xFF}};
     int width = 0, height = margin;
     for (const CellFont &f : kFonts) {
         if (only && f.size != only) continue;
         width = std::max(width, per_row * (f.width * scale + gap));
-        for (const std::string &line : samples)
+        for (const std::vector<int> &line : samples)
             width = std::max(width, static_cast<int>(line.size()) * f.width * scale);
-        height += (kGlyphs / per_row) * (f.height * scale + gap) +
+        height += grid_rows * (f.height * scale + gap) +
                   static_cast<int>(samples.size()) * f.height * scale + 3 * margin;
     }
     width += 2 * margin;
@@ -344,16 +403,17 @@ void write_preview(const std::string &path, int scale, int only,
     for (size_t n = 0; n < kFonts.size(); ++n) {
         const CellFont &f = kFonts[n];
         if (only && f.size != only) continue;
-        for (int i = 0; i < kGlyphs; ++i) {
+        for (int i = 0; i < glyphs; ++i) {
+            const int c = i < kAscii.count() ? kAscii.first + i : kLatin1.first + i - kAscii.count();
             const int gx = margin + (i % per_row) * (f.width * scale + gap);
             const int gy = top + (i / per_row) * (f.height * scale + gap);
-            draw(unpack(fonts[n][static_cast<size_t>(i)], f), gx, gy, true);
+            draw(unpack(fonts[n].of(c), f), gx, gy, true);
         }
-        top += (kGlyphs / per_row) * (f.height * scale + gap) + margin;
-        for (const std::string &line : samples) {
+        top += grid_rows * (f.height * scale + gap) + margin;
+        for (const std::vector<int> &line : samples) {
             for (size_t i = 0; i < line.size(); ++i)
-                draw(unpack(fonts[n][static_cast<size_t>(line[i] - kFirst)], f),
-                     margin + static_cast<int>(i) * f.width * scale, top, false);
+                draw(unpack(fonts[n].of(line[i]), f), margin + static_cast<int>(i) * f.width * scale,
+                     top, false);
             top += f.height * scale;
         }
         top += 2 * margin;
@@ -383,7 +443,8 @@ void usage() {
     std::cerr << "usage: fontgen [--font8 PATH] [--font12 PATH] ... [--font24 PATH]\n"
                  "               [--preview FILE.png] [--scale N] [--preview-only N] [--check DIR]\n"
                  "               OUTPUT_DIR\n"
-                 "Writes font8.cpp ... font24.cpp into OUTPUT_DIR.\n";
+                 "Writes font8.cpp ... font24.cpp and font8_latin1.cpp ... font24_latin1.cpp\n"
+                 "into OUTPUT_DIR.\n";
 }
 
 int run(int argc, char **argv) {
@@ -431,12 +492,12 @@ int run(int argc, char **argv) {
 
     FT_Library lib;
     if (FT_Init_FreeType(&lib) != 0) throw Failure("cannot start FreeType");
-    std::vector<std::vector<std::vector<uint8_t>>> all;
+    std::vector<FontGlyphs> all;
     std::vector<std::string> origins;
     try {
         for (const CellFont &f : kFonts) {
             FontFile file(lib, paths[f.size]);
-            all.push_back(build_font(file, f));
+            all.push_back({build_font(file, f, kAscii), build_font(file, f, kLatin1)});
             std::string origin = file.origin();
             if (base_name(paths[f.size]) == base_name(f.default_path))
                 origin += ",\n * " + std::string(f.credit);
@@ -450,12 +511,15 @@ int run(int argc, char **argv) {
 
     int mismatches = 0;
     for (size_t n = 0; n < kFonts.size(); ++n) {
-        const std::string file = "font" + std::to_string(kFonts[n].size) + ".cpp";
-        const std::string text = source_text(kFonts[n], origins[n], all[n]);
-        write_file(out_dir + "/" + file, text);
-        if (!check_dir.empty() && read_file(check_dir + "/" + file) != text) {
-            std::cerr << "fontgen: " << file << " differs from " << check_dir << "/" << file << "\n";
-            ++mismatches;
+        for (const CharRange *range : {&kAscii, &kLatin1}) {
+            const std::string file = "font" + std::to_string(kFonts[n].size) + range->suffix + ".cpp";
+            const auto &glyphs = range == &kAscii ? all[n].ascii : all[n].latin1;
+            const std::string text = source_text(kFonts[n], *range, origins[n], glyphs);
+            write_file(out_dir + "/" + file, text);
+            if (!check_dir.empty() && read_file(check_dir + "/" + file) != text) {
+                std::cerr << "fontgen: " << file << " differs from " << check_dir << "/" << file << "\n";
+                ++mismatches;
+            }
         }
     }
     if (!preview.empty()) write_preview(preview, scale, only, all);

@@ -1,0 +1,29 @@
+// Hello from C++: a weather card in two fonts with Latin-1 signs, centred and wrapped text,
+// a red sun, shown with one full refresh. The panel sleeps and the link is released when
+// `panel` goes out of scope. Exits 0 when the panel answered throughout.
+#include <cstdio>
+
+#include <epd2in13/epd2in13.hpp>
+
+int main()
+{
+    epd::Panel panel;  // opens the GPIO chip and SPI
+    if (!panel) {
+        std::fprintf(stderr, "hello: %s\n", epd::describe(panel.error()));
+        return 1;
+    }
+
+    epd::Canvas canvas;  // 250 x 122 landscape, white
+    canvas.rectangle(0, 0, 249, 121, epd::Colour::Black, epd::Fill::Outline, 2);
+    canvas.text(0, 6, canvas.width(), epd::Align::Centre, "Z\u00fcrich", epd::font24);
+    canvas.circle(40, 62, 18, epd::Colour::Red, epd::Fill::Solid);
+    canvas.text(70, 46, "21 \u00b0C \u00b1 0.5", epd::font20, epd::Colour::Red);
+    canvas.wrapped_text(8, 80, 234, 36, epd::Align::Centre,
+                        "Sunny all day, light wind from the south-west, 3 m/s.", epd::font12);
+
+    if (epd::Error e = panel.show(canvas); e != epd::Error::None) {
+        std::fprintf(stderr, "hello: %s\n", epd::describe(e));
+        return 1;
+    }
+    return 0;
+}
