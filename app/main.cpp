@@ -1,7 +1,6 @@
 /* The demo: clear the panel, show the test picture, clear it again. */
 #include <stdint.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include "2in13_epd.h"
 #include "board_lgpio.h"
@@ -9,9 +8,7 @@
 
 void delay_ms(uint32_t n)
 {
-    for (uint32_t i = 0; i < n; i++) {
-        usleep(1000);
-    }
+    delay(n);
 }
 
 int main(void)

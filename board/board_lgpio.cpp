@@ -166,3 +166,8 @@ void delay(uint32_t ms)
 {
     lguSleep(ms / 1000.0);
 }
+
+double Lgpio_time(void)
+{
+    return lguTime();
+}

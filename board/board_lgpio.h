@@ -39,7 +39,13 @@ void LG_UART_readbytes(uint8_t *buf, int count);
 void LG_PWM(int pin, float frequency, float duty);
 
 void Gpio_unexport(void);
+
+/* Sleeps about ms milliseconds (lguSleep: resumed after a signal). */
 void delay(uint32_t ms);
+/* The wall clock, in seconds since the epoch (lguTime), for showing the time of day. A Pi
+ * has no real-time clock: this jumps when the network sets the time after boot, so never
+ * measure a wait or a time limit with it; count the time slept instead. */
+double Lgpio_time(void);
 
 #ifdef __cplusplus
 }

@@ -2,10 +2,8 @@
  * controller's set-up sequences, refresh triggers, deep sleep and the white clears. */
 #include "2in13_epd.h"
 
-#include <errno.h>
 #include <lgpio.h>
 #include <stdio.h>
-#include <time.h>
 
 #include "board_lgpio.h"
 #include "epd_internal.h"
@@ -26,21 +24,6 @@ const int kSpiDevice = 0;
 const int kSpiChannel = 0;
 const int kSpiBaud = 8000000;
 const long kLongestPollPauseMs = 10;
-
-uint64_t now_us(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
-}
-
-void pause_ms(long ms)
-{
-    struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-        /* interrupted by a signal: sleep the rest */
-    }
-}
 
 void write_byte(int dc, uint8_t value)
 {
@@ -198,7 +181,9 @@ void Epaper_READBUSY(void)
     if (failures & kBusyFailed) {
         return;
     }
-    const uint64_t start = now_us();
+    /* The limit counts the time slept, not a clock reading: the wall clock jumps when the
+     * network sets it after boot, which would end the wait at once or never. */
+    uint64_t slept_ms = 0;
     long pause = 1;
     for (;;) {
         uint8_t level = Lgpio_read_pin(BUSY_LINE);
@@ -212,7 +197,7 @@ void Epaper_READBUSY(void)
             failures |= kBusyFailed;
             return;
         }
-        if (now_us() - start >= (uint64_t)busy_timeout_ms * 1000u) {
+        if (slept_ms >= busy_timeout_ms) {
             printf("e-Paper did not answer: busy (GPIO 24) stayed high for %u ms; check the wiring"
                    " (BUSY 24, RST 17, DC 25, SPI0 CE0), the panel's power and that SPI is"
                    " enabled.\n",
@@ -220,18 +205,17 @@ void Epaper_READBUSY(void)
             failures |= kBusyFailed;
             return;
         }
-        pause_ms(pause);
-        if (pause < kLongestPollPauseMs) {
-            pause *= 2;
-        }
+        delay((uint32_t)pause);
+        slept_ms += (uint64_t)pause;
+        pause = pause * 2 < kLongestPollPauseMs ? pause * 2 : kLongestPollPauseMs;
     }
 }
 
-/* About n milliseconds by the clock. */
+/* About n milliseconds, slept through the board layer. */
 void delay_xms(int n)
 {
     if (n > 0) {
-        pause_ms(n);
+        delay((uint32_t)n);
     }
 }
 

@@ -114,6 +114,16 @@ Config config_from_environment() {
         }
     }
 
+    c.clock = Clock::Real;
+    if (const char *clock = std::getenv("EPD_SIM_CLOCK")) {
+        const std::string name = clock;
+        if (name == "virtual") {
+            c.clock = Clock::Virtual;
+        } else if (name != "real") {
+            detail::warn("EPD_SIM_CLOCK=" + name + " is neither real nor virtual; using real");
+        }
+    }
+
     if (const char *trace = std::getenv("EPD_SIM_TRACE")) c.trace_path = trace;
 
     if (const char *faults = std::getenv("EPD_SIM_FAULT")) {
@@ -159,6 +169,7 @@ void reset(const Config &config) {
 
     s.config = config;
     s.configured = true;
+    detail::restart_clock();
     s.events.clear();
     s.findings.clear();
     s.said.clear();

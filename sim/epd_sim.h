@@ -36,9 +36,19 @@ enum class Timing {
     Lifelike,  // busy periods as long as a real three-colour panel's (seconds)
 };
 
+// The emulator's one clock, for sleeps (lguSleep), busy periods and timestamps
+// (lguTimestamp, lguTime).
+enum class Clock {
+    Real,     // sleeps sleep; what a person watching a program wants
+    Virtual,  // a sleep moves the clock on at once; what tests, fuzzers and benchmarks want
+};
+
+// Config{} is the tests' set-up (virtual clock); config_from_environment() starts from the
+// real clock, as a program run by a person should.
 struct Config {
     unsigned faults = kNoFault;
     Timing timing = Timing::Short;
+    Clock clock = Clock::Virtual;
     std::vector<int> chips = {0, 4};  // gpiochip numbers that exist
     std::string frame_dir;            // where PNG frames go; empty = none written
     int scale = 3;                    // PNG pixels per panel pixel
@@ -53,6 +63,9 @@ Config config_from_environment();
 // RAM 0x26 all 0, registers at their defaults, awake, not busy), no events, no findings.
 void reset(const Config &config = Config{});
 const Config &config();
+
+// Nanoseconds on the emulator's clock since reset().
+int64_t clock_ns();
 
 // Every lgpio call, in order.
 struct Event {

@@ -73,6 +73,8 @@ int lgSerialRead(int handle, char *rxBuf, int count);
 int lgSerialWrite(int handle, const char *txBuf, int count);
 
 void lguSleep(double sleepSecs);
+uint64_t lguTimestamp(void);
+double lguTime(void);
 const char *lguErrorText(int error);
 
 #ifdef __cplusplus

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 using epdsim::Event;
 using epdsim::detail::Claim;
@@ -47,7 +46,10 @@ Claim *claim_of(int handle, int gpio) {
 void drive(int gpio, int level) {
     level = level ? 1 : 0;
     if (gpio == epdsim::kDcLine) state().dc_level = level;
-    if (gpio == epdsim::kResetLine) epdsim::detail::reset_line_level(level);
+    // With no panel on the header the reset line reaches nothing.
+    if (gpio == epdsim::kResetLine && !faulty(epdsim::kNoPanel)) {
+        epdsim::detail::reset_line_level(level);
+    }
 }
 
 int claim(Event e, int handle, int flags, int gpio, bool output, int level) {
@@ -405,9 +407,17 @@ void lguSleep(double sleepSecs) {
     e.kind = Event::Kind::Sleep;
     e.reals = {sleepSecs};
     record(std::move(e));
-    if (std::isfinite(sleepSecs) && sleepSecs > 0) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(sleepSecs));
-    }
+    epdsim::detail::clock_sleep(sleepSecs);
+}
+
+uint64_t lguTimestamp(void) {
+    ensure_configured();
+    return static_cast<uint64_t>(epdsim::detail::wall_clock_ns());
+}
+
+double lguTime(void) {
+    ensure_configured();
+    return static_cast<double>(epdsim::detail::wall_clock_ns()) / 1e9;
 }
 
 const char *lguErrorText(int error) {

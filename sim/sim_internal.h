@@ -17,8 +17,6 @@
 namespace epdsim {
 namespace detail {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kHeaderLines = 54;  // lines a Pi's gpiochip reports
 
 struct Controller {
@@ -46,7 +44,13 @@ struct Controller {
     bool asleep;
     bool told_asleep;  // traffic finding given for this sleep
     bool told_reset;   // traffic finding given for this time held in reset
-    Clock::time_point busy_until;
+    int64_t busy_until_ns;  // on the emulator's clock
+
+    // When the host's waits began, on the emulator's clock, for the timing findings.
+    int64_t reset_low_since_ns;
+    int64_t reset_released_ns;  // -1 until a reset pulse ends
+    bool told_early_after_reset;
+    int64_t asleep_since_ns;
 
     Colour shown[kPanelRows][kPanelColumns];
     int redraws;
@@ -62,6 +66,11 @@ struct Claim {
 struct State {
     Config config;
     bool configured = false;  // reset() was called, or the environment was read
+
+    // The clock (clock.cpp).
+    int64_t virtual_ns = 0;
+    std::chrono::steady_clock::time_point real_start;
+    int64_t wall_at_start_ns = 0;
 
     std::vector<Event> events;
     std::vector<std::string> findings;
@@ -87,6 +96,12 @@ struct State {
 State &state();
 // Reads the environment the first time the header is touched, unless reset() came first.
 void ensure_configured();
+
+// Clock.
+void restart_clock();
+int64_t clock_ns();                 // since reset()
+void clock_sleep(double seconds);   // sleeps, or moves the virtual clock on
+int64_t wall_clock_ns();            // since the epoch
 
 void note_finding(const std::string &text);
 void trace_line(const std::string &line);

@@ -21,6 +21,15 @@ std::string chip_line()
                                                                          : "open pi gpiochip\n";
 }
 
+int lines_with(const std::string &text, const std::string &part)
+{
+    int count = 0;
+    for (const auto &line : lines_of(text)) {
+        count += line.find(part) != std::string::npos;
+    }
+    return count;
+}
+
 struct DemoRun {
     ProcessResult process;
     fs::path dir;
@@ -36,7 +45,7 @@ DemoRun run_demo(const std::string &name, const std::string &faults = "")
     fs::create_directories(run.dir);
     std::vector<std::string> env = {"EPD_SIM_FRAMES=" + (run.dir / "frames").string(),
                                     "EPD_SIM_TRACE=" + (run.dir / "trace.txt").string(),
-                                    "EPD_SIM_FAULT=" + faults};
+                                    "EPD_SIM_FAULT=" + faults, "EPD_SIM_CLOCK=virtual"};
     run.process = run_process({EPD_DEMO_PATH}, env, run.dir.string(), 180);
     run.trace = read_file((run.dir / "trace.txt").string());
     return run;
@@ -60,7 +69,7 @@ TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
                                    "NewImage:BlackImage and RedImage\r\n"
                                    "end\n");
     EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
-    EXPECT_GE(run.process.seconds, 6.0) << "two 3-second pauses";
+    EXPECT_EQ(lines_with(run.trace, "lguSleep(3.000000)"), 2) << "two 3-second pauses";
     EXPECT_EQ(run.trace.find("# finding"), std::string::npos) << run.trace.substr(run.trace.find("# finding"), 300);
     expect_hardware_released(run.trace);
 

@@ -78,7 +78,8 @@ struct Sequence {
 
 TEST_F(DriverLink, SequencesSendExactlyTheirBytes)
 {
-    const Tokens reset_pulse = {"rst 0", "rst 1"};
+    // Held low 10 ms, then 10 ms before the controller is spoken to.
+    const Tokens reset_pulse = {"rst 0", "sleep 10ms", "rst 1", "sleep 10ms"};
     auto with = [](Tokens head, const Tokens &tail) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
@@ -108,7 +109,7 @@ TEST_F(DriverLink, SequencesSendExactlyTheirBytes)
         {"fast refresh", EPD_Update_Fast, {"cmd 22", "data C7", "cmd 20", "busy"}},
         {"base-map refresh", EPD_Update_BaseMap, {"cmd 22", "data F4", "cmd 20", "busy"}},
         {"partial refresh", EPD_Part_Update, {"cmd 22", "data FF", "cmd 20", "busy"}},
-        {"deep sleep", EPD_DeepSleep, {"cmd 10", "data 01"}},
+        {"deep sleep", EPD_DeepSleep, {"cmd 10", "data 01", "sleep 100ms"}},
         {"white clear", EPD_WhiteScreen_White,
          {"cmd 24", "data FF x4000", "cmd 26", "data 00 x4000", "cmd 22", "data F7", "cmd 20",
           "busy"}},
@@ -138,6 +139,18 @@ TEST_F(DriverLink, WhiteClearShowsAWhitePanel)
         ASSERT_EQ(row, std::string(250, '.'));
     }
     EXPECT_TRUE(epdsim::asleep());
+    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+}
+
+TEST_F(DriverLink, WakingFromDeepSleepKeepsTheControllersWaits)
+{
+    EPD_HW_Init();
+    EPD_DeepSleep();
+    EXPECT_TRUE(epdsim::busy()) << "busy stays high in deep sleep";
+    EPD_HW_Init();
+    EPD_HW_Init_Fast();
+    EPD_HW_Init_GUI();
+    EXPECT_FALSE(epdsim::asleep());
     EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
 }
 
@@ -172,11 +185,10 @@ TEST_F(DriverLink, BusyStuckHighEndsAtTheLimitAndLaterWaitsFailAtOnce)
     start(config);
     EPD_Set_Busy_Timeout(50);
     testing::internal::CaptureStdout();
-    const auto begin = std::chrono::steady_clock::now();
     Epaper_READBUSY();
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_GE(waited, 0.05);
+    EXPECT_GE(epdsim::clock_ns(), 50000000) << "slept out the limit";
+    EXPECT_LT(epdsim::clock_ns(), 61000000) << "and not much more";
     EXPECT_NE(said.find("did not answer"), std::string::npos) << said;
     EXPECT_NE(said.find("wiring"), std::string::npos) << said;
     EXPECT_TRUE(EPD_Failed());

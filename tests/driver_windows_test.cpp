@@ -49,7 +49,7 @@ Tokens data_tokens(const uint8_t *bytes, size_t count)
     return t;
 }
 
-const Tokens kPartialStart = {"rst 0", "rst 1", "cmd 3C", "data 80"};
+const Tokens kPartialStart = {"rst 0", "sleep 10ms", "rst 1", "sleep 10ms", "cmd 3C", "data 80"};
 const Tokens kPartialRefresh = {"cmd 22", "data FF", "cmd 20", "busy"};
 
 class DriverWindows : public PanelTest {

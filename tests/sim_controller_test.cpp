@@ -193,6 +193,7 @@ TEST_F(SimController, DeepSleepIgnoresTrafficUntilHardwareReset) {
     ASSERT_EQ(epdsim::findings().size(), 1u) << all_findings();
     EXPECT_NE(epdsim::findings()[0].find("deep sleep"), std::string::npos);
 
+    lguSleep(0.1);  // the controller's time to settle into deep sleep
     link.hardware_reset();
     EXPECT_FALSE(epdsim::asleep());
     link.position(0x03, 0, 0);
@@ -219,11 +220,13 @@ TEST_F(SimController, HardwareResetKeepsRegistersAndRaisesBusy) {
     link.position(0x02, 6, 40);
     lgGpioWrite(link.chip, epdsim::kResetLine, 0);
     EXPECT_TRUE(epdsim::in_reset());
+    lguSleep(0.01);
     lgGpioWrite(link.chip, epdsim::kResetLine, 1);
     EXPECT_FALSE(epdsim::in_reset());
     EXPECT_TRUE(epdsim::busy());
     EXPECT_EQ(lgGpioRead(link.chip, epdsim::kBusyLine), 1);
     ASSERT_TRUE(link.wait_idle());
+    lguSleep(0.01);
     link.cmd(0x24, {0x01, 0x80});  // X down from byte 6
     EXPECT_EQ(epdsim::ram_byte(0x24, 6, 40), 0x80);
     EXPECT_EQ(epdsim::ram_byte(0x24, 5, 40), 0x01);
@@ -283,6 +286,24 @@ TEST_F(SimController, CheckerFlagsEachMisuse) {
         {"in deep sleep", [](const Link &l) { l.cmd(0x10, {0x01}); l.cmd(0x24); }},
         {"holds the controller in reset",
          [](const Link &l) { lgGpioWrite(l.chip, epdsim::kResetLine, 0); l.cmd(0x24); }},
+        // Timing: the waits around a reset and after deep sleep, and a refresh while busy.
+        {"reset held low for 0.0 ms, less than 10.0 ms",
+         [](const Link &l) {
+             lgGpioWrite(l.chip, epdsim::kResetLine, 0);
+             lgGpioWrite(l.chip, epdsim::kResetLine, 1);
+         }},
+        {"command 0x12 2.0 ms after the reset ended, sooner than 10.0 ms",
+         [](const Link &l) {
+             lgGpioWrite(l.chip, epdsim::kResetLine, 0);
+             lguSleep(0.01);
+             lgGpioWrite(l.chip, epdsim::kResetLine, 1);
+             l.wait_idle();  // the reset's own busy time is shorter than the wait needed
+             l.cmd(0x12);
+         }},
+        {"reset 0.0 ms after deep sleep began, sooner than 100.0 ms",
+         [](const Link &l) { l.cmd(0x10, {0x01}); l.hardware_reset(); }},
+        {"command 0x20 while busy",
+         [](const Link &l) { l.cmd(0x22, {0xF7}); l.cmd(0x20); l.cmd(0x20); }},
         {"write to line 5, which is not claimed",
          [](const Link &l) { lgGpioWrite(l.chip, 5, 1); }},
         {"write to line 24, which is claimed as an input",

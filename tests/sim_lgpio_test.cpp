@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
+#include <cmath>
 #include <vector>
 
 #include "epd_sim.h"
@@ -201,16 +201,45 @@ TEST_F(SimLgpio, SerialPortQueuesWhatItReceives) {
     EXPECT_EQ(lgSerialClose(p), 0);
 }
 
-TEST_F(SimLgpio, SleepReallySleepsAndIsRecorded) {
+TEST_F(SimLgpio, VirtualSleepsMoveTheOneClockAndAreRecorded) {
+    const uint64_t wall_before = lguTimestamp();
+    lguSleep(0.02);
+    EXPECT_EQ(epdsim::clock_ns(), 20000000);
+    EXPECT_EQ(lguTimestamp() - wall_before, 20000000u) << "timestamps on the same clock";
+    EXPECT_NEAR(lguTime(), static_cast<double>(lguTimestamp()) / 1e9, 1e-6);
+    lguSleep(0);  // no time at all
+    lguSleep(-1);
+    lguSleep(std::nan(""));
+    EXPECT_EQ(epdsim::clock_ns(), 20000000);
+    ASSERT_EQ(epdsim::events().size(), 4u);
+    EXPECT_EQ(epdsim::events()[0].kind, Kind::Sleep);
+    EXPECT_DOUBLE_EQ(epdsim::events()[0].reals.at(0), 0.02);
+}
+
+TEST_F(SimLgpio, RealClockSleepsAndReadsTheWallClock) {
+    epdsim::Config config;
+    config.clock = epdsim::Clock::Real;
+    epdsim::reset(config);
     const auto start = std::chrono::steady_clock::now();
     lguSleep(0.02);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
-    ASSERT_EQ(epdsim::events().size(), 1u);
-    EXPECT_EQ(epdsim::events()[0].kind, Kind::Sleep);
-    EXPECT_DOUBLE_EQ(epdsim::events()[0].reals.at(0), 0.02);
-    lguSleep(0);  // returns at once
-    lguSleep(-1);
-    EXPECT_EQ(epdsim::events().size(), 3u);
+    EXPECT_GE(epdsim::clock_ns(), 20000000);
+    const double wall = std::chrono::duration<double>(
+                            std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_NEAR(lguTime(), wall, 1.0);
+}
+
+TEST_F(SimLgpio, BusyPeriodsRunOnTheVirtualClock) {
+    epdsim::Config config;
+    config.timing = epdsim::Timing::Lifelike;
+    epdsim::reset(config);
+    simtest::Link link;
+    link.cmd(0x22, {0xF7});
+    link.cmd(0x20);
+    lguSleep(14.9);
+    EXPECT_TRUE(epdsim::busy()) << "a full refresh takes 15 s";
+    lguSleep(0.2);
+    EXPECT_FALSE(epdsim::busy());
 }
 
 TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
@@ -224,8 +253,9 @@ TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
     lgGpioClaimOutput(h, 0, 25, 0);
     lgGpioClaimInput(h, 32, 24);
     const int s = lgSpiOpen(0, 0, 8000000, 0);
+    lguSleep(0.01);
     lgGpioWrite(h, 17, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // out of the reset's busy time
+    lguSleep(0.01);  // out of the reset's busy time
     const char cmd = 0x12;
     lgSpiWrite(s, &cmd, 1);
     lgGpioRead(h, 24);
@@ -240,7 +270,9 @@ TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
         "lgGpioClaimOutput(0, 0, 25, 0) = 0",
         "lgGpioClaimInput(0, 32, 24) = 0",
         "lgSpiOpen(0, 0, 8000000, 0) = 0",
+        "lguSleep(0.010000)",
         "lgGpioWrite(0, 17, 1) = 0",
+        "lguSleep(0.010000)",
         "lgSpiWrite(0, [12], 1) = 1 dc=0",
         "lgGpioRead(0, 24) = 1",
         "lguSleep(0.010000)",
