@@ -141,22 +141,32 @@ Config config_from_environment() {
         }
     }
 
-    if (const char *chips = std::getenv("EPD_SIM_CHIPS")) {
-        std::vector<int> numbers;
-        bool good = true;
-        for (const std::string &item : detail::split_commas(chips)) {
+    if (const char *held = std::getenv("EPD_SIM_HELD")) {
+        for (const std::string &item : detail::split_commas(held)) {
             long value = 0;
-            if (!detail::parse_int(item, value) || value < 0 || value > 255) {
-                good = false;
-                break;
+            if (item.empty()) continue;
+            if (detail::parse_int(item, value) && value >= 0 && value < detail::kHeaderLines) {
+                c.held_lines.push_back(static_cast<int>(value));
+            } else {
+                detail::warn("EPD_SIM_HELD: '" + item + "' is not a line number; ignored");
             }
-            numbers.push_back(static_cast<int>(value));
         }
-        if (good) {
-            c.chips = numbers;
-        } else {
-            detail::warn(std::string("EPD_SIM_CHIPS=") + chips +
-                         " is not a comma list of chip numbers; using 0,4");
+    }
+
+    if (const char *board = std::getenv("EPD_SIM_BOARD")) {
+        bool known = false;
+        std::string names;
+        for (Board b : all_boards()) {
+            const BoardProfile &profile = board_profile(b);
+            names += std::string(names.empty() ? "" : ", ") + profile.name;
+            if (profile.name == std::string(board)) {
+                c.chips = profile.chips;
+                known = true;
+            }
+        }
+        if (!known) {
+            detail::warn(std::string("EPD_SIM_BOARD=") + board + " is not one of " + names +
+                         "; using pi4");
         }
     }
     return c;
@@ -174,11 +184,7 @@ void reset(const Config &config) {
     s.findings.clear();
     s.said.clear();
     s.told_event_cap = false;
-    s.next_chip = s.next_spi = s.next_i2c = s.next_serial = 0;
-    s.chips.clear();
-    s.spis.clear();
-    s.i2cs.clear();
-    s.serials.clear();
+    s.handles.clear();
     s.claims.clear();
     s.reset_level = 1;
     s.dc_level = 0;

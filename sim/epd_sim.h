@@ -43,16 +43,45 @@ enum class Clock {
     Virtual,  // a sleep moves the clock on at once; what tests, fuzzers and benchmarks want
 };
 
+// A GPIO chip of the emulated board, as lgGpioGetChipInfo reports it. The header's lines
+// (the panel's wiring) are on the chip marked `header`; the other chips have lines that lead
+// nowhere.
+struct Chip {
+    int number;         // N of /dev/gpiochipN
+    std::string label;  // e.g. "pinctrl-bcm2711"; empty: the kernel gives none
+    bool header;
+};
+
+// The boards the emulator can answer as: their chips, and their /proc/cpuinfo.
+enum class Board {
+    Pi3,            // Pi 1-3 and Zero: pinctrl-bcm2835 on chip 0
+    Pi4,            // Pi 4, 400, CM4: pinctrl-bcm2711 on chip 0
+    Pi5,            // Pi 5, kernel 6.6.45 or later: pinctrl-rp1 on chip 0
+    Pi5OldKernel,   // Pi 5, older kernel: pinctrl-rp1 on chip 4, the SoC's own chips first
+    Cm5,            // Compute Module 5 (cpuinfo has no "Pi 5"), new kernel: rp1 on chip 0
+    Cm5OldKernel,   // Compute Module 5, older kernel: rp1 on chip 4
+    Pi500,          // Pi 500 (cpuinfo has no "Pi 5"), new kernel
+    Unlabelled,     // a kernel whose chips carry no labels: only cpuinfo tells the board
+};
+struct BoardProfile {
+    const char *name;  // as EPD_SIM_BOARD takes it, e.g. "pi5-old-kernel"
+    std::vector<Chip> chips;
+    std::string cpuinfo;  // a /proc/cpuinfo of that board
+};
+const BoardProfile &board_profile(Board board);
+const std::vector<Board> &all_boards();
+
 // Config{} is the tests' set-up (virtual clock); config_from_environment() starts from the
 // real clock, as a program run by a person should.
 struct Config {
     unsigned faults = kNoFault;
     Timing timing = Timing::Short;
     Clock clock = Clock::Virtual;
-    std::vector<int> chips = {0, 4};  // gpiochip numbers that exist
+    std::vector<Chip> chips = board_profile(Board::Pi4).chips;  // the chips that exist
     std::string frame_dir;            // where PNG frames go; empty = none written
     int scale = 3;                    // PNG pixels per panel pixel
     std::string trace_path;           // trace file of every call; empty = none
+    std::vector<int> held_lines;      // lines another program holds: claims get LG_GPIO_BUSY
 };
 
 // Configuration from the EPD_SIM_* environment variables (the emulator's default when no

@@ -56,6 +56,12 @@ struct Controller {
     int redraws;
 };
 
+enum class HandleKind { Free, Chip, Spi, I2c, Serial };
+struct Handle {
+    HandleKind kind = HandleKind::Free;
+    Chip chip{};  // for chip handles
+};
+
 struct Claim {
     int handle;
     bool output;
@@ -77,10 +83,9 @@ struct State {
     std::set<std::string> said;  // findings already on standard error since reset()
     bool told_event_cap = false;
 
-    int next_chip = 0, next_spi = 0, next_i2c = 0, next_serial = 0;
-    std::map<int, int> chips;  // open chip handle -> chip number
-    std::set<int> spis, i2cs, serials;
-    std::map<int, Claim> claims;  // line -> who holds it and how
+    // One table of handles for every kind, lowest free slot first, as lgpio keeps it.
+    std::vector<Handle> handles;
+    std::map<std::pair<int, int>, Claim> claims;  // (chip number, line) -> who holds it, how
     int reset_level = 1;          // the panel's reset input idles high
     int dc_level = 0;
     std::deque<uint8_t> serial_in;
