@@ -13,6 +13,8 @@ void delay_ms(uint32_t n)
 
 int main(void)
 {
+    /* Line by line, so each line shows at once under a pipe, ssh or a service's journal. */
+    setvbuf(stdout, NULL, _IOLBF, 0);
     puts("2.13inch epaper demo\r");
     EPD_GPIO_Init();
     puts("out of counting");

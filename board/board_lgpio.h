@@ -19,8 +19,13 @@ extern int UART_handle;
 extern const char *Lgpio_cpuinfo_path;
 
 int Lgpio_export(void);
+/* Mode 1 claims the line as an output driven low, 0 as an input with pull-up; returns 0,
+ * or lgpio's negative error (LG_GPIO_BUSY: another program holds the line). */
 int Lgpio_set_pinmode(int pin, int mode);
+/* The level, or the low byte of lgpio's error when the read fails. */
 uint8_t Lgpio_read_pin(int pin);
+/* The level 0 or 1, or lgpio's negative error. */
+int Lgpio_read_level(int pin);
 void Lgpio_write_pin(int pin, int level);
 
 void LG_SPI_Init(int device, int channel, int baud);

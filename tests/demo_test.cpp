@@ -14,11 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The chip line depends on the board the tests run on.
+// The emulator answers as a Pi 4 unless told otherwise.
 std::string chip_line()
 {
-    return read_file("/proc/cpuinfo").find("Pi 5") != std::string::npos ? "open pi 5 gpiochip\n"
-                                                                         : "open pi gpiochip\n";
+    return "open pi gpiochip\n";
 }
 
 int lines_with(const std::string &text, const std::string &part)
@@ -36,7 +35,8 @@ struct DemoRun {
     std::string trace;
 };
 
-DemoRun run_demo(const std::string &name, const std::string &faults = "")
+DemoRun run_demo(const std::string &name, const std::string &faults = "",
+               const std::vector<std::string> &more_env = {})
 {
     DemoRun run;
     // One folder per test process: builds may run their tests side by side.
@@ -46,6 +46,7 @@ DemoRun run_demo(const std::string &name, const std::string &faults = "")
     std::vector<std::string> env = {"EPD_SIM_FRAMES=" + (run.dir / "frames").string(),
                                     "EPD_SIM_TRACE=" + (run.dir / "trace.txt").string(),
                                     "EPD_SIM_FAULT=" + faults, "EPD_SIM_CLOCK=virtual"};
+    env.insert(env.end(), more_env.begin(), more_env.end());
     run.process = run_process({EPD_DEMO_PATH}, env, run.dir.string(), 180);
     run.trace = read_file((run.dir / "trace.txt").string());
     return run;
@@ -103,8 +104,11 @@ TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
 }
 
 struct FaultCase {
+    const char *name;
     const char *fault;
     const char *says;  // part of what the demo prints about it
+    bool link_down;    // nothing may go out on SPI or the lines
+    std::vector<std::string> env = {};
 };
 
 class DemoFault : public testing::TestWithParam<FaultCase> {};
@@ -112,7 +116,7 @@ class DemoFault : public testing::TestWithParam<FaultCase> {};
 TEST_P(DemoFault, EndsReleasesTheHardwareAndExitsOne)
 {
     const FaultCase &c = GetParam();
-    DemoRun run = run_demo(c.fault, c.fault);
+    DemoRun run = run_demo(c.name, c.fault, c.env);
     ASSERT_FALSE(run.process.timed_out) << "must end in bounded time";
     const auto out = lines_of(run.process.out);
     ASSERT_FALSE(out.empty());
@@ -121,20 +125,36 @@ TEST_P(DemoFault, EndsReleasesTheHardwareAndExitsOne)
     EXPECT_NE(run.process.out.find(c.says), std::string::npos) << run.process.out;
     EXPECT_EQ(run.process.exit_status, 1);
     expect_hardware_released(run.trace);
+    if (c.link_down) {
+        EXPECT_EQ(run.trace.find("lgSpiWrite("), std::string::npos) << "garbage on the bus";
+        EXPECT_EQ(run.trace.find("lgGpioWrite("), std::string::npos);
+    }
     remove_unless_failed(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DemoFault,
-    testing::Values(FaultCase{"chip-open", "gpiochip0 open failed"},
-                    FaultCase{"spi-open", "lgpio lib init failed! \r"},
-                    FaultCase{"busy-read", "could not be read"},
+    testing::Values(FaultCase{"chip_open", "chip-open", "gpiochip0 open failed", true},
+                    FaultCase{"spi_open", "spi-open", "lgpio lib init failed! \r", true},
+                    FaultCase{"line_held", "", "GPIO 25 could not be claimed (GPIO busy)", true,
+                              {"EPD_SIM_HELD=25"}},
+                    FaultCase{"busy_read", "busy-read", "could not be read (bad GPIO read)", false},
                     // Waits out the busy limit once; every later wait fails at once.
-                    FaultCase{"no-panel", "did not answer"}),
-    [](const testing::TestParamInfo<FaultCase> &info) {
-        std::string name = info.param.fault;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+                    FaultCase{"no_panel", "no-panel", "did not answer", false}),
+    [](const testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
+
+// Each line shows as it is printed, under a pipe too: a run stopped during its first
+// 3-second pause (on the real clock) has already said what it did.
+TEST(Demo, PrintsEachLineAtOnceUnderAPipe)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / ("demo-pipe-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    ProcessResult stopped = run_process(
+        {EPD_DEMO_PATH}, {"EPD_SIM_FRAMES=off", "EPD_SIM_CLOCK=real"}, dir.string(), 1.5);
+    EXPECT_TRUE(stopped.timed_out);
+    EXPECT_EQ(stopped.out, "2.13inch epaper demo\r\n" + chip_line() +
+                               "Init gpio for lgpio\r\nout of counting\n");
+    fs::remove_all(dir);
+}
 
 }  // namespace

@@ -28,19 +28,21 @@ TEST_F(DriverLink, GpioInitClaimsTheLinesAndOpensSpi)
     EXPECT_FALSE(EPD_Failed());
 
     const auto &e = epdsim::events();
-    ASSERT_EQ(e.size(), 5u);
+    ASSERT_EQ(e.size(), 6u);
     EXPECT_EQ(e[0].kind, Kind::ChipOpen);
     EXPECT_EQ(e[0].args, (std::vector<int>{0}));
     const int chip = e[0].result;
-    EXPECT_EQ(e[1].kind, Kind::ClaimOutput);
-    EXPECT_EQ(e[1].args, (std::vector<int>{chip, 0, RST_LINE, 0})) << "reset held low";
+    EXPECT_EQ(e[1].kind, Kind::ChipInfo) << "the chip's label names the board";
     EXPECT_EQ(e[2].kind, Kind::ClaimOutput);
-    EXPECT_EQ(e[2].args, (std::vector<int>{chip, 0, DC_LINE, 0}));
-    EXPECT_EQ(e[3].kind, Kind::ClaimInput);
-    EXPECT_EQ(e[3].args, (std::vector<int>{chip, LG_SET_PULL_UP, BUSY_LINE}));
-    EXPECT_EQ(e[4].kind, Kind::SpiOpen);
-    EXPECT_EQ(e[4].args, (std::vector<int>{0, 0, 8000000, 0}));
-    EXPECT_EQ(SPI_handle, e[4].result);
+    EXPECT_EQ(e[2].args, (std::vector<int>{chip, 0, RST_LINE, 0})) << "reset held low";
+    EXPECT_EQ(e[3].kind, Kind::ClaimOutput);
+    EXPECT_EQ(e[3].args, (std::vector<int>{chip, 0, DC_LINE, 0}));
+    EXPECT_EQ(e[4].kind, Kind::ClaimInput);
+    EXPECT_EQ(e[4].args, (std::vector<int>{chip, LG_SET_PULL_UP, BUSY_LINE}));
+    EXPECT_EQ(e[5].kind, Kind::SpiOpen);
+    EXPECT_EQ(e[5].args, (std::vector<int>{0, 0, 8000000, 0}));
+    EXPECT_EQ(SPI_handle, e[5].result);
+    EXPECT_EQ(SPI_handle, 1) << "one handle table: the chip is 0, SPI 1";
 }
 
 TEST_F(DriverLink, FailedOpensAreReportedAndRemembered)
@@ -61,6 +63,61 @@ TEST_F(DriverLink, FailedOpensAreReportedAndRemembered)
         EXPECT_NE(init_output.find("Init gpio for lgpio\r\n"), std::string::npos);
         EXPECT_TRUE(EPD_Failed());
     }
+}
+
+int events_of(Kind kind)
+{
+    int count = 0;
+    for (const auto &e : epdsim::events()) {
+        count += e.kind == kind;
+    }
+    return count;
+}
+
+// After the link failed nothing more goes out on SPI or the lines, whatever the caller does.
+TEST_F(DriverLink, AFailedLinkIsReportedWithLgpiosReasonAndSendsNothing)
+{
+    struct Case {
+        const char *name;
+        unsigned faults;
+        std::vector<int> held;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"dc line held", 0, {DC_LINE}, "GPIO 25 could not be claimed (GPIO busy)"},
+        {"reset line held", 0, {RST_LINE}, "GPIO 17 could not be claimed (GPIO busy)"},
+        {"no gpio chip", epdsim::kChipOpenFails, {}, "could not be opened (can not open gpiochip)"},
+        {"no spi", epdsim::kSpiOpenFails, {}, "could not be opened (can not open SPI device)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        epdsim::Config config;
+        config.faults = c.faults;
+        config.held_lines = c.held;
+        start(config);
+        EXPECT_NE(init_output.find(c.says), std::string::npos) << init_output;
+        EXPECT_NE(init_output.find("Init gpio for lgpio\r\n"), std::string::npos);
+        EXPECT_TRUE(EPD_Failed());
+        EPD_HW_Init();
+        EPD_WhiteScreen_White();
+        EPD_DeepSleep();
+        EXPECT_EQ(events_of(Kind::SpiWrite), 0);
+        EXPECT_EQ(events_of(Kind::Write), 0);
+        EXPECT_EQ(events_of(Kind::Read), 0) << "no busy wait on a dead link";
+    }
+}
+
+TEST_F(DriverLink, AFailedSpiWriteEndsTheLink)
+{
+    lgSpiClose(SPI_handle);  // the device went away
+    epdsim::clear_events();
+    testing::internal::CaptureStdout();
+    EPD_HW_Init();
+    EPD_WhiteScreen_White();
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "SPI write to the e-Paper failed (unknown handle); nothing more is sent to it.\n");
+    EXPECT_TRUE(EPD_Failed());
+    EXPECT_EQ(events_of(Kind::SpiWrite), 1);
 }
 
 TEST_F(DriverLink, EveryByteIsItsOwnTransferFramedByTheDcLine)
