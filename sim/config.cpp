@@ -11,8 +11,12 @@ namespace epdsim {
 namespace detail {
 namespace {
 
-// A long-running program would otherwise grow the event list without end.
+// A long test would otherwise grow the event list without end.
 constexpr std::size_t kMaxEvents = 500000;
+// A program that repeats a misuse for hours keeps its first findings; standard error gets
+// each distinct one, up to a limit.
+constexpr std::size_t kMaxFindings = 10000;
+constexpr std::size_t kMaxFindingsSaid = 1000;
 
 void warn(const std::string &line) { std::cerr << "epd-sim: " << line << "\n"; }
 
@@ -62,14 +66,20 @@ void trace_line(const std::string &line) {
 
 void note_finding(const std::string &text) {
     State &s = state();
-    s.findings.push_back(text);
+    if (s.findings.size() < kMaxFindings) s.findings.push_back(text);
     trace_line("# finding: " + text);
-    if (s.said.insert(text).second) warn(text);
+    if (s.said.size() < kMaxFindingsSaid) {
+        if (s.said.insert(text).second) warn(text);
+    } else if (!s.told_findings_cap) {
+        s.told_findings_cap = true;
+        warn("more findings than are shown here; the trace file (EPD_SIM_TRACE) has them all");
+    }
 }
 
 void record(Event event) {
     State &s = state();
     if (s.trace) trace_line(event.str());  // the text only when someone reads it
+    if (!s.config.keep_events) return;
     if (s.events.size() >= kMaxEvents) {
         s.events.erase(s.events.begin(), s.events.begin() + kMaxEvents / 2);
         if (!s.told_event_cap) {
@@ -84,6 +94,7 @@ void record(Event event) {
 
 Config config_from_environment() {
     Config c;
+    c.keep_events = false;
 
     const char *frames = std::getenv("EPD_SIM_FRAMES");
     if (!frames) {
@@ -184,6 +195,7 @@ void reset(const Config &config) {
     s.findings.clear();
     s.said.clear();
     s.told_event_cap = false;
+    s.told_findings_cap = false;
     s.handles.clear();
     s.claims.clear();
     s.reset_level = 1;

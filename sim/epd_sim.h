@@ -82,6 +82,9 @@ struct Config {
     int scale = 3;                    // PNG pixels per panel pixel
     std::string trace_path;           // trace file of every call; empty = none
     std::vector<int> held_lines;      // lines another program holds: claims get LG_GPIO_BUSY
+    // Keep every call for events(). Tests do; a program run from the environment does not,
+    // so that a clock left running stays small (the trace file still gets every call).
+    bool keep_events = true;
 };
 
 // Configuration from the EPD_SIM_* environment variables (the emulator's default when no
@@ -96,7 +99,7 @@ const Config &config();
 // Nanoseconds on the emulator's clock since reset().
 int64_t clock_ns();
 
-// Every lgpio call, in order.
+// Every lgpio call, in order, while config().keep_events (at most the last 500,000).
 struct Event {
     enum class Kind {
         ChipOpen, ChipClose, ChipInfo, ClaimInput, ClaimOutput, Free, Read, Write, TxPwm,
@@ -119,7 +122,8 @@ struct Event {
 const std::vector<Event> &events();
 void clear_events();
 
-// The protocol checker's findings, one line each, in the order they happened.
+// The protocol checker's findings, one line each, in the order they happened (at most the
+// first 10,000).
 const std::vector<std::string> &findings();
 
 // Controller state.

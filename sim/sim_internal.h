@@ -82,6 +82,7 @@ struct State {
     std::vector<std::string> findings;
     std::set<std::string> said;  // findings already on standard error since reset()
     bool told_event_cap = false;
+    bool told_findings_cap = false;
 
     // One table of handles for every kind, lowest free slot first, as lgpio keeps it.
     std::vector<Handle> handles;
