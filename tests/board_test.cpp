@@ -10,6 +10,7 @@
 #include "board_lgpio.h"
 #include "epd_sim.h"
 #include "lgpio.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using Kind = epdsim::Event::Kind;
 
 std::string write_cpuinfo(const std::string &name, const std::string &text)
 {
-    std::string path = testing::TempDir() + name;
+    std::string path = scratch_dir() + name;
     std::ofstream(path) << text;
     return path;
 }
@@ -59,9 +60,9 @@ TEST(BoardExport, FindsTheHeadersChipOnEveryBoard)
         const std::string path = write_cpuinfo(std::string(profile.name) + ".cpuinfo", profile.cpuinfo);
         Lgpio_cpuinfo_path = path.c_str();
 
-        testing::internal::CaptureStdout();
+        OutputCapture printed(1);
         const int result = Lgpio_export();
-        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string output = printed.take();
         Lgpio_cpuinfo_path = "/proc/cpuinfo";
 
         int header = -1;
@@ -108,14 +109,14 @@ TEST_P(BoardExport, FallsBackToTheModel)
     config.chips = c.chips;
     config.faults = c.faults;
     epdsim::reset(config);
-    std::string path = c.cpuinfo.empty() ? testing::TempDir() + "no-such-cpuinfo"
+    std::string path = c.cpuinfo.empty() ? scratch_dir() + "no-such-cpuinfo"
                                          : write_cpuinfo(std::string(c.name) + ".cpuinfo", c.cpuinfo);
     Lgpio_cpuinfo_path = path.c_str();
     Gpio_handle = 12345;
 
-    testing::internal::CaptureStdout();
+    OutputCapture printed(1);
     int result = Lgpio_export();
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = printed.take();
     Lgpio_cpuinfo_path = "/proc/cpuinfo";
 
     EXPECT_EQ(output, c.output);
@@ -147,9 +148,9 @@ protected:
     {
         epdsim::reset();
         Lgpio_cpuinfo_path = path_.c_str();
-        testing::internal::CaptureStdout();
+        OutputCapture printed(1);
         ASSERT_EQ(Lgpio_export(), 0);
-        testing::internal::GetCapturedStdout();
+        printed.take();
         Lgpio_cpuinfo_path = "/proc/cpuinfo";
         epdsim::clear_events();
     }

@@ -9,6 +9,7 @@
 
 #include "epd_sim.h"
 #include "support/process.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,7 @@ DemoRun run_demo(const std::string &name, const std::string &faults = "",
 {
     DemoRun run;
     // One folder per test process: builds may run their tests side by side.
-    run.dir = fs::path(testing::TempDir()) / ("demo-" + name + "-" + std::to_string(getpid()));
+    run.dir = fs::path(scratch_dir()) / ("demo-" + name);
     fs::remove_all(run.dir);
     fs::create_directories(run.dir);
     std::vector<std::string> env = {"EPD_SIM_FRAMES=" + (run.dir / "frames").string(),
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 3-second pause (on the real clock) has already said what it did.
 TEST(Demo, PrintsEachLineAtOnceUnderAPipe)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / ("demo-pipe-" + std::to_string(getpid()));
+    const fs::path dir = fs::path(scratch_dir()) / "demo-pipe";
     fs::create_directories(dir);
     ProcessResult stopped = run_process(
         {EPD_DEMO_PATH}, {"EPD_SIM_FRAMES=off", "EPD_SIM_CLOCK=real"}, dir.string(), 1.5);

@@ -10,6 +10,7 @@
 #include "lgpio.h"
 #include "support/panel_fixture.h"
 #include "support/traffic.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -21,10 +22,9 @@ class DriverLink : public PanelTest {};
 TEST_F(DriverLink, GpioInitClaimsTheLinesAndOpensSpi)
 {
     epdsim::reset();
-    Lgpio_cpuinfo_path = pi4_cpuinfo_path().c_str();
-    testing::internal::CaptureStdout();
+    OutputCapture printed(1);
     EPD_GPIO_Init();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "open pi gpiochip\nInit gpio for lgpio\r\n");
+    EXPECT_EQ(printed.take(), "open pi gpiochip\nInit gpio for lgpio\r\n");
     EXPECT_FALSE(EPD_Failed());
 
     const auto &e = epdsim::events();
@@ -111,10 +111,10 @@ TEST_F(DriverLink, AFailedSpiWriteEndsTheLink)
 {
     lgSpiClose(SPI_handle);  // the device went away
     epdsim::clear_events();
-    testing::internal::CaptureStdout();
+    OutputCapture printed(1);
     EPD_HW_Init();
     EPD_WhiteScreen_White();
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = printed.take();
     EXPECT_EQ(said, "SPI write to the e-Paper failed (unknown handle); nothing more is sent to it.\n");
     EXPECT_TRUE(EPD_Failed());
     EXPECT_EQ(events_of(Kind::SpiWrite), 1);
@@ -241,9 +241,9 @@ TEST_F(DriverLink, BusyStuckHighEndsAtTheLimitAndLaterWaitsFailAtOnce)
     config.faults = epdsim::kBusyStuckHigh;
     start(config);
     EPD_Set_Busy_Timeout(50);
-    testing::internal::CaptureStdout();
+    OutputCapture printed(1);
     Epaper_READBUSY();
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = printed.take();
     EXPECT_GE(epdsim::clock_ns(), 50000000) << "slept out the limit";
     EXPECT_LT(epdsim::clock_ns(), 61000000) << "and not much more";
     EXPECT_NE(said.find("did not answer"), std::string::npos) << said;
@@ -251,9 +251,9 @@ TEST_F(DriverLink, BusyStuckHighEndsAtTheLimitAndLaterWaitsFailAtOnce)
     EXPECT_TRUE(EPD_Failed());
 
     epdsim::clear_events();
-    testing::internal::CaptureStdout();
+    OutputCapture printed_again(1);
     Epaper_READBUSY();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "said once";
+    EXPECT_EQ(printed_again.take(), "") << "said once";
     EXPECT_EQ(busy_reads(), 0) << "fails at once";
 }
 
@@ -262,9 +262,9 @@ TEST_F(DriverLink, FailedBusyReadIsAFailureAtOnce)
     epdsim::Config config;
     config.faults = epdsim::kBusyReadFails;
     start(config);
-    testing::internal::CaptureStdout();
+    OutputCapture printed(1);
     Epaper_READBUSY();
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = printed.take();
     EXPECT_EQ(busy_reads(), 1);
     EXPECT_NE(said.find("could not be read"), std::string::npos) << said;
     EXPECT_TRUE(EPD_Failed());

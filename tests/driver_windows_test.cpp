@@ -12,6 +12,7 @@
 #include "2in13_epd.h"
 #include "support/panel_fixture.h"
 #include "support/traffic.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ protected:
     // Runs `call` and returns what it printed.
     std::string printed_by(const std::function<void()> &call)
     {
-        testing::internal::CaptureStdout();
+        OutputCapture printed(1);
         call();
-        return testing::internal::GetCapturedStdout();
+        return printed.take();
     }
 };
 

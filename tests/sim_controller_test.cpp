@@ -8,6 +8,7 @@
 
 #include "epd_sim.h"
 #include "support/sim_stream.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -323,10 +324,10 @@ TEST_F(SimController, CheckerFlagsEachMisuse) {
 
 TEST_F(SimController, RepeatedMisuseIsSaidOnceOnStandardError) {
     Link link;
-    ::testing::internal::CaptureStderr();
+    OutputCapture errors(2);
     link.cmd(0xEE);
     link.cmd(0xEE);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = errors.take();
     EXPECT_EQ(epdsim::findings().size(), 2u);
     EXPECT_EQ(err, "epd-sim: unknown command 0xEE\n");
 }

@@ -13,6 +13,7 @@
 
 #include "epd_sim.h"
 #include "support/sim_stream.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ TEST_F(SimLgpio, BusyPeriodsRunOnTheVirtualClock) {
 }
 
 TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
-    const std::string trace = ::testing::TempDir() + "sim_lgpio_trace.txt";
+    const std::string trace = scratch_dir() + "sim_lgpio_trace.txt";
     epdsim::Config config;
     config.trace_path = trace;
     config.timing = epdsim::Timing::Lifelike;  // busy still high at the read below
@@ -356,6 +357,26 @@ TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
     std::vector<std::string> want = expected;
     want.insert(want.end() - 1, "# finding: write to line 3, which is not claimed");
     EXPECT_EQ(lines, want);
+}
+
+// A program run from the environment keeps no event list: the checker works from the
+// controller's own state, and the trace file still gets every call.
+TEST_F(SimLgpio, WithoutKeptEventsTheCheckerAndTraceStillWork) {
+    const std::string trace = scratch_dir() + "sim_lgpio_kept_trace.txt";
+    epdsim::Config config;
+    config.keep_events = false;
+    config.trace_path = trace;
+    epdsim::reset(config);
+    simtest::Link link;
+    for (int i = 0; i < 1000; ++i) link.cmd(0x24, {0xFF, 0xFF});
+    link.cmd(0x99);
+    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{"unknown command 0x99"});
+    epdsim::reset();  // closes the trace
+    std::ifstream in(trace);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    EXPECT_GT(lines, 6000) << "every write of the data/command line and every byte";
 }
 
 TEST_F(SimLgpio, ErrorTexts) {

@@ -11,6 +11,7 @@
 
 #include "epd_sim.h"
 #include "support/sim_stream.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +25,7 @@ protected:
     void TearDown() override { epdsim::reset(); }
 
     fs::path fresh_dir(const std::string &name) {
-        const fs::path dir = fs::path(::testing::TempDir()) / name;
+        const fs::path dir = fs::path(scratch_dir()) / name;
         fs::remove_all(dir);
         return dir;
     }
@@ -67,9 +68,9 @@ TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
     epdsim::reset(config);
     simtest::Link link;
     draw_pattern(link);
-    ::testing::internal::CaptureStderr();
+    OutputCapture errors(2);
     ASSERT_TRUE(link.refresh(0xF7));
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = errors.take();
     EXPECT_NE(err.find("epd-sim: panel pictures go to " + dir.string() + "/"), std::string::npos)
         << err;
 
@@ -161,7 +162,7 @@ TEST_F(SimOutput, ConfigurationFromEnvironment) {
              return c.frame_dir == "epd-frames" && c.scale == 3 &&
                     c.timing == epdsim::Timing::Short && c.trace_path.empty() && c.faults == 0 &&
                     chip_numbers(c) == std::vector<int>{0, 1} && c.clock == epdsim::Clock::Real &&
-                    c.held_lines.empty();
+                    c.held_lines.empty() && !c.keep_events;
          },
          ""},
         {"all set",
@@ -208,9 +209,9 @@ TEST_F(SimOutput, ConfigurationFromEnvironment) {
         SCOPED_TRACE(c.name);
         ScopedEnvironment env;
         for (const auto &[name, value] : c.vars) setenv(name, value, 1);
-        ::testing::internal::CaptureStderr();
+        OutputCapture errors(2);
         const epdsim::Config config = epdsim::config_from_environment();
-        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string err = errors.take();
         EXPECT_TRUE(c.holds(config));
         if (*c.warning) {
             EXPECT_NE(err.find(c.warning), std::string::npos) << err;

@@ -228,11 +228,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
     if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
         config.faults = in.ConsumeIntegralInRange<unsigned>(0, 0x1F);
     }
-    switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-    case 0: config.chips = {4}; break;
-    case 1: config.chips = {0}; break;
-    case 2: config.chips = {}; break;
-    default: break;
+    const auto &boards = epdsim::all_boards();
+    const size_t board = in.ConsumeIntegralInRange<size_t>(0, boards.size());
+    if (board < boards.size()) {
+        config.chips = epdsim::board_profile(boards[board]).chips;
+    } else {
+        config.chips.clear();  // no GPIO chip at all
+    }
+    if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
+        // Another program holds one of the panel's lines.
+        const int lines[] = {RST_LINE, DC_LINE, BUSY_LINE};
+        config.held_lines = {lines[in.ConsumeIntegralInRange<int>(0, 2)]};
     }
     epdsim::reset(config);
     Lgpio_cpuinfo_path = in.ConsumeBool() ? pi5_cpuinfo.c_str() : pi4_cpuinfo.c_str();

@@ -1,4 +1,5 @@
-// A fresh emulator with the panel's lines and SPI opened by EPD_GPIO_Init, as on a Pi 4.
+// A fresh emulator (a Pi 4, by its chip's label) with the panel's lines and SPI opened by
+// EPD_GPIO_Init.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 class PanelTest : public testing::Test {
 protected:
     void SetUp() override { start(epdsim::Config{}); }
-    void TearDown() override;
     // Resets the emulator with `config`, runs EPD_GPIO_Init (its standard output goes to
     // init_output) and forgets the events it caused.
     void start(const epdsim::Config &config);
@@ -18,5 +18,3 @@ protected:
     std::string init_output;
 };
 
-// A cpuinfo file of a board that is not a Pi 5, for Lgpio_export.
-const std::string &pi4_cpuinfo_path();
