@@ -191,8 +191,9 @@ void reset(const Config &config) {
     s.config = config;
     s.configured = true;
     detail::restart_clock();
-    s.events.clear();
-    s.findings.clear();
+    // Swapped out, not cleared, so a long run's lists give their memory back.
+    std::vector<Event>().swap(s.events);
+    std::vector<std::string>().swap(s.findings);
     s.said.clear();
     s.told_event_cap = false;
     s.told_findings_cap = false;
@@ -202,7 +203,7 @@ void reset(const Config &config) {
     s.dc_level = 0;
     s.serial_in.clear();
     detail::power_on(s.ctl);
-    s.frames.clear();
+    std::vector<std::string>().swap(s.frames);
     s.frame_number = 0;
     s.frames_failed = false;
 

@@ -306,25 +306,26 @@ bool controller_in_reset() { return state().reset_level == 0; }
 
 void controller_byte(uint8_t byte, int dc) {
     Controller &c = state().ctl;
-    const std::string what = (dc ? "data byte " : "command ") + hex_byte(byte);
+    // Named only when a finding needs it: this runs for every byte on the bus.
+    auto what = [&] { return (dc ? "data byte " : "command ") + hex_byte(byte); };
     if (controller_in_reset()) {
         if (!c.told_reset) {
             c.told_reset = true;
-            note_finding(what + " while the reset line holds the controller in reset");
+            note_finding(what() + " while the reset line holds the controller in reset");
         }
         return;
     }
     if (c.asleep) {
         if (!c.told_asleep) {
             c.told_asleep = true;
-            note_finding(what + " in deep sleep (ignored until a hardware reset)");
+            note_finding(what() + " in deep sleep (ignored until a hardware reset)");
         }
         return;
     }
     const int64_t since_reset = clock_ns() - c.reset_released_ns;
     if (c.reset_released_ns >= 0 && since_reset < kAfterResetNs && !c.told_early_after_reset) {
         c.told_early_after_reset = true;
-        note_finding(what + " " + ms_text(since_reset) + " after the reset ended, sooner than " +
+        note_finding(what() + " " + ms_text(since_reset) + " after the reset ended, sooner than " +
                      ms_text(kAfterResetNs));
     }
     const bool busy = controller_busy();

@@ -16,10 +16,10 @@ using epdsim::detail::state;
 
 namespace {
 
-Event make(Event::Kind kind, std::vector<int> args) {
+Event make(Event::Kind kind, std::initializer_list<int> args) {
     Event e;
     e.kind = kind;
-    e.args = std::move(args);
+    e.args = args;
     return e;
 }
 
@@ -156,7 +156,7 @@ void spi_bytes_to_panel(const char *buf, int count) {
     }
 }
 
-std::string bytes_text(const std::vector<uint8_t> &bytes) {
+std::string bytes_text(const epdsim::EventBytes &bytes) {
     std::string text = "[";
     char hex[4];
     for (std::size_t i = 0; i < bytes.size(); ++i) {

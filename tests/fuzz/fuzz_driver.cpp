@@ -337,5 +337,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
         epdsim::clear_events();
         controller.after_call();
     }
+    epdsim::reset(config);  // what this input built up is freed before the next
     return 0;
 }
