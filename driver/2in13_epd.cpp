@@ -72,9 +72,6 @@ struct Step {
 
 void run(const Step *steps, size_t count)
 {
-    if (link_failed()) {
-        return;
-    }
     for (size_t i = 0; i < count; i++) {
         switch (steps[i].kind) {
         case kCommand: Epaper_Write_Command(steps[i].value); break;

@@ -67,7 +67,7 @@ void trace_line(const std::string &line) {
 void note_finding(const std::string &text) {
     State &s = state();
     if (s.findings.size() < kMaxFindings) s.findings.push_back(text);
-    trace_line("# finding: " + text);
+    if (s.trace) trace_line("# finding: " + text);
     if (s.said.size() < kMaxFindingsSaid) {
         if (s.said.insert(text).second) warn(text);
     } else if (!s.told_findings_cap) {
