@@ -16,6 +16,8 @@ namespace {
 const int kPi5Chip = 4;
 const int kHeaderChip = 0;
 const int kPullUp = 32;  // LG_SET_PULL_UP
+/* The kernel's spidev refuses a message longer than its buffer (4096 bytes by default). */
+const int kSpiPieceBytes = 4096;
 
 /* 1 when some line of the file contains "Pi 5", 0 when none does, -1 when it cannot be
  * read. The file is scanned in blocks; the tail of each block is carried into the next so
@@ -172,9 +174,6 @@ uint8_t LG_SPI_readbyte(void)
     lgSpiRead(SPI_handle, buffer, 1);
     return (uint8_t)buffer[0];
 }
-
-/* The kernel's spidev refuses a message longer than its buffer (4096 bytes by default). */
-const int kSpiPieceBytes = 4096;
 
 void LG_SPI_write_bytes(const uint8_t *buf, int count)
 {

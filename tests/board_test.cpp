@@ -81,6 +81,19 @@ TEST(BoardExport, FindsTheHeadersChipOnEveryBoard)
     }
 }
 
+TEST(BoardExport, NeedsNoCpuinfoWhenTheChipNamesTheBoard)
+{
+    epdsim::Config config;
+    config.chips = epdsim::board_profile(Board::Cm5OldKernel).chips;
+    epdsim::reset(config);
+    Lgpio_cpuinfo_path = "/no/such/cpuinfo";
+    OutputCapture printed(1);
+    EXPECT_EQ(Lgpio_export(), 0);
+    EXPECT_EQ(printed.take(), "open pi 5 gpiochip\n");
+    Lgpio_cpuinfo_path = "/proc/cpuinfo";
+    EXPECT_EQ(chip_of_handle(Gpio_handle), 4);
+}
+
 struct ModelCase {
     const char *name;
     std::vector<epdsim::Chip> chips;
@@ -282,6 +295,14 @@ TEST_F(BoardWrappers, EachWrapperPassesItsArguments)
     EXPECT_GE(SPI_handle, 0);
     EXPECT_GE(I2C_handle, 0);
     EXPECT_GE(UART_handle, 0);
+}
+
+TEST_F(BoardWrappers, TimeIsTheWallClockAndDelaySleepsThroughLgpio)
+{
+    const double before = Lgpio_time();
+    EXPECT_NEAR(before, lguTime(), 1e-6);
+    delay(1500);  // the emulator's virtual clock: no waiting
+    EXPECT_NEAR(Lgpio_time() - before, 1.5, 1e-6);
 }
 
 TEST_F(BoardWrappers, UartReadByteReturnsWhatArrived)

@@ -1,5 +1,7 @@
 #include "panel_fixture.h"
 
+#include <fstream>
+
 #include "2in13_epd.h"
 #include "board_lgpio.h"
 #include "scratch.h"
@@ -7,9 +9,19 @@
 void PanelTest::start(const epdsim::Config &config)
 {
     epdsim::reset(config);
+    // Read only when no chip names the board (a failed open): then it is a Pi 4's, whatever
+    // machine runs the tests.
+    cpuinfo_path_ = scratch_dir() + "pi4-cpuinfo";
+    std::ofstream(cpuinfo_path_) << epdsim::board_profile(epdsim::Board::Pi4).cpuinfo;
+    Lgpio_cpuinfo_path = cpuinfo_path_.c_str();
     OutputCapture printed(1);
     EPD_GPIO_Init();
     init_output = printed.take();
     epdsim::clear_events();
 }
 
+
+void PanelTest::TearDown()
+{
+    Lgpio_cpuinfo_path = "/proc/cpuinfo";
+}

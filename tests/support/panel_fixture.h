@@ -11,10 +11,14 @@
 class PanelTest : public testing::Test {
 protected:
     void SetUp() override { start(epdsim::Config{}); }
+    void TearDown() override;
     // Resets the emulator with `config`, runs EPD_GPIO_Init (its standard output goes to
     // init_output) and forgets the events it caused.
     void start(const epdsim::Config &config);
 
     std::string init_output;
+
+private:
+    std::string cpuinfo_path_;
 };
 
