@@ -50,7 +50,7 @@ TEST(Support, PassingTestsLeaveTheTemporaryFolderEmpty)
     const ProcessResult run = run_process(
         {fs::read_symlink("/proc/self/exe").string(),
          "--gtest_filter=SimOutput.*:SimLgpio.*:BoardExport.*:Models/*:Png2EpdProgram.*:"
-         "ShowPicture.*:Demo.RunsTheWholeSequenceOnAWorkingPanel:Clock.*"},
+         "ShowPicture.*:Demo.RunsTheWholeSequenceOnAWorkingPanel:Faults/*"},
         {"TMPDIR=" + tmp.string()}, "", 120);
     ASSERT_EQ(run.exit_status, 0) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
     std::vector<std::string> left;
