@@ -104,6 +104,30 @@ TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
     remove_unless_failed(run);
 }
 
+// The whole program on every labelled board the emulator answers as: the header's chip is
+// found by its label, and the panel works the same.
+TEST(Demo, RunsOnEveryBoard)
+{
+    for (epdsim::Board board : epdsim::all_boards()) {
+        const epdsim::BoardProfile &profile = epdsim::board_profile(board);
+        if (profile.chips.front().label.empty()) {
+            continue;  // without labels the host's own cpuinfo decides
+        }
+        SCOPED_TRACE(profile.name);
+        DemoRun run = run_demo(std::string("board-") + profile.name, "",
+                               {std::string("EPD_SIM_BOARD=") + profile.name});
+        bool rp1 = false;
+        for (const epdsim::Chip &chip : profile.chips) {
+            rp1 = rp1 || (chip.header && chip.label == "pinctrl-rp1");
+        }
+        const auto out = lines_of(run.process.out);
+        ASSERT_GE(out.size(), 2u);
+        EXPECT_EQ(out[1], rp1 ? "open pi 5 gpiochip" : "open pi gpiochip");
+        EXPECT_EQ(run.process.exit_status, 0) << run.process.out;
+        EXPECT_EQ(run.trace.find("# finding"), std::string::npos);
+    }
+}
+
 struct FaultCase {
     const char *name;
     const char *fault;
