@@ -1,7 +1,6 @@
 /* The demo: clear the panel, show the test picture, clear it again. */
 #include <stdint.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include "2in13_epd.h"
 #include "board_lgpio.h"
@@ -9,13 +8,13 @@
 
 void delay_ms(uint32_t n)
 {
-    for (uint32_t i = 0; i < n; i++) {
-        usleep(1000);
-    }
+    delay(n);
 }
 
 int main(void)
 {
+    /* Line by line, so each line shows at once under a pipe, ssh or a service's journal. */
+    setvbuf(stdout, NULL, _IOLBF, 0);
     puts("2.13inch epaper demo\r");
     EPD_GPIO_Init();
     puts("out of counting");

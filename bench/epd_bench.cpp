@@ -122,6 +122,7 @@ void BM_FullFrameEmulator(benchmark::State &state)
 {
     epdsim::Config config;
     config.timing = epdsim::Timing::Short;
+    config.clock = epdsim::Clock::Virtual;  // busy periods cost no host time
     config.frame_dir.clear();
     epdsim::reset(config);
     quietly([] {

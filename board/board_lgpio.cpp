@@ -16,6 +16,8 @@ namespace {
 const int kPi5Chip = 4;
 const int kHeaderChip = 0;
 const int kPullUp = 32;  // LG_SET_PULL_UP
+/* The kernel's spidev refuses a message longer than its buffer (4096 bytes by default). */
+const int kSpiPieceBytes = 4096;
 
 /* 1 when some line of the file contains "Pi 5", 0 when none does, -1 when it cannot be
  * read. The file is scanned in blocks; the tail of each block is carried into the next so
@@ -47,9 +49,46 @@ int model_is_pi5(const char *path)
     return failed ? -1 : found;
 }
 
-}  // namespace
+/* The header's chip by its label: 1 for a Pi 5's RP1 (also a Compute Module 5 and a Pi 500,
+ * whose model has no "Pi 5"), 0 for the SoC's own header chip on earlier boards, -1 for
+ * any other chip. */
+int header_label_kind(const char *label)
+{
+    if (strcmp(label, "pinctrl-rp1") == 0) {
+        return 1;
+    }
+    if (strcmp(label, "pinctrl-bcm2711") == 0 || strcmp(label, "pinctrl-bcm2835") == 0) {
+        return 0;
+    }
+    return -1;
+}
 
-int Lgpio_export(void)
+/* Opens the chip whose label names the header, trying the chip numbers the header has had;
+ * the handle, or -1 when no chip says so (then *pi5 is unchanged). */
+int open_header_by_label(int *pi5)
+{
+    static const int kCandidates[] = {kHeaderChip, kPi5Chip};
+    for (int chip : kCandidates) {
+        int handle = lgGpiochipOpen(chip);
+        if (handle < 0) {
+            continue;
+        }
+        lgChipInfo_t info;
+        if (lgGpioGetChipInfo(handle, &info) == LG_OKAY) {
+            info.label[sizeof info.label - 1] = '\0';
+            int kind = header_label_kind(info.label);
+            if (kind >= 0) {
+                *pi5 = kind;
+                return handle;
+            }
+        }
+        lgGpiochipClose(handle);
+    }
+    return -1;
+}
+
+/* The way when no chip names itself: the model in cpuinfo, then the chip numbers. */
+int open_header_by_model(void)
 {
     int pi5 = model_is_pi5(Lgpio_cpuinfo_path);
     if (pi5 < 0) {
@@ -78,12 +117,27 @@ int Lgpio_export(void)
     return 0;
 }
 
+}  // namespace
+
+int Lgpio_export(void)
+{
+    int pi5 = 0;
+    int handle = open_header_by_label(&pi5);
+    if (handle >= 0) {
+        Gpio_handle = handle;
+        puts(pi5 ? "open pi 5 gpiochip" : "open pi gpiochip");
+        return 0;
+    }
+    return open_header_by_model();
+}
+
 int Lgpio_set_pinmode(int pin, int mode)
 {
     if (mode == 1) {
-        lgGpioClaimOutput(Gpio_handle, 0, pin, 0);
-    } else if (mode == 0) {
-        lgGpioClaimInput(Gpio_handle, kPullUp, pin);
+        return lgGpioClaimOutput(Gpio_handle, 0, pin, 0);
+    }
+    if (mode == 0) {
+        return lgGpioClaimInput(Gpio_handle, kPullUp, pin);
     }
     return 0;
 }
@@ -91,6 +145,11 @@ int Lgpio_set_pinmode(int pin, int mode)
 uint8_t Lgpio_read_pin(int pin)
 {
     return (uint8_t)lgGpioRead(Gpio_handle, pin);
+}
+
+int Lgpio_read_level(int pin)
+{
+    return lgGpioRead(Gpio_handle, pin);
 }
 
 void Lgpio_write_pin(int pin, int level)
@@ -118,7 +177,12 @@ uint8_t LG_SPI_readbyte(void)
 
 void LG_SPI_write_bytes(const uint8_t *buf, int count)
 {
-    lgSpiWrite(SPI_handle, (const char *)buf, count);
+    for (int sent = 0; sent < count; sent += kSpiPieceBytes) {
+        int piece = count - sent < kSpiPieceBytes ? count - sent : kSpiPieceBytes;
+        if (lgSpiWrite(SPI_handle, (const char *)buf + sent, piece) < 0) {
+            return;
+        }
+    }
 }
 
 void LG_I2C_Init(uint8_t address)

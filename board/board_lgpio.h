@@ -18,15 +18,18 @@ extern int UART_handle;
 /* Where Lgpio_export reads the board's model from; tests point it at a fixture. */
 extern const char *Lgpio_cpuinfo_path;
 
-/* Opens the GPIO chip of the header (gpiochip0; on a Pi 5 gpiochip4, then gpiochip0) into
- * Gpio_handle and prints which one. Returns 0, or -1 (with one line) when none opens. */
+/* Opens the GPIO chip that carries the header's lines into Gpio_handle, found by its label
+ * (a Pi 5 or Compute Module 5 has them on gpiochip4 with older kernels, on gpiochip0 from
+ * 6.6.45 on; earlier boards on gpiochip0), and prints which one. Returns 0, or -1 (with one
+ * line) when none opens. */
 int Lgpio_export(void);
-/* Claims a line (Broadcom number) of the open chip: mode 1 output, driven low; mode 0 input
- * with pull-up; any other mode does nothing. Always returns 0. */
+/* Mode 1 claims the line as an output driven low, 0 as an input with pull-up; returns 0,
+ * or lgpio's negative error (LG_GPIO_BUSY: another program holds the line). */
 int Lgpio_set_pinmode(int pin, int mode);
-/* The level of a line: 0 or 1; any other value is the low byte of an lgpio error. */
+/* The level, or the low byte of lgpio's error when the read fails. */
 uint8_t Lgpio_read_pin(int pin);
-/* Drives an output line: level 0 low, any other value high. */
+/* The level 0 or 1, or lgpio's negative error. */
+int Lgpio_read_level(int pin);
 void Lgpio_write_pin(int pin, int level);
 
 /* Opens /dev/spidevDEVICE.CHANNEL at baud bits per second into SPI_handle (negative when it
@@ -57,9 +60,12 @@ void LG_PWM(int pin, float frequency, float duty);
 
 /* Closes SPI, then the GPIO chip: the end of every run, whatever failed before. */
 void Gpio_unexport(void);
-/* Sleeps ms milliseconds through lgpio's clock. */
+
+/* Sleeps about ms milliseconds (lguSleep: resumed after a signal). */
 void delay(uint32_t ms);
-/* Seconds since the epoch, the wall clock, through lguTime. It jumps when the clock is set. */
+/* The wall clock, in seconds since the epoch (lguTime), for showing the time of day. A Pi
+ * has no real-time clock: this jumps when the network sets the time after boot, so never
+ * measure a wait or a time limit with it; count the time slept instead. */
 double Lgpio_time(void);
 
 #ifdef __cplusplus

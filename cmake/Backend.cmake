@@ -36,6 +36,8 @@ else()
     "Raspberry Pi install the lgpio development package: sudo apt-get install liblgpio-dev)")
   find_package(PNG REQUIRED)
   add_library(epd_sim STATIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/boards.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/clock.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/config.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/frames.cpp

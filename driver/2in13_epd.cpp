@@ -2,10 +2,8 @@
  * controller's set-up sequences, refresh triggers, deep sleep and the white clears. */
 #include "2in13_epd.h"
 
-#include <errno.h>
 #include <lgpio.h>
 #include <stdio.h>
-#include <time.h>
 
 #include "board_lgpio.h"
 #include "epd_internal.h"
@@ -17,7 +15,7 @@ namespace {
 char tmp;
 
 enum FailureBits : unsigned {
-    kLinkFailed = 1u << 0,  // chip or SPI did not open
+    kLinkFailed = 1u << 0,  // chip or SPI did not open, a line claim or an SPI write failed
     kBusyFailed = 1u << 1,  // a busy wait timed out or could not read the line
 };
 unsigned failures = 0;
@@ -28,26 +26,37 @@ const int kSpiChannel = 0;
 const int kSpiBaud = 8000000;
 const long kLongestPollPauseMs = 10;
 
-uint64_t now_us(void)
+int link_failed(void)
 {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
+    return (failures & kLinkFailed) != 0;
 }
 
-void pause_ms(long ms)
+/* Once the link has failed nothing more goes out: with the data/command line not driven,
+ * bytes would be garbage on a bus another program may be using. */
+void write_byte(int dc, uint8_t value)
 {
-    struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-        /* interrupted by a signal: sleep the rest */
+    if (link_failed()) {
+        return;
+    }
+    tmp = (char)value;
+    Lgpio_write_pin(DC_LINE, dc);
+    int result = lgSpiWrite(SPI_handle, &tmp, 1);
+    if (result < 0) {
+        failures |= kLinkFailed;
+        printf("SPI write to the e-Paper failed (%s); nothing more is sent to it.\n",
+               lguErrorText(result));
     }
 }
 
-void write_byte(int dc, uint8_t value)
+/* Claims one of the panel's lines; a line that cannot be claimed fails the link. */
+void claim_line(int line, int mode)
 {
-    tmp = (char)value;
-    Lgpio_write_pin(DC_LINE, dc);
-    lgSpiWrite(SPI_handle, &tmp, 1);
+    int result = Lgpio_set_pinmode(line, mode);
+    if (result < 0) {
+        failures |= kLinkFailed;
+        printf("GPIO %d could not be claimed (%s): check that no other program holds it.\n", line,
+               lguErrorText(result));
+    }
 }
 
 /* The RAM as the set-ups program it: X bytes 0..15 hold the 122 columns, and the panel's
@@ -140,21 +149,27 @@ void EPD_GPIO_Init(void)
 {
     failures = 0;
     busy_timeout_ms = EPD_BUSY_TIMEOUT_MS;
-    if (Lgpio_export() < 0) {
+    int chip_opened = Lgpio_export() >= 0;
+    if (!chip_opened) {
         failures |= kLinkFailed;
-        puts("The GPIO chip could not be opened: check that /dev/gpiochip0 (gpiochip4 on a Pi 5"
-             " with an older kernel) exists and that this user may use it (group gpio).");
+        printf("The GPIO chip could not be opened (%s): check that /dev/gpiochip0 (gpiochip4 on a"
+               " Pi 5 with an older kernel) exists and that this user may use it (group gpio).\n",
+               Gpio_handle < 0 ? lguErrorText(Gpio_handle) : "board not recognised");
     }
     puts("Init gpio for lgpio\r");
-    Lgpio_set_pinmode(RST_LINE, 1);
-    Lgpio_set_pinmode(DC_LINE, 1);
-    Lgpio_set_pinmode(BUSY_LINE, 0);
+    if (chip_opened) {
+        claim_line(RST_LINE, 1);
+        claim_line(DC_LINE, 1);
+        claim_line(BUSY_LINE, 0);
+    }
+    /* Opened even when the chip failed, so that one run names every missing permission. */
     LG_SPI_Init(kSpiDevice, kSpiChannel, kSpiBaud);
     if (SPI_handle < 0) {
         failures |= kLinkFailed;
         puts("lgpio lib init failed! \r");
-        puts("SPI 0.0 could not be opened: enable SPI (dtparam=spi=on, or raspi-config), check"
-             " that /dev/spidev0.0 exists and that this user may use it (group spi).");
+        printf("SPI 0.0 could not be opened (%s): enable SPI (dtparam=spi=on, or raspi-config),"
+               " check that /dev/spidev0.0 exists and that this user may use it (group spi).\n",
+               lguErrorText(SPI_handle));
     }
 }
 
@@ -186,24 +201,26 @@ void EPD_Set_Busy_Timeout(uint32_t ms)
  * one for each wait. */
 void Epaper_READBUSY(void)
 {
-    if (failures & kBusyFailed) {
+    if (failures & (kBusyFailed | kLinkFailed)) {
         return;
     }
-    const uint64_t start = now_us();
+    /* The limit counts the time slept, not a clock reading: the wall clock jumps when the
+     * network sets it after boot, which would end the wait at once or never. */
+    uint64_t slept_ms = 0;
     long pause = 1;
     for (;;) {
-        uint8_t level = Lgpio_read_pin(BUSY_LINE);
+        int level = Lgpio_read_level(BUSY_LINE);
         if (level == 0) {
             return;
         }
-        if (level > 1) {
-            /* Only 0 and 1 are levels: anything else is the low byte of an lgpio error. */
-            puts("e-Paper busy line (GPIO 24) could not be read: check that the GPIO chip"
-                 " opened and that nothing else holds the line.");
+        if (level < 0) {
+            printf("e-Paper busy line (GPIO 24) could not be read (%s): check that the GPIO chip"
+                   " opened and that nothing else holds the line.\n",
+                   lguErrorText(level));
             failures |= kBusyFailed;
             return;
         }
-        if (now_us() - start >= (uint64_t)busy_timeout_ms * 1000u) {
+        if (slept_ms >= busy_timeout_ms) {
             printf("e-Paper did not answer: busy (GPIO 24) stayed high for %u ms; check the wiring"
                    " (BUSY 24, RST 17, DC 25, SPI0 CE0), the panel's power and that SPI is"
                    " enabled.\n",
@@ -211,23 +228,25 @@ void Epaper_READBUSY(void)
             failures |= kBusyFailed;
             return;
         }
-        pause_ms(pause);
-        if (pause < kLongestPollPauseMs) {
-            pause *= 2;
-        }
+        delay((uint32_t)pause);
+        slept_ms += (uint64_t)pause;
+        pause = pause * 2 < kLongestPollPauseMs ? pause * 2 : kLongestPollPauseMs;
     }
 }
 
-/* About n milliseconds by the clock. */
+/* About n milliseconds, slept through the board layer. */
 void delay_xms(int n)
 {
     if (n > 0) {
-        pause_ms(n);
+        delay((uint32_t)n);
     }
 }
 
 void epd_hardware_reset(void)
 {
+    if (link_failed()) {
+        return;
+    }
     Lgpio_write_pin(RST_LINE, 0);
     delay_xms(10);
     Lgpio_write_pin(RST_LINE, 1);
@@ -245,6 +264,9 @@ void EPD_Part_Update(void) { activate(kUpdatePartial); }
 
 void EPD_DeepSleep(void)
 {
+    if (link_failed()) {
+        return;
+    }
     run(kDeepSleep);
     delay_xms(100);
 }

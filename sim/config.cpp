@@ -11,8 +11,12 @@ namespace epdsim {
 namespace detail {
 namespace {
 
-// A long-running program would otherwise grow the event list without end.
+// A long test would otherwise grow the event list without end.
 constexpr std::size_t kMaxEvents = 500000;
+// A program that repeats a misuse for hours keeps its first findings; standard error gets
+// each distinct one, up to a limit.
+constexpr std::size_t kMaxFindings = 10000;
+constexpr std::size_t kMaxFindingsSaid = 1000;
 
 void warn(const std::string &line) { std::cerr << "epd-sim: " << line << "\n"; }
 
@@ -62,14 +66,20 @@ void trace_line(const std::string &line) {
 
 void note_finding(const std::string &text) {
     State &s = state();
-    s.findings.push_back(text);
-    trace_line("# finding: " + text);
-    if (s.said.insert(text).second) warn(text);
+    if (s.findings.size() < kMaxFindings) s.findings.push_back(text);
+    if (s.trace) trace_line("# finding: " + text);
+    if (s.said.size() < kMaxFindingsSaid) {
+        if (s.said.insert(text).second) warn(text);
+    } else if (!s.told_findings_cap) {
+        s.told_findings_cap = true;
+        warn("more findings than are shown here; the trace file (EPD_SIM_TRACE) has them all");
+    }
 }
 
 void record(Event event) {
     State &s = state();
     if (s.trace) trace_line(event.str());  // the text only when someone reads it
+    if (!s.config.keep_events) return;
     if (s.events.size() >= kMaxEvents) {
         s.events.erase(s.events.begin(), s.events.begin() + kMaxEvents / 2);
         if (!s.told_event_cap) {
@@ -84,6 +94,7 @@ void record(Event event) {
 
 Config config_from_environment() {
     Config c;
+    c.keep_events = false;
 
     const char *frames = std::getenv("EPD_SIM_FRAMES");
     if (!frames) {
@@ -114,6 +125,16 @@ Config config_from_environment() {
         }
     }
 
+    c.clock = Clock::Real;
+    if (const char *clock = std::getenv("EPD_SIM_CLOCK")) {
+        const std::string name = clock;
+        if (name == "virtual") {
+            c.clock = Clock::Virtual;
+        } else if (name != "real") {
+            detail::warn("EPD_SIM_CLOCK=" + name + " is neither real nor virtual; using real");
+        }
+    }
+
     if (const char *trace = std::getenv("EPD_SIM_TRACE")) c.trace_path = trace;
 
     if (const char *faults = std::getenv("EPD_SIM_FAULT")) {
@@ -131,22 +152,32 @@ Config config_from_environment() {
         }
     }
 
-    if (const char *chips = std::getenv("EPD_SIM_CHIPS")) {
-        std::vector<int> numbers;
-        bool good = true;
-        for (const std::string &item : detail::split_commas(chips)) {
+    if (const char *held = std::getenv("EPD_SIM_HELD")) {
+        for (const std::string &item : detail::split_commas(held)) {
             long value = 0;
-            if (!detail::parse_int(item, value) || value < 0 || value > 255) {
-                good = false;
-                break;
+            if (item.empty()) continue;
+            if (detail::parse_int(item, value) && value >= 0 && value < detail::kHeaderLines) {
+                c.held_lines.push_back(static_cast<int>(value));
+            } else {
+                detail::warn("EPD_SIM_HELD: '" + item + "' is not a line number; ignored");
             }
-            numbers.push_back(static_cast<int>(value));
         }
-        if (good) {
-            c.chips = numbers;
-        } else {
-            detail::warn(std::string("EPD_SIM_CHIPS=") + chips +
-                         " is not a comma list of chip numbers; using 0,4");
+    }
+
+    if (const char *board = std::getenv("EPD_SIM_BOARD")) {
+        bool known = false;
+        std::string names;
+        for (Board b : all_boards()) {
+            const BoardProfile &profile = board_profile(b);
+            names += std::string(names.empty() ? "" : ", ") + profile.name;
+            if (profile.name == std::string(board)) {
+                c.chips = profile.chips;
+                known = true;
+            }
+        }
+        if (!known) {
+            detail::warn(std::string("EPD_SIM_BOARD=") + board + " is not one of " + names +
+                         "; using pi4");
         }
     }
     return c;
@@ -159,21 +190,20 @@ void reset(const Config &config) {
 
     s.config = config;
     s.configured = true;
-    s.events.clear();
-    s.findings.clear();
+    detail::restart_clock();
+    // Swapped out, not cleared, so a long run's lists give their memory back.
+    std::vector<Event>().swap(s.events);
+    std::vector<std::string>().swap(s.findings);
     s.said.clear();
     s.told_event_cap = false;
-    s.next_chip = s.next_spi = s.next_i2c = s.next_serial = 0;
-    s.chips.clear();
-    s.spis.clear();
-    s.i2cs.clear();
-    s.serials.clear();
+    s.told_findings_cap = false;
+    s.handles.clear();
     s.claims.clear();
     s.reset_level = 1;
     s.dc_level = 0;
     s.serial_in.clear();
     detail::power_on(s.ctl);
-    s.frames.clear();
+    std::vector<std::string>().swap(s.frames);
     s.frame_number = 0;
     s.frames_failed = false;
 

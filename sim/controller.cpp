@@ -13,14 +13,22 @@ namespace {
 
 constexpr int kAnyCount = -1;
 
-std::chrono::microseconds ms(double milliseconds) {
-    return std::chrono::microseconds(static_cast<long long>(milliseconds * 1000.0));
+constexpr int64_t kNsPerMs = 1000000;
+// The waits the driver keeps around a reset pulse and before waking from deep sleep.
+constexpr int64_t kResetLowNs = 10 * kNsPerMs;
+constexpr int64_t kAfterResetNs = 10 * kNsPerMs;
+constexpr int64_t kDeepSleepSettleNs = 100 * kNsPerMs;
+
+std::string ms_text(int64_t ns) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", static_cast<double>(ns) / kNsPerMs);
+    return text;
 }
 
 bool lifelike() { return state().config.timing == Timing::Lifelike; }
 
 void set_busy_for(double milliseconds) {
-    state().ctl.busy_until = Clock::now() + ms(milliseconds);
+    state().ctl.busy_until_ns = clock_ns() + static_cast<int64_t>(milliseconds * kNsPerMs);
 }
 
 // How long an activation keeps busy high, by the update option it runs.
@@ -142,6 +150,7 @@ void enter_deep_sleep(Controller &c, const uint8_t *p) {
     if (p[0] & kDeepSleepModeBits) {
         c.asleep = true;
         c.told_asleep = false;
+        c.asleep_since_ns = clock_ns();
     }
 }
 
@@ -332,33 +341,50 @@ void power_on(Controller &c) {
     c.asleep = false;
     c.told_asleep = false;
     c.told_reset = false;
-    c.busy_until = Clock::time_point{};
+    c.busy_until_ns = 0;
+    c.reset_low_since_ns = 0;
+    c.reset_released_ns = -1;
+    c.told_early_after_reset = false;
+    c.asleep_since_ns = 0;
     for (auto &row : c.shown) {
         for (Colour &pixel : row) pixel = Colour::White;
     }
     c.redraws = 0;
 }
 
-bool controller_busy() { return Clock::now() < state().ctl.busy_until; }
+// Busy is high while the controller works and all through deep sleep; a controller held in
+// reset drives it low.
+bool controller_busy() {
+    const Controller &c = state().ctl;
+    if (controller_in_reset()) return false;
+    return c.asleep || clock_ns() < c.busy_until_ns;
+}
 
 bool controller_in_reset() { return state().reset_level == 0; }
 
 void controller_byte(uint8_t byte, int dc) {
     Controller &c = state().ctl;
-    const std::string what = dc ? "data byte " + hex_byte(byte) : command_label(byte);
+    // Named only when a finding needs it: this runs for every byte on the bus.
+    auto what = [&] { return dc ? "data byte " + hex_byte(byte) : command_label(byte); };
     if (controller_in_reset()) {
         if (!c.told_reset) {
             c.told_reset = true;
-            note_finding(what + " while the reset line holds the controller in reset");
+            note_finding(what() + " while the reset line holds the controller in reset");
         }
         return;
     }
     if (c.asleep) {
         if (!c.told_asleep) {
             c.told_asleep = true;
-            note_finding(what + " in deep sleep (ignored until a hardware reset)");
+            note_finding(what() + " in deep sleep (ignored until a hardware reset)");
         }
         return;
+    }
+    const int64_t since_reset = clock_ns() - c.reset_released_ns;
+    if (c.reset_released_ns >= 0 && since_reset < kAfterResetNs && !c.told_early_after_reset) {
+        c.told_early_after_reset = true;
+        note_finding(what() + " " + ms_text(since_reset) + " after the reset ended, sooner than " +
+                     ms_text(kAfterResetNs));
     }
     const bool busy = controller_busy();
     if (dc) {
@@ -373,10 +399,22 @@ void reset_line_level(int level) {
     const int old = s.reset_level;
     s.reset_level = level ? 1 : 0;
     Controller &c = s.ctl;
+    const int64_t now = clock_ns();
     if (old && !s.reset_level) {
+        if (c.asleep && now - c.asleep_since_ns < kDeepSleepSettleNs) {
+            note_finding("reset " + ms_text(now - c.asleep_since_ns) +
+                         " after deep sleep began, sooner than " + ms_text(kDeepSleepSettleNs));
+        }
         c.told_reset = false;
-        c.busy_until = Clock::time_point{};  // a controller in reset drives busy low
+        c.reset_low_since_ns = now;
+        c.busy_until_ns = 0;  // a controller in reset drives busy low
     } else if (!old && s.reset_level) {
+        if (now - c.reset_low_since_ns < kResetLowNs) {
+            note_finding("reset held low for " + ms_text(now - c.reset_low_since_ns) +
+                         ", less than " + ms_text(kResetLowNs));
+        }
+        c.reset_released_ns = now;
+        c.told_early_after_reset = false;
         // Hardware reset: wakes from deep sleep, drops any half-sent command, keeps the
         // registers and RAM.
         c.asleep = false;

@@ -28,7 +28,10 @@ extern "C" {
 #define LG_I2C_OPEN_FAILED -26
 #define LG_SERIAL_OPEN_FAILED -27
 #define LG_SPI_OPEN_FAILED -28
+#define LG_BAD_I2C_BUS -29
+#define LG_BAD_SERIAL_PARAM -40
 #define LG_BAD_SPI_COUNT -43
+#define LG_SERIAL_READ_NO_DATA -46
 #define LG_SPI_XFER_FAILED -48
 #define LG_BAD_READ -76
 #define LG_BAD_WRITE -77
@@ -36,6 +39,8 @@ extern "C" {
 #define LG_GPIO_BUSY -79
 #define LG_GPIO_NOT_ALLOCATED -80
 #define LG_NOT_A_GPIOCHIP -81
+#define LG_BAD_PWM_FREQ -91
+#define LG_BAD_PWM_DUTY -92
 #define LG_NO_PERMISSIONS -93
 #define LG_GPIO_NOT_AN_OUTPUT -104
 
@@ -73,6 +78,7 @@ int lgSerialRead(int handle, char *rxBuf, int count);
 int lgSerialWrite(int handle, const char *txBuf, int count);
 
 void lguSleep(double sleepSecs);
+uint64_t lguTimestamp(void);
 double lguTime(void);
 const char *lguErrorText(int error);
 

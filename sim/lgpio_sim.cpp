@@ -6,8 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <thread>
-#include <time.h>
 
 using epdsim::Event;
 using epdsim::detail::Claim;
@@ -18,10 +16,10 @@ using epdsim::detail::state;
 
 namespace {
 
-Event make(Event::Kind kind, std::vector<int> args) {
+Event make(Event::Kind kind, std::initializer_list<int> args) {
     Event e;
     e.kind = kind;
-    e.args = std::move(args);
+    e.args = args;
     return e;
 }
 
@@ -33,32 +31,121 @@ int finish(Event e, int result) {
 
 bool faulty(unsigned fault) { return (state().config.faults & fault) != 0; }
 
-bool chip_open(int handle) { return state().chips.count(handle) != 0; }
+using epdsim::detail::Handle;
+using epdsim::detail::HandleKind;
+
+// spidev's default buffer: a longer message is refused by the kernel.
+constexpr int kSpidevBuffer = 4096;
+// lgpio's own limit on one SPI transfer, checked before anything is sent.
+constexpr int kMaxSpiCount = 65536;
+
+int open_handle(HandleKind kind, const epdsim::Chip &chip = {}) {
+    std::vector<Handle> &handles = state().handles;
+    std::size_t slot = 0;
+    while (slot < handles.size() && handles[slot].kind != HandleKind::Free) ++slot;
+    if (slot == handles.size()) handles.emplace_back();
+    handles[slot] = Handle{kind, chip};
+    return static_cast<int>(slot);
+}
+
+Handle *handle_of(int handle, HandleKind kind) {
+    std::vector<Handle> &handles = state().handles;
+    if (handle < 0 || handle >= static_cast<int>(handles.size())) return nullptr;
+    Handle &h = handles[static_cast<std::size_t>(handle)];
+    return h.kind == kind ? &h : nullptr;
+}
+
+bool is_open(int handle, HandleKind kind) { return handle_of(handle, kind) != nullptr; }
+
+bool close_handle(int handle, HandleKind kind) {
+    Handle *h = handle_of(handle, kind);
+    if (!h) return false;
+    *h = Handle{};
+    return true;
+}
 
 bool valid_line(int gpio) { return gpio >= 0 && gpio < epdsim::detail::kHeaderLines; }
 
-// The claim of `gpio` through `handle`, or null when that handle does not hold it.
-Claim *claim_of(int handle, int gpio) {
-    auto it = state().claims.find(gpio);
-    if (it == state().claims.end() || it->second.handle != handle) return nullptr;
-    return &it->second;
+bool held_elsewhere(int gpio) {
+    for (int line : state().config.held_lines) {
+        if (line == gpio) return true;
+    }
+    return false;
 }
+
+// Claims are per chip: the same offset on two chips is two lines.
+std::pair<int, int> line_key(int handle, int gpio) {
+    return {handle_of(handle, HandleKind::Chip)->chip.number, gpio};
+}
+
+// The claim of `gpio` on the chip of `handle`, whoever holds it; null when unclaimed.
+Claim *claim_on_chip(int handle, int gpio) {
+    auto it = state().claims.find(line_key(handle, gpio));
+    return it == state().claims.end() ? nullptr : &it->second;
+}
+
+bool on_header(int handle) { return handle_of(handle, HandleKind::Chip)->chip.header; }
 
 // A line the host drives: the panel's reset and data/command inputs follow it.
 void drive(int gpio, int level) {
     level = level ? 1 : 0;
     if (gpio == epdsim::kDcLine) state().dc_level = level;
-    if (gpio == epdsim::kResetLine) epdsim::detail::reset_line_level(level);
+    // With no panel on the header the reset line reaches nothing.
+    if (gpio == epdsim::kResetLine && !faulty(epdsim::kNoPanel)) {
+        epdsim::detail::reset_line_level(level);
+    }
+}
+
+// Why `handle` may not use `gpio`, or LG_OKAY. A line held by another program or through
+// another handle is busy.
+int line_refusal(int handle, int gpio) {
+    if (!is_open(handle, HandleKind::Chip)) return LG_BAD_HANDLE;
+    // Offsets beyond the chip's lines: the emulator's choice of code.
+    if (!valid_line(gpio)) return LG_NOT_PERMITTED;
+    if (held_elsewhere(gpio)) return LG_GPIO_BUSY;
+    const Claim *c = claim_on_chip(handle, gpio);
+    if (c && c->handle != handle) return LG_GPIO_BUSY;
+    return LG_OKAY;
+}
+
+Claim &add_claim(int handle, int gpio, bool output, int flags, int level) {
+    Claim &c = state().claims[line_key(handle, gpio)];
+    c = Claim{handle, output, flags, level ? 1 : 0};
+    if (output && on_header(handle)) drive(gpio, level);
+    return c;
 }
 
 int claim(Event e, int handle, int flags, int gpio, bool output, int level) {
-    if (!chip_open(handle)) return finish(std::move(e), LG_BAD_HANDLE);
-    // Offsets beyond the chip's lines: the emulator's choice of code.
-    if (!valid_line(gpio)) return finish(std::move(e), LG_NOT_PERMITTED);
-    if (state().claims.count(gpio)) return finish(std::move(e), LG_GPIO_BUSY);
-    state().claims[gpio] = Claim{handle, output, flags, level ? 1 : 0};
-    if (output) drive(gpio, level);
+    const int refusal = line_refusal(handle, gpio);
+    if (refusal != LG_OKAY) return finish(std::move(e), refusal);
+    // Claimed again through the same handle: the library keeps the old flags and level.
+    if (!claim_on_chip(handle, gpio)) add_claim(handle, gpio, output, flags, level);
     return finish(std::move(e), LG_OKAY);
+}
+
+// lgGpioWrite and lgTxPwm on a line not claimed as an output: the library claims it as one
+// (switching an input over); the checker says so, as a driver should claim its lines.
+Claim &output_claim(int handle, int gpio, const std::string &what) {
+    Claim *c = claim_on_chip(handle, gpio);
+    if (!c) {
+        epdsim::detail::note_finding(what + " line " + std::to_string(gpio) +
+                                     ", which is not claimed");
+        return add_claim(handle, gpio, true, 0, 0);
+    }
+    if (!c->output) {
+        epdsim::detail::note_finding(what + " line " + std::to_string(gpio) +
+                                     ", which is claimed as an input");
+        c->output = true;
+    }
+    return *c;
+}
+
+// Why an SPI transfer of `count` bytes is refused, or LG_OKAY.
+int spi_refusal(int handle, int count, bool buffers_given) {
+    if (!is_open(handle, HandleKind::Spi)) return LG_BAD_HANDLE;
+    if (count <= 0 || count > kMaxSpiCount) return LG_BAD_SPI_COUNT;
+    if (count > kSpidevBuffer || !buffers_given) return LG_SPI_XFER_FAILED;
+    return LG_OKAY;
 }
 
 void spi_bytes_to_panel(const char *buf, int count) {
@@ -69,7 +156,7 @@ void spi_bytes_to_panel(const char *buf, int count) {
     }
 }
 
-std::string bytes_text(const std::vector<uint8_t> &bytes) {
+std::string bytes_text(const epdsim::EventBytes &bytes) {
     std::string text = "[";
     char hex[4];
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -152,41 +239,38 @@ extern "C" {
 
 int lgGpiochipOpen(int gpioDev) {
     ensure_configured();
-    State &s = state();
     Event e = make(Event::Kind::ChipOpen, {gpioDev});
-    bool exists = false;
-    for (int chip : s.config.chips) exists = exists || chip == gpioDev;
-    if (!exists || faulty(epdsim::kChipOpenFails)) return finish(std::move(e), LG_CANNOT_OPEN_CHIP);
-    const int handle = s.next_chip++;
-    s.chips[handle] = gpioDev;
-    return finish(std::move(e), handle);
+    const epdsim::Chip *chip = nullptr;
+    for (const epdsim::Chip &c : state().config.chips) {
+        if (c.number == gpioDev) chip = &c;
+    }
+    if (!chip || faulty(epdsim::kChipOpenFails)) return finish(std::move(e), LG_CANNOT_OPEN_CHIP);
+    return finish(std::move(e), open_handle(HandleKind::Chip, *chip));
 }
 
 int lgGpiochipClose(int handle) {
     ensure_configured();
     State &s = state();
     Event e = make(Event::Kind::ChipClose, {handle});
-    if (!chip_open(handle)) return finish(std::move(e), LG_BAD_HANDLE);
+    if (!is_open(handle, HandleKind::Chip)) return finish(std::move(e), LG_BAD_HANDLE);
     for (auto it = s.claims.begin(); it != s.claims.end();) {
         it = (it->second.handle == handle) ? s.claims.erase(it) : std::next(it);
     }
-    s.chips.erase(handle);
+    close_handle(handle, HandleKind::Chip);
     return finish(std::move(e), LG_OKAY);
 }
 
 int lgGpioGetChipInfo(int handle, lgChipInfo_p chipInfo) {
     ensure_configured();
     Event e = make(Event::Kind::ChipInfo, {handle});
-    if (!chip_open(handle)) return finish(std::move(e), LG_BAD_HANDLE);
+    const Handle *h = handle_of(handle, HandleKind::Chip);
+    if (!h) return finish(std::move(e), LG_BAD_HANDLE);
     // No place to put the answer: the emulator's choice of code.
     if (!chipInfo) return finish(std::move(e), LG_NOT_PERMITTED);
-    const int chip = state().chips[handle];
     std::memset(chipInfo, 0, sizeof *chipInfo);
     chipInfo->lines = epdsim::detail::kHeaderLines;
-    std::snprintf(chipInfo->name, sizeof chipInfo->name, "gpiochip%d", chip);
-    // A Pi 5's header sits behind its RP1 when the kernel numbers it chip 4.
-    std::snprintf(chipInfo->label, sizeof chipInfo->label, "%s",
-                  chip == 4 ? "pinctrl-rp1" : "pinctrl-bcm2711");
+    std::snprintf(chipInfo->name, sizeof chipInfo->name, "gpiochip%d", h->chip.number);
+    std::snprintf(chipInfo->label, sizeof chipInfo->label, "%s", h->chip.label.c_str());
     e.text = std::string(chipInfo->name) + " " + chipInfo->label;
     return finish(std::move(e), LG_OKAY);
 }
@@ -206,22 +290,29 @@ int lgGpioClaimOutput(int handle, int lFlags, int gpio, int level) {
 int lgGpioFree(int handle, int gpio) {
     ensure_configured();
     Event e = make(Event::Kind::Free, {handle, gpio});
-    if (!chip_open(handle)) return finish(std::move(e), LG_BAD_HANDLE);
-    if (!claim_of(handle, gpio)) return finish(std::move(e), LG_GPIO_NOT_ALLOCATED);
+    if (!is_open(handle, HandleKind::Chip)) return finish(std::move(e), LG_BAD_HANDLE);
+    const Claim *c = valid_line(gpio) ? claim_on_chip(handle, gpio) : nullptr;
+    if (!c || c->handle != handle) return finish(std::move(e), LG_GPIO_NOT_ALLOCATED);
     // The line keeps its last level; the panel sees no edge.
-    state().claims.erase(gpio);
+    state().claims.erase(line_key(handle, gpio));
     return finish(std::move(e), LG_OKAY);
 }
 
 int lgGpioRead(int handle, int gpio) {
     ensure_configured();
     Event e = make(Event::Kind::Read, {handle, gpio});
-    if (!chip_open(handle)) return finish(std::move(e), LG_BAD_HANDLE);
-    const Claim *c = claim_of(handle, gpio);
-    if (!c) return finish(std::move(e), LG_GPIO_NOT_ALLOCATED);
+    const int refusal = line_refusal(handle, gpio);
+    if (refusal != LG_OKAY) return finish(std::move(e), refusal);
+    const Claim *c = claim_on_chip(handle, gpio);
+    if (!c) {
+        // The library claims it as an input, without flags; a driver should claim its lines.
+        epdsim::detail::note_finding("read of line " + std::to_string(gpio) +
+                                     ", which is not claimed");
+        c = &add_claim(handle, gpio, false, 0, 0);
+    }
     if (c->output) return finish(std::move(e), c->level);
     const int pulled = (c->flags & LG_SET_PULL_UP) ? 1 : 0;
-    if (gpio != epdsim::kBusyLine) return finish(std::move(e), pulled);
+    if (gpio != epdsim::kBusyLine || !on_header(handle)) return finish(std::move(e), pulled);
     if (faulty(epdsim::kBusyReadFails)) return finish(std::move(e), LG_BAD_READ);
     if (faulty(epdsim::kBusyStuckHigh)) return finish(std::move(e), 1);
     if (faulty(epdsim::kNoPanel)) return finish(std::move(e), pulled);
@@ -231,20 +322,11 @@ int lgGpioRead(int handle, int gpio) {
 int lgGpioWrite(int handle, int gpio, int level) {
     ensure_configured();
     Event e = make(Event::Kind::Write, {handle, gpio, level});
-    if (!chip_open(handle)) return finish(std::move(e), LG_BAD_HANDLE);
-    Claim *c = claim_of(handle, gpio);
-    if (!c) {
-        epdsim::detail::note_finding("write to line " + std::to_string(gpio) +
-                                     ", which is not claimed");
-        return finish(std::move(e), LG_GPIO_NOT_ALLOCATED);
-    }
-    if (!c->output) {
-        epdsim::detail::note_finding("write to line " + std::to_string(gpio) +
-                                     ", which is claimed as an input");
-        return finish(std::move(e), LG_GPIO_NOT_AN_OUTPUT);
-    }
-    c->level = level ? 1 : 0;
-    drive(gpio, level);
+    const int refusal = line_refusal(handle, gpio);
+    if (refusal != LG_OKAY) return finish(std::move(e), refusal);
+    Claim &c = output_claim(handle, gpio, "write to");
+    c.level = level ? 1 : 0;
+    if (on_header(handle)) drive(gpio, level);
     return finish(std::move(e), LG_OKAY);
 }
 
@@ -253,39 +335,41 @@ int lgTxPwm(int handle, int gpio, float pwmFrequency, float pwmDutyCycle, int pw
     ensure_configured();
     Event e = make(Event::Kind::TxPwm, {handle, gpio, pwmOffset, pwmCycles});
     e.reals = {pwmFrequency, pwmDutyCycle};
-    if (!chip_open(handle)) return finish(std::move(e), LG_BAD_HANDLE);
-    const Claim *c = claim_of(handle, gpio);
-    if (!c) return finish(std::move(e), LG_GPIO_NOT_ALLOCATED);
-    if (!c->output) return finish(std::move(e), LG_GPIO_NOT_AN_OUTPUT);
+    const int refusal = line_refusal(handle, gpio);
+    if (refusal != LG_OKAY) return finish(std::move(e), refusal);
+    // 0 Hz stops the PWM; otherwise the library's range.
+    const bool frequency_ok = pwmFrequency == 0.0f ||
+                              (pwmFrequency >= 0.1f && pwmFrequency <= 10000.0f);
+    if (!frequency_ok) return finish(std::move(e), LG_BAD_PWM_FREQ);
+    if (!(pwmDutyCycle >= 0.0f && pwmDutyCycle <= 100.0f)) {
+        return finish(std::move(e), LG_BAD_PWM_DUTY);
+    }
+    output_claim(handle, gpio, "PWM on");
     return finish(std::move(e), LG_OKAY);
 }
 
 int lgSpiOpen(int spiDev, int spiChan, int spiBaud, int spiFlags) {
     ensure_configured();
-    State &s = state();
     Event e = make(Event::Kind::SpiOpen, {spiDev, spiChan, spiBaud, spiFlags});
     // Only /dev/spidev0.0 exists: the panel's chip select is CE0.
     if (spiDev != 0 || spiChan != 0 || faulty(epdsim::kSpiOpenFails)) {
         return finish(std::move(e), LG_SPI_OPEN_FAILED);
     }
-    const int handle = s.next_spi++;
-    s.spis.insert(handle);
-    return finish(std::move(e), handle);
+    return finish(std::move(e), open_handle(HandleKind::Spi));
 }
 
 int lgSpiClose(int handle) {
     ensure_configured();
     Event e = make(Event::Kind::SpiClose, {handle});
-    if (!state().spis.erase(handle)) return finish(std::move(e), LG_BAD_HANDLE);
+    if (!close_handle(handle, HandleKind::Spi)) return finish(std::move(e), LG_BAD_HANDLE);
     return finish(std::move(e), LG_OKAY);
 }
 
 int lgSpiRead(int handle, char *rxBuf, int count) {
     ensure_configured();
     Event e = make(Event::Kind::SpiRead, {handle, count});
-    if (!state().spis.count(handle)) return finish(std::move(e), LG_BAD_HANDLE);
-    if (count <= 0) return finish(std::move(e), LG_BAD_SPI_COUNT);
-    if (!rxBuf) return finish(std::move(e), LG_SPI_XFER_FAILED);
+    const int refusal = spi_refusal(handle, count, rxBuf != nullptr);
+    if (refusal != LG_OKAY) return finish(std::move(e), refusal);
     // The panel has no data-out wire: the host clocks in zeros.
     std::memset(rxBuf, 0, static_cast<std::size_t>(count));
     e.bytes.assign(static_cast<std::size_t>(count), 0);
@@ -296,9 +380,8 @@ int lgSpiWrite(int handle, const char *txBuf, int count) {
     ensure_configured();
     Event e = make(Event::Kind::SpiWrite, {handle, count});
     e.dc = state().dc_level;
-    if (!state().spis.count(handle)) return finish(std::move(e), LG_BAD_HANDLE);
-    if (count <= 0) return finish(std::move(e), LG_BAD_SPI_COUNT);
-    if (!txBuf) return finish(std::move(e), LG_SPI_XFER_FAILED);
+    const int refusal = spi_refusal(handle, count, txBuf != nullptr);
+    if (refusal != LG_OKAY) return finish(std::move(e), refusal);
     e.bytes.assign(txBuf, txBuf + count);
     spi_bytes_to_panel(txBuf, count);
     return finish(std::move(e), count);
@@ -308,9 +391,8 @@ int lgSpiXfer(int handle, const char *txBuf, char *rxBuf, int count) {
     ensure_configured();
     Event e = make(Event::Kind::SpiXfer, {handle, count});
     e.dc = state().dc_level;
-    if (!state().spis.count(handle)) return finish(std::move(e), LG_BAD_HANDLE);
-    if (count <= 0) return finish(std::move(e), LG_BAD_SPI_COUNT);
-    if (!txBuf || !rxBuf) return finish(std::move(e), LG_SPI_XFER_FAILED);
+    const int refusal = spi_refusal(handle, count, txBuf != nullptr && rxBuf != nullptr);
+    if (refusal != LG_OKAY) return finish(std::move(e), refusal);
     e.bytes.assign(txBuf, txBuf + count);
     spi_bytes_to_panel(txBuf, count);
     std::memset(rxBuf, 0, static_cast<std::size_t>(count));
@@ -319,39 +401,33 @@ int lgSpiXfer(int handle, const char *txBuf, char *rxBuf, int count) {
 
 int lgI2cOpen(int i2cDev, int i2cAddr, int i2cFlags) {
     ensure_configured();
-    State &s = state();
     Event e = make(Event::Kind::I2cOpen, {i2cDev, i2cAddr, i2cFlags});
     // The header's I2C pins are bus 1; nothing answers on it, but the open works.
-    if (i2cDev != 1) return finish(std::move(e), LG_I2C_OPEN_FAILED);
-    const int handle = s.next_i2c++;
-    s.i2cs.insert(handle);
-    return finish(std::move(e), handle);
+    if (i2cDev != 1) return finish(std::move(e), LG_BAD_I2C_BUS);
+    return finish(std::move(e), open_handle(HandleKind::I2c));
 }
 
 int lgI2cClose(int handle) {
     ensure_configured();
     Event e = make(Event::Kind::I2cClose, {handle});
-    if (!state().i2cs.erase(handle)) return finish(std::move(e), LG_BAD_HANDLE);
+    if (!close_handle(handle, HandleKind::I2c)) return finish(std::move(e), LG_BAD_HANDLE);
     return finish(std::move(e), LG_OKAY);
 }
 
 int lgSerialOpen(const char *serDev, int serBaud, int serFlags) {
     ensure_configured();
-    State &s = state();
     Event e = make(Event::Kind::SerialOpen, {serBaud, serFlags});
     e.text = serDev ? serDev : "";
     const bool known = e.text == "/dev/serial0" || e.text == "/dev/ttyAMA0" ||
                        e.text == "/dev/ttyS0";
     if (!known) return finish(std::move(e), LG_SERIAL_OPEN_FAILED);
-    const int handle = s.next_serial++;
-    s.serials.insert(handle);
-    return finish(std::move(e), handle);
+    return finish(std::move(e), open_handle(HandleKind::Serial));
 }
 
 int lgSerialClose(int handle) {
     ensure_configured();
     Event e = make(Event::Kind::SerialClose, {handle});
-    if (!state().serials.erase(handle)) return finish(std::move(e), LG_BAD_HANDLE);
+    if (!close_handle(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
     return finish(std::move(e), LG_OKAY);
 }
 
@@ -359,9 +435,8 @@ int lgSerialReadByte(int handle) {
     ensure_configured();
     State &s = state();
     Event e = make(Event::Kind::SerialReadByte, {handle});
-    if (!s.serials.count(handle)) return finish(std::move(e), LG_BAD_HANDLE);
-    // Nothing received: the emulator answers LG_INIT_FAILED (-1), a plain "no byte".
-    if (s.serial_in.empty()) return finish(std::move(e), LG_INIT_FAILED);
+    if (!is_open(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
+    if (s.serial_in.empty()) return finish(std::move(e), LG_SERIAL_READ_NO_DATA);
     const uint8_t byte = s.serial_in.front();
     s.serial_in.pop_front();
     e.bytes = {byte};
@@ -371,7 +446,7 @@ int lgSerialReadByte(int handle) {
 int lgSerialWriteByte(int handle, int byteVal) {
     ensure_configured();
     Event e = make(Event::Kind::SerialWriteByte, {handle, byteVal});
-    if (!state().serials.count(handle)) return finish(std::move(e), LG_BAD_HANDLE);
+    if (!is_open(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
     e.bytes = {static_cast<uint8_t>(byteVal)};
     return finish(std::move(e), LG_OKAY);
 }
@@ -380,8 +455,9 @@ int lgSerialRead(int handle, char *rxBuf, int count) {
     ensure_configured();
     State &s = state();
     Event e = make(Event::Kind::SerialRead, {handle, count});
-    if (!s.serials.count(handle)) return finish(std::move(e), LG_BAD_HANDLE);
-    if (count < 0 || (count > 0 && !rxBuf)) return finish(std::move(e), LG_BAD_READ);
+    if (!is_open(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
+    if (count < 0 || (count > 0 && !rxBuf)) return finish(std::move(e), LG_BAD_SERIAL_PARAM);
+    if (count > 0 && s.serial_in.empty()) return finish(std::move(e), LG_SERIAL_READ_NO_DATA);
     int got = 0;
     while (got < count && !s.serial_in.empty()) {
         rxBuf[got++] = static_cast<char>(s.serial_in.front());
@@ -394,9 +470,9 @@ int lgSerialRead(int handle, char *rxBuf, int count) {
 int lgSerialWrite(int handle, const char *txBuf, int count) {
     ensure_configured();
     Event e = make(Event::Kind::SerialWrite, {handle, count});
-    if (!state().serials.count(handle)) return finish(std::move(e), LG_BAD_HANDLE);
-    if (count < 0 || (count > 0 && !txBuf)) return finish(std::move(e), LG_BAD_WRITE);
-    if (count > 0) e.bytes.assign(txBuf, txBuf + count);
+    if (!is_open(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
+    if (count <= 0 || !txBuf) return finish(std::move(e), LG_BAD_SERIAL_PARAM);
+    e.bytes.assign(txBuf, txBuf + count);
     return finish(std::move(e), LG_OKAY);
 }
 
@@ -406,16 +482,17 @@ void lguSleep(double sleepSecs) {
     e.kind = Event::Kind::Sleep;
     e.reals = {sleepSecs};
     record(std::move(e));
-    if (std::isfinite(sleepSecs) && sleepSecs > 0) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(sleepSecs));
-    }
+    epdsim::detail::clock_sleep(sleepSecs);
 }
 
-// The wall clock, as the library reads it.
+uint64_t lguTimestamp(void) {
+    ensure_configured();
+    return static_cast<uint64_t>(epdsim::detail::wall_clock_ns());
+}
+
 double lguTime(void) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    ensure_configured();
+    return static_cast<double>(epdsim::detail::wall_clock_ns()) / 1e9;
 }
 
 const char *lguErrorText(int error) {
@@ -426,6 +503,11 @@ const char *lguErrorText(int error) {
     case LG_NOT_PERMITTED: return "GPIO operation not permitted";
     case LG_GPIO_IN_USE: return "GPIO already in use";
     case LG_I2C_OPEN_FAILED: return "can not open I2C device";
+    case LG_BAD_I2C_BUS: return "bad I2C bus";
+    case LG_BAD_SERIAL_PARAM: return "bad serial parameter";
+    case LG_SERIAL_READ_NO_DATA: return "no serial data ready";
+    case LG_BAD_PWM_FREQ: return "bad PWM frequency";
+    case LG_BAD_PWM_DUTY: return "bad PWM dutycycle";
     case LG_SERIAL_OPEN_FAILED: return "can not open serial device";
     case LG_SPI_OPEN_FAILED: return "can not open SPI device";
     case LG_BAD_SPI_COUNT: return "bad SPI count";

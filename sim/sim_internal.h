@@ -17,8 +17,6 @@
 namespace epdsim {
 namespace detail {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kHeaderLines = 54;  // lines a Pi's gpiochip reports
 
 struct Controller {
@@ -46,10 +44,22 @@ struct Controller {
     bool asleep;
     bool told_asleep;  // traffic finding given for this sleep
     bool told_reset;   // traffic finding given for this time held in reset
-    Clock::time_point busy_until;
+    int64_t busy_until_ns;  // on the emulator's clock
+
+    // When the host's waits began, on the emulator's clock, for the timing findings.
+    int64_t reset_low_since_ns;
+    int64_t reset_released_ns;  // -1 until a reset pulse ends
+    bool told_early_after_reset;
+    int64_t asleep_since_ns;
 
     Colour shown[kPanelRows][kPanelColumns];
     int redraws;
+};
+
+enum class HandleKind { Free, Chip, Spi, I2c, Serial };
+struct Handle {
+    HandleKind kind = HandleKind::Free;
+    Chip chip{};  // for chip handles
 };
 
 struct Claim {
@@ -63,15 +73,20 @@ struct State {
     Config config;
     bool configured = false;  // reset() was called, or the environment was read
 
+    // The clock (clock.cpp).
+    int64_t virtual_ns = 0;
+    std::chrono::steady_clock::time_point real_start;
+    int64_t wall_at_start_ns = 0;
+
     std::vector<Event> events;
     std::vector<std::string> findings;
     std::set<std::string> said;  // findings already on standard error since reset()
     bool told_event_cap = false;
+    bool told_findings_cap = false;
 
-    int next_chip = 0, next_spi = 0, next_i2c = 0, next_serial = 0;
-    std::map<int, int> chips;  // open chip handle -> chip number
-    std::set<int> spis, i2cs, serials;
-    std::map<int, Claim> claims;  // line -> who holds it and how
+    // One table of handles for every kind, lowest free slot first, as lgpio keeps it.
+    std::vector<Handle> handles;
+    std::map<std::pair<int, int>, Claim> claims;  // (chip number, line) -> who holds it, how
     int reset_level = 1;          // the panel's reset input idles high
     int dc_level = 0;
     std::deque<uint8_t> serial_in;
@@ -87,6 +102,12 @@ struct State {
 State &state();
 // Reads the environment the first time the header is touched, unless reset() came first.
 void ensure_configured();
+
+// Clock.
+void restart_clock();
+int64_t clock_ns();                 // since reset()
+void clock_sleep(double seconds);   // sleeps, or moves the virtual clock on
+int64_t wall_clock_ns();            // since the epoch
 
 void note_finding(const std::string &text);
 void trace_line(const std::string &line);

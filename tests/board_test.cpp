@@ -10,6 +10,7 @@
 #include "board_lgpio.h"
 #include "epd_sim.h"
 #include "lgpio.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -17,79 +18,141 @@ using Kind = epdsim::Event::Kind;
 
 std::string write_cpuinfo(const std::string &name, const std::string &text)
 {
-    std::string path = testing::TempDir() + name;
+    std::string path = scratch_dir() + name;
     std::ofstream(path) << text;
     return path;
 }
+
+using epdsim::Board;
+
+// The chip number behind the handle Lgpio_export kept, from the recorded opens.
+int chip_of_handle(int handle)
+{
+    int chip = -1;
+    for (const auto &e : epdsim::events()) {
+        if (e.kind == Kind::ChipOpen && e.result == handle) {
+            chip = e.args.at(0);
+        }
+    }
+    return chip;
+}
+
+int open_chip_handles()
+{
+    int open = 0;
+    for (const auto &e : epdsim::events()) {
+        open += e.kind == Kind::ChipOpen && e.result >= 0;
+        open -= e.kind == Kind::ChipClose && e.result == 0;
+    }
+    return open;
+}
+
+// Every board and kernel the emulator knows: the header's chip is found by its label (or,
+// without labels, by the model), and every other chip opened on the way is closed again.
+TEST(BoardExport, FindsTheHeadersChipOnEveryBoard)
+{
+    for (Board board : epdsim::all_boards()) {
+        const epdsim::BoardProfile &profile = epdsim::board_profile(board);
+        SCOPED_TRACE(profile.name);
+        epdsim::Config config;
+        config.chips = profile.chips;
+        epdsim::reset(config);
+        const std::string path = write_cpuinfo(std::string(profile.name) + ".cpuinfo", profile.cpuinfo);
+        Lgpio_cpuinfo_path = path.c_str();
+
+        OutputCapture printed(1);
+        const int result = Lgpio_export();
+        const std::string output = printed.take();
+        Lgpio_cpuinfo_path = "/proc/cpuinfo";
+
+        int header = -1;
+        bool rp1 = false;
+        for (const epdsim::Chip &chip : profile.chips) {
+            if (chip.header) {
+                header = chip.number;
+                rp1 = chip.label == "pinctrl-rp1";
+            }
+        }
+        const bool pi5_family = rp1 || profile.cpuinfo.find("Pi 5") != std::string::npos;
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(output, pi5_family ? "open pi 5 gpiochip\n" : "open pi gpiochip\n");
+        EXPECT_EQ(chip_of_handle(Gpio_handle), header);
+        EXPECT_EQ(open_chip_handles(), 1) << "chips that are not the header's are closed";
+    }
+}
+
+TEST(BoardExport, NeedsNoCpuinfoWhenTheChipNamesTheBoard)
+{
+    epdsim::Config config;
+    config.chips = epdsim::board_profile(Board::Cm5OldKernel).chips;
+    epdsim::reset(config);
+    Lgpio_cpuinfo_path = "/no/such/cpuinfo";
+    OutputCapture printed(1);
+    EXPECT_EQ(Lgpio_export(), 0);
+    EXPECT_EQ(printed.take(), "open pi 5 gpiochip\n");
+    Lgpio_cpuinfo_path = "/proc/cpuinfo";
+    EXPECT_EQ(chip_of_handle(Gpio_handle), 4);
+}
+
+struct ModelCase {
+    const char *name;
+    std::vector<epdsim::Chip> chips;
+    std::string cpuinfo;  // empty: the file does not exist
+    unsigned faults;
+    std::string output;
+    int result;
+};
 
 const std::string kPi4Info =
     "processor\t: 0\nHardware\t: BCM2835\nModel\t\t: Raspberry Pi 4 Model B Rev 1.4\n";
 const std::string kPi5Info =
     "processor\t: 0\nRevision\t: d04170\nModel\t\t: Raspberry Pi 5 Model B Rev 1.0\n";
+// "Pi 5" across the model reader's 512-byte blocks must still be seen.
+const std::string kPi5AcrossBlocks = std::string(510, 'x') + "\nRaspberry Pi 5\n";
+const std::vector<epdsim::Chip> kUnlabelled0 = {{0, "", true}};
+const std::vector<epdsim::Chip> kUnlabelled4 = {{4, "", true}};
 
-struct ModelCase {
-    const char *name;
-    std::string cpuinfo;  // empty: the file does not exist
-    std::vector<int> chips;
-    unsigned faults;
-    std::string output;
-    int result;
-    std::vector<int> chips_tried;
-};
-
+// Without a chip that names itself, the model in cpuinfo decides, with its messages.
 class BoardExport : public testing::TestWithParam<ModelCase> {};
 
-TEST_P(BoardExport, OpensTheHeadersChip)
+TEST_P(BoardExport, FallsBackToTheModel)
 {
     const ModelCase &c = GetParam();
     epdsim::Config config;
     config.chips = c.chips;
     config.faults = c.faults;
     epdsim::reset(config);
-    std::string path = c.cpuinfo.empty() ? testing::TempDir() + "no-such-cpuinfo"
+    std::string path = c.cpuinfo.empty() ? scratch_dir() + "no-such-cpuinfo"
                                          : write_cpuinfo(std::string(c.name) + ".cpuinfo", c.cpuinfo);
     Lgpio_cpuinfo_path = path.c_str();
     Gpio_handle = 12345;
 
-    testing::internal::CaptureStdout();
+    OutputCapture printed(1);
     int result = Lgpio_export();
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = printed.take();
     Lgpio_cpuinfo_path = "/proc/cpuinfo";
 
     EXPECT_EQ(output, c.output);
     EXPECT_EQ(result, c.result);
-    std::vector<int> tried;
-    for (const auto &e : epdsim::events()) {
-        if (e.kind == Kind::ChipOpen) {
-            tried.push_back(e.args.at(0));
-        }
-    }
-    EXPECT_EQ(tried, c.chips_tried);
-    if (c.chips_tried.empty()) {
-        EXPECT_EQ(Gpio_handle, 12345) << "left as it was";
-    } else if (c.result == 0) {
-        EXPECT_GE(Gpio_handle, 0);
-    } else {
+    if (c.result == 0) {
+        EXPECT_EQ(chip_of_handle(Gpio_handle), c.chips.at(0).number);
+    } else if (c.faults & epdsim::kChipOpenFails) {
         EXPECT_EQ(Gpio_handle, LG_CANNOT_OPEN_CHIP);
     }
 }
 
-// "Pi 5" across the reader's 512-byte blocks must still be seen.
-const std::string kPi5AcrossBlocks = std::string(510, 'x') + "\nRaspberry Pi 5\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Models, BoardExport,
     testing::Values(
-        ModelCase{"pi4", kPi4Info, {0, 4}, 0, "open pi gpiochip\n", 0, {0}},
-        ModelCase{"pi5", kPi5Info, {0, 4}, 0, "open pi 5 gpiochip\n", 0, {4}},
-        ModelCase{"pi5_new_kernel", kPi5Info, {0}, 0, "open pi 5 gpiochip\n", 0, {4, 0}},
-        ModelCase{"pi5_across_blocks", kPi5AcrossBlocks, {4}, 0, "open pi 5 gpiochip\n", 0, {4}},
-        ModelCase{"pi4_chip_fails", kPi4Info, {0, 4}, epdsim::kChipOpenFails,
-                  "gpiochip0 open failed\n", -1, {0}},
-        ModelCase{"pi5_chip_fails", kPi5Info, {0, 4}, epdsim::kChipOpenFails,
-                  "gpiochip4 open failed\n", -1, {4, 0}},
-        ModelCase{"no_cpuinfo", "", {0, 4}, 0, "The Raspberry PI model is not determine!\n", -1,
-                  {}}),
+        ModelCase{"pi4", kUnlabelled0, kPi4Info, 0, "open pi gpiochip\n", 0},
+        ModelCase{"pi5_old_kernel", kUnlabelled4, kPi5Info, 0, "open pi 5 gpiochip\n", 0},
+        ModelCase{"pi5_new_kernel", kUnlabelled0, kPi5Info, 0, "open pi 5 gpiochip\n", 0},
+        ModelCase{"pi5_across_blocks", kUnlabelled4, kPi5AcrossBlocks, 0, "open pi 5 gpiochip\n", 0},
+        ModelCase{"pi4_chip_fails", kUnlabelled0, kPi4Info, epdsim::kChipOpenFails,
+                  "gpiochip0 open failed\n", -1},
+        ModelCase{"pi5_chip_fails", kUnlabelled4, kPi5Info, epdsim::kChipOpenFails,
+                  "gpiochip4 open failed\n", -1},
+        ModelCase{"no_cpuinfo", kUnlabelled0, "", 0, "The Raspberry PI model is not determine!\n", -1}),
     [](const testing::TestParamInfo<ModelCase> &info) { return std::string(info.param.name); });
 
 class BoardWrappers : public testing::Test {
@@ -98,9 +161,9 @@ protected:
     {
         epdsim::reset();
         Lgpio_cpuinfo_path = path_.c_str();
-        testing::internal::CaptureStdout();
+        OutputCapture printed(1);
         ASSERT_EQ(Lgpio_export(), 0);
-        testing::internal::GetCapturedStdout();
+        printed.take();
         Lgpio_cpuinfo_path = "/proc/cpuinfo";
         epdsim::clear_events();
     }
@@ -129,10 +192,49 @@ TEST_F(BoardWrappers, ReadGivesTheLevelOrTheErrorsLowByte)
 {
     Lgpio_set_pinmode(24, 0);
     EXPECT_EQ(Lgpio_read_pin(24), 0) << "idle controller";
-    EXPECT_EQ(Lgpio_read_pin(5), (uint8_t)LG_GPIO_NOT_ALLOCATED) << "unclaimed line";
+    EXPECT_EQ(Lgpio_read_level(24), 0);
     const auto &e = epdsim::events().back();
     EXPECT_EQ(e.kind, Kind::Read);
-    EXPECT_EQ(e.args, (std::vector<int>{Gpio_handle, 5}));
+    EXPECT_EQ(e.args, (std::vector<int>{Gpio_handle, 24}));
+
+    epdsim::Config held;
+    held.held_lines = {5};
+    epdsim::reset(held);
+    Gpio_handle = lgGpiochipOpen(0);
+    EXPECT_EQ(Lgpio_read_pin(5), (uint8_t)LG_GPIO_BUSY) << "held by another program";
+    EXPECT_EQ(Lgpio_read_level(5), LG_GPIO_BUSY);
+}
+
+TEST_F(BoardWrappers, PinModesReturnTheClaimsResult)
+{
+    epdsim::Config held;
+    held.held_lines = {25};
+    epdsim::reset(held);
+    Gpio_handle = lgGpiochipOpen(0);
+    EXPECT_EQ(Lgpio_set_pinmode(17, 1), 0);
+    EXPECT_EQ(Lgpio_set_pinmode(25, 1), LG_GPIO_BUSY);
+    EXPECT_EQ(Lgpio_set_pinmode(25, 0), LG_GPIO_BUSY);
+}
+
+TEST_F(BoardWrappers, SpiWriteBytesSendsPiecesSpidevAccepts)
+{
+    LG_SPI_Init(0, 0, 8000000);
+    std::vector<uint8_t> bytes(4096 * 2 + 10);
+    for (size_t i = 0; i < bytes.size(); i++) {
+        bytes[i] = (uint8_t)(i * 7);
+    }
+    epdsim::clear_events();
+    LG_SPI_write_bytes(bytes.data(), (int)bytes.size());
+    std::vector<int> pieces;
+    std::vector<uint8_t> sent;
+    for (const auto &e : epdsim::events()) {
+        ASSERT_EQ(e.kind, Kind::SpiWrite);
+        EXPECT_EQ(e.result, e.args.at(1));
+        pieces.push_back(e.args.at(1));
+        sent.insert(sent.end(), e.bytes.begin(), e.bytes.end());
+    }
+    EXPECT_EQ(pieces, (std::vector<int>{4096, 4096, 10}));
+    EXPECT_EQ(sent, bytes);
 }
 
 struct WrapperCase {
@@ -193,6 +295,14 @@ TEST_F(BoardWrappers, EachWrapperPassesItsArguments)
     EXPECT_GE(SPI_handle, 0);
     EXPECT_GE(I2C_handle, 0);
     EXPECT_GE(UART_handle, 0);
+}
+
+TEST_F(BoardWrappers, TimeIsTheWallClockAndDelaySleepsThroughLgpio)
+{
+    const double before = Lgpio_time();
+    EXPECT_NEAR(before, lguTime(), 1e-6);
+    delay(1500);  // the emulator's virtual clock: no waiting
+    EXPECT_NEAR(Lgpio_time() - before, 1.5, 1e-6);
 }
 
 TEST_F(BoardWrappers, UartReadByteReturnsWhatArrived)

@@ -16,6 +16,7 @@
 #include "support/clock_view.h"
 #include "support/panel_fixture.h"
 #include "support/process.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -72,22 +73,22 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     fake.start = kMidnight - 60;
     fake.jumps = {{60.5, -20}, {120.5, 3600}};
 
-    const fs::path frames = fs::path(testing::TempDir()) / ("clock-run-" + std::to_string(getpid()));
-    fs::remove_all(frames);
+    const fs::path frames = fs::path(scratch_dir()) / "frames";
     epdsim::Config config;
     config.frame_dir = frames.string();
     config.scale = 1;
     epdsim::reset(config);
-    Lgpio_cpuinfo_path = pi4_cpuinfo_path().c_str();
+    const std::string cpuinfo = pi4_cpuinfo_file();
+    Lgpio_cpuinfo_path = cpuinfo.c_str();
 
     char *printed = nullptr;
     size_t printed_size = 0;
     FILE *out = open_memstream(&printed, &printed_size);
     ASSERT_NE(out, nullptr);
     const ClockOptions options = {kUpdates, false, 50, -1};
-    testing::internal::CaptureStdout();  // the driver's own lines
+    OutputCapture driver_lines(1);
     const int status = clock_run(&options, &kFakeTime, never_stop, out);
-    testing::internal::GetCapturedStdout();
+    driver_lines.take();
     std::fclose(out);
     const std::vector<std::string> times = lines_of(printed);
     std::free(printed);

@@ -16,6 +16,7 @@
 #include "images.h"
 #include "support/clock_view.h"
 #include "support/process.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 using Colour = epdsim::Colour;
@@ -38,7 +39,7 @@ ClockRun run_clock(const std::string &name, const std::vector<std::string> &args
     // The process id keeps runs of two build trees on one machine apart.
     std::string tag = name;
     std::replace(tag.begin(), tag.end(), ' ', '-');
-    run.dir = fs::path(testing::TempDir()) / ("clock-" + tag + "-" + std::to_string(getpid()));
+    run.dir = fs::path(scratch_dir()) / ("clock-" + tag);
     fs::remove_all(run.dir);
     fs::create_directories(run.dir);
     run.cleanup.reset(static_cast<void *>(nullptr), [dir = run.dir](void *) {

@@ -3,6 +3,7 @@
 // pixels given.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "epd_sim.h"
 #include "support/panel_fixture.h"
 #include "support/plane_art.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -20,20 +22,21 @@ class PanelObject : public testing::Test {
 protected:
     void start(unsigned faults = epdsim::kNoFault)
     {
-        if (capturing_) testing::internal::GetCapturedStdout();
-        capturing_ = true;
+        printed_.reset();
         epdsim::Config config;
         config.faults = faults;
         epdsim::reset(config);
-        Lgpio_cpuinfo_path = pi4_cpuinfo_path().c_str();
-        testing::internal::CaptureStdout();
+        cpuinfo_ = pi4_cpuinfo_file();
+        Lgpio_cpuinfo_path = cpuinfo_.c_str();
+        printed_ = std::make_unique<OutputCapture>(1);
     }
     void TearDown() override
     {
-        if (capturing_) testing::internal::GetCapturedStdout();
+        printed_.reset();
         Lgpio_cpuinfo_path = "/proc/cpuinfo";
     }
-    bool capturing_ = false;
+    std::string cpuinfo_;
+    std::unique_ptr<OutputCapture> printed_;  // the library's own lines, not looked at
 };
 
 size_t count(Kind kind)

@@ -9,16 +9,25 @@
 
 #include "epd_sim.h"
 #include "support/process.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The chip line depends on the board the tests run on.
+// The emulator answers as a Pi 4 unless told otherwise.
 std::string chip_line()
 {
-    return read_file("/proc/cpuinfo").find("Pi 5") != std::string::npos ? "open pi 5 gpiochip\n"
-                                                                         : "open pi gpiochip\n";
+    return "open pi gpiochip\n";
+}
+
+int lines_with(const std::string &text, const std::string &part)
+{
+    int count = 0;
+    for (const auto &line : lines_of(text)) {
+        count += line.find(part) != std::string::npos;
+    }
+    return count;
 }
 
 struct DemoRun {
@@ -27,16 +36,18 @@ struct DemoRun {
     std::string trace;
 };
 
-DemoRun run_demo(const std::string &name, const std::string &faults = "")
+DemoRun run_demo(const std::string &name, const std::string &faults = "",
+               const std::vector<std::string> &more_env = {})
 {
     DemoRun run;
     // One folder per test process: builds may run their tests side by side.
-    run.dir = fs::path(testing::TempDir()) / ("demo-" + name + "-" + std::to_string(getpid()));
+    run.dir = fs::path(scratch_dir()) / ("demo-" + name);
     fs::remove_all(run.dir);
     fs::create_directories(run.dir);
     std::vector<std::string> env = {"EPD_SIM_FRAMES=" + (run.dir / "frames").string(),
                                     "EPD_SIM_TRACE=" + (run.dir / "trace.txt").string(),
-                                    "EPD_SIM_FAULT=" + faults};
+                                    "EPD_SIM_FAULT=" + faults, "EPD_SIM_CLOCK=virtual"};
+    env.insert(env.end(), more_env.begin(), more_env.end());
     run.process = run_process({EPD_DEMO_PATH}, env, run.dir.string(), 180);
     run.trace = read_file((run.dir / "trace.txt").string());
     return run;
@@ -60,7 +71,7 @@ TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
                                    "NewImage:BlackImage and RedImage\r\n"
                                    "end\n");
     EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
-    EXPECT_GE(run.process.seconds, 6.0) << "two 3-second pauses";
+    EXPECT_EQ(lines_with(run.trace, "lguSleep(3.000000)"), 2) << "two 3-second pauses";
     EXPECT_EQ(run.trace.find("# finding"), std::string::npos) << run.trace.substr(run.trace.find("# finding"), 300);
     expect_hardware_released(run.trace);
     // The trace says what each refresh was, by name.
@@ -98,9 +109,36 @@ TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
     remove_unless_failed(run);
 }
 
+// The whole program on every labelled board the emulator answers as: the header's chip is
+// found by its label, and the panel works the same.
+TEST(Demo, RunsOnEveryBoard)
+{
+    for (epdsim::Board board : epdsim::all_boards()) {
+        const epdsim::BoardProfile &profile = epdsim::board_profile(board);
+        if (profile.chips.front().label.empty()) {
+            continue;  // without labels the host's own cpuinfo decides
+        }
+        SCOPED_TRACE(profile.name);
+        DemoRun run = run_demo(std::string("board-") + profile.name, "",
+                               {std::string("EPD_SIM_BOARD=") + profile.name});
+        bool rp1 = false;
+        for (const epdsim::Chip &chip : profile.chips) {
+            rp1 = rp1 || (chip.header && chip.label == "pinctrl-rp1");
+        }
+        const auto out = lines_of(run.process.out);
+        ASSERT_GE(out.size(), 2u);
+        EXPECT_EQ(out[1], rp1 ? "open pi 5 gpiochip" : "open pi gpiochip");
+        EXPECT_EQ(run.process.exit_status, 0) << run.process.out;
+        EXPECT_EQ(run.trace.find("# finding"), std::string::npos);
+    }
+}
+
 struct FaultCase {
+    const char *name;
     const char *fault;
     const char *says;  // part of what the demo prints about it
+    bool link_down;    // nothing may go out on SPI or the lines
+    std::vector<std::string> env = {};
 };
 
 class DemoFault : public testing::TestWithParam<FaultCase> {};
@@ -108,7 +146,7 @@ class DemoFault : public testing::TestWithParam<FaultCase> {};
 TEST_P(DemoFault, EndsReleasesTheHardwareAndExitsOne)
 {
     const FaultCase &c = GetParam();
-    DemoRun run = run_demo(c.fault, c.fault);
+    DemoRun run = run_demo(c.name, c.fault, c.env);
     ASSERT_FALSE(run.process.timed_out) << "must end in bounded time";
     const auto out = lines_of(run.process.out);
     ASSERT_FALSE(out.empty());
@@ -117,20 +155,36 @@ TEST_P(DemoFault, EndsReleasesTheHardwareAndExitsOne)
     EXPECT_NE(run.process.out.find(c.says), std::string::npos) << run.process.out;
     EXPECT_EQ(run.process.exit_status, 1);
     expect_hardware_released(run.trace);
+    if (c.link_down) {
+        EXPECT_EQ(run.trace.find("lgSpiWrite("), std::string::npos) << "garbage on the bus";
+        EXPECT_EQ(run.trace.find("lgGpioWrite("), std::string::npos);
+    }
     remove_unless_failed(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DemoFault,
-    testing::Values(FaultCase{"chip-open", "gpiochip0 open failed"},
-                    FaultCase{"spi-open", "lgpio lib init failed! \r"},
-                    FaultCase{"busy-read", "could not be read"},
+    testing::Values(FaultCase{"chip_open", "chip-open", "gpiochip0 open failed", true},
+                    FaultCase{"spi_open", "spi-open", "lgpio lib init failed! \r", true},
+                    FaultCase{"line_held", "", "GPIO 25 could not be claimed (GPIO busy)", true,
+                              {"EPD_SIM_HELD=25"}},
+                    FaultCase{"busy_read", "busy-read", "could not be read (bad GPIO read)", false},
                     // Waits out the busy limit once; every later wait fails at once.
-                    FaultCase{"no-panel", "did not answer"}),
-    [](const testing::TestParamInfo<FaultCase> &info) {
-        std::string name = info.param.fault;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+                    FaultCase{"no_panel", "no-panel", "did not answer", false}),
+    [](const testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
+
+// Each line shows as it is printed, under a pipe too: a run stopped during its first
+// 3-second pause (on the real clock) has already said what it did.
+TEST(Demo, PrintsEachLineAtOnceUnderAPipe)
+{
+    const fs::path dir = fs::path(scratch_dir()) / "demo-pipe";
+    fs::create_directories(dir);
+    ProcessResult stopped = run_process(
+        {EPD_DEMO_PATH}, {"EPD_SIM_FRAMES=off", "EPD_SIM_CLOCK=real"}, dir.string(), 1.5);
+    EXPECT_TRUE(stopped.timed_out);
+    EXPECT_EQ(stopped.out, "2.13inch epaper demo\r\n" + chip_line() +
+                               "Init gpio for lgpio\r\nout of counting\n");
+    fs::remove_all(dir);
+}
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "lgpio.h"
 #include "support/panel_fixture.h"
 #include "support/traffic.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -22,26 +23,27 @@ class DriverLink : public PanelTest {};
 TEST_F(DriverLink, GpioInitClaimsTheLinesAndOpensSpi)
 {
     epdsim::reset();
-    Lgpio_cpuinfo_path = pi4_cpuinfo_path().c_str();
-    testing::internal::CaptureStdout();
+    OutputCapture printed(1);
     EPD_GPIO_Init();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "open pi gpiochip\nInit gpio for lgpio\r\n");
+    EXPECT_EQ(printed.take(), "open pi gpiochip\nInit gpio for lgpio\r\n");
     EXPECT_FALSE(EPD_Failed());
 
     const auto &e = epdsim::events();
-    ASSERT_EQ(e.size(), 5u);
+    ASSERT_EQ(e.size(), 6u);
     EXPECT_EQ(e[0].kind, Kind::ChipOpen);
     EXPECT_EQ(e[0].args, (std::vector<int>{0}));
     const int chip = e[0].result;
-    EXPECT_EQ(e[1].kind, Kind::ClaimOutput);
-    EXPECT_EQ(e[1].args, (std::vector<int>{chip, 0, RST_LINE, 0})) << "reset held low";
+    EXPECT_EQ(e[1].kind, Kind::ChipInfo) << "the chip's label names the board";
     EXPECT_EQ(e[2].kind, Kind::ClaimOutput);
-    EXPECT_EQ(e[2].args, (std::vector<int>{chip, 0, DC_LINE, 0}));
-    EXPECT_EQ(e[3].kind, Kind::ClaimInput);
-    EXPECT_EQ(e[3].args, (std::vector<int>{chip, LG_SET_PULL_UP, BUSY_LINE}));
-    EXPECT_EQ(e[4].kind, Kind::SpiOpen);
-    EXPECT_EQ(e[4].args, (std::vector<int>{0, 0, 8000000, 0}));
-    EXPECT_EQ(SPI_handle, e[4].result);
+    EXPECT_EQ(e[2].args, (std::vector<int>{chip, 0, RST_LINE, 0})) << "reset held low";
+    EXPECT_EQ(e[3].kind, Kind::ClaimOutput);
+    EXPECT_EQ(e[3].args, (std::vector<int>{chip, 0, DC_LINE, 0}));
+    EXPECT_EQ(e[4].kind, Kind::ClaimInput);
+    EXPECT_EQ(e[4].args, (std::vector<int>{chip, LG_SET_PULL_UP, BUSY_LINE}));
+    EXPECT_EQ(e[5].kind, Kind::SpiOpen);
+    EXPECT_EQ(e[5].args, (std::vector<int>{0, 0, 8000000, 0}));
+    EXPECT_EQ(SPI_handle, e[5].result);
+    EXPECT_EQ(SPI_handle, 1) << "one handle table: the chip is 0, SPI 1";
 }
 
 TEST_F(DriverLink, FailedOpensAreReportedAndRemembered)
@@ -64,6 +66,61 @@ TEST_F(DriverLink, FailedOpensAreReportedAndRemembered)
     }
 }
 
+int events_of(Kind kind)
+{
+    int count = 0;
+    for (const auto &e : epdsim::events()) {
+        count += e.kind == kind;
+    }
+    return count;
+}
+
+// After the link failed nothing more goes out on SPI or the lines, whatever the caller does.
+TEST_F(DriverLink, AFailedLinkIsReportedWithLgpiosReasonAndSendsNothing)
+{
+    struct Case {
+        const char *name;
+        unsigned faults;
+        std::vector<int> held;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"dc line held", 0, {DC_LINE}, "GPIO 25 could not be claimed (GPIO busy)"},
+        {"reset line held", 0, {RST_LINE}, "GPIO 17 could not be claimed (GPIO busy)"},
+        {"no gpio chip", epdsim::kChipOpenFails, {}, "could not be opened (can not open gpiochip)"},
+        {"no spi", epdsim::kSpiOpenFails, {}, "could not be opened (can not open SPI device)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        epdsim::Config config;
+        config.faults = c.faults;
+        config.held_lines = c.held;
+        start(config);
+        EXPECT_NE(init_output.find(c.says), std::string::npos) << init_output;
+        EXPECT_NE(init_output.find("Init gpio for lgpio\r\n"), std::string::npos);
+        EXPECT_TRUE(EPD_Failed());
+        EPD_HW_Init();
+        EPD_WhiteScreen_White();
+        EPD_DeepSleep();
+        EXPECT_EQ(events_of(Kind::SpiWrite), 0);
+        EXPECT_EQ(events_of(Kind::Write), 0);
+        EXPECT_EQ(events_of(Kind::Read), 0) << "no busy wait on a dead link";
+    }
+}
+
+TEST_F(DriverLink, AFailedSpiWriteEndsTheLink)
+{
+    lgSpiClose(SPI_handle);  // the device went away
+    epdsim::clear_events();
+    OutputCapture printed(1);
+    EPD_HW_Init();
+    EPD_WhiteScreen_White();
+    const std::string said = printed.take();
+    EXPECT_EQ(said, "SPI write to the e-Paper failed (unknown handle); nothing more is sent to it.\n");
+    EXPECT_TRUE(EPD_Failed());
+    EXPECT_EQ(events_of(Kind::SpiWrite), 1);
+}
+
 TEST_F(DriverLink, EveryByteIsItsOwnTransferFramedByTheDcLine)
 {
     EPD_HW_Init();
@@ -82,7 +139,8 @@ TEST_F(DriverLink, SequencesSendExactlyTheirBytes)
     using traffic::command;
     using traffic::command_spaced;
     using traffic::join;
-    const Tokens reset_pulse = {"rst 0", "rst 1"};
+    // Held low 10 ms, then 10 ms before the controller is spoken to.
+    const Tokens reset_pulse = {"rst 0", "sleep 10ms", "rst 1", "sleep 10ms"};
     const Tokens busy = {"busy"};
     auto refresh = [&](uint8_t option) {
         return join({command(kDisplayUpdateControl2, {option}), command(kMasterActivation), busy});
@@ -125,7 +183,8 @@ TEST_F(DriverLink, SequencesSendExactlyTheirBytes)
         {"fast refresh", EPD_Update_Fast, refresh(kUpdateFast)},
         {"base-map refresh", EPD_Update_BaseMap, refresh(kUpdateBaseMap)},
         {"partial refresh", EPD_Part_Update, refresh(kUpdatePartial)},
-        {"deep sleep", EPD_DeepSleep, command(kDeepSleepMode, {kEnterDeepSleep})},
+        {"deep sleep", EPD_DeepSleep,
+         join({command(kDeepSleepMode, {kEnterDeepSleep}), {"sleep 100ms"}})},
         {"white clear", EPD_WhiteScreen_White,
          join({command(kWriteRamBlackWhite), {"data FF x4000"}, command(kWriteRamRed),
                {"data 00 x4000"}, refresh(kUpdateFull)})},
@@ -159,6 +218,18 @@ TEST_F(DriverLink, WhiteClearShowsAWhitePanel)
     EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
 }
 
+TEST_F(DriverLink, WakingFromDeepSleepKeepsTheControllersWaits)
+{
+    EPD_HW_Init();
+    EPD_DeepSleep();
+    EXPECT_TRUE(epdsim::busy()) << "busy stays high in deep sleep";
+    EPD_HW_Init();
+    EPD_HW_Init_Fast();
+    EPD_HW_Init_GUI();
+    EXPECT_FALSE(epdsim::asleep());
+    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+}
+
 int busy_reads()
 {
     int reads = 0;
@@ -189,20 +260,19 @@ TEST_F(DriverLink, BusyStuckHighEndsAtTheLimitAndLaterWaitsFailAtOnce)
     config.faults = epdsim::kBusyStuckHigh;
     start(config);
     EPD_Set_Busy_Timeout(50);
-    testing::internal::CaptureStdout();
-    const auto begin = std::chrono::steady_clock::now();
+    OutputCapture printed(1);
     Epaper_READBUSY();
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_GE(waited, 0.05);
+    const std::string said = printed.take();
+    EXPECT_GE(epdsim::clock_ns(), 50000000) << "slept out the limit";
+    EXPECT_LT(epdsim::clock_ns(), 61000000) << "and not much more";
     EXPECT_NE(said.find("did not answer"), std::string::npos) << said;
     EXPECT_NE(said.find("wiring"), std::string::npos) << said;
     EXPECT_TRUE(EPD_Failed());
 
     epdsim::clear_events();
-    testing::internal::CaptureStdout();
+    OutputCapture printed_again(1);
     Epaper_READBUSY();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "said once";
+    EXPECT_EQ(printed_again.take(), "") << "said once";
     EXPECT_EQ(busy_reads(), 0) << "fails at once";
 }
 
@@ -211,9 +281,9 @@ TEST_F(DriverLink, FailedBusyReadIsAFailureAtOnce)
     epdsim::Config config;
     config.faults = epdsim::kBusyReadFails;
     start(config);
-    testing::internal::CaptureStdout();
+    OutputCapture printed(1);
     Epaper_READBUSY();
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = printed.take();
     EXPECT_EQ(busy_reads(), 1);
     EXPECT_NE(said.find("could not be read"), std::string::npos) << said;
     EXPECT_TRUE(EPD_Failed());

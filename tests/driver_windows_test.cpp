@@ -13,6 +13,7 @@
 #include "epd_commands.h"
 #include "support/panel_fixture.h"
 #include "support/traffic.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ Tokens data_tokens(const uint8_t *bytes, size_t count)
 }
 
 const Tokens kPartialStart =
-    join({{"rst 0", "rst 1"}, command(kBorderWaveform, {kBorderPartialRefresh})});
+    join({{"rst 0", "sleep 10ms", "rst 1", "sleep 10ms"},
+          command(kBorderWaveform, {kBorderPartialRefresh})});
 const Tokens kPartialRefresh = join(
     {command(kDisplayUpdateControl2, {kUpdatePartial}), command(kMasterActivation), {"busy"}});
 
@@ -64,9 +66,9 @@ protected:
     // Runs `call` and returns what it printed.
     std::string printed_by(const std::function<void()> &call)
     {
-        testing::internal::CaptureStdout();
+        OutputCapture printed(1);
         call();
-        return testing::internal::GetCapturedStdout();
+        return printed.take();
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include "epd_sim.h"
 #include "support/process.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -25,17 +26,10 @@ class ExampleProgram : public testing::TestWithParam<Example> {
 protected:
     ProcessResult run(const std::string &faults)
     {
-        dir_ = fs::path(testing::TempDir()) /
-               (std::string(GetParam().name) + "-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = fs::path(scratch_dir());
         return run_process({GetParam().path},
                            {"EPD_SIM_FRAMES=" + (dir_ / "frames").string(), "EPD_SIM_FAULT=" + faults},
                            dir_.string(), 60);
-    }
-    void TearDown() override
-    {
-        if (!HasFailure()) fs::remove_all(dir_);
     }
     fs::path dir_;
 };

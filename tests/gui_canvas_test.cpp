@@ -8,6 +8,7 @@
 
 #include "epd_gui.h"
 #include "support/plane_art.h"
+#include "support/scratch.h"
 
 using plane_art::Pixels;
 
@@ -218,15 +219,15 @@ TEST(GuiCanvas, ImageInitRefusesGeometryBeyondThePlanes)
         Image_Init(BWimage, 122, 250, 90, 255);
         Gui_SetMirror(2);
         const GuiImage before = Image;
-        testing::internal::CaptureStdout();
+        OutputCapture printed(1);
         Image_Init(RWimage, c.width, c.height, 0, 0);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(printed.take(), c.line);
         EXPECT_TRUE(SameImage(Image, before));
     }
     // Exactly the planes' size is taken.
-    testing::internal::CaptureStdout();
+    OutputCapture printed_valid(1);
     Image_Init(RWimage, 128, 250, 0, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(printed_valid.take(), "");
     EXPECT_EQ(Image.mem_width, 128);
 }
 

@@ -12,6 +12,7 @@
 
 #include "epd_gui.h"
 #include "support/plane_art.h"
+#include "support/scratch.h"
 
 using plane_art::Block;
 using plane_art::Painted;
@@ -375,9 +376,9 @@ TEST(GuiShapes, CircleCentreOnTheEdgeIsClippedBeyondItIsReported)
     for (const Case &c : cases) {
         SCOPED_TRACE("centre (" + std::to_string(c.xc) + ", " + std::to_string(c.yc) + ")");
         plane_art::Landscape();
-        testing::internal::CaptureStdout();
+        OutputCapture printed(1);
         Gui_Draw_Circle(c.xc, c.yc, 9, GUI_BLACK, FILL_SOLID, 1);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.reported ? message : "");
+        EXPECT_EQ(printed.take(), c.reported ? message : "");
         EXPECT_EQ(Painted(), c.expected);
     }
 }

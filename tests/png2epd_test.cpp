@@ -19,6 +19,7 @@
 #include "pngio.h"
 #include "support/panel_fixture.h"
 #include "support/process.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -257,7 +258,7 @@ TEST(Png2EpdLibrary, EveryTruncationOfAFileIsAnError)
 
 std::string temp_path(const std::string &name)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "png2epd";
+    const fs::path dir = fs::path(scratch_dir()) / "png2epd";
     fs::create_directories(dir);
     return (dir / name).string();
 }
@@ -395,7 +396,7 @@ std::vector<epdsim::Colour> shown_by_show_picture(const std::string &name,
                                                   const std::vector<std::string> &args,
                                                   ProcessResult &r)
 {
-    const fs::path frames = fs::path(testing::TempDir()) / ("show-picture-" + name);
+    const fs::path frames = fs::path(scratch_dir()) / ("show-picture-" + name);
     fs::remove_all(frames);
     std::vector<std::string> argv = {SHOW_PICTURE_PATH};
     argv.insert(argv.end(), args.begin(), args.end());

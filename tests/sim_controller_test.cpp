@@ -9,6 +9,7 @@
 #include "epd_commands.h"
 #include "epd_sim.h"
 #include "support/sim_stream.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -203,6 +204,7 @@ TEST_F(SimController, DeepSleepIgnoresTrafficUntilHardwareReset) {
     ASSERT_EQ(epdsim::findings().size(), 1u) << all_findings();
     EXPECT_NE(epdsim::findings()[0].find("deep sleep"), std::string::npos);
 
+    lguSleep(0.1);  // the controller's time to settle into deep sleep
     link.hardware_reset();
     EXPECT_FALSE(epdsim::asleep());
     link.position(kXIncrementYIncrement, 0, 0);
@@ -229,11 +231,13 @@ TEST_F(SimController, HardwareResetKeepsRegistersAndRaisesBusy) {
     link.position(kXDecrementYIncrement, 6, 40);
     lgGpioWrite(link.chip, epdsim::kResetLine, 0);
     EXPECT_TRUE(epdsim::in_reset());
+    lguSleep(0.01);
     lgGpioWrite(link.chip, epdsim::kResetLine, 1);
     EXPECT_FALSE(epdsim::in_reset());
     EXPECT_TRUE(epdsim::busy());
     EXPECT_EQ(lgGpioRead(link.chip, epdsim::kBusyLine), 1);
     ASSERT_TRUE(link.wait_idle());
+    lguSleep(0.01);
     link.cmd(kWriteRamBlackWhite, {0x01, 0x80});  // X down from byte 6
     EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 6, 40), 0x80);
     EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 5, 40), 0x01);
@@ -319,6 +323,31 @@ TEST_F(SimController, CheckerFlagsEachMisuse) {
              lgGpioWrite(l.chip, epdsim::kResetLine, 0);
              l.cmd(kWriteRamBlackWhite);
          }},
+        // Timing: the waits around a reset and after deep sleep, and a refresh while busy.
+        {"reset held low for 0.0 ms, less than 10.0 ms",
+         [](const Link &l) {
+             lgGpioWrite(l.chip, epdsim::kResetLine, 0);
+             lgGpioWrite(l.chip, epdsim::kResetLine, 1);
+         }},
+        {"software reset (0x12) 2.0 ms after the reset ended, sooner than 10.0 ms",
+         [](const Link &l) {
+             lgGpioWrite(l.chip, epdsim::kResetLine, 0);
+             lguSleep(0.01);
+             lgGpioWrite(l.chip, epdsim::kResetLine, 1);
+             l.wait_idle();  // the reset's own busy time is shorter than the wait needed
+             l.cmd(kSoftwareReset);
+         }},
+        {"reset 0.0 ms after deep sleep began, sooner than 100.0 ms",
+         [](const Link &l) {
+             l.cmd(kDeepSleepMode, {kEnterDeepSleep});
+             l.hardware_reset();
+         }},
+        {"master activation (0x20) while busy",
+         [](const Link &l) {
+             l.cmd(kDisplayUpdateControl2, {kUpdateFull});
+             l.cmd(kMasterActivation);
+             l.cmd(kMasterActivation);
+         }},
         {"write to line 5, which is not claimed",
          [](const Link &l) { lgGpioWrite(l.chip, 5, 1); }},
         {"write to line 24, which is claimed as an input",
@@ -382,10 +411,10 @@ TEST_F(SimController, FindingsNameEveryCommandAndItsDataCount) {
 
 TEST_F(SimController, RepeatedMisuseIsSaidOnceOnStandardError) {
     Link link;
-    ::testing::internal::CaptureStderr();
+    OutputCapture errors(2);
     link.cmd(0xEE);
     link.cmd(0xEE);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = errors.take();
     EXPECT_EQ(epdsim::findings().size(), 2u);
     EXPECT_EQ(err, "epd-sim: unknown command 0xEE\n");
 }

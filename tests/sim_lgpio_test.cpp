@@ -8,12 +8,13 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
+#include <cmath>
 #include <vector>
 
 #include "epd_commands.h"
 #include "epd_sim.h"
 #include "support/sim_stream.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -24,34 +25,36 @@ protected:
     void SetUp() override { epdsim::reset(); }
 };
 
-TEST_F(SimLgpio, HandlesCountFromZeroPerKind) {
+TEST_F(SimLgpio, OneHandleTableForEveryKindLowestFreeSlotFirst) {
     EXPECT_EQ(lgGpiochipOpen(0), 0);
-    EXPECT_EQ(lgSpiOpen(0, 0, 8000000, 0), 0);
-    EXPECT_EQ(lgGpiochipOpen(4), 1);
-    EXPECT_EQ(lgI2cOpen(1, 0x3C, 0), 0);
-    EXPECT_EQ(lgSerialOpen("/dev/serial0", 115200, 0), 0);
-    EXPECT_EQ(lgSpiOpen(0, 0, 8000000, 0), 1);
+    EXPECT_EQ(lgSpiOpen(0, 0, 8000000, 0), 1) << "on a Pi the chip is 0 and SPI 1";
+    EXPECT_EQ(lgI2cOpen(1, 0x3C, 0), 2);
+    EXPECT_EQ(lgSerialOpen("/dev/serial0", 115200, 0), 3);
+    EXPECT_EQ(lgSpiClose(1), 0);
+    EXPECT_EQ(lgGpiochipOpen(1), 1) << "the freed slot is used again";
+    EXPECT_EQ(lgSpiOpen(0, 0, 8000000, 0), 4);
+
+    // A handle of the wrong kind is unknown to the call.
+    const char byte = 0x12;
+    EXPECT_EQ(lgSpiWrite(0, &byte, 1), LG_BAD_HANDLE) << "SPI write on the chip's handle";
+    EXPECT_EQ(lgGpioClaimOutput(4, 0, 17, 0), LG_BAD_HANDLE) << "claim on the SPI handle";
+    EXPECT_EQ(lgSerialWriteByte(2, 0x41), LG_BAD_HANDLE);
+    EXPECT_EQ(lgI2cClose(3), LG_BAD_HANDLE);
+    EXPECT_EQ(lgGpiochipClose(4), LG_BAD_HANDLE);
 }
 
 TEST_F(SimLgpio, OpensFailWithTheLibrarysCodes) {
-    EXPECT_EQ(lgGpiochipOpen(1), LG_CANNOT_OPEN_CHIP);
+    EXPECT_EQ(lgGpiochipOpen(4), LG_CANNOT_OPEN_CHIP) << "a Pi 4 has no chip 4";
     EXPECT_EQ(lgSpiOpen(0, 1, 8000000, 0), LG_SPI_OPEN_FAILED);
     EXPECT_EQ(lgSpiOpen(1, 0, 8000000, 0), LG_SPI_OPEN_FAILED);
-    EXPECT_EQ(lgI2cOpen(0, 0x3C, 0), LG_I2C_OPEN_FAILED);
+    EXPECT_EQ(lgI2cOpen(0, 0x3C, 0), LG_BAD_I2C_BUS);
     EXPECT_EQ(lgSerialOpen("/dev/ttyUSB0", 9600, 0), LG_SERIAL_OPEN_FAILED);
     EXPECT_EQ(lgSerialOpen(nullptr, 9600, 0), LG_SERIAL_OPEN_FAILED);
-
-    epdsim::Config only4;
-    only4.chips = {4};
-    epdsim::reset(only4);
-    EXPECT_EQ(lgGpiochipOpen(0), LG_CANNOT_OPEN_CHIP);
-    EXPECT_EQ(lgGpiochipOpen(4), 0);
 
     epdsim::Config faults;
     faults.faults = epdsim::kChipOpenFails | epdsim::kSpiOpenFails;
     epdsim::reset(faults);
     EXPECT_EQ(lgGpiochipOpen(0), LG_CANNOT_OPEN_CHIP);
-    EXPECT_EQ(lgGpiochipOpen(4), LG_CANNOT_OPEN_CHIP);
     EXPECT_EQ(lgSpiOpen(0, 0, 8000000, 0), LG_SPI_OPEN_FAILED);
 }
 
@@ -77,54 +80,116 @@ TEST_F(SimLgpio, BadOrClosedHandlesAreRefused) {
     EXPECT_EQ(lgI2cClose(0), LG_BAD_HANDLE);
 }
 
-TEST_F(SimLgpio, LinesMustBeClaimedAndUsedTheirWay) {
+TEST_F(SimLgpio, LinesAreClaimedAsTheLibraryDoes) {
     const int h = lgGpiochipOpen(0);
-    EXPECT_EQ(lgGpioRead(h, 24), LG_GPIO_NOT_ALLOCATED);
-    EXPECT_EQ(lgGpioWrite(h, 17, 1), LG_GPIO_NOT_ALLOCATED);
     EXPECT_EQ(lgGpioFree(h, 17), LG_GPIO_NOT_ALLOCATED);
 
+    // A second claim through the same handle succeeds and changes nothing.
     EXPECT_EQ(lgGpioClaimOutput(h, 0, 17, 1), 0);
-    EXPECT_EQ(lgGpioClaimOutput(h, 0, 17, 1), LG_GPIO_BUSY);
-    EXPECT_EQ(lgGpioClaimInput(h, LG_SET_PULL_UP, 17), LG_GPIO_BUSY);
-    EXPECT_EQ(lgGpioRead(h, 17), 1) << "an output reads back its level";
+    EXPECT_EQ(lgGpioClaimOutput(h, 0, 17, 0), 0);
+    EXPECT_EQ(lgGpioClaimInput(h, LG_SET_PULL_DOWN, 17), 0);
+    EXPECT_EQ(lgGpioRead(h, 17), 1) << "still an output at its first level";
+    EXPECT_FALSE(epdsim::in_reset());
 
     EXPECT_EQ(lgGpioClaimInput(h, LG_SET_PULL_UP, 5), 0);
     EXPECT_EQ(lgGpioRead(h, 5), 1) << "pull-up with nothing driving";
-    EXPECT_EQ(lgGpioWrite(h, 5, 0), LG_GPIO_NOT_AN_OUTPUT);
     EXPECT_EQ(lgGpioClaimInput(h, LG_SET_PULL_DOWN, 6), 0);
     EXPECT_EQ(lgGpioRead(h, 6), 0);
-
     EXPECT_EQ(lgTxPwm(h, 17, 1000.0f, 50.0f, 0, 0), 0);
-    EXPECT_EQ(lgTxPwm(h, 18, 1000.0f, 50.0f, 0, 0), LG_GPIO_NOT_ALLOCATED);
-    EXPECT_EQ(lgTxPwm(h, 5, 1000.0f, 50.0f, 0, 0), LG_GPIO_NOT_AN_OUTPUT);
     EXPECT_LT(lgGpioClaimOutput(h, 0, 54, 0), 0) << "the chip has lines 0-53";
+    EXPECT_TRUE(epdsim::findings().empty());
+
+    // Reads, writes and PWM on lines not claimed as they need claim them, with a finding.
+    EXPECT_EQ(lgGpioRead(h, 7), 0) << "claimed as an input without pull";
+    EXPECT_EQ(lgGpioWrite(h, 8, 1), 0) << "claimed as an output";
+    EXPECT_EQ(lgGpioRead(h, 8), 1);
+    EXPECT_EQ(lgGpioWrite(h, 5, 0), 0) << "an input switches to an output";
+    EXPECT_EQ(lgGpioRead(h, 5), 0);
+    EXPECT_EQ(lgTxPwm(h, 18, 1000.0f, 50.0f, 0, 0), 0);
+    EXPECT_EQ(epdsim::findings(),
+              (std::vector<std::string>{"read of line 7, which is not claimed",
+                                        "write to line 8, which is not claimed",
+                                        "write to line 5, which is claimed as an input",
+                                        "PWM on line 18, which is not claimed"}));
+
+    // Another handle, or another program, holding a line makes it busy.
+    const int other = lgGpiochipOpen(1);
+    EXPECT_EQ(lgGpioClaimOutput(other, 0, 17, 0), 0) << "another chip's line 17 is its own";
+    const int second = lgGpiochipOpen(0);
+    EXPECT_EQ(lgGpioClaimOutput(second, 0, 17, 0), LG_GPIO_BUSY);
+    EXPECT_EQ(lgGpioWrite(second, 17, 0), LG_GPIO_BUSY);
+    EXPECT_EQ(lgGpioFree(second, 17), LG_GPIO_NOT_ALLOCATED);
+    EXPECT_FALSE(epdsim::in_reset()) << "the refused calls drove nothing";
 
     EXPECT_EQ(lgGpioFree(h, 5), 0);
-    EXPECT_EQ(lgGpioRead(h, 5), LG_GPIO_NOT_ALLOCATED);
+    EXPECT_EQ(lgGpioClaimInput(second, 0, 5), 0) << "free again";
+
+    epdsim::Config held;
+    held.held_lines = {25};
+    epdsim::reset(held);
+    const int chip = lgGpiochipOpen(0);
+    EXPECT_EQ(lgGpioClaimOutput(chip, 0, 25, 0), LG_GPIO_BUSY);
+    EXPECT_EQ(lgGpioRead(chip, 25), LG_GPIO_BUSY);
 
     // Closing the chip frees what it held.
-    EXPECT_EQ(lgGpiochipClose(h), 0);
+    epdsim::reset();
+    const int first = lgGpiochipOpen(0);
+    EXPECT_EQ(lgGpioClaimOutput(first, 0, 17, 1), 0);
+    EXPECT_EQ(lgGpiochipClose(first), 0);
     const int again = lgGpiochipOpen(0);
     EXPECT_EQ(lgGpioClaimOutput(again, 0, 17, 1), 0);
-    EXPECT_EQ(lgGpioClaimInput(again, 0, 6), 0);
 }
 
-TEST_F(SimLgpio, ChipInfoNamesTheChip) {
+TEST_F(SimLgpio, PwmChecksFrequencyAndDuty) {
+    const int h = lgGpiochipOpen(0);
+    lgGpioClaimOutput(h, 0, 18, 0);
     struct Case {
-        int chip;
-        const char *name, *label;
+        float frequency, duty;
+        int result;
     };
-    for (const Case &c : {Case{0, "gpiochip0", "pinctrl-bcm2711"}, Case{4, "gpiochip4", "pinctrl-rp1"}}) {
-        epdsim::reset();
-        const int h = lgGpiochipOpen(c.chip);
-        lgChipInfo_t info;
-        std::memset(&info, 0x55, sizeof info);
-        ASSERT_EQ(lgGpioGetChipInfo(h, &info), 0);
-        EXPECT_EQ(info.lines, 54u);
-        EXPECT_STREQ(info.name, c.name);
-        EXPECT_STREQ(info.label, c.label);
-        EXPECT_EQ(lgGpioGetChipInfo(h + 1, &info), LG_BAD_HANDLE);
+    for (const Case &c : {Case{0.1f, 0.0f, 0}, Case{10000.0f, 100.0f, 0}, Case{0.0f, 50.0f, 0},
+                          Case{0.05f, 50.0f, LG_BAD_PWM_FREQ}, Case{10001.0f, 50.0f, LG_BAD_PWM_FREQ},
+                          Case{-1.0f, 50.0f, LG_BAD_PWM_FREQ}, Case{50.0f, -0.5f, LG_BAD_PWM_DUTY},
+                          Case{50.0f, 100.5f, LG_BAD_PWM_DUTY}, Case{50.0f, std::nanf(""), LG_BAD_PWM_DUTY}}) {
+        EXPECT_EQ(lgTxPwm(h, 18, c.frequency, c.duty, 0, 0), c.result) << c.frequency << " Hz " << c.duty;
     }
+}
+
+TEST_F(SimLgpio, SpiRefusesWhatSpidevRefuses) {
+    const int s = lgSpiOpen(0, 0, 8000000, 0);
+    std::vector<char> buffer(65537, 0x00);  // 0x00 is a harmless command to the controller
+    std::vector<char> rx(buffer.size());
+    EXPECT_EQ(lgSpiWrite(s, buffer.data(), 4096), 4096);
+    EXPECT_EQ(lgSpiWrite(s, buffer.data(), 4097), LG_SPI_XFER_FAILED) << "longer than spidev's buffer";
+    EXPECT_EQ(lgSpiWrite(s, buffer.data(), 65537), LG_BAD_SPI_COUNT);
+    EXPECT_EQ(lgSpiXfer(s, buffer.data(), rx.data(), 4097), LG_SPI_XFER_FAILED);
+    EXPECT_EQ(lgSpiRead(s, rx.data(), 65537), LG_BAD_SPI_COUNT);
+    EXPECT_EQ(lgSpiRead(s, rx.data(), 4097), LG_SPI_XFER_FAILED);
+    int sent = 0;
+    for (const auto &e : epdsim::events()) sent += static_cast<int>(e.bytes.size());
+    EXPECT_EQ(sent, 4096) << "a refused transfer sends nothing";
+}
+
+TEST_F(SimLgpio, ChipInfoNamesEachBoardsChips) {
+    for (epdsim::Board board : epdsim::all_boards()) {
+        const epdsim::BoardProfile &profile = epdsim::board_profile(board);
+        SCOPED_TRACE(profile.name);
+        epdsim::Config config;
+        config.chips = profile.chips;
+        epdsim::reset(config);
+        for (const epdsim::Chip &chip : profile.chips) {
+            const int h = lgGpiochipOpen(chip.number);
+            ASSERT_GE(h, 0);
+            lgChipInfo_t info;
+            std::memset(&info, 0x55, sizeof info);
+            ASSERT_EQ(lgGpioGetChipInfo(h, &info), 0);
+            EXPECT_EQ(info.lines, 54u);
+            EXPECT_EQ(std::string(info.name), "gpiochip" + std::to_string(chip.number));
+            EXPECT_EQ(std::string(info.label), chip.label);
+        }
+    }
+    epdsim::reset();
+    EXPECT_EQ(lgGpioGetChipInfo(0, nullptr), LG_BAD_HANDLE);
 }
 
 struct BusyCase {
@@ -188,9 +253,10 @@ TEST_F(SimLgpio, SpiTransfers) {
 TEST_F(SimLgpio, SerialPortQueuesWhatItReceives) {
     const int p = lgSerialOpen("/dev/ttyAMA0", 115200, 0);
     ASSERT_GE(p, 0);
-    EXPECT_EQ(lgSerialReadByte(p), LG_INIT_FAILED) << "nothing received yet";
+    EXPECT_EQ(lgSerialReadByte(p), LG_SERIAL_READ_NO_DATA) << "nothing received yet";
     char none[4];
-    EXPECT_EQ(lgSerialRead(p, none, 4), 0);
+    EXPECT_EQ(lgSerialRead(p, none, 4), LG_SERIAL_READ_NO_DATA);
+    EXPECT_EQ(lgSerialWrite(p, "x", 0), LG_BAD_SERIAL_PARAM);
     epdsim::serial_receive({'h', 'i', '!'});
     EXPECT_EQ(lgSerialReadByte(p), 'h');
     char rx[8] = {};
@@ -202,20 +268,49 @@ TEST_F(SimLgpio, SerialPortQueuesWhatItReceives) {
     EXPECT_EQ(lgSerialClose(p), 0);
 }
 
-TEST_F(SimLgpio, SleepReallySleepsAndIsRecorded) {
+TEST_F(SimLgpio, VirtualSleepsMoveTheOneClockAndAreRecorded) {
+    const uint64_t wall_before = lguTimestamp();
+    lguSleep(0.02);
+    EXPECT_EQ(epdsim::clock_ns(), 20000000);
+    EXPECT_EQ(lguTimestamp() - wall_before, 20000000u) << "timestamps on the same clock";
+    EXPECT_NEAR(lguTime(), static_cast<double>(lguTimestamp()) / 1e9, 1e-6);
+    lguSleep(0);  // no time at all
+    lguSleep(-1);
+    lguSleep(std::nan(""));
+    EXPECT_EQ(epdsim::clock_ns(), 20000000);
+    ASSERT_EQ(epdsim::events().size(), 4u);
+    EXPECT_EQ(epdsim::events()[0].kind, Kind::Sleep);
+    EXPECT_DOUBLE_EQ(epdsim::events()[0].reals.at(0), 0.02);
+}
+
+TEST_F(SimLgpio, RealClockSleepsAndReadsTheWallClock) {
+    epdsim::Config config;
+    config.clock = epdsim::Clock::Real;
+    epdsim::reset(config);
     const auto start = std::chrono::steady_clock::now();
     lguSleep(0.02);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
-    ASSERT_EQ(epdsim::events().size(), 1u);
-    EXPECT_EQ(epdsim::events()[0].kind, Kind::Sleep);
-    EXPECT_DOUBLE_EQ(epdsim::events()[0].reals.at(0), 0.02);
-    lguSleep(0);  // returns at once
-    lguSleep(-1);
-    EXPECT_EQ(epdsim::events().size(), 3u);
+    EXPECT_GE(epdsim::clock_ns(), 20000000);
+    const double wall = std::chrono::duration<double>(
+                            std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_NEAR(lguTime(), wall, 1.0);
+}
+
+TEST_F(SimLgpio, BusyPeriodsRunOnTheVirtualClock) {
+    epdsim::Config config;
+    config.timing = epdsim::Timing::Lifelike;
+    epdsim::reset(config);
+    simtest::Link link;
+    link.cmd(0x22, {0xF7});
+    link.cmd(0x20);
+    lguSleep(14.9);
+    EXPECT_TRUE(epdsim::busy()) << "a full refresh takes 15 s";
+    lguSleep(0.2);
+    EXPECT_FALSE(epdsim::busy());
 }
 
 TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
-    const std::string trace = ::testing::TempDir() + "sim_lgpio_trace.txt";
+    const std::string trace = scratch_dir() + "sim_lgpio_trace.txt";
     epdsim::Config config;
     config.trace_path = trace;
     config.timing = epdsim::Timing::Lifelike;  // busy still high at the read below
@@ -225,8 +320,9 @@ TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
     lgGpioClaimOutput(h, 0, 25, 0);
     lgGpioClaimInput(h, 32, 24);
     const int s = lgSpiOpen(0, 0, 8000000, 0);
+    lguSleep(0.01);
     lgGpioWrite(h, 17, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // out of the reset's busy time
+    lguSleep(0.01);  // out of the reset's busy time
     const char cmd = kSoftwareReset;
     lgSpiWrite(s, &cmd, 1);
     lgGpioRead(h, 24);
@@ -240,14 +336,16 @@ TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
         "lgGpioClaimOutput(0, 0, 17, 0) = 0",
         "lgGpioClaimOutput(0, 0, 25, 0) = 0",
         "lgGpioClaimInput(0, 32, 24) = 0",
-        "lgSpiOpen(0, 0, 8000000, 0) = 0",
+        "lgSpiOpen(0, 0, 8000000, 0) = 1",
+        "lguSleep(0.010000)",
         "lgGpioWrite(0, 17, 1) = 0",
-        "lgSpiWrite(0, [12], 1) = 1 dc=0",
+        "lguSleep(0.010000)",
+        "lgSpiWrite(1, [12], 1) = 1 dc=0",
         "lgGpioRead(0, 24) = 1",
         "lguSleep(0.010000)",
         "lgTxPwm(0, 25, 1000.000000, 25.000000, 0, 0) = 0",
-        "lgSerialOpen(\"/dev/ttyS0\", 9600, 0) = 0",
-        "lgGpioWrite(0, 3, 1) = -80",
+        "lgSerialOpen(\"/dev/ttyS0\", 9600, 0) = 2",
+        "lgGpioWrite(0, 3, 1) = 0",
     };
     std::vector<std::string> got;
     for (const epdsim::Event &e : epdsim::events()) got.push_back(e.str());
@@ -259,9 +357,29 @@ TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     // The controller's reading of a command byte comes before the call that carried it.
     std::vector<std::string> want = expected;
-    want.insert(want.begin() + 6, "# command: software reset (0x12)");
+    want.insert(want.begin() + 8, "# command: software reset (0x12)");
     want.insert(want.end() - 1, "# finding: write to line 3, which is not claimed");
     EXPECT_EQ(lines, want);
+}
+
+// A program run from the environment keeps no event list: the checker works from the
+// controller's own state, and the trace file still gets every call.
+TEST_F(SimLgpio, WithoutKeptEventsTheCheckerAndTraceStillWork) {
+    const std::string trace = scratch_dir() + "sim_lgpio_kept_trace.txt";
+    epdsim::Config config;
+    config.keep_events = false;
+    config.trace_path = trace;
+    epdsim::reset(config);
+    simtest::Link link;
+    for (int i = 0; i < 1000; ++i) link.cmd(0x24, {0xFF, 0xFF});
+    link.cmd(0x99);
+    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{"unknown command 0x99"});
+    epdsim::reset();  // closes the trace
+    std::ifstream in(trace);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    EXPECT_GT(lines, 6000) << "every write of the data/command line and every byte";
 }
 
 TEST_F(SimLgpio, ErrorTexts) {

@@ -12,6 +12,7 @@
 #include "epd_commands.h"
 #include "epd_sim.h"
 #include "support/sim_stream.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ protected:
     void TearDown() override { epdsim::reset(); }
 
     fs::path fresh_dir(const std::string &name) {
-        const fs::path dir = fs::path(::testing::TempDir()) / name;
+        const fs::path dir = fs::path(scratch_dir()) / name;
         fs::remove_all(dir);
         return dir;
     }
@@ -68,9 +69,9 @@ TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
     epdsim::reset(config);
     simtest::Link link;
     draw_pattern(link);
-    ::testing::internal::CaptureStderr();
+    OutputCapture errors(2);
     ASSERT_TRUE(link.refresh(kUpdateFull));
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = errors.take();
     EXPECT_NE(err.find("epd-sim: panel pictures go to " + dir.string() + "/"), std::string::npos)
         << err;
 
@@ -134,11 +135,18 @@ public:
         for (const auto &[name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
     }
     static constexpr const char *kNames[] = {"EPD_SIM_FRAMES", "EPD_SIM_SCALE", "EPD_SIM_TIMING",
-                                             "EPD_SIM_TRACE",  "EPD_SIM_FAULT", "EPD_SIM_CHIPS"};
+                                             "EPD_SIM_TRACE",  "EPD_SIM_FAULT", "EPD_SIM_BOARD",
+                                             "EPD_SIM_CLOCK",  "EPD_SIM_HELD"};
 
 private:
     std::vector<std::pair<std::string, std::string>> saved_;
 };
+
+std::vector<int> chip_numbers(const epdsim::Config &c) {
+    std::vector<int> numbers;
+    for (const epdsim::Chip &chip : c.chips) numbers.push_back(chip.number);
+    return numbers;
+}
 
 struct EnvCase {
     const char *name;
@@ -154,18 +162,21 @@ TEST_F(SimOutput, ConfigurationFromEnvironment) {
          [](const Config &c) {
              return c.frame_dir == "epd-frames" && c.scale == 3 &&
                     c.timing == epdsim::Timing::Short && c.trace_path.empty() && c.faults == 0 &&
-                    c.chips == std::vector<int>{0, 4};
+                    chip_numbers(c) == std::vector<int>{0, 1} && c.clock == epdsim::Clock::Real &&
+                    c.held_lines.empty() && !c.keep_events;
          },
          ""},
         {"all set",
          {{"EPD_SIM_FRAMES", "pics/"}, {"EPD_SIM_SCALE", "16"}, {"EPD_SIM_TIMING", "lifelike"},
           {"EPD_SIM_TRACE", "run.trace"}, {"EPD_SIM_FAULT", "no-panel, busy-read"},
-          {"EPD_SIM_CHIPS", "4"}},
+          {"EPD_SIM_BOARD", "pi5-old-kernel"}, {"EPD_SIM_CLOCK", "virtual"},
+          {"EPD_SIM_HELD", "25, 8"}},
          [](const Config &c) {
              return c.frame_dir == "pics" && c.scale == 16 &&
                     c.timing == epdsim::Timing::Lifelike && c.trace_path == "run.trace" &&
                     c.faults == (epdsim::kNoPanel | epdsim::kBusyReadFails) &&
-                    c.chips == std::vector<int>{4};
+                    chip_numbers(c) == std::vector<int>{0, 1, 4} &&
+                    c.clock == epdsim::Clock::Virtual && c.held_lines == std::vector<int>{25, 8};
          },
          ""},
         {"other faults",
@@ -187,16 +198,21 @@ TEST_F(SimOutput, ConfigurationFromEnvironment) {
          [](const Config &c) { return c.timing == epdsim::Timing::Short; }, "EPD_SIM_TIMING=slow"},
         {"fault", {{"EPD_SIM_FAULT", "no-panel,smoke"}},
          [](const Config &c) { return c.faults == epdsim::kNoPanel; }, "'smoke'"},
-        {"chips", {{"EPD_SIM_CHIPS", "0,x"}},
-         [](const Config &c) { return c.chips == std::vector<int>{0, 4}; }, "EPD_SIM_CHIPS=0,x"},
+        {"board", {{"EPD_SIM_BOARD", "pi9"}},
+         [](const Config &c) { return chip_numbers(c) == std::vector<int>{0, 1}; },
+         "EPD_SIM_BOARD=pi9"},
+        {"clock", {{"EPD_SIM_CLOCK", "fast"}},
+         [](const Config &c) { return c.clock == epdsim::Clock::Real; }, "EPD_SIM_CLOCK=fast"},
+        {"held", {{"EPD_SIM_HELD", "25,x"}},
+         [](const Config &c) { return c.held_lines == std::vector<int>{25}; }, "'x'"},
     };
     for (const EnvCase &c : cases) {
         SCOPED_TRACE(c.name);
         ScopedEnvironment env;
         for (const auto &[name, value] : c.vars) setenv(name, value, 1);
-        ::testing::internal::CaptureStderr();
+        OutputCapture errors(2);
         const epdsim::Config config = epdsim::config_from_environment();
-        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string err = errors.take();
         EXPECT_TRUE(c.holds(config));
         if (*c.warning) {
             EXPECT_NE(err.find(c.warning), std::string::npos) << err;

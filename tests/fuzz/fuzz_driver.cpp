@@ -8,11 +8,10 @@
 //     set up as the driver expects (see ControllerCheck);
 //   - window data is read only as far as the window needs (buffers are exactly that size);
 //   - EPD_Shift_Row gives six fill bits and then the row's first 122 bits.
-// Busy waits are bounded by a short busy time limit; -timeout catches any hang.
+// The emulator runs on its virtual clock, so busy waits and pauses cost no wall time; busy
+// waits are bounded by a short busy time limit, and -timeout catches any hang.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,39 +27,6 @@
 #include "board_lgpio.h"
 #include "epd_commands.h"
 #include "epd_sim.h"
-
-// The driver's millisecond pauses (reset pulse, deep sleep, busy polling) and the
-// emulator's lguSleep are real sleeps, and the emulator's busy periods run by the
-// monotonic clock; at full length an input would take a good part of a second. Here a
-// sleep returns at once and moves the monotonic clock on by its length instead, so the
-// driver and the emulator see the same sequence of line levels and time limits as with
-// real sleeps, only without the waiting. Other clocks (libFuzzer's own) are untouched.
-namespace {
-long long skipped_ns = 0;
-}
-
-extern "C" int clock_gettime(clockid_t clock, struct timespec *now)
-{
-    const int result = (int)syscall(SYS_clock_gettime, clock, now);
-    if (result == 0 && clock == CLOCK_MONOTONIC) {
-        const long long ns = (long long)now->tv_nsec + skipped_ns;
-        now->tv_sec += ns / 1000000000;
-        now->tv_nsec = ns % 1000000000;
-    }
-    return result;
-}
-
-extern "C" int nanosleep(const struct timespec *request, struct timespec *remaining)
-{
-    if (request != nullptr && request->tv_sec >= 0 && request->tv_nsec >= 0) {
-        skipped_ns += (long long)request->tv_sec * 1000000000 + request->tv_nsec;
-    }
-    if (remaining != nullptr) {
-        remaining->tv_sec = 0;
-        remaining->tv_nsec = 0;
-    }
-    return 0;
-}
 
 namespace {
 
@@ -257,15 +223,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
 
     epdsim::Config config;
     config.timing = epdsim::Timing::Short;
+    config.clock = epdsim::Clock::Virtual;
     config.frame_dir.clear();
     if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
         config.faults = in.ConsumeIntegralInRange<unsigned>(0, 0x1F);
     }
-    switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-    case 0: config.chips = {4}; break;
-    case 1: config.chips = {0}; break;
-    case 2: config.chips = {}; break;
-    default: break;
+    const auto &boards = epdsim::all_boards();
+    const size_t board = in.ConsumeIntegralInRange<size_t>(0, boards.size());
+    if (board < boards.size()) {
+        config.chips = epdsim::board_profile(boards[board]).chips;
+    } else {
+        config.chips.clear();  // no GPIO chip at all
+    }
+    if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
+        // Another program holds one of the panel's lines.
+        const int lines[] = {RST_LINE, DC_LINE, BUSY_LINE};
+        config.held_lines = {lines[in.ConsumeIntegralInRange<int>(0, 2)]};
     }
     epdsim::reset(config);
     Lgpio_cpuinfo_path = in.ConsumeBool() ? pi5_cpuinfo.c_str() : pi4_cpuinfo.c_str();
@@ -364,5 +337,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
         epdsim::clear_events();
         controller.after_call();
     }
+    epdsim::reset(config);  // what this input built up is freed before the next
     return 0;
 }

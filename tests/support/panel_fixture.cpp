@@ -4,24 +4,25 @@
 
 #include "2in13_epd.h"
 #include "board_lgpio.h"
+#include "scratch.h"
 
-const std::string &pi4_cpuinfo_path()
+std::string pi4_cpuinfo_file()
 {
-    static const std::string path = [] {
-        std::string p = testing::TempDir() + "pi4-cpuinfo";
-        std::ofstream(p) << "Model\t\t: Raspberry Pi 4 Model B Rev 1.4\n";
-        return p;
-    }();
+    const std::string path = scratch_dir() + "pi4-cpuinfo";
+    std::ofstream(path) << epdsim::board_profile(epdsim::Board::Pi4).cpuinfo;
     return path;
 }
 
 void PanelTest::start(const epdsim::Config &config)
 {
     epdsim::reset(config);
-    Lgpio_cpuinfo_path = pi4_cpuinfo_path().c_str();
-    testing::internal::CaptureStdout();
+    // Read only when no chip names the board (a failed open): then it is a Pi 4's, whatever
+    // machine runs the tests.
+    cpuinfo_path_ = pi4_cpuinfo_file();
+    Lgpio_cpuinfo_path = cpuinfo_path_.c_str();
+    OutputCapture printed(1);
     EPD_GPIO_Init();
-    init_output = testing::internal::GetCapturedStdout();
+    init_output = printed.take();
     epdsim::clear_events();
 }
 

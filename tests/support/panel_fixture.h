@@ -1,4 +1,5 @@
-// A fresh emulator with the panel's lines and SPI opened by EPD_GPIO_Init, as on a Pi 4.
+// A fresh emulator (a Pi 4, by its chip's label) with the panel's lines and SPI opened by
+// EPD_GPIO_Init.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +17,12 @@ protected:
     void start(const epdsim::Config &config);
 
     std::string init_output;
+
+private:
+    std::string cpuinfo_path_;
 };
 
-// A cpuinfo file of a board that is not a Pi 5, for Lgpio_export.
-const std::string &pi4_cpuinfo_path();
+// Writes a Pi 4's /proc/cpuinfo into the running test's scratch folder and returns its path,
+// for Lgpio_export's fallback when no chip names the board (a failed open).
+std::string pi4_cpuinfo_file();
+

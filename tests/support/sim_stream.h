@@ -4,7 +4,6 @@
 
 #include <lgpio.h>
 
-#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -46,18 +45,22 @@ struct Link {
         data(bytes);
     }
 
-    // Polls the busy line as a driver would; false if it stays high for two seconds.
+    // Polls the busy line as a driver would, a millisecond apart; false if it stays high for
+    // twenty seconds of sleeping (longer than the slowest life-like refresh).
     bool wait_idle() const {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (lgGpioRead(chip, epdsim::kBusyLine) != 0) {
-            if (std::chrono::steady_clock::now() > limit) return false;
+        for (int slept_ms = 0; lgGpioRead(chip, epdsim::kBusyLine) != 0; ++slept_ms) {
+            if (slept_ms >= 20000) return false;
+            lguSleep(0.001);
         }
         return true;
     }
 
+    // Reset held low for 10 ms, then 10 ms before the first byte, as the controller needs.
     void hardware_reset() const {
         lgGpioWrite(chip, epdsim::kResetLine, 0);
+        lguSleep(0.010);
         lgGpioWrite(chip, epdsim::kResetLine, 1);
+        lguSleep(0.010);
         wait_idle();
     }
 

@@ -73,6 +73,9 @@ std::vector<std::string> tokens(const std::vector<epdsim::Event> &events)
             in_busy = e.result == 1;  // a read of 1 means the wait goes on
             continue;
         }
+        if (in_busy && e.kind == Kind::Sleep) {
+            continue;  // the wait's pause between two reads
+        }
         in_busy = false;
         if (e.kind == Kind::Write && e.args.size() == 3 && e.args[1] == epdsim::kDcLine) {
             continue;

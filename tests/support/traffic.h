@@ -1,5 +1,5 @@
 // The emulator's recorded lgpio calls as a readable token stream for driver tests:
-// "rst 0", "cmd 12", "data F9", "busy" (one busy wait, however many reads it took),
+// "rst 0", "cmd 12", "data F9", "busy" (one busy wait, however many reads and pauses it took),
 // "sleep 10ms"; data/command line writes are folded into the bytes they frame; anything
 // else appears as the emulator's own one-line rendering of the call.
 #pragma once
