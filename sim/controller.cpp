@@ -2,6 +2,7 @@
 // RAM address counters and windows, refreshes, deep sleep, and the protocol checker that
 // says when the host breaks the controller's rules.
 #include "sim_internal.h"
+#include "variants.h"
 
 #include <cstring>
 
@@ -63,6 +64,7 @@ void registers_to_defaults(Controller &c) {
     c.x = 0;
     c.y = 0;
     c.update_option = 0x00;
+    note_update_control(0x00);
 }
 
 uint8_t reverse_bits(uint8_t b) {
@@ -70,10 +72,6 @@ uint8_t reverse_bits(uint8_t b) {
     b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
     b = static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
     return b;
-}
-
-bool stored_bit(const uint8_t plane[kRamRows][kRamBytesPerRow], int column, int row) {
-    return (plane[row][column / 8] >> (7 - column % 8)) & 1;
 }
 
 // The X counter is six bits wide and the Y counter nine, so a counter that leaves its window
@@ -119,14 +117,7 @@ void redraw(Controller &c, uint8_t option) {
     for (int row = 0; row < kPanelRows; ++row) {
         for (int column = 0; column < kPanelColumns; ++column) {
             Colour &pixel = c.shown[row][column];
-            const bool white = stored_bit(c.ram24, column, row);
-            if (partial) {
-                // A partial refresh drives only black and white; red particles stay put.
-                if (pixel != Colour::Red) pixel = white ? Colour::White : Colour::Black;
-            } else {
-                const bool red = stored_bit(c.ram26, column, row);
-                pixel = red ? Colour::Red : (white ? Colour::White : Colour::Black);
-            }
+            pixel = redrawn_pixel(pixel, column, row, partial);
         }
     }
     ++c.redraws;
@@ -160,6 +151,9 @@ void apply(Controller &c) {
     case 0x11:
         c.entry_mode = p[0] & 0x07;
         break;
+    case 0x21:
+        note_update_control(p[1]);
+        break;
     case 0x22:
         c.update_option = p[0];
         break;
@@ -187,7 +181,7 @@ void apply(Controller &c) {
         c.y = wrap_y(y);
         break;
     }
-    default:  // 0x01, 0x18, 0x1A, 0x21, 0x3C shape the waveform only
+    default:  // 0x01, 0x18, 0x1A, 0x3C shape the waveform only
         break;
     }
 }
@@ -320,7 +314,8 @@ void reset_line_level(int level) {
         c.busy_until = Clock::time_point{};  // a controller in reset drives busy low
     } else if (!old && s.reset_level) {
         // Hardware reset: wakes from deep sleep, drops any half-sent command, keeps the
-        // registers and RAM.
+        // registers (unless the reset-clears variant is on) and RAM.
+        if (reset_clears_registers()) registers_to_defaults(c);
         c.asleep = false;
         c.command = -1;
         set_busy_for(2);
