@@ -4,22 +4,15 @@
 // predicts, stated here from the default run's pictures.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <functional>
-#include <map>
-#include <memory>
-#include <sstream>
 
 #include "epd_sim.h"
 #include "support/process.h"
+#include "support/program_frames.h"
 #include "test_picture.h"
 
-namespace fs = std::filesystem;
 using Colour = epdsim::Colour;
-using Picture = std::vector<Colour>;  // 250 x 122, row by row
 
 namespace {
 
@@ -29,80 +22,23 @@ constexpr int kSteps = 11;
 enum Frame { kClear, kFull, kPaint, kFast, kFastClear, kBaseMap, kFiveWindows, kOneWindow,
              kFiveBack, kOneBack, kClearAndSleep };
 
-struct SelftestRun {
-    ProcessResult process;
-    std::string trace;
-    std::vector<Picture> frames;
-    std::shared_ptr<void> cleanup;  // removes the run's folder unless the test failed
-};
-
-fs::path fresh_dir(const std::string &name)
+ProgramRun run_selftest(const std::string &variant, const std::vector<std::string> &args = {},
+                        const std::string &faults = "")
 {
-    std::string tag = name;
-    std::replace(tag.begin(), tag.end(), ',', '+');
-    const fs::path dir =
-        fs::path(testing::TempDir()) / ("selftest-" + tag + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::shared_ptr<void> remove_when_passed(const fs::path &dir)
-{
-    return std::shared_ptr<void>(nullptr, [dir](void *) {
-        if (!testing::Test::HasFailure()) {
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
-        }
-    });
-}
-
-std::vector<Picture> read_frames(const fs::path &folder)
-{
-    std::vector<fs::path> files;
-    if (fs::exists(folder)) {
-        for (const auto &entry : fs::directory_iterator(folder)) {
-            if (entry.path().filename().string().rfind("frame-", 0) == 0) {
-                files.push_back(entry.path());
-            }
-        }
-    }
-    std::sort(files.begin(), files.end());
-    std::vector<Picture> frames;
-    for (const fs::path &file : files) {
-        Picture picture;
-        EXPECT_TRUE(epdsim::read_png(file.string(), picture)) << file;
-        frames.push_back(picture);
-    }
-    return frames;
-}
-
-SelftestRun run_selftest(const std::string &variant, const std::vector<std::string> &args = {},
-                         const std::string &faults = "")
-{
-    SelftestRun run;
-    const fs::path dir = fresh_dir(variant.empty() ? "default" : variant);
-    run.cleanup = remove_when_passed(dir);
     std::vector<std::string> argv = {EPD_SELFTEST_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    run.process = run_process(argv,
-                              {"EPD_SIM_FRAMES=" + (dir / "frames").string(), "EPD_SIM_SCALE=1",
-                               "EPD_SIM_TRACE=" + (dir / "trace.txt").string(),
-                               "EPD_SIM_VARIANT=" + variant, "EPD_SIM_FAULT=" + faults},
-                              dir.string(), 120);
-    run.trace = read_file((dir / "trace.txt").string());
-    run.frames = read_frames(dir / "frames");
-    return run;
+    std::string tag = "selftest-" + (variant.empty() ? std::string("default") : variant);
+    for (const std::string &arg : args) tag += "-" + arg;
+    if (!faults.empty()) tag += "-" + faults;
+    return run_program(tag, argv, {"EPD_SIM_VARIANT=" + variant, "EPD_SIM_FAULT=" + faults});
 }
 
 // The default reading's run, made once: the variants' predictions start from it.
-const SelftestRun &default_run()
+const ProgramRun &default_run()
 {
-    static const SelftestRun run = run_selftest("");
+    static const ProgramRun run = run_selftest("");
     return run;
 }
-
-Colour at(const Picture &p, int x, int y) { return p[size_t(y) * kWidth + size_t(x)]; }
 
 bool inside(const selftest::Box &b, int x, int y)
 {
@@ -120,43 +56,6 @@ int count_in(const Picture &p, const selftest::Box &b, Colour colour)
     return n;
 }
 
-Picture transformed(const Picture &p, const std::function<Colour(int, int)> &pixel)
-{
-    Picture out(p.size());
-    for (int y = 0; y < kHeight; y++) {
-        for (int x = 0; x < kWidth; x++) {
-            out[size_t(y) * kWidth + size_t(x)] = pixel(x, y);
-        }
-    }
-    return out;
-}
-
-// Up to five differing pixels and the count, or "" when they agree.
-std::string differences(const Picture &shown, const Picture &expected)
-{
-    static const char names[] = ".#r";
-    if (shown.size() != expected.size()) {
-        return "sizes differ";
-    }
-    std::ostringstream out;
-    int count = 0;
-    for (size_t i = 0; i < expected.size(); i++) {
-        if (shown[i] != expected[i] && count++ < 5) {
-            out << "(" << i % kWidth << ", " << i / kWidth << ") shows '" << names[int(shown[i])]
-                << "', expected '" << names[int(expected[i])] << "'; ";
-        }
-    }
-    if (count > 0) {
-        out << count << " pixels differ";
-    }
-    return out.str();
-}
-
-bool all_white(const Picture &p)
-{
-    return std::all_of(p.begin(), p.end(), [](Colour c) { return c == Colour::White; });
-}
-
 std::vector<std::string> lines_starting(const std::string &text, const std::string &start)
 {
     std::vector<std::string> found;
@@ -170,7 +69,7 @@ std::vector<std::string> lines_starting(const std::string &text, const std::stri
 
 TEST(Selftest, DefaultRunShowsEveryPathAndEndsWhiteAndAsleep)
 {
-    const SelftestRun &run = default_run();
+    const ProgramRun &run = default_run();
     ASSERT_EQ(run.process.exit_status, 0) << run.process.out << run.process.err;
     const std::vector<std::string> steps = lines_starting(run.process.out, "step ");
     ASSERT_EQ(steps.size(), size_t(kSteps)) << run.process.out;
@@ -246,12 +145,11 @@ using Prediction = std::function<Picture(const std::vector<Picture> &, int frame
 Picture unchanged(const std::vector<Picture> &d, int frame) { return d[size_t(frame)]; }
 
 // The sources start 8 columns early where a set-up leaves 0x21 unsent: the paint library's
-// and the fast picture sit 8 rows lower, their top 8 rows show RAM that holds white.
+// and the fast set-up.
 Picture source_offset(const std::vector<Picture> &d, int frame)
 {
     const Picture &p = d[size_t(frame)];
-    if (frame != kPaint && frame != kFast) return p;
-    return transformed(p, [&](int x, int y) { return y < 8 ? Colour::White : at(p, x, y - 8); });
+    return frame == kPaint || frame == kFast ? offset_by_sources(p) : p;
 }
 
 // Black with red shows black: the "both" patch wherever the picture is up.
@@ -264,19 +162,11 @@ Picture red_over_black(const std::vector<Picture> &d, int frame)
     });
 }
 
-// A partial refresh drives only pixels whose new value differs from the base picture (RAM
-// 0x26 keeps it); the others keep what the glass showed before.
+// The four partial refreshes against the base map.
 Picture partial_diff(const std::vector<Picture> &d, int frame)
 {
     if (frame < kFiveWindows || frame > kOneBack) return d[size_t(frame)];
-    Picture glass = d[kBaseMap];
-    for (int f = kFiveWindows; f <= frame; f++) {
-        const Picture &ram = d[size_t(f)];
-        for (size_t i = 0; i < glass.size(); i++) {
-            if (ram[i] != d[kBaseMap][i]) glass[i] = ram[i];
-        }
-    }
-    return glass;
+    return after_partial_diff(d, kBaseMap, size_t(frame));
 }
 
 struct VariantCase {
@@ -287,7 +177,7 @@ struct VariantCase {
 
 TEST(Selftest, EachVariantShowsWhatItsReadingPredicts)
 {
-    const SelftestRun &base = default_run();
+    const ProgramRun &base = default_run();
     ASSERT_EQ(base.frames.size(), size_t(kSteps));
     const std::vector<VariantCase> cases = {
         {"source-offset", source_offset, {kPaint, kFast}},
@@ -299,7 +189,7 @@ TEST(Selftest, EachVariantShowsWhatItsReadingPredicts)
     };
     for (const VariantCase &c : cases) {
         SCOPED_TRACE(c.variant);
-        const SelftestRun run = run_selftest(c.variant);
+        const ProgramRun run = run_selftest(c.variant);
         EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
         EXPECT_EQ(run.process.out, base.process.out) << "what to look for is the same";
         ASSERT_EQ(run.frames.size(), size_t(kSteps));
@@ -317,7 +207,7 @@ TEST(Selftest, EachVariantShowsWhatItsReadingPredicts)
 
 TEST(Selftest, PartialDiffKeepsTheRevertedWindowsOnTheGlass)
 {
-    const SelftestRun run = run_selftest("partial-diff");
+    const ProgramRun run = run_selftest("partial-diff");
     ASSERT_EQ(run.frames.size(), size_t(kSteps));
     // The blocks and the bar, written back to the base picture's white, are still there.
     EXPECT_EQ(differences(run.frames[kOneBack], run.frames[kOneWindow]), "");
@@ -326,8 +216,8 @@ TEST(Selftest, PartialDiffKeepsTheRevertedWindowsOnTheGlass)
 
 TEST(Selftest, ResetClearsSendsTheWindowsAstray)
 {
-    const SelftestRun run = run_selftest("reset-clears");
-    const SelftestRun &base = default_run();
+    const ProgramRun run = run_selftest("reset-clears");
+    const ProgramRun &base = default_run();
     ASSERT_EQ(run.frames.size(), size_t(kSteps));
     // With X counting up again after the pulse, no block appears where it belongs, the
     // bytes run on past the window's end and the controller sees writes outside its RAM.
@@ -340,8 +230,8 @@ TEST(Selftest, ResetClearsSendsTheWindowsAstray)
 
 TEST(Selftest, VariantsCombine)
 {
-    const SelftestRun run = run_selftest("partial-diff,red-over-black");
-    const SelftestRun &base = default_run();
+    const ProgramRun run = run_selftest("partial-diff,red-over-black");
+    const ProgramRun &base = default_run();
     ASSERT_EQ(run.frames.size(), size_t(kSteps));
     for (int f : {kFull, kOneBack}) {
         SCOPED_TRACE("frame of step " + std::to_string(f + 1));
@@ -355,8 +245,6 @@ TEST(Selftest, StepWaitsForEnterAfterEachStep)
 {
     // A shell holds the self-test's input open: it answers each prompt only after noting
     // how many steps had begun and how many pictures were shown, then closes the input.
-    const fs::path dir = fresh_dir("step");
-    auto cleanup = remove_when_passed(dir);
     const std::string script =
         "mkfifo in; \"$0\" --step < in > out.txt & exec 3> in; "
         "for answer in 1 2; do "
@@ -364,15 +252,14 @@ TEST(Selftest, StepWaitsForEnterAfterEachStep)
         "  echo \"$(grep -c '^step ' out.txt) $(ls frames | grep -c '^frame-')\"; "
         "  echo >&3; "
         "done; exec 3>&-; wait $!; echo \"status $?\"";
-    const ProcessResult r =
-        run_process({"/bin/sh", "-c", script, EPD_SELFTEST_PATH},
-                    {"EPD_SIM_FRAMES=frames", "EPD_SIM_SCALE=1"}, dir.string(), 120);
-    EXPECT_EQ(r.out, "1 1\n2 2\nstatus 0\n") << r.err;
-    const std::string out = read_file((dir / "out.txt").string());
+    const ProgramRun run =
+        run_program("selftest-step", {"/bin/sh", "-c", script, EPD_SELFTEST_PATH});
+    EXPECT_EQ(run.process.out, "1 1\n2 2\nstatus 0\n") << run.process.err;
+    const std::string out = read_file(run.dir + "/out.txt");
     // Input ended at the third prompt: the rest runs on to the end.
     EXPECT_EQ(lines_starting(out, "  press Enter").size(), 3u) << out;
     EXPECT_EQ(lines_starting(out, "step ").size(), size_t(kSteps));
-    EXPECT_EQ(read_frames(dir / "frames").size(), size_t(kSteps));
+    EXPECT_EQ(run.frames.size(), size_t(kSteps));
 }
 
 TEST(Selftest, UsageAndPanelFailures)
@@ -401,7 +288,7 @@ TEST(Selftest, UsageAndPanelFailures)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const SelftestRun run = run_selftest("", c.args, c.faults);
+        const ProgramRun run = run_selftest("", c.args, c.faults);
         EXPECT_EQ(run.process.exit_status, c.status);
         EXPECT_EQ(run.process.out.rfind(c.out_start, 0), 0u) << run.process.out;
         if (*c.err_part) {

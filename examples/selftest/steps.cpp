@@ -53,7 +53,10 @@ void base_map()
 
 // The five-window call starts each window a column early: y_start is the cell's first
 // column + 1.
-uint32_t cell_y_start(int cell) { return uint32_t(kCellBand.x) + uint32_t(cell) * kCellColumns + 1; }
+uint32_t cell_y_start(int cell)
+{
+    return uint32_t(kCellBand.x) + uint32_t(cell) * kCellColumns + 1;
+}
 
 void five_windows(bool marked)
 {
