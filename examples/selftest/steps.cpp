@@ -107,13 +107,13 @@ const Step kSteps[] = {
      full_picture},
     {"paint: EPD_HW_Init_GUI, EPD_Display",
      "the same picture named \"paint\", in the same place, frame and rulers whole\n"
-     "  if it sits 8 pixels lower (a white strip along the top, the bottom frame\n"
+     "  if it sits 8 pixels lower (an empty strip along the top, the bottom frame\n"
      "  line and ruler ticks gone): report source-offset\n"
      "  if \"both\" is black: report red-over-black",
      paint_picture},
     {"fast: EPD_HW_Init_Fast, EPD_WhiteScreen_ALL_Fast",
      "the same picture named \"fast\", in the same place, frame and rulers whole\n"
-     "  if it sits 8 pixels lower (a white strip along the top, the bottom frame\n"
+     "  if it sits 8 pixels lower (an empty strip along the top, the bottom frame\n"
      "  line and ruler ticks gone): report source-offset\n"
      "  if \"both\" is black: report red-over-black",
      fast_picture},
