@@ -276,8 +276,9 @@ TEST(Selftest, UsageAndPanelFailures)
     const std::vector<Case> cases = {
         {"help", {"--help"}, "", 0, "usage: epd_selftest [--step] [--help]\n", ""},
         {"short help", {"-h"}, "", 0, "usage: epd_selftest", ""},
-        {"unknown long", {"--steps"}, "", 2, "", "epd_selftest: unknown option --steps\nusage: "},
-        {"unknown short", {"-x"}, "", 2, "", "epd_selftest: unknown option -x\nusage: "},
+        {"unknown long", {"--steps"}, "", 2, "", "epd_selftest: bad option --steps\nusage: "},
+        {"value given", {"--step=1"}, "", 2, "", "epd_selftest: bad option --step=1\nusage: "},
+        {"unknown short", {"-sx"}, "", 2, "", "epd_selftest: bad option -x\nusage: "},
         {"argument", {"now"}, "", 2, "", "epd_selftest: unexpected argument now\nusage: "},
         {"no chip", {}, "chip-open", 1, "gpiochip0 open failed", "no step was run"},
         {"no SPI", {}, "spi-open", 1, "open pi gpiochip", "no step was run"},

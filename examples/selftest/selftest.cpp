@@ -45,10 +45,12 @@ int parse_options(int argc, char **argv, Options *o)
             fputs(kUsage, stdout);
             return -1;
         default:
-            if (optopt != 0) {
-                fprintf(stderr, "epd_selftest: unknown option -%c\n", optopt);
+            // A long option names itself (--steps, --step=1); a short one may share its
+            // word with others (-sx).
+            if (strncmp(argv[optind - 1], "--", 2) == 0) {
+                fprintf(stderr, "epd_selftest: bad option %s\n", argv[optind - 1]);
             } else {
-                fprintf(stderr, "epd_selftest: unknown option %s\n", argv[optind - 1]);
+                fprintf(stderr, "epd_selftest: bad option -%c\n", optopt);
             }
             fputs(kUsage, stderr);
             return 2;
