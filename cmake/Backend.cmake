@@ -41,7 +41,8 @@ else()
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/config.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/frames.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/sim/lgpio_sim.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/lgpio_sim.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/variants.cpp)
   target_include_directories(epd_sim PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/sim>)
   target_link_libraries(epd_sim PUBLIC PNG::PNG)
   target_link_libraries(epd_backend INTERFACE epd_sim)

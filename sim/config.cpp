@@ -44,6 +44,22 @@ bool parse_int(const std::string &text, long &value) {
     return errno == 0 && *end == '\0';
 }
 
+// EPD_SIM_VARIANT: a comma list of the readings to render in place of the default one.
+unsigned variants_from(const std::string &text) {
+    unsigned variants = kNoVariant;
+    for (const std::string &name : split_commas(text)) {
+        if (name.empty() || name == "none") continue;
+        if (name == "source-offset") variants |= kSourceOffset;
+        else if (name == "reset-clears") variants |= kResetClears;
+        else if (name == "partial-diff") variants |= kPartialDiff;
+        else if (name == "red-over-black") variants |= kRedOverBlack;
+        else
+            warn("EPD_SIM_VARIANT: unknown variant '" + name +
+                 "' ignored (known: source-offset, reset-clears, partial-diff, red-over-black)");
+    }
+    return variants;
+}
+
 }  // namespace
 
 State &state() {
@@ -150,6 +166,10 @@ Config config_from_environment() {
                              "' ignored (known: no-panel, chip-open, spi-open, busy-stuck, "
                              "busy-read)");
         }
+    }
+
+    if (const char *variants = std::getenv("EPD_SIM_VARIANT")) {
+        c.variants = detail::variants_from(variants);
     }
 
     if (const char *held = std::getenv("EPD_SIM_HELD")) {

@@ -2,6 +2,7 @@
 // RAM address counters and windows, refreshes, deep sleep, and the protocol checker that
 // says when the host breaks the controller's rules.
 #include "sim_internal.h"
+#include "variants.h"
 
 #include <cstring>
 
@@ -50,6 +51,7 @@ void registers_to_defaults(Controller &c) {
     c.x = 0;
     c.y = 0;
     c.update_option = 0;  // none chosen
+    note_update_control(0x00);
 }
 
 uint8_t reverse_bits(uint8_t b) {
@@ -57,10 +59,6 @@ uint8_t reverse_bits(uint8_t b) {
     b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
     b = static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
     return b;
-}
-
-bool stored_bit(const uint8_t plane[kRamRows][kRamBytesPerRow], int column, int row) {
-    return (plane[row][column / 8] >> (7 - column % 8)) & 1;
 }
 
 // The X counter is six bits wide and the Y counter nine, so a counter that leaves its window
@@ -110,14 +108,7 @@ void redraw(Controller &c, uint8_t option) {
     for (int row = 0; row < kPanelRows; ++row) {
         for (int column = 0; column < kPanelColumns; ++column) {
             Colour &pixel = c.shown[row][column];
-            const bool white = stored_bit(c.ram24, column, row);
-            if (partial) {
-                // A partial refresh drives only black and white; red particles stay put.
-                if (pixel != Colour::Red) pixel = white ? Colour::White : Colour::Black;
-            } else {
-                const bool red = stored_bit(c.ram26, column, row);
-                pixel = red ? Colour::Red : (white ? Colour::White : Colour::Black);
-            }
+            pixel = redrawn_pixel(pixel, column, row, partial);
         }
     }
     ++c.redraws;
@@ -155,6 +146,8 @@ void enter_deep_sleep(Controller &c, const uint8_t *p) {
 }
 
 void set_entry_mode(Controller &c, const uint8_t *p) { c.entry_mode = p[0] & kEntryModeBits; }
+
+void set_update_control_1(Controller &, const uint8_t *p) { note_update_control(p[1]); }
 
 void set_update_option(Controller &c, const uint8_t *p) { c.update_option = p[0]; }
 
@@ -219,7 +212,8 @@ const Command kCommands[] = {
     {kTemperatureSensor, "temperature sensor", 1, nullptr, nullptr, nullptr},
     {kTemperatureRegister, "temperature register", 2, nullptr, nullptr, nullptr},
     {kMasterActivation, "master activation", 0, master_activation, nullptr, nullptr},
-    {kDisplayUpdateControl1, "display update control 1", 2, nullptr, nullptr, nullptr},
+    {kDisplayUpdateControl1, "display update control 1", 2, nullptr, set_update_control_1,
+     nullptr},
     {kDisplayUpdateControl2, "display update control 2", 1, nullptr, set_update_option, nullptr},
     {kWriteRamBlackWhite, "write RAM black/white", kAnyCount, nullptr, nullptr, write_black_white},
     {kWriteRamRed, "write RAM red", kAnyCount, nullptr, nullptr, write_red},
@@ -416,7 +410,8 @@ void reset_line_level(int level) {
         c.reset_released_ns = now;
         c.told_early_after_reset = false;
         // Hardware reset: wakes from deep sleep, drops any half-sent command, keeps the
-        // registers and RAM.
+        // registers (unless the reset-clears variant is on) and RAM.
+        if (reset_clears_registers()) registers_to_defaults(c);
         c.asleep = false;
         c.command = -1;
         set_busy_for(2);

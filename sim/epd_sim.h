@@ -34,6 +34,21 @@ enum Fault : unsigned {
     kBusyReadFails = 1u << 4,   // lgGpioRead of the busy line returns LG_BAD_READ
 };
 
+// Readings of the controller that only a real panel can settle, combinable as bits. With
+// none the emulator keeps its own reading; each bit renders one alternative so that its
+// effect on the picture can be seen.
+enum Variant : unsigned {
+    kNoVariant = 0,
+    kSourceOffset = 1u << 0,  // unless 0x21's second byte has bit 7 (sources S8-S167), RAM
+                              //   column 0 drives S0 while the glass starts at S8, so the
+                              //   glass shows RAM columns 8-129
+    kResetClears = 1u << 1,   // the reset pulse puts the registers back to their defaults,
+                              //   as 0x12 does
+    kPartialDiff = 1u << 2,   // a partial refresh drives only the pixels where RAM 0x24
+                              //   differs from 0x26; the others keep what the glass showed
+    kRedOverBlack = 1u << 3,  // black in 0x24 and set in 0x26 shows black, not red
+};
+
 enum class Timing {
     Short,     // every busy period lasts a few milliseconds
     Lifelike,  // busy periods as long as a real three-colour panel's (seconds)
@@ -88,6 +103,7 @@ struct Config {
     // Keep every call for events(). Tests do; a program run from the environment does not,
     // so that a clock left running stays small (the trace file still gets every call).
     bool keep_events = true;
+    unsigned variants = kNoVariant;   // Variant bits
 };
 
 // Configuration from the EPD_SIM_* environment variables (the emulator's default when no
