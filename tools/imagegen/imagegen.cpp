@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "convert.h"
-#include "pngio.h"
+#include "png_file.h"
 
 namespace {
 
@@ -503,7 +503,7 @@ std::vector<uint8_t> bytes_of(const std::array<uint8_t, png2epd::kPlaneBytes> &p
 void write_preview(const std::string &path, const Picture &p, int scale)
 {
     std::string error;
-    if (!pngio::write_png_file(path, png2epd::render(p, scale), error)) {
+    if (!epdimage::write_png_file(path, png2epd::render(p, scale), error)) {
         throw Failure(error);
     }
 }
