@@ -24,16 +24,28 @@ std::array<Ink, 3> inks()
     return {ink(Colour::White), ink(Colour::Black), ink(Colour::Red)};
 }
 
+constexpr float kLuma[3] = {0.2126f, 0.7152f, 0.0722f};
+
+// The nearest ink by lightness and by colour apart: plain distance in RGB would take red
+// for a mid-grey (it lies nearer the middle of the cube than black or white do) and sprinkle
+// red dots over every grey.
 const Ink &nearest_ink(const std::array<Ink, 3> &palette, const float *v, bool red)
 {
+    auto coordinates = [](const float *c, float *out) {
+        const float y = kLuma[0] * c[0] + kLuma[1] * c[1] + kLuma[2] * c[2];
+        out[0] = y;
+        out[1] = c[0] - y;
+        out[2] = c[2] - y;
+    };
+    float here[3];
+    coordinates(v, here);
     const Ink *best = &palette[0];
     float best_distance = 1e30f;
     for (size_t i = 0; i < (red ? 3u : 2u); i++) {
+        float there[3];
+        coordinates(palette[i].rgb, there);
         float d = 0;
-        for (int c = 0; c < 3; c++) {
-            const float e = v[c] - palette[i].rgb[c];
-            d += e * e;
-        }
+        for (int c = 0; c < 3; c++) d += (here[c] - there[c]) * (here[c] - there[c]);
         if (d < best_distance) {
             best_distance = d;
             best = &palette[i];
@@ -41,8 +53,6 @@ const Ink &nearest_ink(const std::array<Ink, 3> &palette, const float *v, bool r
     }
     return *best;
 }
-
-constexpr float kLuma[3] = {0.2126f, 0.7152f, 0.0722f};
 
 // Black and white only: the colour's luminance stands for all three channels.
 LinearPicture grey(const LinearPicture &picture)
@@ -96,18 +106,36 @@ constexpr int kBayer8[8][8] = {
     {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
+// How much of white, red and black mixes to a colour: white and black carry its green and
+// blue (the greys), red the rest of its red channel, clamped to what the inks can make.
+struct Shares {
+    float white, red, black;
+};
+
+Shares shares_of(const float *v, float red_level, bool red)
+{
+    float w = std::clamp((v[1] + v[2]) / 2, 0.0f, 1.0f);
+    float r = red ? std::max(0.0f, (v[0] - w) / red_level) : 0.0f;
+    if (!red) w = std::clamp(v[0], 0.0f, 1.0f);  // a grey picture: all channels alike
+    if (w + r > 1) {
+        const float scale = 1 / (w + r);
+        w *= scale;
+        r *= scale;
+    }
+    return {w, r, 1 - w - r};
+}
+
 epdimage::Picture ordered(const LinearPicture &work, bool red)
 {
-    const std::array<Ink, 3> palette = inks();
+    const float red_level = inks()[2].rgb[0];
     epdimage::Picture out(work.width, work.height);
     for (int y = 0; y < work.height; y++) {
         for (int x = 0; x < work.width; x++) {
-            // An offset from -1/2 to +1/2 of the black-to-white step, the same on all three
-            // channels: a grey v then turns white at a share v of the positions.
-            const float offset = (kBayer8[y % 8][x % 8] + 0.5f) / 64.0f - 0.5f;
-            const float *p = &work.rgb[(size_t(y) * work.width + x) * 3];
-            const float v[3] = {p[0] + offset, p[1] + offset, p[2] + offset};
-            out.at(x, y) = nearest_ink(palette, v, red).colour;
+            // One threshold per position, the same for both boundaries: darkest ink below
+            // the black share, red next, white above. A share s turns up at s of positions.
+            const float t = (kBayer8[y % 8][x % 8] + 0.5f) / 64.0f;
+            const Shares s = shares_of(&work.rgb[(size_t(y) * work.width + x) * 3], red_level, red);
+            out.at(x, y) = t < s.black ? Colour::Black : t < s.black + s.red ? Colour::Red : Colour::White;
         }
     }
     return out;
