@@ -251,7 +251,7 @@ TEST(Clock, BadOptionsPrintUsageAndTouchNothing)
         EXPECT_EQ(run.process.out, "");
         const auto err = lines_of(run.process.err);
         ASSERT_EQ(err.size(), 1u) << run.process.err;
-        EXPECT_EQ(err[0].rfind("usage: epd_clock", 0), 0u) << err[0];
+        EXPECT_EQ(err[0].rfind("epd_clock: ", 0), 0u) << err[0];
         EXPECT_TRUE(run.frames.empty());
     }
 }

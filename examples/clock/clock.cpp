@@ -10,6 +10,8 @@
 //
 // Exit status: 0 done, 1 the panel failed (chip, SPI or a busy wait), 2 bad options.
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -109,8 +111,16 @@ struct Options {
     int start = -1;  // seconds of the day, or -1 for the local time
 };
 
-const char kUsage[] = "usage: epd_clock [--updates N (1 or more)] [--interval-ms M (0 or more)] "
-                      "[--start hh:mm:ss]";
+const char kUsage[] =
+    "usage: epd_clock [--updates N] [--interval-ms M] [--start hh:mm:ss]\n"
+    "Shows the time as hh:mm:ss on the panel: the base picture with one full refresh, then\n"
+    "only the digits that changed through partial refresh.\n"
+    "      --updates N       how many times the time is shown, 1 or more (default 5)\n"
+    "      --interval-ms M   pause between two updates in milliseconds (default 1000)\n"
+    "      --start hh:mm:ss  count from this time, one second an update, instead of the\n"
+    "                        local time\n"
+    "  -h, --help            this text\n"
+    "Exit status: 0 done, 1 the panel failed, 2 a usage error.\n";
 
 bool parse_count(const char *text, long min, long max, long *out)
 {
@@ -145,25 +155,48 @@ bool parse_time(const std::string &text, int *out)
     return true;
 }
 
-bool parse_options(int argc, char **argv, Options *o)
+// Reads the options into `o`. On a usage error returns false with what was wrong in
+// `error`; --help sets `help`.
+bool parse_options(int argc, char **argv, Options *o, bool *help, std::string *error)
 {
-    for (int i = 1; i < argc; i++) {
-        const std::string name = argv[i];
-        if (i + 1 >= argc) {
-            return false;
+    enum { kUpdates = 1, kInterval, kStart };
+    static const option options[] = {
+        {"updates", required_argument, nullptr, kUpdates},
+        {"interval-ms", required_argument, nullptr, kInterval},
+        {"start", required_argument, nullptr, kStart},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;  // our own one-line messages
+    int code;
+    while ((code = getopt_long(argc, argv, ":h", options, nullptr)) != -1) {
+        switch (code) {
+        case kUpdates:
+            if (!parse_count(optarg, 1, 1000000, &o->updates)) {
+                *error = std::string("--updates takes a whole number from 1 to 1000000, not '") + optarg + "'";
+                return false;
+            }
+            break;
+        case kInterval:
+            if (!parse_count(optarg, 0, 24L * 3600 * 1000, &o->interval_ms)) {
+                *error = std::string("--interval-ms takes a whole number from 0 to 86400000, not '") + optarg + "'";
+                return false;
+            }
+            break;
+        case kStart:
+            if (!parse_time(optarg, &o->start)) {
+                *error = std::string("--start takes a time hh:mm:ss, not '") + optarg + "'";
+                return false;
+            }
+            break;
+        case 'h': *help = true; return true;
+        case ':': *error = std::string(argv[optind - 1]) + " needs a value"; return false;
+        default: *error = std::string("unknown option ") + argv[optind - 1]; return false;
         }
-        const char *value = argv[++i];
-        bool ok = false;
-        if (name == "--updates") {
-            ok = parse_count(value, 1, 1000000, &o->updates);
-        } else if (name == "--interval-ms") {
-            ok = parse_count(value, 0, 24L * 3600 * 1000, &o->interval_ms);
-        } else if (name == "--start") {
-            ok = parse_time(value, &o->start);
-        }
-        if (!ok) {
-            return false;
-        }
+    }
+    if (optind < argc) {
+        *error = std::string("unexpected argument '") + argv[optind] + "'";
+        return false;
     }
     return true;
 }
@@ -173,9 +206,15 @@ bool parse_options(int argc, char **argv, Options *o)
 int main(int argc, char **argv)
 {
     Options options;
-    if (!parse_options(argc, argv, &options)) {
-        std::fprintf(stderr, "%s\n", kUsage);
+    bool help = false;
+    std::string error;
+    if (!parse_options(argc, argv, &options, &help, &error)) {
+        std::fprintf(stderr, "epd_clock: %s (see epd_clock --help)\n", error.c_str());
         return 2;
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
 
     EPD_GPIO_Init();
