@@ -72,12 +72,14 @@ TEST(ProgramConventions, HelpGoesToStandardOutputAndUsageErrorsExitTwo)
 
 // A file that cannot be used: one line naming it and what is wrong, exit 1, nothing written
 // and the panel not touched, by the converter and by show_picture alike.
-void expect_refused(const std::string &path, const std::string &says)
+void expect_refused(const std::string &path, const std::string &says,
+                    const std::vector<std::string> &as_user = {})
 {
     const fs::path out = fresh_dir("refused-out");
     for (const Program &p : {kPrograms[0], kPrograms[2]}) {
         SCOPED_TRACE(std::string(p.name) + ", " + path);
-        std::vector<std::string> argv = {p.path};
+        std::vector<std::string> argv = as_user;
+        argv.push_back(p.path);
         if (std::string(p.name) == "img2epd") {
             argv.insert(argv.end(), {"--planes", (out / "bw.bin").string(), (out / "red.bin").string()});
         }
@@ -110,12 +112,17 @@ TEST(ProgramConventions, UnusableFilesGetOneClearLine)
 
 TEST(ProgramConventions, UnreadableFileGetsOneClearLine)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    // Root reads any file: as root the programs run as nobody.
+    std::vector<std::string> as_user;
+    if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "root reads any file, and setpriv is missing";
+        as_user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
     const fs::path dir = fresh_dir("unreadable");
     const fs::path locked = dir / "locked.png";
     fs::copy_file(kFixtures + "three_colours.png", locked);
     fs::permissions(locked, fs::perms::none);
-    expect_refused(locked.string(), "Permission denied");
+    expect_refused(locked.string(), "Permission denied", as_user);
 }
 
 std::vector<uint8_t> bytes_of(const fs::path &path)
