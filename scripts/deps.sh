@@ -5,8 +5,9 @@
 set -euo pipefail
 
 demo_packages=(cmake g++ make libpng-dev libfreetype-dev fonts-dejavu-core)
-test_packages=("${demo_packages[@]}" xfonts-base googletest libgtest-dev libgmock-dev libbenchmark-dev
-               python3 python3-pil)
+# The tools (the picture converter) also read JPEG.
+test_packages=("${demo_packages[@]}" libjpeg62-turbo-dev xfonts-base googletest libgtest-dev libgmock-dev
+               libbenchmark-dev python3 python3-pil)
 ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev pkg-config)
 
 case "${1:-}" in
