@@ -10,7 +10,8 @@ reference: the root mean square difference of the 8-bit sRGB values (lower is cl
 
 Usage: bench/dither_quality.py BUILD_DIR [OUTPUT_DIR]
   BUILD_DIR   a build tree with examples/show_picture/show_picture
-  OUTPUT_DIR  where the side-by-side pictures go (default: BUILD_DIR/dither-quality)
+  OUTPUT_DIR  where the side-by-side pictures go (default: BUILD_DIR/dither-quality;
+              the README shows the ones in docs/pictures)
 Needs python3-pil."""
 import glob
 import math
@@ -19,7 +20,13 @@ import subprocess
 import sys
 import tempfile
 
-from PIL import Image, ImageOps
+try:
+    from PIL import Image, ImageOps
+except ImportError:
+    system = "/usr/bin/python3"
+    if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system):
+        os.execv(system, [system] + sys.argv)
+    sys.exit("Pillow is missing: apt-get install python3-pil")
 
 PANEL = (250, 122)
 PALETTE = [(255, 255, 255), (0, 0, 0), (200, 0, 0)]  # the panel's, as in image/palette.h
@@ -85,9 +92,9 @@ def our_result(build, photo, work):
     return Image.open(os.path.join(frames, "latest.png")).convert("RGB")
 
 
-def side_by_side(pictures, path, scale=2):
+def side_by_side(pictures, path, scale=1):
     w, h = PANEL
-    gap = 4
+    gap = 3
     sheet = Image.new("RGB", (len(pictures) * (w * scale + gap) - gap, h * scale), (128, 128, 128))
     for i, p in enumerate(pictures):
         sheet.paste(p.resize((w * scale, h * scale), Image.NEAREST), (i * (w * scale + gap), 0))
