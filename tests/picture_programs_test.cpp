@@ -108,6 +108,13 @@ TEST(ProgramConventions, UnusableFilesGetOneClearLine)
     expect_refused(dir.string(), "is a directory");
     expect_refused((dir / "no-such.png").string(), "No such file");
     expect_refused((dir / "cut.jpg").string(), "truncated JPEG");
+
+    // Plane files that are a directory: show_picture once aborted here.
+    const ProcessResult r = run_process({SHOW_PICTURE_PATH, dir.string(), dir.string()},
+                                        {"EPD_SIM_FRAMES=" + (dir / "frames").string()}, "", 60);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "show_picture: " + dir.string() + ": is a directory, not a file\n");
+    EXPECT_FALSE(fs::exists(dir / "frames"));
 }
 
 TEST(ProgramConventions, UnreadableFileGetsOneClearLine)
