@@ -3,6 +3,8 @@
 // right way up, and bad JPEG data is refused with one line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "orientation.h"
 #include "picture_input.h"
 #include "png_codec.h"
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -315,6 +319,55 @@ TEST(Jpeg, BadDataIsRefusedWithOneLine)
         EXPECT_EQ(d.pixels.width, 0u) << c.what;
         EXPECT_TRUE(d.pixels.pixels.empty()) << c.what;
     }
+}
+
+// A CMYK JPEG as print software writes one (Adobe's convention: 255 is no ink), left half
+// red ink (magenta and yellow), right half black ink.
+std::vector<uint8_t> adobe_cmyk_jpeg(uint32_t w, uint32_t h)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char *buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &length);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(w) * 4);
+    for (uint32_t x = 0; x < w; x++) {
+        const bool red = x < w / 2;
+        row[x * 4 + 0] = 255;              // no cyan
+        row[x * 4 + 1] = red ? 0 : 255;    // magenta
+        row[x * 4 + 2] = red ? 0 : 255;    // yellow
+        row[x * 4 + 3] = red ? 255 : 0;    // black
+    }
+    while (cinfo.next_scanline < h) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> bytes(buffer, buffer + length);
+    std::free(buffer);
+    return bytes;
+}
+
+TEST(Jpeg, AdobeCmykComesOutInItsColours)
+{
+    const std::vector<uint8_t> jpeg = adobe_cmyk_jpeg(64, 32);
+    png2epd::Decoded d;
+    std::string error;
+    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), 0, d, error)) << error;
+    const uint8_t *left = d.pixels.at(10, 16), *right = d.pixels.at(54, 16);
+    EXPECT_GT(left[0], 230);
+    EXPECT_LT(left[1] + left[2], 30);
+    EXPECT_LT(right[0] + right[1] + right[2], 30);
 }
 
 // --rotate turns the picture clockwise before it is fitted: the 50 x 50 square, black above
