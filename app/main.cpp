@@ -1,4 +1,5 @@
 /* The demo: clear the panel, show the test picture, clear it again. */
+#include <getopt.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -11,8 +12,47 @@ void delay_ms(uint32_t n)
     delay(n);
 }
 
-int main(void)
+static const char kUsage[] =
+    "usage: epd_demo [--help]\n"
+    "Clears the panel to white, shows the test picture (points, lines, rectangles, circles,\n"
+    "text and numbers in black and red) with a full refresh, waits, and clears it again.\n"
+    "The panel sleeps between the steps; the whole run takes about seven seconds.\n"
+    "  -h, --help   this text\n"
+    "Exit status: 0 done, 1 the GPIO chip or SPI could not be opened or the panel did not\n"
+    "answer, 2 a usage error.\n";
+
+/* The demo takes no options but --help; anything else is a usage error, before the panel
+ * is touched. Returns -1 to go on, else the exit status. */
+static int parse_options(int argc, char **argv)
 {
+    static const struct option options[] = {
+        {"help", no_argument, NULL, 'h'},
+        {NULL, 0, NULL, 0},
+    };
+    opterr = 0;
+    int code = getopt_long(argc, argv, "h", options, NULL);
+    if (code == 'h') {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    if (code != -1) {
+        fprintf(stderr, "epd_demo: unknown option %s (see epd_demo --help)\n", argv[optind - 1]);
+        return 2;
+    }
+    if (optind < argc) {
+        fprintf(stderr, "epd_demo: unexpected argument '%s' (see epd_demo --help)\n", argv[optind]);
+        return 2;
+    }
+    return -1;
+}
+
+int main(int argc, char **argv)
+{
+    const int status = parse_options(argc, argv);
+    if (status >= 0) {
+        return status;
+    }
+
     /* Line by line, so each line shows at once under a pipe, ssh or a service's journal. */
     setvbuf(stdout, NULL, _IOLBF, 0);
     puts("2.13inch epaper demo\r");

@@ -45,5 +45,7 @@ else()
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/variants.cpp)
   target_include_directories(epd_sim PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/sim>)
   target_link_libraries(epd_sim PUBLIC PNG::PNG)
+  # Its pictures are written and read through the image module (headers only).
+  target_include_directories(epd_sim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/image)
   target_link_libraries(epd_backend INTERFACE epd_sim)
 endif()

@@ -10,7 +10,7 @@ scripts/deps.sh ci
 
 build_dir=${EPD_BUILD_DIR:-build-fuzz}
 seconds=${EPD_FUZZ_SECONDS:-60}
-targets=(paint driver png)
+targets=(paint driver png jpeg)
 
 echo "== fuzz: build with clang"
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DEPD_BACKEND=sim -DEPD_FUZZ=ON \
@@ -24,13 +24,16 @@ for target in "${targets[@]}"; do
   rm -rf "$run_dir"
   mkdir -p "$run_dir/corpus" "$run_dir/artifacts"
   cp tests/fuzz/corpus/"$target"/* "$run_dir/corpus/"
+  # The converter's test pictures add what the PNG writer of the seeds cannot make:
+  # interlacing, low bit depths, 16-bit transparency.
+  [ "$target" = png ] && cp tests/fixtures/*.png "$run_dir/corpus/"
   echo "== fuzz: $target for ${seconds}s"
   # The paint and driver inputs are programs of calls: allow long ones from the start
   # rather than letting libFuzzer grow the length a byte at a time. The emulator reports
   # every protocol slip of the generated call sequences on standard error; for the driver
   # those lines are expected, and closing standard error keeps the log to libFuzzer's own.
   extra=()
-  [ "$target" = png ] || extra+=(-len_control=0 -max_len=512)
+  case "$target" in png|jpeg) ;; *) extra+=(-len_control=0 -max_len=512) ;; esac
   [ "$target" = driver ] && extra+=(-close_fd_mask=2)
   if "$build_dir/tests/fuzz/fuzz_$target" "${extra[@]}" -max_total_time="$seconds" -timeout=10 \
        -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$run_dir/artifacts/" \

@@ -5,8 +5,9 @@
 # Usage: scripts/deps.sh demo|test|ci
 set -euo pipefail
 
-# The demo, the examples and the converter; the generators and tests need the rest.
-demo_packages=(cmake g++ make pkg-config libpng-dev)
+# The demo, the examples and the converter (which reads PNG and JPEG); the generators and
+# tests need the rest.
+demo_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev)
 test_packages=("${demo_packages[@]}" libfreetype-dev fonts-dejavu-core xfonts-base googletest
                libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil)
 ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev)

@@ -2,7 +2,9 @@
 // latest.png, in the landscape view the demo draws.
 #include "sim_internal.h"
 
-#include <png.h>
+#include "palette.h"
+#include "planes.h"
+#include "png_file.h"
 
 #include <filesystem>
 #include <iostream>
@@ -16,36 +18,20 @@ namespace {
 constexpr int kWidth = kPanelRows;     // landscape picture: 250 wide
 constexpr int kHeight = kPanelColumns; // and 122 high
 
-struct Rgb {
-    uint8_t r, g, b;
-};
-
-constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kRed{200, 0, 0};
-
-Rgb rgb_of(Colour colour) {
+epdimage::Colour image_colour(Colour colour) {
     switch (colour) {
-    case Colour::Black: return kBlack;
-    case Colour::Red: return kRed;
-    default: return kWhite;
+    case Colour::Black: return epdimage::Colour::Black;
+    case Colour::Red: return epdimage::Colour::Red;
+    default: return epdimage::Colour::White;
     }
 }
 
-Colour nearest(const uint8_t *pixel) {
-    const Colour colours[] = {Colour::White, Colour::Black, Colour::Red};
-    Colour best = Colour::White;
-    long best_distance = -1;
-    for (Colour colour : colours) {
-        const Rgb c = rgb_of(colour);
-        const long dr = pixel[0] - c.r, dg = pixel[1] - c.g, db = pixel[2] - c.b;
-        const long distance = dr * dr + dg * dg + db * db;
-        if (best_distance < 0 || distance < best_distance) {
-            best_distance = distance;
-            best = colour;
-        }
+Colour panel_colour(epdimage::Colour colour) {
+    switch (colour) {
+    case epdimage::Colour::Black: return Colour::Black;
+    case epdimage::Colour::Red: return Colour::Red;
+    default: return Colour::White;
     }
-    return best;
 }
 
 void say(const std::string &line) { std::cerr << "epd-sim: " << line << "\n"; }
@@ -113,53 +99,29 @@ bool write_png(const std::string &path) {
     int scale = config().scale;
     if (scale < 1) scale = 1;
     if (scale > 16) scale = 16;
-    const int width = kWidth * scale, height = kHeight * scale;
-
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = rgb_of(landscape(x / scale, y / scale));
-            uint8_t *p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-        }
+    epdimage::Picture shown(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) shown.at(x, y) = image_colour(landscape(x, y));
     }
-
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    const int ok = png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr);
-    png_image_free(&image);
-    return ok != 0;
+    std::string error;
+    return epdimage::write_png_file(path, epdimage::render(shown, scale), error);
 }
 
 bool read_png(const std::string &path, std::vector<Colour> &landscape_pixels) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
+    epdimage::Rgba image;
+    std::string error;
+    if (!epdimage::read_png_file(path, image, error)) return false;
     const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
     const int scale = width / kWidth;
-    if (scale < 1 || width != kWidth * scale || height != kHeight * scale) {
-        png_image_free(&image);
-        return false;
-    }
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
+    if (scale < 1 || width != kWidth * scale || height != kHeight * scale) return false;
 
     landscape_pixels.assign(static_cast<std::size_t>(kWidth) * kHeight, Colour::White);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             // The middle of each scaled block, clear of any smoothing at its edges.
-            const int px = x * scale + scale / 2, py = y * scale + scale / 2;
+            const uint8_t *p = image.at(uint32_t(x * scale + scale / 2), uint32_t(y * scale + scale / 2));
             landscape_pixels[static_cast<std::size_t>(y) * kWidth + x] =
-                nearest(&pixels[(static_cast<std::size_t>(py) * width + px) * 3]);
+                panel_colour(epdimage::nearest_colour(p[0], p[1], p[2]));
         }
     }
     return true;

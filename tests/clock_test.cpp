@@ -252,10 +252,9 @@ TEST(Clock, BadOptionsSayWhatIsWrongAndTouchNothing)
         EXPECT_EQ(run.process.exit_status, 2);
         EXPECT_EQ(run.process.out, "");
         const auto err = lines_of(run.process.err);
-        ASSERT_EQ(err.size(), 2u) << run.process.err;
+        ASSERT_EQ(err.size(), 1u) << run.process.err;
         EXPECT_EQ(err[0].rfind("epd_clock: ", 0), 0u) << err[0];
         EXPECT_NE(err[0].find(c.complaint), std::string::npos) << err[0];
-        EXPECT_EQ(err[1].rfind("usage: epd_clock", 0), 0u) << err[1];
         EXPECT_TRUE(run.frames.empty());
         EXPECT_EQ(run.trace, "") << "no lgpio call";
     }

@@ -16,7 +16,7 @@
 #include "convert.h"
 #include "images.h"
 #include "epd_sim.h"
-#include "pngio.h"
+#include "png_file.h"
 #include "support/panel_fixture.h"
 #include "support/process.h"
 #include "support/scratch.h"
@@ -90,9 +90,9 @@ std::string first_difference(const Planes &got, const Planes &want)
 
 Planes convert_file(const std::string &name, const png2epd::Options &options = {})
 {
-    pngio::Rgba image;
+    epdimage::Rgba image;
     std::string error;
-    EXPECT_TRUE(pngio::read_png_file(kFixtures + name, image, error)) << name << ": " << error;
+    EXPECT_TRUE(epdimage::read_png_file(kFixtures + name, image, error)) << name << ": " << error;
     return planes_of(png2epd::convert(image, options));
 }
 
@@ -230,10 +230,10 @@ std::vector<BadInput> bad_inputs()
 TEST(Png2EpdLibrary, BadInputIsRefusedWithOneLine)
 {
     for (const BadInput &bad : bad_inputs()) {
-        pngio::Rgba image;
+        epdimage::Rgba image;
         image.width = 7;  // must be cleared
         std::string error;
-        EXPECT_FALSE(pngio::decode_png(bad.bytes.data(), bad.bytes.size(), image, error)) << bad.name;
+        EXPECT_FALSE(epdimage::decode_png(bad.bytes.data(), bad.bytes.size(), image, error)) << bad.name;
         EXPECT_NE(error.find(bad.says), std::string::npos) << bad.name << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << bad.name;
         EXPECT_EQ(image.width, 0u) << bad.name;
@@ -245,11 +245,11 @@ TEST(Png2EpdLibrary, BadInputIsRefusedWithOneLine)
 TEST(Png2EpdLibrary, EveryTruncationOfAFileIsAnError)
 {
     const std::vector<uint8_t> good = read_bytes(kFixtures + "halves_50x50.png");
-    pngio::Rgba image;
+    epdimage::Rgba image;
     std::string error;
-    ASSERT_TRUE(pngio::decode_png(good.data(), good.size(), image, error)) << error;
+    ASSERT_TRUE(epdimage::decode_png(good.data(), good.size(), image, error)) << error;
     for (size_t n = 0; n < good.size(); n++) {
-        EXPECT_FALSE(pngio::decode_png(good.data(), n, image, error)) << n << " bytes";
+        EXPECT_FALSE(epdimage::decode_png(good.data(), n, image, error)) << n << " bytes";
         EXPECT_FALSE(error.empty()) << n << " bytes";
     }
 }
@@ -454,7 +454,7 @@ TEST(ShowPicture, RefusesAFileThatIsNotOnePlane)
     ProcessResult r;
     const std::vector<epdsim::Colour> shown =
         shown_by_show_picture("short", {short_file, short_file}, r);
-    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.exit_status, 1);  // a file that cannot be used, not a usage error
     EXPECT_NE(r.err.find("3999 bytes"), std::string::npos) << r.err;
     EXPECT_TRUE(shown.empty()) << "the panel was touched";
 }

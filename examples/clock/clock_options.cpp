@@ -64,10 +64,10 @@ bool parse_time(const char *text, long *out)
     return true;
 }
 
-// One line on what is wrong, then the usage line.
+// One line on what is wrong, as every program of the project says it.
 ClockCommand usage_error(const char *what, const char *text)
 {
-    fprintf(stderr, "epd_clock: %s %s\n%s", what, text, kUsageLine);
+    fprintf(stderr, "epd_clock: %s %s (see epd_clock --help)\n", what, text);
     return kClockUsageError;
 }
 

@@ -1,36 +1,66 @@
 // show_picture: shows a picture on the panel with one full three-colour refresh.
 //
-//   show_picture                 the built-in picture (gImage_0 with gImage_1)
-//   show_picture BW.bin RED.bin  two planes as png2epd --planes writes them
+//   show_picture [options]                the built-in picture (gImage_0 with gImage_1)
+//   show_picture [options] PICTURE        a PNG or JPEG (- reads standard input), converted on
+//                                         the way with the converter's options
+//   show_picture BW.bin RED.bin           two planes as img2epd --planes writes them
 //
-// Exit status: 0 shown, 1 the panel could not be reached, 2 bad arguments or plane files.
+// Exit status: 0 shown, 1 a file could not be used or the panel could not be reached,
+// 2 a usage error.
+
+#include <getopt.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "2in13_epd.h"
 #include "board_lgpio.h"
+#include "files.h"
 #include "images.h"
+#ifdef SHOW_PICTURE_CONVERTS
+#include "conversion_options.h"
+#include "picture_input.h"
+#endif
 
 namespace {
 
-// A plane file is exactly one plane: anything else is not what png2epd wrote.
-bool read_plane(const char *path, std::vector<uint8_t> &plane)
+void print_usage()
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "show_picture: cannot open " << path << "\n";
+    std::cout << "usage: show_picture [options] [PICTURE | BW.bin RED.bin]\n"
+                 "Shows a picture on the panel with one full refresh: without arguments the\n"
+                 "built-in one; a PNG or JPEG file (- reads standard input), converted on the way;\n"
+                 "or two plane files of 4000 bytes as img2epd --planes writes them.\n"
+#ifdef SHOW_PICTURE_CONVERTS
+                 "Conversion options (for a PICTURE):\n"
+              << png2epd::kConversionUsage
+#else
+                 "(This build converts no pictures: it needs libpng-dev and libjpeg62-turbo-dev.)\n"
+#endif
+              << "  -h, --help             this text\n"
+                 "Exit status: 0 shown, 1 a file could not be used or the panel failed, 2 a usage error.\n";
+}
+
+[[noreturn]] void usage_error(const std::string &message)
+{
+    std::cerr << "show_picture: " << message << " (see show_picture --help)\n";
+    std::exit(2);
+}
+
+// A plane file is exactly one plane: anything else is not what img2epd wrote.
+bool read_plane(const std::string &path, std::vector<uint8_t> &plane)
+{
+    std::string error;
+    if (!epdimage::read_whole_file(path, plane, error)) {
+        std::cerr << "show_picture: " << path << ": " << error << "\n";
         return false;
     }
-    plane.assign(std::istreambuf_iterator<char>(in), {});
     if (plane.size() != EPD_PLANE_BYTES) {
         std::cerr << "show_picture: " << path << " holds " << plane.size() << " bytes, not the "
-                  << EPD_PLANE_BYTES << " of one plane (make it with png2epd --planes)\n";
+                  << EPD_PLANE_BYTES << " of one plane (make it with img2epd --planes)\n";
         return false;
     }
     return true;
@@ -40,15 +70,54 @@ bool read_plane(const char *path, std::vector<uint8_t> &plane)
 
 int main(int argc, char **argv)
 {
+#ifdef SHOW_PICTURE_CONVERTS
+    png2epd::Options conversion;
+    const std::vector<option> options =
+        png2epd::with_conversion_options({{"help", no_argument, nullptr, 'h'}});
+#else
+    const std::vector<option> options = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+#endif
+    opterr = 0;
+    int code;
+    while ((code = getopt_long(argc, argv, ":h", options.data(), nullptr)) != -1) {
+#ifdef SHOW_PICTURE_CONVERTS
+        std::string error;
+        const png2epd::OptionResult r = png2epd::apply_conversion_option(code, optarg, conversion, error);
+        if (r == png2epd::OptionResult::Bad) usage_error(error);
+        if (r == png2epd::OptionResult::Taken) continue;
+#endif
+        if (code == 'h') {
+            print_usage();
+            return 0;
+        }
+        if (code == ':') usage_error(std::string(argv[optind - 1]) + " needs a value");
+        usage_error(std::string("unknown option ") + argv[optind - 1]);
+    }
+    const int files = argc - optind;
+
     std::vector<uint8_t> bw(gImage_0, gImage_0 + sizeof gImage_0);
     std::vector<uint8_t> red(gImage_1, gImage_1 + sizeof gImage_1);
-    if (argc == 3) {
-        if (!read_plane(argv[1], bw) || !read_plane(argv[2], red)) {
-            return 2;
+    if (files == 2) {
+        if (!read_plane(argv[optind], bw) || !read_plane(argv[optind + 1], red)) {
+            return 1;
         }
-    } else if (argc != 1) {
-        std::cerr << "usage: show_picture [BW.bin RED.bin]\n";
-        return 2;
+    } else if (files == 1) {
+#ifdef SHOW_PICTURE_CONVERTS
+        const std::string path = argv[optind];
+        png2epd::Decoded picture;
+        std::string error;
+        if (!png2epd::read_picture(path, png2epd::kDecodeMinSide, picture, error)) {
+            std::cerr << "show_picture: " << (path == "-" ? "standard input" : path) << ": " << error << "\n";
+            return 1;
+        }
+        const png2epd::Planes planes = png2epd::convert(picture.pixels, conversion);
+        bw.assign(planes.bw.begin(), planes.bw.end());
+        red.assign(planes.red.begin(), planes.red.end());
+#else
+        usage_error("this build converts no pictures; give two plane files");
+#endif
+    } else if (files != 0) {
+        usage_error("one picture or two plane files, please");
     }
 
     EPD_GPIO_Init();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "convert.h"
-#include "pngio.h"
+#include "png_codec.h"
 
 namespace {
 
@@ -22,9 +22,9 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    pngio::Rgba picture;
+    epdimage::Rgba picture;
     std::string error;
-    const bool ok = pngio::decode_png(data, size, picture, error);
+    const bool ok = epdimage::decode_png(data, size, picture, error);
     if (!ok) {
         if (error.empty()) fail("decode failed without a reason");
         if (error.find('\n') != std::string::npos) fail("the reason is more than one line");
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     if (picture.width == 0 || picture.height == 0) fail("decoded an empty picture");
-    if (picture.width > pngio::kMaxSide || picture.height > pngio::kMaxSide ||
-        (uint64_t)picture.width * picture.height > pngio::kMaxPixels) {
+    if (picture.width > epdimage::kMaxSide || picture.height > epdimage::kMaxSide ||
+        (uint64_t)picture.width * picture.height > epdimage::kMaxPixels) {
         fail("decoded a picture beyond the reader's limits");
     }
     if (picture.pixels.size() != (size_t)picture.width * picture.height * 4) {

@@ -1,13 +1,11 @@
 // imagegen: draws the panel's pictures and digit cells and writes them as app/images.cpp.
 //
-//   imagegen [options] OUTPUT.cpp
-//     --font PATH       DejaVu Sans Bold (default /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
-//     --preview DIR     also write a PNG of each asset as the panel shows it, three colours
-//     --check FILE      after writing, compare the output byte for byte with FILE
-//     --fixtures DIR    write the PNG test pictures of the converter's tests into DIR
+//   imagegen [options] OUTPUT.cpp     (imagegen --help lists the options)
 //
 // Exit status: 0 done, 1 failure (mismatch, I/O), 2 usage, 77 the font file is missing (so a
 // test can be skipped on a machine without fonts-dejavu-core).
+
+#include <getopt.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -27,7 +25,7 @@
 #include <vector>
 
 #include "convert.h"
-#include "pngio.h"
+#include "png_file.h"
 
 namespace {
 
@@ -503,7 +501,7 @@ std::vector<uint8_t> bytes_of(const std::array<uint8_t, png2epd::kPlaneBytes> &p
 void write_preview(const std::string &path, const Picture &p, int scale)
 {
     std::string error;
-    if (!pngio::write_png_file(path, png2epd::render(p, scale), error)) {
+    if (!epdimage::write_png_file(path, png2epd::render(p, scale), error)) {
         throw Failure(error);
     }
 }
@@ -685,6 +683,17 @@ std::string read_file(const std::string &path)
     return s.str();
 }
 
+const char kUsage[] =
+    "usage: imagegen [options] OUTPUT.cpp\n"
+    "Draws the panel's pictures and digit cells and writes them as C/C++ source.\n"
+    "      --font PATH       DejaVu Sans Bold (default /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)\n"
+    "      --preview DIR     also write a PNG of each asset as the panel shows it, three colours\n"
+    "      --check FILE      after writing, compare the output byte for byte with FILE\n"
+    "      --fixtures DIR    write the PNG test pictures of the converter's tests into DIR\n"
+    "                        (OUTPUT.cpp may then be left out)\n"
+    "  -h, --help            this text\n"
+    "Exit status: 0 done, 1 failure, 2 a usage error, 77 the font file is missing.\n";
+
 int run(int argc, char **argv)
 {
     std::string font_path = kDefaultFont;
@@ -692,29 +701,33 @@ int run(int argc, char **argv)
     std::string check;
     std::string fixtures;
     std::string output;
-    for (int i = 1; i < argc; i++) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                throw Failure(a + " needs a value", 2);
-            }
-            return argv[++i];
-        };
-        if (a == "--font") {
-            font_path = value();
-        } else if (a == "--preview") {
-            preview_dir = value();
-        } else if (a == "--check") {
-            check = value();
-        } else if (a == "--fixtures") {
-            fixtures = value();
-        } else if (!a.empty() && a[0] == '-') {
-            throw Failure("unknown option " + a, 2);
-        } else if (output.empty()) {
-            output = a;
-        } else {
-            throw Failure("one output file only", 2);
+    enum { kFont = 1, kPreview, kCheck, kFixtures };
+    static const option options[] = {
+        {"font", required_argument, nullptr, kFont},
+        {"preview", required_argument, nullptr, kPreview},
+        {"check", required_argument, nullptr, kCheck},
+        {"fixtures", required_argument, nullptr, kFixtures},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;  // our own one-line messages
+    int code;
+    while ((code = getopt_long(argc, argv, ":h", options, nullptr)) != -1) {
+        switch (code) {
+        case kFont: font_path = optarg; break;
+        case kPreview: preview_dir = optarg; break;
+        case kCheck: check = optarg; break;
+        case kFixtures: fixtures = optarg; break;
+        case 'h': std::cout << kUsage; return 0;
+        case ':': throw Failure(std::string(argv[optind - 1]) + " needs a value (see imagegen --help)", 2);
+        default: throw Failure(std::string("unknown option ") + argv[optind - 1] + " (see imagegen --help)", 2);
         }
+    }
+    if (optind < argc) {
+        output = argv[optind++];
+    }
+    if (optind < argc) {
+        throw Failure("one output file only (see imagegen --help)", 2);
     }
     if (!fixtures.empty()) {
         write_fixtures(fixtures);
@@ -723,8 +736,7 @@ int run(int argc, char **argv)
         if (!fixtures.empty()) {
             return 0;
         }
-        throw Failure("usage: imagegen [--font PATH] [--preview DIR] [--check FILE] "
-                      "[--fixtures DIR] OUTPUT.cpp", 2);
+        throw Failure("no output file given (see imagegen --help)", 2);
     }
     if (!std::ifstream(font_path)) {
         throw Failure("font not found: " + font_path + " (Debian: apt-get install fonts-dejavu-core)",
@@ -766,13 +778,9 @@ int run(int argc, char **argv)
                       std::vector<uint8_t>(256, 0xFF)});
 
     const std::string text = source_text(assets);
-    {
-        std::ofstream out(output, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            throw Failure("cannot write " + output);
-        }
+    std::string error;
+    if (!epdimage::write_file(output, std::vector<uint8_t>(text.begin(), text.end()), error)) {
+        throw Failure(error);
     }
 
     if (!preview_dir.empty()) {

@@ -1,5 +1,8 @@
 #include "convert.h"
 
+#include "dither.h"
+#include "orientation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -51,7 +54,18 @@ std::vector<std::vector<Tap>> taps_for(const AxisMap &map, uint32_t source_size)
 
 }  // namespace
 
-pngio::Rgba resample(const pngio::Rgba &source, const Options &options)
+namespace {
+
+// The panel-sized picture as floats, three channels, before reduction to the panel's
+// colours: in sRGB values 0-255 (today's nearest-colour path) or in linear light 0-1 (for
+// dithering, so that averages are averages of light).
+struct Channels {
+    int width = 0;
+    int height = 0;
+    std::vector<double> rgb;
+};
+
+Channels resample_channels(const epdimage::Rgba &source, const Options &options, bool linear)
 {
     const int width = options.portrait ? kLandscapeHeight : kLandscapeWidth;
     const int height = options.portrait ? kLandscapeWidth : kLandscapeHeight;
@@ -77,137 +91,139 @@ pngio::Rgba resample(const pngio::Rgba &source, const Options &options)
     const auto xtaps = taps_for(mx, source.width);
     const auto ytaps = taps_for(my, source.height);
 
-    // Across first, one source row at a time, transparency composited on white.
-    std::vector<double> across(size_t(width) * source.height * 3, 255.0);
+    // One source pixel, transparency composited on white in the working scale.
+    const double white = linear ? 1.0 : 255.0;
+    auto value = [&](const uint8_t *p, int c) {
+        const double a = p[3] / 255.0;
+        const double v = linear ? double(linear_of(p[c])) : double(p[c]);
+        return v * a + white * (1.0 - a);
+    };
+
+    // Across first, one source row at a time; only the rows some output row takes.
+    std::vector<double> across(size_t(width) * source.height * 3, white);
+    std::vector<bool> needed(source.height, false);
+    for (const auto &row : ytaps) {
+        for (const Tap &t : row) needed[t.index] = true;
+    }
     for (uint32_t y = 0; y < source.height; y++) {
+        if (!needed[y]) continue;
         for (int x = 0; x < width; x++) {
-            if (xtaps[x].empty()) {
-                continue;
-            }
-            double rgb[3] = {0.0, 0.0, 0.0};
+            if (xtaps[x].empty()) continue;
+            double rgb[3] = {0, 0, 0};
             for (const Tap &t : xtaps[x]) {
                 const uint8_t *p = source.at(t.index, y);
-                const double a = p[3] / 255.0;
-                for (int c = 0; c < 3; c++) {
-                    rgb[c] += t.weight * (p[c] * a + 255.0 * (1.0 - a));
-                }
+                for (int c = 0; c < 3; c++) rgb[c] += t.weight * value(p, c);
             }
-            double *dst = &across[(size_t(y) * width + x) * 3];
-            std::copy(rgb, rgb + 3, dst);
+            std::copy(rgb, rgb + 3, &across[(size_t(y) * width + x) * 3]);
         }
     }
 
-    pngio::Rgba out;
+    Channels out;
     out.width = width;
     out.height = height;
-    out.pixels.assign(size_t(width) * height * 4, 255);
+    out.rgb.assign(size_t(width) * height * 3, white);
     for (int y = 0; y < height; y++) {
-        if (ytaps[y].empty()) {
-            continue;
-        }
+        if (ytaps[y].empty()) continue;
         for (int x = 0; x < width; x++) {
-            if (xtaps[x].empty()) {
-                continue;
-            }
-            double rgb[3] = {0.0, 0.0, 0.0};
+            if (xtaps[x].empty()) continue;
+            double rgb[3] = {0, 0, 0};
             for (const Tap &t : ytaps[y]) {
                 const double *src = &across[(size_t(t.index) * width + x) * 3];
-                for (int c = 0; c < 3; c++) {
-                    rgb[c] += t.weight * src[c];
-                }
+                for (int c = 0; c < 3; c++) rgb[c] += t.weight * src[c];
             }
-            uint8_t *p = out.at(x, y);
-            for (int c = 0; c < 3; c++) {
-                p[c] = uint8_t(std::clamp(std::lround(rgb[c]), 0L, 255L));
-            }
+            std::copy(rgb, rgb + 3, &out.rgb[(size_t(y) * width + x) * 3]);
         }
     }
     return out;
 }
 
+// Turned as asked, before anything else.
+const epdimage::Rgba &turned(const epdimage::Rgba &source, const Options &options,
+                             epdimage::Rgba &storage)
+{
+    if (options.rotate % 360 == 0) return source;
+    storage = rotated(source, options.rotate);
+    return storage;
+}
+
+}  // namespace
+
+epdimage::Rgba resample(const epdimage::Rgba &source, const Options &options)
+{
+    const Channels scaled = resample_channels(source, options, false);
+    epdimage::Rgba out(uint32_t(scaled.width), uint32_t(scaled.height));
+    for (size_t i = 0; i < size_t(scaled.width) * scaled.height; i++) {
+        for (int c = 0; c < 3; c++) {
+            out.pixels[i * 4 + c] = uint8_t(std::clamp(std::lround(scaled.rgb[i * 3 + c]), 0L, 255L));
+        }
+    }
+    return out;
+}
+
+bool drawn_in_panel_colours(const epdimage::Rgba &source)
+{
+    // Every pixel of pictures up to a million pixels, an even sample of larger ones.
+    const size_t count = size_t(source.width) * source.height;
+    const size_t stride = std::max<size_t>(1, count / (1u << 20));
+    size_t seen = 0, near = 0;
+    for (size_t i = 0; i < count; i += stride) {
+        const uint8_t *p = &source.pixels[i * 4];
+        int c[3];
+        for (int k = 0; k < 3; k++) c[k] = (p[k] * p[3] + 255 * (255 - p[3])) / 255;
+        const int lo = std::min({c[0], c[1], c[2]}), hi = std::max({c[0], c[1], c[2]});
+        const bool white = lo >= 200;
+        const bool black = hi <= 60;
+        const bool red = c[0] >= 140 && std::max(c[1], c[2]) <= 60;
+        near += white || black || red;
+        seen++;
+    }
+    return near * 10 >= seen * 9;
+}
+
+Dither chosen_dither(const epdimage::Rgba &source, const Options &options)
+{
+    if (options.separation == Separation::Threshold) return Dither::None;
+    if (options.dither != Dither::Auto) return options.dither;
+    return drawn_in_panel_colours(source) ? Dither::None : Dither::Diffusion;
+}
+
 Colour classify(uint8_t r, uint8_t g, uint8_t b, const Options &options)
 {
+    const bool red_allowed = options.colours == Colours::BlackWhiteRed;
     if (options.separation == Separation::Threshold) {
-        if (int(r) - int(std::max(g, b)) >= options.redness_threshold) {
+        if (red_allowed && int(r) - int(std::max(g, b)) >= options.redness_threshold) {
             return Colour::Red;
         }
         const int luminance = (299 * r + 587 * g + 114 * b) / 1000;
         return luminance < options.luminance_threshold ? Colour::Black : Colour::White;
     }
-    auto d2 = [&](int cr, int cg, int cb) {
-        return (r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb);
-    };
-    const int white = d2(255, 255, 255);
-    const int black = d2(0, 0, 0);
-    const int red = d2(255, 0, 0);
-    if (white <= black && white <= red) {
-        return Colour::White;
-    }
-    return black <= red ? Colour::Black : Colour::Red;
+    return epdimage::nearest_colour(r, g, b, red_allowed);
 }
 
-Picture separate(const pngio::Rgba &source, const Options &options)
+Picture separate(const epdimage::Rgba &original, const Options &options)
 {
-    const pngio::Rgba scaled = resample(source, options);
-    Picture picture;
-    picture.width = int(scaled.width);
-    picture.height = int(scaled.height);
-    picture.pixels.reserve(size_t(picture.width) * picture.height);
-    for (int y = 0; y < picture.height; y++) {
-        for (int x = 0; x < picture.width; x++) {
-            const uint8_t *p = scaled.at(x, y);
-            picture.pixels.push_back(classify(p[0], p[1], p[2], options));
-        }
-    }
-    return picture;
-}
-
-Planes pack(const Picture &picture)
-{
-    const bool portrait = picture.width == kLandscapeHeight && picture.height == kLandscapeWidth;
-    Planes planes;
-    planes.bw.fill(0xFF);
-    planes.red.fill(0xFF);
-    for (int x = 0; x < kLandscapeWidth; x++) {
-        for (int y = 0; y < kLandscapeHeight; y++) {
-            // A portrait picture is turned a quarter so that its top lies along the
-            // landscape's left edge: landscape (x, y) shows portrait (121 - y, x).
-            const Colour c = portrait ? picture.at(kLandscapeHeight - 1 - y, x) : picture.at(x, y);
-            const size_t byte = size_t(x) * kRowBytes + y / 8;
-            const uint8_t bit = uint8_t(0x80 >> (y % 8));
-            if (c == Colour::Black) {
-                planes.bw[byte] &= uint8_t(~bit);
-            } else if (c == Colour::Red) {
-                planes.red[byte] &= uint8_t(~bit);
+    epdimage::Rgba storage;
+    const epdimage::Rgba &source = turned(original, options, storage);
+    const Dither how = chosen_dither(source, options);
+    if (how == Dither::None) {
+        const epdimage::Rgba scaled = resample(source, options);
+        Picture picture(int(scaled.width), int(scaled.height));
+        for (int y = 0; y < picture.height; y++) {
+            for (int x = 0; x < picture.width; x++) {
+                const uint8_t *p = scaled.at(uint32_t(x), uint32_t(y));
+                picture.at(x, y) = classify(p[0], p[1], p[2], options);
             }
         }
+        return picture;
     }
-    return planes;
+    Channels scaled = resample_channels(source, options, true);
+    LinearPicture linear{scaled.width, scaled.height,
+                         std::vector<float>(scaled.rgb.begin(), scaled.rgb.end())};
+    return dither(linear, how == Dither::Ordered ? DitherKind::Ordered : DitherKind::Diffusion,
+                  options.colours == Colours::BlackWhiteRed);
 }
 
-Picture unpack(const uint8_t *bw, const uint8_t *red)
-{
-    Picture picture;
-    picture.width = kLandscapeWidth;
-    picture.height = kLandscapeHeight;
-    picture.pixels.resize(size_t(kLandscapeWidth) * kLandscapeHeight);
-    for (int y = 0; y < kLandscapeHeight; y++) {
-        for (int x = 0; x < kLandscapeWidth; x++) {
-            const size_t byte = size_t(x) * kRowBytes + y / 8;
-            const uint8_t bit = uint8_t(0x80 >> (y % 8));
-            Colour c = Colour::White;
-            if (!(red[byte] & bit)) {
-                c = Colour::Red;
-            } else if (!(bw[byte] & bit)) {
-                c = Colour::Black;
-            }
-            picture.pixels[size_t(y) * kLandscapeWidth + x] = c;
-        }
-    }
-    return picture;
-}
-
-Planes convert(const pngio::Rgba &source, const Options &options)
+Planes convert(const epdimage::Rgba &source, const Options &options)
 {
     return pack(separate(source, options));
 }
@@ -252,26 +268,6 @@ std::string asset_source(const Planes &planes, const std::string &bw_name,
     append_array(out, bw_name.c_str(), planes.bw);
     out += '\n';
     append_array(out, red_name.c_str(), planes.red);
-    return out;
-}
-
-pngio::Rgba render(const Picture &picture, int scale)
-{
-    pngio::Rgba out;
-    out.width = uint32_t(picture.width * scale);
-    out.height = uint32_t(picture.height * scale);
-    out.pixels.resize(size_t(out.width) * out.height * 4);
-    for (uint32_t y = 0; y < out.height; y++) {
-        for (uint32_t x = 0; x < out.width; x++) {
-            uint8_t *p = out.at(x, y);
-            switch (picture.at(int(x) / scale, int(y) / scale)) {
-            case Colour::White: p[0] = 255; p[1] = 255; p[2] = 255; break;
-            case Colour::Black: p[0] = 0; p[1] = 0; p[2] = 0; break;
-            case Colour::Red: p[0] = 220; p[1] = 0; p[2] = 0; break;
-            }
-            p[3] = 255;
-        }
-    }
     return out;
 }
 

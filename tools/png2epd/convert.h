@@ -1,27 +1,24 @@
-// Turning a picture into the panel's two planes.
-//
-// Plane layout (the one the shifted-row full-frame transfers take): a 250 x 122 landscape
-// picture stored column by column, 250 rows of 16 bytes. Byte row r holds picture column r
-// counted from the left; bit k of the row (bit 0 = most significant bit of its first byte)
-// holds picture row k counted from the top. Black/white plane: 1 = white, 0 = black. Red
-// plane: 1 = no red, 0 = red. Bits 122-127 of every row are not shown and are written as 1.
+// Turning a picture into the panel's two planes: turned, scaled to the panel (fitted on white
+// or cropped), then reduced to the panel's colours. The plane layout is image/planes.h's.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "pngio.h"
+#include "planes.h"
+#include "png_codec.h"
 
 namespace png2epd {
 
-constexpr int kLandscapeWidth = 250;
-constexpr int kLandscapeHeight = 122;
-constexpr int kRowBytes = 16;
-constexpr int kPlaneBytes = kLandscapeWidth * kRowBytes;  // 4000
-
-enum class Colour : uint8_t { White, Black, Red };
+using epdimage::Colour;
+using epdimage::kLandscapeHeight;
+using epdimage::kLandscapeWidth;
+using epdimage::kPlaneBytes;
+using epdimage::kRowBytes;
+using epdimage::pack;
+using epdimage::Picture;
+using epdimage::Planes;
+using epdimage::render;
+using epdimage::unpack;
 
 enum class Fit {
     Letterbox,  // the whole picture, scaled to fit, on white
@@ -29,55 +26,57 @@ enum class Fit {
 };
 
 enum class Separation {
-    Nearest,    // nearest of pure black, white and red
-    Threshold,  // photographs: a redness test, then a luminance threshold
+    Nearest,    // by the dithering (nearest colour when there is none)
+    Threshold,  // a redness test, then a luminance threshold; no dithering
+};
+
+enum class Dither {
+    Auto,       // by the picture: None for drawings in the panel's colours, else Diffusion
+    Diffusion,  // Floyd-Steinberg error diffusion, serpentine, in linear light
+    Ordered,    // an 8 x 8 Bayer matrix in linear light: the same input gives the same dots
+    None,       // each pixel the nearest colour
+};
+
+enum class Colours {
+    BlackWhiteRed,
+    BlackWhite,  // the red plane stays empty
 };
 
 struct Options {
     Fit fit = Fit::Letterbox;
     bool portrait = false;  // picture 122 wide x 250 high, as the panel stands upright
+    int rotate = 0;         // the source turned clockwise by 0, 90, 180 or 270 degrees first
     Separation separation = Separation::Nearest;
     int luminance_threshold = 128;  // Threshold: darker than this is black
     int redness_threshold = 64;     // Threshold: R - max(G, B) at least this is red
+    Dither dither = Dither::Auto;
+    Colours colours = Colours::BlackWhiteRed;
 };
 
-// A picture at the panel's resolution: width x height colours, row by row.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<Colour> pixels;
-    Colour at(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
+// Whether the picture is drawn in the panel's colours: nine in ten of its pixels (over
+// white where transparent) already near black, white or red. Such pictures (logos, drawings,
+// the program's own assets) keep exact nearest colours; others are photos.
+bool drawn_in_panel_colours(const epdimage::Rgba &source);
 
-struct Planes {
-    std::array<uint8_t, kPlaneBytes> bw;
-    std::array<uint8_t, kPlaneBytes> red;
-};
+// What Dither::Auto (and Separation::Threshold, which never dithers) come to for `source`.
+Dither chosen_dither(const epdimage::Rgba &source, const Options &options);
 
-// Scales (area average, transparency over white) to the target size of `options`.
-pngio::Rgba resample(const pngio::Rgba &source, const Options &options);
+// Scales (area average, transparency over white, in sRGB values) to the target size of
+// `options`, without turning.
+epdimage::Rgba resample(const epdimage::Rgba &source, const Options &options);
 
-// The colour one pixel becomes (alpha already composited on white).
+// The colour one pixel becomes without dithering (alpha already composited on white).
 Colour classify(uint8_t r, uint8_t g, uint8_t b, const Options &options);
 
-// resample + classify: the picture as the panel will show it, in its own orientation
-// (250 x 122, or 122 x 250 with `portrait`).
-Picture separate(const pngio::Rgba &source, const Options &options);
+// The picture as the panel will show it, in its own orientation (250 x 122, or 122 x 250
+// with `portrait`).
+Picture separate(const epdimage::Rgba &source, const Options &options);
 
-// Packs a 250 x 122 landscape or a 122 x 250 portrait picture into the two planes.
-Planes pack(const Picture &picture);
-
-// The inverse for landscape: what the planes show, red over black over white.
-Picture unpack(const uint8_t *bw, const uint8_t *red);
-
-// The whole conversion.
-Planes convert(const pngio::Rgba &source, const Options &options);
+// separate + pack.
+Planes convert(const epdimage::Rgba &source, const Options &options);
 
 // The two planes as C/C++ source: two `const uint8_t NAME[4000]` arrays, 16 bytes a line.
 std::string asset_source(const Planes &planes, const std::string &bw_name,
                          const std::string &red_name, const std::string &origin);
-
-// A three-colour picture as RGBA, each pixel `scale` x `scale`.
-pngio::Rgba render(const Picture &picture, int scale);
 
 }  // namespace png2epd

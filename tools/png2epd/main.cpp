@@ -1,31 +1,37 @@
-// png2epd: converts a PNG picture into the panel's black/white and red planes.
+// img2epd (also installed as png2epd): converts a PNG or JPEG picture into the panel's
+// black/white and red planes.
+
+#include <getopt.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 
+#include "conversion_options.h"
 #include "convert.h"
-#include "pngio.h"
+#include "files.h"
+#include "picture_input.h"
+#include "png_file.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: png2epd [options] INPUT.png\n"
-    "  -o, --output FILE      write the two planes as C/C++ source to FILE (default: standard output)\n"
-    "      --names BW,RED     names of the two arrays (default: gImage_bw,gImage_red)\n"
-    "      --planes BW RED    write the planes as two binary files of 4000 bytes instead\n"
-    "      --preview FILE     also write a PNG of what the panel will show\n"
-    "      --crop             fill the panel and cut off the overflow (default: fit, on white)\n"
-    "      --portrait         make a 122 x 250 upright picture (default: 250 x 122 landscape)\n"
-    "      --threshold[=N]    for photographs: black below luminance N (0-255, default 128),\n"
-    "                         red where R - max(G, B) is at least --redness (default 64);\n"
-    "                         without it each pixel becomes the nearest of black, white, red\n"
-    "      --redness N        the red test of --threshold (1-255)\n"
-    "  -h, --help             this text\n";
+std::string program = "img2epd";
+
+void print_usage()
+{
+    std::cout << "usage: " << program << " [options] PICTURE\n"
+              << "Turns a PNG or JPEG picture (- reads standard input) into the panel's two planes.\n"
+              << "  -o, --output FILE      write the two planes as C/C++ source to FILE (default: standard output)\n"
+                 "      --names BW,RED     names of the two arrays (default: gImage_bw,gImage_red)\n"
+                 "      --planes BW RED    write the planes as two binary files of 4000 bytes instead\n"
+                 "      --preview FILE     also write a PNG of what the panel will show\n"
+              << png2epd::kConversionUsage
+              << "  -h, --help             this text\n"
+                 "Exit status: 0 done, 1 the picture could not be read or an output not written,\n"
+                 "2 a usage error. Outputs appear complete or not at all.\n";
+}
 
 struct Args {
     std::string input;
@@ -40,19 +46,8 @@ struct Args {
 
 [[noreturn]] void usage_error(const std::string &message)
 {
-    std::cerr << "png2epd: " << message << " (see png2epd --help)\n";
+    std::cerr << program << ": " << message << " (see " << program << " --help)\n";
     std::exit(2);
-}
-
-int parse_level(const std::string &text, const char *option, int lo, int hi)
-{
-    char *end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < lo || value > hi) {
-        usage_error(std::string(option) + " takes a number from " + std::to_string(lo) + " to " +
-                    std::to_string(hi) + ", not '" + text + "'");
-    }
-    return int(value);
 }
 
 bool valid_name(const std::string &name)
@@ -68,61 +63,61 @@ bool valid_name(const std::string &name)
     return true;
 }
 
+void set_names(Args &args, const std::string &names)
+{
+    const size_t comma = names.find(',');
+    if (comma == std::string::npos) {
+        usage_error("--names takes two names separated by a comma");
+    }
+    args.bw_name = names.substr(0, comma);
+    args.red_name = names.substr(comma + 1);
+    if (!valid_name(args.bw_name) || !valid_name(args.red_name) || args.bw_name == args.red_name) {
+        usage_error("--names takes two different C identifiers, not '" + names + "'");
+    }
+}
+
+enum Code { kNames = 1, kPlanes, kPreview };
+
 Args parse(int argc, char **argv)
 {
     Args args;
-    for (int i = 1; i < argc; i++) {
-        const std::string a = argv[i];
-        auto value = [&](const char *option) -> std::string {
-            if (i + 1 >= argc) {
-                usage_error(std::string(option) + " needs a value");
-            }
-            return argv[++i];
-        };
-        if (a == "-h" || a == "--help") {
-            std::cout << kUsage;
-            std::exit(0);
-        } else if (a == "-o" || a == "--output") {
-            args.output = value("--output");
-        } else if (a == "--names") {
-            const std::string names = value("--names");
-            const size_t comma = names.find(',');
-            if (comma == std::string::npos) {
-                usage_error("--names takes two names separated by a comma");
-            }
-            args.bw_name = names.substr(0, comma);
-            args.red_name = names.substr(comma + 1);
-            if (!valid_name(args.bw_name) || !valid_name(args.red_name) ||
-                args.bw_name == args.red_name) {
-                usage_error("--names takes two different C identifiers, not '" + names + "'");
-            }
-        } else if (a == "--planes") {
-            args.bw_plane = value("--planes");
-            args.red_plane = value("--planes");
-        } else if (a == "--preview") {
-            args.preview = value("--preview");
-        } else if (a == "--crop") {
-            args.options.fit = png2epd::Fit::Crop;
-        } else if (a == "--portrait") {
-            args.options.portrait = true;
-        } else if (a == "--threshold") {
-            args.options.separation = png2epd::Separation::Threshold;
-        } else if (a.rfind("--threshold=", 0) == 0) {
-            args.options.separation = png2epd::Separation::Threshold;
-            args.options.luminance_threshold =
-                parse_level(a.substr(std::strlen("--threshold=")), "--threshold", 0, 256);
-        } else if (a == "--redness") {
-            args.options.redness_threshold = parse_level(value("--redness"), "--redness", 1, 255);
-        } else if (a.size() > 1 && a[0] == '-') {
-            usage_error("unknown option " + a);
-        } else if (args.input.empty()) {
-            args.input = a;
-        } else {
-            usage_error("only one input picture, please");
+    const std::vector<option> options = png2epd::with_conversion_options({
+        {"help", no_argument, nullptr, 'h'},
+        {"output", required_argument, nullptr, 'o'},
+        {"names", required_argument, nullptr, kNames},
+        {"planes", required_argument, nullptr, kPlanes},
+        {"preview", required_argument, nullptr, kPreview},
+    });
+    opterr = 0;  // our own one-line messages
+    int code;
+    while ((code = getopt_long(argc, argv, ":ho:", options.data(), nullptr)) != -1) {
+        std::string error;
+        switch (png2epd::apply_conversion_option(code, optarg, args.options, error)) {
+        case png2epd::OptionResult::Taken: continue;
+        case png2epd::OptionResult::Bad: usage_error(error);
+        case png2epd::OptionResult::NotMine: break;
+        }
+        switch (code) {
+        case 'h': print_usage(); std::exit(0);
+        case 'o': args.output = optarg; break;
+        case kNames: set_names(args, optarg); break;
+        case kPlanes:
+            // Two file names: the first is the option's argument, the second the word after.
+            if (optind >= argc) usage_error("--planes needs two files, BW and RED");
+            args.bw_plane = optarg;
+            args.red_plane = argv[optind++];
+            break;
+        case kPreview: args.preview = optarg; break;
+        case ':': usage_error(std::string(argv[optind - 1]) + " needs a value");
+        default: usage_error(std::string("unknown option ") + argv[optind - 1]);
         }
     }
-    if (args.input.empty()) {
+    if (optind >= argc) {
         usage_error("no input picture given");
+    }
+    args.input = argv[optind++];
+    if (optind < argc) {
+        usage_error("only one input picture, please");
     }
     if (!args.bw_plane.empty() && !args.output.empty()) {
         usage_error("--planes and --output exclude each other");
@@ -136,68 +131,85 @@ std::string base_name(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool write_file(const std::string &path, const void *data, size_t size)
+const char *dither_name(png2epd::Dither d)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char *>(data), std::streamsize(size));
-    out.close();
-    if (!out) {
-        std::cerr << "png2epd: cannot write " << path << "\n";
-        return false;
+    switch (d) {
+    case png2epd::Dither::Diffusion: return "Floyd-Steinberg error diffusion";
+    case png2epd::Dither::Ordered: return "ordered dithering";
+    default: return "nearest colour";
     }
-    return true;
 }
+
+std::string origin_of(const Args &args, const png2epd::Decoded &picture)
+{
+    const png2epd::Options &o = args.options;
+    const bool threshold = o.separation == png2epd::Separation::Threshold;
+    std::string text = "Converted by " + program + " from " +
+                       (args.input == "-" ? std::string("standard input") : base_name(args.input)) +
+                       " (" + picture.format + ", " + std::to_string(picture.stored_width) + " x " +
+                       std::to_string(picture.stored_height) + "): " +
+                       (o.portrait ? "122 x 250 portrait" : "250 x 122 landscape") + ", " +
+                       (o.fit == png2epd::Fit::Crop ? "cropped" : "fitted") + ", ";
+    if (o.rotate) text += "turned " + std::to_string(o.rotate) + " degrees, ";
+    if (threshold) {
+        text += "threshold " + std::to_string(o.luminance_threshold) + ", redness " +
+                std::to_string(o.redness_threshold);
+    } else {
+        text += dither_name(png2epd::chosen_dither(picture.pixels, o));
+    }
+    if (o.colours == png2epd::Colours::BlackWhite) text += ", black and white only";
+    return text + ".";
+}
+
+std::vector<uint8_t> bytes_of(const std::string &text) { return {text.begin(), text.end()}; }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    program = base_name(argv[0]);
     const Args args = parse(argc, argv);
 
-    pngio::Rgba source;
+    png2epd::Decoded source;
     std::string error;
-    if (!pngio::read_png_file(args.input, source, error)) {
-        std::cerr << "png2epd: " << args.input << ": " << error << "\n";
+    if (!png2epd::read_picture(args.input, png2epd::kDecodeMinSide, source, error)) {
+        std::cerr << program << ": " << (args.input == "-" ? "standard input" : args.input) << ": "
+                  << error << "\n";
         return 1;
     }
 
-    const png2epd::Picture picture = png2epd::separate(source, args.options);
+    const png2epd::Picture picture = png2epd::separate(source.pixels, args.options);
     const png2epd::Planes planes = png2epd::pack(picture);
 
+    std::vector<epdimage::Output> outputs;
+    std::string text;
     if (!args.bw_plane.empty()) {
-        if (!write_file(args.bw_plane, planes.bw.data(), planes.bw.size()) ||
-            !write_file(args.red_plane, planes.red.data(), planes.red.size())) {
-            return 1;
-        }
+        outputs.push_back({args.bw_plane, {planes.bw.begin(), planes.bw.end()}});
+        outputs.push_back({args.red_plane, {planes.red.begin(), planes.red.end()}});
     } else {
-        const bool threshold = args.options.separation == png2epd::Separation::Threshold;
-        const std::string origin =
-            "Converted by png2epd from " + base_name(args.input) + " (" +
-            std::to_string(source.width) + " x " + std::to_string(source.height) + "): " +
-            (args.options.portrait ? "122 x 250 portrait" : "250 x 122 landscape") + ", " +
-            (args.options.fit == png2epd::Fit::Crop ? "cropped" : "fitted") + ", " +
-            (threshold ? "threshold " + std::to_string(args.options.luminance_threshold) +
-                             ", redness " + std::to_string(args.options.redness_threshold)
-                       : std::string("nearest colour")) +
-            ".";
-        const std::string text = png2epd::asset_source(planes, args.bw_name, args.red_name, origin);
-        if (args.output.empty()) {
-            std::cout << text;
-            std::cout.flush();
-            if (!std::cout) {
-                std::cerr << "png2epd: cannot write to standard output\n";
-                return 1;
-            }
-        } else if (!write_file(args.output, text.data(), text.size())) {
-            return 1;
-        }
+        text = png2epd::asset_source(planes, args.bw_name, args.red_name, origin_of(args, source));
+        if (!args.output.empty()) outputs.push_back({args.output, bytes_of(text)});
     }
-
     if (!args.preview.empty()) {
-        if (!pngio::write_png_file(args.preview, png2epd::render(picture, 3), error)) {
-            std::cerr << "png2epd: " << error << "\n";
+        std::vector<uint8_t> png;
+        if (!epdimage::encode_png(png2epd::render(picture, 3), png, error)) {
+            std::cerr << program << ": " << error << "\n";
             return 1;
         }
+        outputs.push_back({args.preview, std::move(png)});
+    }
+    if (!epdimage::write_files(outputs, error)) {
+        std::cerr << program << ": " << error << "\n";
+        return 1;
+    }
+    if (!args.bw_plane.empty() || !args.output.empty()) {
+        return 0;
+    }
+    std::cout << text;
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << program << ": cannot write to standard output\n";
+        return 1;
     }
     return 0;
 }

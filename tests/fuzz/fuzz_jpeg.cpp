@@ -1,0 +1,69 @@
+// Fuzzes the converter's JPEG reader (libjpeg-turbo with our error handling, decoder
+// scaling and EXIF orientation) with arbitrary bytes, and the conversion with whatever it
+// decodes. A decode either succeeds with a picture of consistent size within the limits, or
+// fails with an empty picture and a one-line reason; the planes' unshown bits stay 1.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "convert.h"
+#include "picture_input.h"
+
+namespace {
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "jpeg fuzz: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The last byte (after a JPEG's end the decoder reads nothing) chooses the decoder's
+    // scaling and the conversion.
+    if (size < 1) return 0;
+    const uint8_t choice = data[size - 1];
+    png2epd::Decoded picture;
+    std::string error;
+    const uint32_t min_side = (choice & 1) ? png2epd::kDecodeMinSide : 0;
+    const bool ok = png2epd::decode_picture(data, size, min_side, picture, error);
+    if (!ok) {
+        if (error.empty()) fail("decode failed without a reason");
+        if (error.find('\n') != std::string::npos) fail("the reason is more than one line");
+        if (!picture.pixels.pixels.empty() || picture.pixels.width != 0) fail("decode failed but left a picture");
+        return 0;
+    }
+    const epdimage::Rgba &p = picture.pixels;
+    if (!epdimage::within_limits(p.width, p.height)) fail("decoded a picture beyond the limits");
+    if (p.pixels.size() != size_t(p.width) * p.height * 4) fail("pixel buffer does not match the size");
+    if (uint64_t(p.width) * p.height != uint64_t(picture.stored_width) * picture.stored_height &&
+        min_side == 0) {
+        fail("an unscaled decode changed the pixel count");
+    }
+
+    if (uint64_t(p.width) * p.height > 1024u * 1024u) return 0;  // keep each run quick
+    png2epd::Options options;
+    options.fit = (choice & 2) ? png2epd::Fit::Crop : png2epd::Fit::Letterbox;
+    options.portrait = (choice & 4) != 0;
+    options.rotate = 90 * ((choice >> 3) & 3);
+    const png2epd::Dither dithers[] = {png2epd::Dither::Auto, png2epd::Dither::Diffusion,
+                                       png2epd::Dither::Ordered, png2epd::Dither::None};
+    options.dither = dithers[(choice >> 5) & 3];
+    options.colours = (choice & 0x80) ? png2epd::Colours::BlackWhite : png2epd::Colours::BlackWhiteRed;
+    const png2epd::Planes planes = png2epd::convert(p, options);
+    for (int row = 0; row < png2epd::kLandscapeWidth; row++) {
+        const int last = row * png2epd::kRowBytes + png2epd::kRowBytes - 1;
+        if ((planes.bw[last] & 0x3F) != 0x3F || (planes.red[last] & 0x3F) != 0x3F) {
+            fail("unshown row bits are not 1");
+        }
+        if (options.colours == png2epd::Colours::BlackWhite) {
+            for (int b = 0; b < png2epd::kRowBytes; b++) {
+                if (planes.red[row * png2epd::kRowBytes + b] != 0xFF) fail("red in a black-and-white picture");
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,411 @@
+// The converter's colour reduction, JPEG decoding and turning: dithering keeps an area's
+// light, the default follows the picture, EXIF orientation and --rotate put the picture the
+// right way up, and bad JPEG data is refused with one line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert.h"
+#include "images.h"
+#include "jpeg_codec.h"
+#include "orientation.h"
+#include "picture_input.h"
+#include "png_codec.h"
+
+#include <jpeglib.h>
+
+namespace {
+
+using png2epd::Colour;
+using png2epd::Dither;
+
+epdimage::Rgba filled(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
+{
+    epdimage::Rgba picture(w, h);
+    for (uint32_t i = 0; i < w * h; i++) {
+        uint8_t *p = &picture.pixels[size_t(i) * 4];
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = a;
+    }
+    return picture;
+}
+
+double share_of(const png2epd::Picture &p, Colour c)
+{
+    size_t n = 0;
+    for (Colour x : p.pixels) n += x == c;
+    return double(n) / double(p.pixels.size());
+}
+
+png2epd::Options with(Dither dither, png2epd::Colours colours = png2epd::Colours::BlackWhiteRed)
+{
+    png2epd::Options o;
+    o.dither = dither;
+    o.colours = colours;
+    return o;
+}
+
+// Linear light: an area's share of white pixels is its light, not its sRGB number. sRGB 188
+// is half the light of white, sRGB 128 about a fifth; half-transparent black over white is
+// half the light. Greys never take red dots; black and white only never uses red.
+TEST(Dithering, KeepsTheLightOfGreysInLinearLight)
+{
+    struct Case {
+        const char *what;
+        epdimage::Rgba picture;
+        double white;
+    };
+    const Case cases[] = {
+        {"sRGB 188", filled(250, 122, 188, 188, 188), 0.50},
+        {"sRGB 128", filled(250, 122, 128, 128, 128), 0.216},
+        {"sRGB 60", filled(250, 122, 60, 60, 60), 0.045},
+        {"black at half alpha", filled(250, 122, 0, 0, 0, 128), 0.50},
+    };
+    for (const Case &c : cases) {
+        for (Dither d : {Dither::Diffusion, Dither::Ordered}) {
+            for (auto colours : {png2epd::Colours::BlackWhiteRed, png2epd::Colours::BlackWhite}) {
+                const png2epd::Picture shown = png2epd::separate(c.picture, with(d, colours));
+                SCOPED_TRACE(std::string(c.what) + (d == Dither::Ordered ? " ordered" : " fs") +
+                             (colours == png2epd::Colours::BlackWhite ? " bw" : " bwr"));
+                EXPECT_NEAR(share_of(shown, Colour::White), c.white, 0.02);
+                EXPECT_EQ(share_of(shown, Colour::Red), 0.0);
+            }
+        }
+    }
+}
+
+TEST(Dithering, BlackAndWhiteOnlyLeavesTheRedPlaneEmpty)
+{
+    // A red picture: in black and white its luminance decides, about a fifth white for
+    // pure red.
+    const epdimage::Rgba red = filled(250, 122, 255, 0, 0);
+    for (Dither d : {Dither::None, Dither::Diffusion, Dither::Ordered}) {
+        const png2epd::Planes planes = png2epd::convert(red, with(d, png2epd::Colours::BlackWhite));
+        for (uint8_t byte : planes.red) ASSERT_EQ(byte, 0xFF);
+    }
+    const png2epd::Picture shown =
+        png2epd::separate(red, with(Dither::Diffusion, png2epd::Colours::BlackWhite));
+    EXPECT_NEAR(share_of(shown, Colour::White), 0.2126, 0.02);
+}
+
+// Ordered dots depend on the position only: a change in one corner leaves the rest of the
+// picture's dots as they were, while error diffusion carries the change on.
+TEST(Dithering, OrderedDotsStayPutWhenAnotherPartChanges)
+{
+    epdimage::Rgba before(250, 122);
+    for (uint32_t y = 0; y < 122; y++) {
+        for (uint32_t x = 0; x < 250; x++) {
+            uint8_t *p = before.at(x, y);
+            p[0] = uint8_t(x);
+            p[1] = p[2] = uint8_t(y * 2);
+        }
+    }
+    epdimage::Rgba after = before;
+    for (uint32_t y = 0; y < 20; y++) {
+        for (uint32_t x = 0; x < 20; x++) after.at(x, y)[1] = 255;
+    }
+    auto changed_outside_corner = [&](Dither d) {
+        const png2epd::Picture a = png2epd::separate(before, with(d));
+        const png2epd::Picture b = png2epd::separate(after, with(d));
+        int changed = 0;
+        for (int y = 0; y < 122; y++) {
+            for (int x = 0; x < 250; x++) changed += (x >= 20 || y >= 20) && a.at(x, y) != b.at(x, y);
+        }
+        return changed;
+    };
+    EXPECT_EQ(changed_outside_corner(Dither::Ordered), 0);
+    EXPECT_GT(changed_outside_corner(Dither::Diffusion), 0);
+}
+
+// The default: drawings in the panel's colours (the program's own assets among them) keep
+// their exact pixels; photos and drawings in other colours are dithered.
+TEST(DitherChoice, FollowsThePictureContent)
+{
+    for (const auto &pair : {std::make_pair(gImage_0, gImage_1), std::make_pair(gImage_2, gImage_3),
+                             std::make_pair(gImage_basemap0, gImage_basemap1)}) {
+        const epdimage::Rgba drawn = png2epd::render(png2epd::unpack(pair.first, pair.second), 3);
+        EXPECT_EQ(png2epd::chosen_dither(drawn, {}), Dither::None);
+        const png2epd::Planes back = png2epd::convert(drawn, {});
+        EXPECT_TRUE(std::equal(back.bw.begin(), back.bw.end(), pair.first));
+        EXPECT_TRUE(std::equal(back.red.begin(), back.red.end(), pair.second));
+    }
+    epdimage::Rgba blue_box = filled(250, 122, 255, 255, 255);
+    for (uint32_t y = 20; y < 100; y++) {
+        for (uint32_t x = 50; x < 200; x++) {
+            uint8_t *p = blue_box.at(x, y);
+            p[0] = 120, p[1] = 160, p[2] = 255;
+        }
+    }
+    EXPECT_EQ(png2epd::chosen_dither(blue_box, {}), Dither::Diffusion);
+    // Nearest colour would lose the box in white; dithered, it shows as a mid-tone block.
+    const png2epd::Picture shown = png2epd::separate(blue_box, {});
+    int dark = 0;
+    for (int y = 20; y < 100; y++) {
+        for (int x = 50; x < 200; x++) dark += shown.at(x, y) != Colour::White;
+    }
+    EXPECT_GT(dark, 150 * 80 / 5);
+
+    png2epd::Decoded photo;
+    std::string error;
+    ASSERT_TRUE(png2epd::read_picture(EPD_SOURCE_DIR "/tests/fixtures/photos/chelsea.jpg", 500, photo, error)) << error;
+    EXPECT_EQ(png2epd::chosen_dither(photo.pixels, {}), Dither::Diffusion);
+    png2epd::Options threshold;
+    threshold.separation = png2epd::Separation::Threshold;
+    EXPECT_EQ(png2epd::chosen_dither(photo.pixels, threshold), Dither::None);
+}
+
+// ---- JPEG ----
+
+// Four quadrants of clearly different colours, so each turn and mirror shows.
+const epdimage::Rgb kQuadrant[4] = {{230, 30, 30}, {30, 200, 30}, {30, 30, 220}, {240, 240, 240}};
+
+epdimage::Rgba quadrants(uint32_t w, uint32_t h)
+{
+    epdimage::Rgba p(w, h);
+    for (uint32_t y = 0; y < h; y++) {
+        for (uint32_t x = 0; x < w; x++) {
+            const epdimage::Rgb c = kQuadrant[(y >= h / 2) * 2 + (x >= w / 2)];
+            uint8_t *q = p.at(x, y);
+            q[0] = c.r, q[1] = c.g, q[2] = c.b;
+        }
+    }
+    return p;
+}
+
+// Which quadrant colour a pixel is nearest, -1 for none near.
+int quadrant_at(const epdimage::Rgba &p, uint32_t x, uint32_t y)
+{
+    const uint8_t *q = p.at(x, y);
+    for (int i = 0; i < 4; i++) {
+        if (std::abs(q[0] - kQuadrant[i].r) + std::abs(q[1] - kQuadrant[i].g) + std::abs(q[2] - kQuadrant[i].b) < 60) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The quadrants seen in the four corners: top-left, top-right, bottom-left, bottom-right.
+std::vector<int> corners(const epdimage::Rgba &p)
+{
+    const uint32_t r = p.width - 4, b = p.height - 4;
+    return {quadrant_at(p, 3, 3), quadrant_at(p, r, 3), quadrant_at(p, 3, b), quadrant_at(p, r, b)};
+}
+
+TEST(Jpeg, ExifOrientationTurnsThePictureUpright)
+{
+    // Stored 64 x 32; orientation says how to show it. Quadrants 0 1 / 2 3 as stored.
+    struct Case {
+        int orientation;
+        uint32_t width, height;
+        std::vector<int> corners;
+    };
+    const Case cases[] = {
+        {1, 64, 32, {0, 1, 2, 3}}, {2, 64, 32, {1, 0, 3, 2}}, {3, 64, 32, {3, 2, 1, 0}},
+        {4, 64, 32, {2, 3, 0, 1}}, {5, 32, 64, {0, 2, 1, 3}}, {6, 32, 64, {2, 0, 3, 1}},
+        {7, 32, 64, {3, 1, 2, 0}}, {8, 32, 64, {1, 3, 0, 2}},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> jpeg;
+        std::string error;
+        ASSERT_TRUE(png2epd::encode_jpeg(quadrants(64, 32), 95, c.orientation, jpeg, error)) << error;
+        png2epd::Decoded d;
+        ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), 0, d, error)) << error;
+        EXPECT_STREQ(d.format, "JPEG");
+        EXPECT_EQ(d.pixels.width, c.width) << "orientation " << c.orientation;
+        EXPECT_EQ(d.pixels.height, c.height) << "orientation " << c.orientation;
+        EXPECT_EQ(corners(d.pixels), c.corners) << "orientation " << c.orientation;
+    }
+}
+
+TEST(Jpeg, ExifBlocksThatSayNothingUsableMeanUpright)
+{
+    const std::vector<uint8_t> little = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                         0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> block;
+        int want;
+    };
+    std::vector<uint8_t> out_of_range = little;
+    out_of_range[18] = 9;
+    std::vector<uint8_t> many_entries = little;
+    many_entries[8] = 0xFF, many_entries[9] = 0xFF;  // more entries than the block holds,
+    many_entries[10] = 0x00;                          // and the first is another tag
+    std::vector<uint8_t> far_directory = little;
+    far_directory[7] = 0x7F;  // the directory past the end
+    std::vector<uint8_t> long_type = little;
+    long_type[12] = 4;  // a LONG, not the SHORT the tag is
+    const Case cases[] = {
+        {"little-endian, 6", little, 6},
+        {"value 9", out_of_range, 1},
+        {"entries past the end", many_entries, 1},
+        {"directory past the end", far_directory, 1},
+        {"wrong type", long_type, 1},
+        {"cut short", std::vector<uint8_t>(little.begin(), little.begin() + 15), 1},
+        {"not TIFF", {'X', 'X', 42, 0, 8, 0, 0, 0}, 1},
+        {"empty", {}, 1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(png2epd::exif_orientation(c.block.data(), c.block.size()), c.want) << c.what;
+    }
+}
+
+TEST(Jpeg, LargePicturesAreScaledDownInTheDecoder)
+{
+    struct Case {
+        uint32_t width, height, min_side;
+        uint32_t want_width, want_height;
+    };
+    const Case cases[] = {
+        {4000, 3000, 500, 1000, 750},  // 1/4: 1/8 would leave 375 on the short side
+        {4000, 3000, 0, 4000, 3000},   // no scaling asked for
+        {600, 400, 500, 600, 400},     // not much larger than needed
+        {8000, 1000, 200, 2000, 250},  // the short side decides
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> jpeg;
+        std::string error;
+        ASSERT_TRUE(png2epd::encode_jpeg(quadrants(c.width, c.height), 80, 0, jpeg, error)) << error;
+        png2epd::JpegPicture d;
+        ASSERT_TRUE(png2epd::decode_jpeg(jpeg.data(), jpeg.size(), c.min_side, d, error)) << error;
+        EXPECT_EQ(d.pixels.width, c.want_width) << c.width << " x " << c.height;
+        EXPECT_EQ(d.pixels.height, c.want_height) << c.width << " x " << c.height;
+        EXPECT_EQ(d.stored_width, c.width);
+        EXPECT_EQ(corners(d.pixels), (std::vector<int>{0, 1, 2, 3}));
+    }
+}
+
+TEST(Jpeg, BadDataIsRefusedWithOneLine)
+{
+    std::vector<uint8_t> good;
+    std::string error;
+    ASSERT_TRUE(png2epd::encode_jpeg(quadrants(64, 48), 90, 0, good, error)) << error;
+    // A frame header with a precision of 7 bits, which no JPEG has.
+    const std::vector<uint8_t> bad_marker = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x07, 0x00, 0x10, 0x00,
+                                             0x10, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9};
+    std::vector<uint8_t> huge = good;
+    // The frame header's height and width (after FFC0, its length and precision).
+    for (size_t i = 0; i + 8 < huge.size(); i++) {
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = 0xFF, huge[i + 6] = 0xDC, huge[i + 7] = 0xFF, huge[i + 8] = 0xDC;
+            break;
+        }
+    }
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"start marker only", {0xFF, 0xD8, 0xFF}, "JPEG"},
+        {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 100), "JPEG"},
+        {"cut in the pixels", std::vector<uint8_t>(good.begin(), good.end() - good.size() / 3), "truncated JPEG"},
+        {"no end marker", std::vector<uint8_t>(good.begin(), good.end() - 2), "truncated JPEG"},
+        {"bad marker", bad_marker, "bad JPEG data"},
+        {"65500 x 65500", huge, "too large"},
+    };
+    for (const Case &c : cases) {
+        png2epd::Decoded d;
+        d.pixels.width = 7;  // must be cleared
+        EXPECT_FALSE(png2epd::decode_picture(c.bytes.data(), c.bytes.size(), 500, d, error)) << c.what;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
+        EXPECT_EQ(d.pixels.width, 0u) << c.what;
+        EXPECT_TRUE(d.pixels.pixels.empty()) << c.what;
+    }
+}
+
+// A CMYK JPEG as print software writes one (Adobe's convention: 255 is no ink), left half
+// red ink (magenta and yellow), right half black ink.
+std::vector<uint8_t> adobe_cmyk_jpeg(uint32_t w, uint32_t h)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char *buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &length);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(w) * 4);
+    for (uint32_t x = 0; x < w; x++) {
+        const bool red = x < w / 2;
+        row[x * 4 + 0] = 255;              // no cyan
+        row[x * 4 + 1] = red ? 0 : 255;    // magenta
+        row[x * 4 + 2] = red ? 0 : 255;    // yellow
+        row[x * 4 + 3] = red ? 255 : 0;    // black
+    }
+    while (cinfo.next_scanline < h) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> bytes(buffer, buffer + length);
+    std::free(buffer);
+    return bytes;
+}
+
+TEST(Jpeg, AdobeCmykComesOutInItsColours)
+{
+    const std::vector<uint8_t> jpeg = adobe_cmyk_jpeg(64, 32);
+    png2epd::Decoded d;
+    std::string error;
+    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), 0, d, error)) << error;
+    const uint8_t *left = d.pixels.at(10, 16), *right = d.pixels.at(54, 16);
+    EXPECT_GT(left[0], 230);
+    EXPECT_LT(left[1] + left[2], 30);
+    EXPECT_LT(right[0] + right[1] + right[2], 30);
+}
+
+// --rotate turns the picture clockwise before it is fitted: the 50 x 50 square, black above
+// and red below, fitted at x 64-185, has its black half where the turn puts the top.
+TEST(Rotate, TurnsThePictureClockwiseFirst)
+{
+    epdimage::Rgba halves(50, 50);
+    for (uint32_t y = 0; y < 50; y++) {
+        for (uint32_t x = 0; x < 50; x++) {
+            uint8_t *p = halves.at(x, y);
+            p[0] = y < 25 ? 0 : 255, p[1] = p[2] = 0;
+        }
+    }
+    struct Case {
+        int degrees;
+        std::function<bool(int, int)> black;  // inside the square: black, else red
+    };
+    const Case cases[] = {
+        {0, [](int, int y) { return y < 61; }},
+        {90, [](int x, int) { return x >= 125; }},
+        {180, [](int, int y) { return y >= 61; }},
+        {270, [](int x, int) { return x < 125; }},
+    };
+    for (const Case &c : cases) {
+        png2epd::Options o;
+        o.rotate = c.degrees;
+        const png2epd::Picture p = png2epd::separate(halves, o);
+        int wrong = 0;
+        for (int y = 0; y < 122; y++) {
+            for (int x = 0; x < 250; x++) {
+                const Colour want = x < 64 || x > 185 ? Colour::White
+                                    : c.black(x, y)   ? Colour::Black
+                                                      : Colour::Red;
+                wrong += p.at(x, y) != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.degrees << " degrees";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The programs that take pictures, run as a user runs them: the same option conventions in
+// every program, one clear line for a file that cannot be used, standard input, outputs that
+// appear whole or not at all, and show_picture converting a photo on the way.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "epd_sim.h"
+#include "planes.h"
+#include "support/process.h"
+#include "support/scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixtures = std::string(EPD_SOURCE_DIR) + "/tests/fixtures/";
+
+fs::path fresh_dir(const std::string &name)
+{
+    // Under the test's own scratch folder, removed when the test passed.
+    const fs::path dir = fs::path(scratch_dir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::vector<std::string> files_in(const fs::path &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Program {
+    const char *name;
+    const char *path;
+};
+
+const Program kPrograms[] = {
+    {"img2epd", IMG2EPD_PATH}, {"png2epd", PNG2EPD_PATH}, {"show_picture", SHOW_PICTURE_PATH},
+    {"epd_demo", EPD_DEMO_PATH}, {"epd_clock", EPD_CLOCK_PATH},
+};
+
+TEST(ProgramConventions, HelpGoesToStandardOutputAndUsageErrorsExitTwo)
+{
+    for (const Program &p : kPrograms) {
+        SCOPED_TRACE(p.name);
+        const fs::path frames = fresh_dir(std::string("options-") + p.name);
+        const std::vector<std::string> env = {"EPD_SIM_FRAMES=" + frames.string()};
+        const ProcessResult help = run_process({p.path, "--help"}, env, "", 60);
+        EXPECT_EQ(help.exit_status, 0);
+        EXPECT_EQ(help.out.rfind(std::string("usage: ") + p.name, 0), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{p.path, "--bogus"}, {p.path, "--help=yes"}}) {
+            const ProcessResult bad = run_process(args, env, "", 60);
+            EXPECT_EQ(bad.exit_status, 2) << args[1];
+            EXPECT_EQ(bad.out, "") << args[1];
+            const std::vector<std::string> err = lines_of(bad.err);
+            ASSERT_EQ(err.size(), 1u) << bad.err;
+            EXPECT_EQ(err[0].rfind(std::string(p.name) + ": ", 0), 0u) << err[0];
+            EXPECT_NE(err[0].find("--help"), std::string::npos) << err[0];
+        }
+        EXPECT_TRUE(files_in(frames).empty()) << "the panel was touched";
+    }
+}
+
+// A file that cannot be used: one line naming it and what is wrong, exit 1, nothing written
+// and the panel not touched, by the converter and by show_picture alike.
+void expect_refused(const std::string &path, const std::string &says,
+                    const std::vector<std::string> &as_user = {})
+{
+    const fs::path out = fresh_dir("refused-out");
+    for (const Program &p : {kPrograms[0], kPrograms[2]}) {
+        SCOPED_TRACE(std::string(p.name) + ", " + path);
+        std::vector<std::string> argv = as_user;
+        argv.push_back(p.path);
+        if (std::string(p.name) == "img2epd") {
+            argv.insert(argv.end(), {"--planes", (out / "bw.bin").string(), (out / "red.bin").string()});
+        }
+        argv.push_back(path);
+        const ProcessResult r = run_process(argv, {"EPD_SIM_FRAMES=" + out.string()}, "", 60);
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.out, "");
+        const std::vector<std::string> err = lines_of(r.err);
+        ASSERT_EQ(err.size(), 1u) << r.err;
+        EXPECT_EQ(err[0].rfind(std::string(p.name) + ": " + path + ": ", 0), 0u) << err[0];
+        EXPECT_NE(err[0].find(says), std::string::npos) << err[0];
+        EXPECT_TRUE(files_in(out).empty());
+    }
+}
+
+TEST(ProgramConventions, UnusableFilesGetOneClearLine)
+{
+    const fs::path dir = fresh_dir("unusable");
+    std::vector<uint8_t> jpeg;
+    {
+        std::ifstream in(kFixtures + "photos/rocket.jpg", std::ios::binary);
+        jpeg.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(dir / "cut.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char *>(jpeg.data()), std::streamsize(jpeg.size() / 2));
+    expect_refused(dir.string(), "is a directory");
+    expect_refused((dir / "no-such.png").string(), "No such file");
+    expect_refused((dir / "cut.jpg").string(), "truncated JPEG");
+
+    // Plane files that are a directory: show_picture once aborted here.
+    const ProcessResult r = run_process({SHOW_PICTURE_PATH, dir.string(), dir.string()},
+                                        {"EPD_SIM_FRAMES=" + (dir / "frames").string()}, "", 60);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "show_picture: " + dir.string() + ": is a directory, not a file\n");
+    EXPECT_FALSE(fs::exists(dir / "frames"));
+}
+
+TEST(ProgramConventions, UnreadableFileGetsOneClearLine)
+{
+    // Root reads any file: as root the programs run as nobody.
+    std::vector<std::string> as_user;
+    if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "root reads any file, and setpriv is missing";
+        as_user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    const fs::path dir = fresh_dir("unreadable");
+    const fs::path locked = dir / "locked.png";
+    fs::copy_file(kFixtures + "three_colours.png", locked);
+    fs::permissions(locked, fs::perms::none);
+    expect_refused(locked.string(), "Permission denied", as_user);
+}
+
+std::vector<uint8_t> bytes_of(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string shell_quote(const std::string &s) { return "'" + s + "'"; }
+
+TEST(ProgramInput, StandardInputGivesWhatTheFileGives)
+{
+    const fs::path dir = fresh_dir("stdin");
+    for (const char *picture : {"three_colours.png", "photos/coffee.jpg"}) {
+        SCOPED_TRACE(picture);
+        const std::string file = kFixtures + picture;
+        ASSERT_EQ(run_process({IMG2EPD_PATH, "--planes", (dir / "f-bw").string(), (dir / "f-red").string(), file})
+                      .exit_status, 0);
+        const ProcessResult r = run_process(
+            {"/bin/sh", "-c", shell_quote(IMG2EPD_PATH) + " --planes " + shell_quote((dir / "s-bw").string()) +
+                                  " " + shell_quote((dir / "s-red").string()) + " - < " + shell_quote(file)});
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(bytes_of(dir / "s-bw"), bytes_of(dir / "f-bw"));
+        EXPECT_EQ(bytes_of(dir / "s-red"), bytes_of(dir / "f-red"));
+    }
+    const ProcessResult empty = run_process({"/bin/sh", "-c", shell_quote(IMG2EPD_PATH) + " - < /dev/null"});
+    EXPECT_EQ(empty.exit_status, 1);
+    EXPECT_EQ(empty.err, "img2epd: standard input: not a PNG: the data is empty\n");
+}
+
+// Outputs are renamed into place once all are complete: when one cannot be written the
+// others do not appear either, an existing file keeps its content, and no temporary is left.
+TEST(ProgramOutput, AFailedRunLeavesNoPartialFiles)
+{
+    const fs::path dir = fresh_dir("outputs");
+    const fs::path bw = dir / "bw.bin";
+    std::ofstream(bw) << "old";
+    const ProcessResult r = run_process({IMG2EPD_PATH, "--planes", bw.string(),
+                                         (dir / "missing" / "red.bin").string(), "--preview",
+                                         (dir / "preview.png").string(), kFixtures + "three_colours.png"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("missing/red.bin"), std::string::npos) << r.err;
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"bw.bin"}));
+    EXPECT_EQ(bytes_of(bw), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+    const ProcessResult ok = run_process({IMG2EPD_PATH, "--planes", bw.string(), (dir / "red.bin").string(),
+                                          "--preview", (dir / "preview.png").string(),
+                                          kFixtures + "three_colours.png"});
+    ASSERT_EQ(ok.exit_status, 0) << ok.err;
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"bw.bin", "preview.png", "red.bin"}));
+    EXPECT_EQ(bytes_of(bw).size(), 4000u);
+}
+
+// show_picture PHOTO shows what the converter makes of it, with the same options.
+TEST(ShowPictureFile, ShowsThePhotoAsTheConverterConvertsIt)
+{
+    const fs::path dir = fresh_dir("show-photo");
+    const std::string photo = kFixtures + "photos/astronaut.jpg";
+    const ProcessResult c = run_process({IMG2EPD_PATH, "--crop", "--rotate", "90", "--planes",
+                                         (dir / "bw").string(), (dir / "red").string(), photo});
+    ASSERT_EQ(c.exit_status, 0) << c.err;
+    const ProcessResult r = run_process({SHOW_PICTURE_PATH, "--crop", "--rotate", "90", photo},
+                                        {"EPD_SIM_FRAMES=" + (dir / "frames").string()}, "", 60);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    std::vector<epdsim::Colour> shown;
+    ASSERT_TRUE(epdsim::read_png((dir / "frames" / "latest.png").string(), shown));
+    const std::vector<uint8_t> bw = bytes_of(dir / "bw"), red = bytes_of(dir / "red");
+    ASSERT_EQ(bw.size(), 4000u);
+    const epdimage::Picture want = epdimage::unpack(bw.data(), red.data());
+    int wrong = 0, red_pixels = 0, black_pixels = 0;
+    for (int y = 0; y < 122; y++) {
+        for (int x = 0; x < 250; x++) {
+            const epdsim::Colour s = shown[size_t(y) * 250 + x];
+            wrong += int(s) != int(want.at(x, y));  // both list white, black, red
+            red_pixels += s == epdsim::Colour::Red;
+            black_pixels += s == epdsim::Colour::Black;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // A photo, dithered: all three colours in good measure.
+    EXPECT_GT(red_pixels, 1000);
+    EXPECT_GT(black_pixels, 1000);
+}
+
+}  // namespace

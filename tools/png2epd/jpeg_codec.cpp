@@ -1,0 +1,217 @@
+#include "jpeg_codec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "orientation.h"
+
+namespace png2epd {
+namespace {
+
+// libjpeg leaves by longjmp on an error: the state it needs lives in plain structs, and no
+// object with a destructor may live in the frames it jumps over.
+struct ErrorTrap {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool truncated;
+};
+
+void on_error(j_common_ptr cinfo)
+{
+    ErrorTrap *trap = reinterpret_cast<ErrorTrap *>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, trap->message);
+    std::longjmp(trap->jump, 1);
+}
+
+void on_message(j_common_ptr cinfo, int level)
+{
+    // A file that ends early is decoded on as grey by libjpeg; a cut-off photo is a fault
+    // the user should hear of, and stopping here keeps hostile sizes from costing time.
+    ErrorTrap *trap = reinterpret_cast<ErrorTrap *>(cinfo->err);
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+        trap->truncated = true;
+        std::longjmp(trap->jump, 1);
+    }
+}
+
+constexpr uint32_t kMaxStoredSide = 65500;            // JPEG's own limit
+constexpr uint64_t kMaxStoredPixels = 400ull << 20;   // what a camera makes, with room
+constexpr long kMaxDecoderMemory = 512l << 20;
+
+int orientation_of(j_decompress_ptr cinfo)
+{
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+            return exif_orientation(m->data + 6, m->data_length - 6);
+        }
+    }
+    return 1;
+}
+
+// Adobe's CMYK JPEGs store the inks inverted: 255 is no ink.
+void cmyk_row_to_rgba(const uint8_t *cmyk, uint8_t *rgba, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; x++) {
+        const unsigned k = cmyk[x * 4 + 3];
+        for (int c = 0; c < 3; c++) rgba[x * 4 + c] = uint8_t(cmyk[x * 4 + c] * k / 255);
+        rgba[x * 4 + 3] = 255;
+    }
+}
+
+// The decoding itself, between setjmp and the last libjpeg call. Returns false on a libjpeg
+// error or a refused size, with trap->message set.
+bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *data, size_t size,
+                 uint32_t min_side, JpegPicture *out, uint8_t *row)
+{
+    if (setjmp(trap->jump)) {
+        return false;
+    }
+    jpeg_create_decompress(cinfo);
+    cinfo->mem->max_memory_to_use = kMaxDecoderMemory;
+    jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(cinfo, TRUE);
+    const uint32_t w = cinfo->image_width, h = cinfo->image_height;
+    if (w > kMaxStoredSide || h > kMaxStoredSide || uint64_t(w) * h > kMaxStoredPixels) {
+        std::snprintf(trap->message, sizeof trap->message, "picture too large: %u x %u", w, h);
+        return false;
+    }
+    unsigned denominator = 1;
+    while (denominator < 8 && min_side > 0 && std::min(w, h) / (denominator * 2) >= min_side) {
+        denominator *= 2;
+    }
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = denominator;
+    const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_calc_output_dimensions(cinfo);
+    if (!epdimage::within_limits(cinfo->output_width, cinfo->output_height)) {
+        std::snprintf(trap->message, sizeof trap->message,
+                      "picture too large: %u x %u even at 1/8 of its size", w, h);
+        return false;
+    }
+    out->orientation = orientation_of(cinfo);
+    out->stored_width = w;
+    out->stored_height = h;
+    jpeg_start_decompress(cinfo);
+    epdimage::Rgba &pixels = out->pixels;
+    pixels = epdimage::Rgba(cinfo->output_width, cinfo->output_height);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        uint8_t *target = pixels.at(0, cinfo->output_scanline);
+        JSAMPROW rows[1] = {cmyk ? row : target};
+        jpeg_read_scanlines(cinfo, rows, 1);
+        if (cmyk) cmyk_row_to_rgba(row, target, cinfo->output_width);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+}  // namespace
+
+bool looks_like_jpeg(const uint8_t *data, size_t size)
+{
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+bool decode_jpeg(const uint8_t *data, size_t size, uint32_t min_side, JpegPicture &out,
+                 std::string &error)
+{
+    out = JpegPicture{};
+    error.clear();
+    if (!looks_like_jpeg(data, size)) {
+        error = size == 0 ? "not a JPEG: the data is empty" : "not a JPEG: no start-of-image marker";
+        return false;
+    }
+    jpeg_decompress_struct cinfo;
+    ErrorTrap trap;
+    std::memset(&trap, 0, sizeof trap);
+    cinfo.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = on_error;
+    trap.manager.emit_message = on_message;
+    // A CMYK row is converted through this buffer; its width is not known before the
+    // header, so it takes the widest row a decoded picture may have.
+    std::vector<uint8_t> row(size_t(epdimage::kMaxSide) * 4);
+    const bool ok = decode_into(&cinfo, &trap, data, size, min_side, &out, row.data());
+    jpeg_destroy_decompress(&cinfo);
+    if (!ok) {
+        out = JpegPicture{};
+        error = trap.truncated ? "truncated JPEG: the data ends after " + std::to_string(size) + " bytes"
+                               : std::string("bad JPEG data: ") + trap.message;
+    }
+    return ok;
+}
+
+namespace {
+
+// An EXIF block with one entry, the orientation, big-endian.
+std::vector<uint8_t> exif_block(int orientation)
+{
+    const uint8_t o = uint8_t(orientation);
+    return {'E', 'x', 'i', 'f', 0, 0,              // identifier
+            'M', 'M', 0, 42, 0, 0, 0, 8,           // TIFF header, directory at 8
+            0, 1,                                  // one entry
+            0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, o, 0, 0,  // orientation, SHORT, 1 value
+            0, 0, 0, 0};                           // no next directory
+}
+
+bool encode_into(jpeg_compress_struct *cinfo, ErrorTrap *trap, const epdimage::Rgba *picture,
+                 int quality, const std::vector<uint8_t> *exif, unsigned char **buffer,
+                 unsigned long *length)
+{
+    if (setjmp(trap->jump)) {
+        return false;
+    }
+    jpeg_create_compress(cinfo);
+    jpeg_mem_dest(cinfo, buffer, length);
+    cinfo->image_width = picture->width;
+    cinfo->image_height = picture->height;
+    cinfo->input_components = 4;
+    cinfo->in_color_space = JCS_EXT_RGBX;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    jpeg_start_compress(cinfo, TRUE);
+    if (!exif->empty()) {
+        jpeg_write_marker(cinfo, JPEG_APP0 + 1, exif->data(), unsigned(exif->size()));
+    }
+    while (cinfo->next_scanline < cinfo->image_height) {
+        JSAMPROW rows[1] = {const_cast<uint8_t *>(picture->at(0, cinfo->next_scanline))};
+        jpeg_write_scanlines(cinfo, rows, 1);
+    }
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+}  // namespace
+
+bool encode_jpeg(const epdimage::Rgba &picture, int quality, int orientation,
+                 std::vector<uint8_t> &bytes, std::string &error)
+{
+    bytes.clear();
+    if (picture.width == 0 || picture.height == 0) {
+        error = "nothing to write: the picture is empty";
+        return false;
+    }
+    const std::vector<uint8_t> exif = orientation ? exif_block(orientation) : std::vector<uint8_t>{};
+    jpeg_compress_struct cinfo;
+    ErrorTrap trap;
+    std::memset(&trap, 0, sizeof trap);
+    cinfo.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = on_error;
+    unsigned char *buffer = nullptr;
+    unsigned long length = 0;
+    const bool ok = encode_into(&cinfo, &trap, &picture, quality, &exif, &buffer, &length);
+    jpeg_destroy_compress(&cinfo);
+    if (ok) bytes.assign(buffer, buffer + length);
+    std::free(buffer);
+    if (!ok) error = std::string("cannot encode the JPEG: ") + trap.message;
+    return ok;
+}
+
+}  // namespace png2epd

@@ -1,0 +1,35 @@
+// JPEG through libjpeg-turbo: decoding (scaled down in the decoder when the picture is much
+// larger than needed, with the EXIF orientation read) and encoding (for test pictures, seeds
+// and benchmarks).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "picture.h"
+
+namespace png2epd {
+
+bool looks_like_jpeg(const uint8_t *data, size_t size);
+
+struct JpegPicture {
+    epdimage::Rgba pixels;  // as stored, not yet turned by `orientation`
+    int orientation = 1;    // EXIF orientation, 1-8
+    uint32_t stored_width = 0;   // before the decoder's scaling
+    uint32_t stored_height = 0;
+};
+
+// Decodes a JPEG from memory. The decoder scales by 1/2, 1/4 or 1/8 while the picture's
+// shorter side stays at least `min_side` pixels (0: full size). Same contract as
+// epdimage::decode_png: false, an empty picture and one line in `error` on failure.
+bool decode_jpeg(const uint8_t *data, size_t size, uint32_t min_side, JpegPicture &out,
+                 std::string &error);
+
+// Encodes RGB (alpha ignored) as a baseline JPEG; with `orientation` other than 0, an EXIF
+// block carrying that orientation value goes in front.
+bool encode_jpeg(const epdimage::Rgba &picture, int quality, int orientation,
+                 std::vector<uint8_t> &bytes, std::string &error);
+
+}  // namespace png2epd
