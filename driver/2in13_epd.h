@@ -39,8 +39,10 @@ void Epaper_READBUSY(void);
 /* Waits about n milliseconds (n <= 0: not at all). */
 void delay_xms(int n);
 
-/* Nonzero once the GPIO chip or SPI could not be opened or a busy wait failed (the panel
- * did not answer in time, or the busy line could not be read). EPD_GPIO_Init clears it. */
+/* Nonzero once the link failed (the GPIO chip or SPI could not be opened, a line could not
+ * be claimed, an SPI write failed; from then on nothing more is sent) or a busy wait failed
+ * (the panel did not answer in time, or the busy line could not be read). EPD_GPIO_Init
+ * clears it. */
 int EPD_Failed(void);
 /* Sets the busy wait's time limit; EPD_GPIO_Init restores EPD_BUSY_TIMEOUT_MS. */
 void EPD_Set_Busy_Timeout(uint32_t ms);
