@@ -100,6 +100,8 @@ int main(int argc, char **argv)
         return status < 0 ? 0 : status;
     }
 
+    /* Line by line, so each line shows at once under a pipe, ssh or a service's journal. */
+    setvbuf(stdout, NULL, _IOLBF, 0);
     EPD_GPIO_Init();
     if (EPD_Failed()) {
         fputs("epd_selftest: the GPIO chip or SPI did not open; no step was run\n", stderr);

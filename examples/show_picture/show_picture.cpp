@@ -120,6 +120,8 @@ int main(int argc, char **argv)
         usage_error("one picture or two plane files, please");
     }
 
+    /* Line by line, so each line shows at once under a pipe, ssh or a service's journal. */
+    setvbuf(stdout, NULL, _IOLBF, 0);
     EPD_GPIO_Init();
     EPD_HW_Init();
     EPD_WhiteScreen_ALL(bw.data(), red.data());
