@@ -65,7 +65,8 @@ prefix="$work/prefix"
 install_and_move "$build_dir" "$prefix"
 pass "nothing installed names the build machine's paths"
 for f in lib/libepd2in13.a include/epd2in13/epd_gui.h lib/cmake/epd2in13/epd2in13Config.cmake \
-         lib/pkgconfig/epd2in13.pc bin/epd_demo; do
+         lib/pkgconfig/epd2in13.pc bin/epd_demo bin/epd_clock bin/epd_selftest bin/show_picture \
+         bin/img2epd bin/png2epd; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 
