@@ -42,20 +42,24 @@ constexpr int kCellFirstXByte = 4, kCellXBytes = 8;
 // Eight cells, each 27 columns on from the last.
 constexpr int kCellsColumns = 7 * 27 + kClockCellColumns;
 
-// One cell's character as RAM 0x24 holds it: 8 bytes for each of its 32 columns (RAM rows).
-struct CellRam {
-    uint8_t bytes[kClockCellColumns][kCellXBytes];
+// One cell's character as RAM 0x24 holds it (8 bytes for each of its 32 columns, which are
+// RAM rows) and as the glass shows it, worked out once from the assets.
+struct Cell {
+    uint8_t ram[kClockCellColumns][kCellXBytes];
+    Colour glass[kClockCellColumns][kClockCellRows];
 };
 
-CellRam cell_ram(char c)
+Cell cell_of(char c)
 {
-    CellRam cell;
-    std::memset(cell.bytes, 0xFF, sizeof cell.bytes);
+    Cell cell;
+    std::memset(cell.ram, 0xFF, sizeof cell.ram);
     for (int cx = 0; cx < kClockCellColumns; cx++) {
         for (int cy = 0; cy < kClockCellRows; cy++) {
-            if (picture_ink(clock_cell_bitmap(c), 8, cx, cy)) {
+            const bool ink = picture_ink(clock_cell_bitmap(c), 8, cx, cy);
+            cell.glass[cx][cy] = ink ? Colour::Black : Colour::White;
+            if (ink) {
                 const int column = 121 - (kClockCellTop + cy);
-                cell.bytes[cx][column / 8 - kCellFirstXByte] &= uint8_t(~(0x80 >> (column % 8)));
+                cell.ram[cx][column / 8 - kCellFirstXByte] &= uint8_t(~(0x80 >> (column % 8)));
             }
         }
     }
@@ -68,7 +72,7 @@ struct DayCheck {
     bool minutes = false;
     long start = 0;             // seconds of the day of the first update
     long full_view_every = 1;   // updates between two checks of the whole picture
-    CellRam cells[11];          // '0'-'9', ':'
+    Cell cells[11];             // '0'-'9', ':'
     char line[16] = {};
     size_t line_length = 0;
     char previous[16] = {};     // the time on the panel before this update
@@ -83,7 +87,7 @@ struct DayCheck {
 
 DayCheck day;
 
-const CellRam &ram_of(char c) { return day.cells[c == ':' ? 10 : c - '0']; }
+const Cell &cell_for(char c) { return day.cells[c == ':' ? 10 : c - '0']; }
 
 void fault(const std::string &what)
 {
@@ -113,11 +117,11 @@ bool cells_in_ram_show(const char *text)
     uint8_t expected[kCellsColumns][kCellXBytes];
     std::memset(expected, 0xFF, sizeof expected);
     for (int cell = 0; cell < cells; cell++) {
-        const CellRam &ram = ram_of(text[cell]);
+        const Cell &shape = cell_for(text[cell]);
         const int left = clock_cell_left(text, cell) - first;
         for (int cx = 0; cx < kClockCellColumns; cx++) {
             for (int b = 0; b < kCellXBytes; b++) {
-                expected[left + cx][b] &= ram.bytes[cx][b];
+                expected[left + cx][b] &= shape.ram[cx][b];
             }
         }
     }
@@ -138,11 +142,11 @@ bool changed_cells_show(const char *text)
         if (day.previous[cell] == text[cell]) {
             continue;
         }
-        const uint8_t *bitmap = clock_cell_bitmap(text[cell]);
+        const Cell &shape = cell_for(text[cell]);
+        const int left = clock_cell_left(text, cell);
         for (int cx = 0; cx < kClockCellColumns; cx++) {
             for (int cy = 0; cy < kClockCellRows; cy++) {
-                const Colour want = picture_ink(bitmap, 8, cx, cy) ? Colour::Black : Colour::White;
-                if (epdsim::landscape(clock_cell_left(text, cell) + cx, kClockCellTop + cy) != want) {
+                if (epdsim::landscape(left + cx, kClockCellTop + cy) != shape.glass[cx][cy]) {
                     return false;
                 }
             }
@@ -236,7 +240,7 @@ TEST(ClockDay, EveryFrameOfAWholeDayShowsItsTimeAndMemoryStaysFlat)
         day.hour_updates = c.updates_an_hour;
         day.day_updates = 24 * c.updates_an_hour;
         for (int i = 0; i < 11; i++) {
-            day.cells[i] = cell_ram(i == 10 ? ':' : char('0' + i));
+            day.cells[i] = cell_of(i == 10 ? ':' : char('0' + i));
         }
         epdsim::Config config;  // the virtual clock
         config.keep_events = false;
