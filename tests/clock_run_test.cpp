@@ -30,7 +30,7 @@ struct Jump {
 };
 
 // The test's wall clock. Only the clock's own sleeps move it; the driver's short waits
-// still take real time on the emulator.
+// move the emulator's virtual clock alone, so refreshes take no time on this one.
 struct FakeWallClock {
     double elapsed = 0;
     double start = 0;
@@ -66,8 +66,7 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
 {
     // From 23:59:00: midnight after 60 s; at 60.5 s the clock is set back 20 s (back over
     // midnight), at 120.5 s an hour forward. A full refresh after every 50 partial ones.
-    // (A whole day is 86,400 updates; on the emulator's virtual clock the driver's waits
-    // cost nothing and the count can be raised to that.)
+    // (clock_day_test runs a whole day, on the board layer's time.)
     const long kUpdates = 200;
     fake = FakeWallClock{};
     fake.start = kMidnight - 60;

@@ -1,5 +1,8 @@
 // The clock example as a user runs it: a process on the emulator, judged by the pictures it
-// leaves, what it prints, its exit status and the trace of what it did on the wire.
+// leaves, what it prints, its exit status and the trace of what it did on the wire. The runs
+// are on the emulator's virtual clock, so the times they show are exact and nothing waits
+// for a real second; only the signal tests, which need a process that is really waiting,
+// run on the real one.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -50,7 +53,9 @@ ClockRun run_clock(const std::string &name, const std::vector<std::string> &args
     });
     std::vector<std::string> argv = {EPD_CLOCK_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> environment = {"EPD_SIM_FRAMES=" + (run.dir / "frames").string(),
+    // `env` comes last, so a test can put the clock back to real time.
+    std::vector<std::string> environment = {"EPD_SIM_CLOCK=virtual",
+                                            "EPD_SIM_FRAMES=" + (run.dir / "frames").string(),
                                             "EPD_SIM_SCALE=1",
                                             "EPD_SIM_TRACE=" + (run.dir / "trace.txt").string()};
     environment.insert(environment.end(), env.begin(), env.end());
@@ -191,9 +196,11 @@ TEST(Clock, ReadsTheLocalTimeWithoutAStart)
         return std::stoi(t.substr(0, 2)) * 3600 + std::stoi(t.substr(3, 2)) * 60 + std::stoi(t.substr(6, 2));
     };
     if (after >= before) {  // not across midnight
+        // The virtual clock starts at the real time and runs ahead of it by the run's sleeps
+        // (a few ms before the first reading), so the first time may be the next second.
         EXPECT_GE(seconds_of(times[0]), before);
+        EXPECT_LE(seconds_of(times[0]), after + 1);
         EXPECT_EQ(seconds_of(times[1]), seconds_of(times[0]) + 1) << "the next second, on its boundary";
-        EXPECT_LE(seconds_of(times[1]), after);
     }
     expect_frames_show(run, times);
 }
@@ -283,16 +290,20 @@ ProcessWatch signal_when(int signal, std::function<bool(const ProcessResult &)> 
 
 TEST(Clock, SigtermDuringARefreshLetsItFinishThenSleepsThePanel)
 {
-    // With life-like timing the first (full) refresh keeps busy high for 15 s; two seconds
-    // in, nothing is shown yet and the refresh is under way.
+    // With life-like timing on the real clock the first (full) refresh keeps busy high for
+    // 15 s from its redraw, which the trace shows as it happens: the signal lands in the
+    // middle of the busy wait however slowly the machine got there.
     double sent_at = -1;
-    ClockRun run = run_clock(
-        "sigterm", {"--start", "08:00:00"}, {"EPD_SIM_TIMING=lifelike"},
-        signal_when(SIGTERM, [](const ProcessResult &p) { return p.seconds >= 2; }, &sent_at));
+    const fs::path trace = fs::path(scratch_dir()) / "clock-sigterm" / "trace.txt";
+    ClockRun run = run_clock("sigterm", {"--start", "08:00:00"},
+                             {"EPD_SIM_CLOCK=real", "EPD_SIM_TIMING=lifelike"},
+                             signal_when(SIGTERM, [trace](const ProcessResult &) {
+                                 return read_file(trace.string()).find("# redraw 1:") != std::string::npos;
+                             }, &sent_at));
     ASSERT_FALSE(run.process.timed_out);
-    ASSERT_GE(sent_at, 2);
+    ASSERT_GE(sent_at, 0);
     EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
-    EXPECT_GE(run.process.seconds, 15) << "the refresh was waited out";
+    EXPECT_GE(run.process.seconds - sent_at, 14) << "the refresh was waited out";
     EXPECT_EQ(times_printed(run.process.out), std::vector<std::string>{"08:00:00"});
     EXPECT_EQ(lines_of(run.process.out).back(), "stopped; the panel is asleep and released");
     expect_frames_show(run, {"08:00:00"});
@@ -312,14 +323,21 @@ TEST(Clock, SigtermDuringARefreshLetsItFinishThenSleepsThePanel)
 TEST(Clock, SigintWhileWaitingEndsWithinASecond)
 {
     double sent_at = -1;
-    ClockRun run = run_clock("sigint", {},  {},
+    ClockRun run = run_clock("sigint", {}, {"EPD_SIM_CLOCK=real"},
                              signal_when(SIGINT, [](const ProcessResult &p) {
                                  return times_printed(p.out).size() >= 2;
                              }, &sent_at));
     ASSERT_FALSE(run.process.timed_out);
     ASSERT_GE(sent_at, 0);
     EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
-    EXPECT_LT(run.process.seconds - sent_at, 1.5);
+    // No sleep is longer than a second, so the stop is seen within one; the rest of the
+    // bound is room for a loaded machine.
+    for (const auto &line : lines_of(run.trace)) {
+        if (line.rfind("lguSleep(", 0) == 0) {
+            ASSERT_LE(std::stod(line.substr(9)), 1.0) << line;
+        }
+    }
+    EXPECT_LT(run.process.seconds - sent_at, 3.0);
     const auto times = times_printed(run.process.out);
     EXPECT_GE(times.size(), 2u);
     EXPECT_LE(times.size(), 3u);
