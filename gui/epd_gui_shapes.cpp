@@ -1,44 +1,73 @@
-// Primitives: every one is made of Gui_Draw_Point, and a point of Gui_SetPixel calls.
+// Primitives: points, lines, rectangles and circles, each painting exactly the pixels of its
+// points, and a point those of its Gui_SetPixel calls. Points next to each other along an
+// axis are painted together as one band.
 #include "epd_gui.h"
+
+#include "epd_gui_internal.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
-// An inclusive run of coordinates.
-typedef struct {
-    uint32_t first;
-    uint32_t last;
-} Run;
+namespace {
 
-// The coordinates c in 0..limit with (c - start) mod 65536 < count: the part of a
-// wrapped span of `count` coordinates from `start` that Gui_SetPixel can accept.
-// At most two runs, in the order the span visits them.
-static int span_runs(uint16_t start, uint64_t count, uint32_t limit, Run runs[2])
+// The side of a point's square and how far its first pixel lies before the given
+// coordinate, for a size of at least 1.
+struct Square {
+    uint64_t side;
+    uint32_t offset;
+};
+
+Square point_square(uint32_t size, uint32_t style)
 {
-    if (count == 0) {
-        return 0;
+    if (style == POINT_STYLE_CENTRED) {
+        return {2 * (uint64_t)size - 1, size};
     }
-    if (count >= 65536) {
-        runs[0].first = 0;
-        runs[0].last = limit;
-        return 1;
-    }
-    int n = 0;
-    uint32_t end = start + (uint32_t)count - 1;  // up to 2 x 65535, past the wrap
-    if (start <= limit) {
-        uint32_t last = end < 65535 ? end : 65535;
-        runs[n].first = start;
-        runs[n].last = last < limit ? last : limit;
-        n++;
-    }
-    if (end > 65535) {
-        uint32_t last = end - 65536;
-        runs[n].first = 0;
-        runs[n].last = last < limit ? last : limit;
-        n++;
-    }
-    return n;
+    return {size, 1};
 }
+
+// Centred points of width w (at least 1) at (x + i, y) for i < count, or at (x, y + i) when
+// `down`, sums modulo 65536: the squares of neighbouring centres overlap into one band,
+// painted as one wrapped rectangle per run of centres on the canvas.
+void centred_points_run(uint16_t x, uint16_t y, uint32_t count, bool down, uint16_t color,
+                        uint32_t w)
+{
+    const GuiMap *m = gui_map();
+    const uint16_t fixed = down ? x : y;
+    const uint16_t start = down ? y : x;
+    if (fixed > (down ? m->max_x : m->max_y)) {
+        return;
+    }
+    const uint64_t side = 2 * (uint64_t)w - 1;
+    // The centres that pass the point's own test: up to two runs, split by the wrap.
+    GuiRun runs[2];
+    const int n = gui_span_runs(start, count, down ? m->max_y : m->max_x, runs);
+    for (int i = 0; i < n; i++) {
+        const uint16_t band = (uint16_t)(runs[i].first - w);
+        const uint64_t band_count = (uint64_t)(runs[i].last - runs[i].first) + side;
+        const uint16_t across = (uint16_t)(fixed - w);
+        if (down) {
+            gui_fill_span(across, side, band, band_count, color);
+        } else {
+            gui_fill_span(band, band_count, across, side, color);
+        }
+    }
+}
+
+// Gui_Draw_Point in the centred style, with the single pixel of width 1 painted directly.
+void centred_point(const GuiMap *m, uint16_t x, uint16_t y, uint16_t color, uint32_t w)
+{
+    if (x > m->max_x || y > m->max_y) {
+        return;
+    }
+    if (w == 1) {
+        gui_plot(m, (uint16_t)(x - 1), (uint16_t)(y - 1), color);
+    } else {
+        gui_fill_span((uint16_t)(x - w), 2 * (uint64_t)w - 1, (uint16_t)(y - w),
+                      2 * (uint64_t)w - 1, color);
+    }
+}
+
+}  // namespace
 
 void Gui_Draw_Point(uint16_t x, uint16_t y, uint16_t color, uint32_t size, uint32_t style)
 {
@@ -48,37 +77,29 @@ void Gui_Draw_Point(uint16_t x, uint16_t y, uint16_t color, uint32_t size, uint3
     if (size == 0) {
         return;
     }
-
-    // The square runs over (x + i - offset) for i below the side, with every sum taken
-    // modulo 65536. Only coordinates up to the canvas size can be painted, so the loops
-    // visit just those; the pixels painted are the same as visiting every i.
-    uint64_t side;
-    uint32_t offset;
-    if (style == POINT_STYLE_CENTRED) {
-        side = 2 * (uint64_t)size - 1;
-        offset = size;
-    } else {
-        side = size;
-        offset = 1;
-    }
-    Run xs[2];
-    Run ys[2];
-    int nx = span_runs((uint16_t)((uint32_t)x - offset), side, Image.width, xs);
-    int ny = span_runs((uint16_t)((uint32_t)y - offset), side, Image.height, ys);
-    for (int a = 0; a < nx; a++) {
-        for (uint32_t px = xs[a].first; px <= xs[a].last; px++) {
-            for (int b = 0; b < ny; b++) {
-                for (uint32_t py = ys[b].first; py <= ys[b].last; py++) {
-                    Gui_SetPixel((uint16_t)px, (uint16_t)py, color);
-                }
-            }
-        }
-    }
+    // The square runs over (x + i - offset) for i below the side, every sum modulo 65536.
+    const Square sq = point_square(size, style);
+    gui_fill_span((uint16_t)((uint32_t)x - sq.offset), sq.side, (uint16_t)((uint32_t)y - sq.offset),
+                  sq.side, color);
 }
 
 void Gui_Draw_Line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t color,
                    uint32_t line_width, uint32_t line_style)
 {
+    if (line_width == 0) {
+        return;
+    }
+    // A solid line along an axis visits every centre between its ends once: one band.
+    if (line_style == LINE_SOLID && (y0 == y1 || x0 == x1)) {
+        const bool down = y0 != y1;
+        const uint16_t from = down ? (y0 < y1 ? y0 : y1) : (x0 < x1 ? x0 : x1);
+        const uint16_t to = down ? (y0 < y1 ? y1 : y0) : (x0 < x1 ? x1 : x0);
+        centred_points_run(down ? x0 : from, down ? from : y0, (uint32_t)(to - from) + 1, down,
+                           color, line_width);
+        return;
+    }
+
+    const GuiMap *m = gui_map();
     uint16_t x = x0;
     uint16_t y = y0;
     int32_t dx = abs((int32_t)x1 - (int32_t)x0);
@@ -91,7 +112,7 @@ void Gui_Draw_Line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t 
     for (;;) {
         count++;
         if (line_style == LINE_SOLID || (line_style == LINE_DOTTED && count % 3 == 0)) {
-            Gui_Draw_Point(x, y, color, line_width, POINT_STYLE_CENTRED);
+            centred_point(m, x, y, color, line_width);
         }
         if (x == x1 && y == y1) {
             break;
@@ -115,8 +136,14 @@ void Gui_Draw_Rectangle(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint
         return;
     }
     if (fill == FILL_SOLID) {
-        for (uint16_t y = y0; y < y1; y++) {
-            Gui_Draw_Line(x0, y, x1, y, color, line_width, LINE_SOLID);
+        // One solid line per row from y0 up to y1 (not included), all the same band across:
+        // together one wrapped rectangle.
+        if (y0 < y1 && line_width != 0) {
+            const uint16_t left = x0 < x1 ? x0 : x1;
+            const uint16_t right = x0 < x1 ? x1 : x0;
+            const uint64_t side = 2 * (uint64_t)line_width - 1;
+            gui_fill_span((uint16_t)(left - line_width), (uint64_t)(right - left) + side,
+                          (uint16_t)(y0 - line_width), (uint64_t)(y1 - 1 - y0) + side, color);
         }
     } else {
         Gui_Draw_Line(x0, y0, x1, y0, color, line_width, LINE_SOLID);
@@ -128,19 +155,33 @@ void Gui_Draw_Rectangle(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint
 
 namespace {
 
-/* The eight points of a circle's octants for one step (a, b) of the walk, in the order the
- * outline and the fill both draw them. */
-void draw_mirrored(uint16_t xc, uint16_t yc, uint16_t a, uint16_t b, uint16_t color,
-                   uint32_t line_width)
+/* The eight points of a circle's octants for one step (a, b) of the walk. */
+void draw_mirrored(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t a, uint16_t b,
+                   uint16_t color, uint32_t w)
 {
-    Gui_Draw_Point((uint16_t)(xc + a), (uint16_t)(yc + b), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc + b), (uint16_t)(yc + a), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc - a), (uint16_t)(yc + b), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc - b), (uint16_t)(yc + a), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc - a), (uint16_t)(yc - b), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc - b), (uint16_t)(yc - a), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc + a), (uint16_t)(yc - b), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc + b), (uint16_t)(yc - a), color, line_width, POINT_STYLE_CENTRED);
+    centred_point(m, (uint16_t)(xc + a), (uint16_t)(yc + b), color, w);
+    centred_point(m, (uint16_t)(xc + b), (uint16_t)(yc + a), color, w);
+    centred_point(m, (uint16_t)(xc - a), (uint16_t)(yc + b), color, w);
+    centred_point(m, (uint16_t)(xc - b), (uint16_t)(yc + a), color, w);
+    centred_point(m, (uint16_t)(xc - a), (uint16_t)(yc - b), color, w);
+    centred_point(m, (uint16_t)(xc - b), (uint16_t)(yc - a), color, w);
+    centred_point(m, (uint16_t)(xc + a), (uint16_t)(yc - b), color, w);
+    centred_point(m, (uint16_t)(xc + b), (uint16_t)(yc - a), color, w);
+}
+
+/* The same eight points for every b from a to b_last: four runs across and four down. */
+void fill_mirrored(uint16_t xc, uint16_t yc, uint16_t a, uint16_t b_last, uint16_t color,
+                   uint32_t w)
+{
+    const uint32_t n = (uint32_t)(b_last - a) + 1;
+    centred_points_run((uint16_t)(xc + a), (uint16_t)(yc + a), n, true, color, w);
+    centred_points_run((uint16_t)(xc + a), (uint16_t)(yc + a), n, false, color, w);
+    centred_points_run((uint16_t)(xc - a), (uint16_t)(yc + a), n, true, color, w);
+    centred_points_run((uint16_t)(xc - b_last), (uint16_t)(yc + a), n, false, color, w);
+    centred_points_run((uint16_t)(xc - a), (uint16_t)(yc - b_last), n, true, color, w);
+    centred_points_run((uint16_t)(xc - b_last), (uint16_t)(yc - a), n, false, color, w);
+    centred_points_run((uint16_t)(xc + a), (uint16_t)(yc - b_last), n, true, color, w);
+    centred_points_run((uint16_t)(xc + a), (uint16_t)(yc - a), n, false, color, w);
 }
 
 }  // namespace
@@ -152,19 +193,20 @@ void Gui_Draw_Circle(uint16_t xc, uint16_t yc, uint16_t r, uint16_t color, uint3
         puts("ERR:circle center point out of screen area!\r");
         return;
     }
+    if (line_width == 0 || (fill != FILL_NONE && fill != FILL_SOLID)) {
+        return;
+    }
 
     // One octant is walked; its points are mirrored into the other seven.
+    const GuiMap *m = gui_map();
     int32_t cx = 0;
     int32_t cy = r;
     int32_t err = 1 - (int32_t)r;
     while (cy > cx) {
-        uint16_t a = (uint16_t)cx;
         if (fill == FILL_NONE) {
-            draw_mirrored(xc, yc, a, (uint16_t)cy, color, line_width);
-        } else if (fill == FILL_SOLID) {
-            for (int32_t s = cx; s <= cy; s++) {
-                draw_mirrored(xc, yc, a, (uint16_t)s, color, line_width);
-            }
+            draw_mirrored(m, xc, yc, (uint16_t)cx, (uint16_t)cy, color, line_width);
+        } else {
+            fill_mirrored(xc, yc, (uint16_t)cx, (uint16_t)cy, color, line_width);
         }
         if (err < 0) {
             err += 2 * cx + 3;
