@@ -85,7 +85,7 @@ void Gui_ClearWindows(uint16_t x_start, uint16_t y_start, uint16_t x_end, uint16
 {
     uint32_t x_count = x_end > x_start ? (uint32_t)(x_end - x_start) : 0;
     uint32_t y_count = y_end > y_start ? (uint32_t)(y_end - y_start) : 0;
-    gui_fill_span(x_start, x_count, y_start, y_count, color);
+    gui_fill_span(gui_map(), x_start, x_count, y_start, y_count, color);
 }
 
 void Gui_DrawBitMap(const uint8_t *image)

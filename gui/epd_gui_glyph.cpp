@@ -3,6 +3,7 @@
 #include "epd_gui_internal.h"
 
 #include <stddef.h>
+#include <string.h>
 
 // A background of this code leaves the glyph's clear pixels as they are.
 #define NO_BACKGROUND 0xFF
@@ -97,18 +98,88 @@ Placement place_along(const Side &s)
     return p;
 }
 
-// The cells of `bits` (leftmost at bit 31) painted in `color` into plane row `row` from
-// the placement's column on.
-void paint_line(uint32_t row, const Placement &p, uint32_t bits, uint16_t color)
+// Eight plane bytes from `index` on as one word, the first byte most significant.
+uint64_t load_bytes(const uint8_t *plane, uint32_t index)
 {
-    const uint64_t window = (uint64_t)bits << (32 - p.column % 8);
-    const uint32_t index = row * gui_current_map.pitch + p.column / 8;
-    for (uint32_t b = 0; b < p.bytes; b++) {
+    uint64_t v;
+    memcpy(&v, plane + index, sizeof v);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+void store_bytes(uint8_t *plane, uint32_t index, uint64_t v)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    memcpy(plane + index, &v, sizeof v);
+}
+
+// The bits of `window` (plane byte `index` in its top byte, then the bytes after it) painted
+// in `color` one byte at a time; `bytes` is how many of its bytes hold cells.
+void paint_bytes(uint32_t index, uint32_t bytes, uint64_t window, uint16_t color)
+{
+    for (uint32_t b = 0; b < bytes; b++) {
         const uint8_t mask = (uint8_t)(window >> (56 - 8 * b));
         if (mask != 0) {
             gui_paint_byte(index + b, mask, color);
         }
     }
+}
+
+// What one glyph's lines share: where they land and in which colours.
+struct Blit {
+    uint32_t pitch;
+    uint32_t byte;      // plane byte of the leftmost accepted cell
+    uint32_t offset;    // shift from cell bits to a word whose top byte is that byte
+    uint32_t bytes;     // plane bytes the accepted cells touch
+    uint32_t shift;     // cells before the leftmost accepted one
+    uint32_t accepted;  // accepted cells along, the leftmost at bit 31
+    Side across;
+    bool opaque;        // the clear cells are painted in bg
+    uint16_t fg_color;
+    uint16_t bg_color;
+};
+
+// One plane word from byte `index` on, the bits of `window` painted in `color`.
+__attribute__((always_inline)) inline void paint_word(uint32_t index, uint64_t window, uint16_t color)
+{
+    if (color == GUI_BLACK) {
+        store_bytes(BWimage, index, load_bytes(BWimage, index) & ~window);
+    } else if (color == GUI_RED) {
+        store_bytes(RWimage, index, load_bytes(RWimage, index) & ~window);
+    } else {
+        store_bytes(BWimage, index, load_bytes(BWimage, index) | window);
+        store_bytes(RWimage, index, load_bytes(RWimage, index) | window);
+    }
+}
+
+// Line i across the glyph, its cells in plane order from the left at bit 31, painted into
+// its plane row: ink in fg, the clear cells in bg when opaque.
+__attribute__((always_inline)) inline void paint_cells(const Blit &blit, uint32_t i, uint32_t cells)
+{
+    if ((blit.across.accepted & cell_bit(i)) == 0) {
+        return;
+    }
+    const uint32_t line = cells << blit.shift;
+    const uint32_t ink = line & blit.accepted;
+    const uint32_t paper = blit.opaque ? ~line & blit.accepted : 0;
+    if ((ink | paper) == 0) {
+        return;
+    }
+    const uint16_t row = (uint16_t)(blit.across.first + blit.across.step * (int)i);
+    const uint32_t index = (uint32_t)row * blit.pitch + blit.byte;
+    if (index + 8 > GUI_PLANE_BYTES) {
+        // Too near the planes' end for a whole word: byte by byte.
+        paint_bytes(index, blit.bytes, (uint64_t)paper << blit.offset, blit.bg_color);
+        paint_bytes(index, blit.bytes, (uint64_t)ink << blit.offset, blit.fg_color);
+        return;
+    }
+    // A whole word: its bytes beyond the cells are written back as they were.
+    if (paper != 0) paint_word(index, (uint64_t)paper << blit.offset, blit.bg_color);
+    if (ink != 0) paint_word(index, (uint64_t)ink << blit.offset, blit.fg_color);
 }
 
 // The glyph's row r as cell bits, column k at bit 31 - k.
@@ -122,25 +193,63 @@ uint32_t glyph_row(const uint8_t *rows, uint32_t row_bytes, uint32_t r)
     return v;
 }
 
-// The glyph's columns as cell bits, row r at bit 31 - r, through 8 x 8 blocks.
-void glyph_columns(const uint8_t *rows, uint32_t row_bytes, uint32_t width, uint32_t height,
-                   uint32_t columns[kBlitCells])
+// The 8 x 8 block of glyph rows r0..r0 + 7 (fewer at the bottom) and byte column b,
+// reflected so that byte j from the top is glyph column 8 * b + j over those rows, the top
+// row most significant; with `bottom_up` the rows are flipped first, so that bit m of a
+// column byte is row r0 + m.
+uint64_t column_block(const uint8_t *rows, uint32_t row_bytes, uint32_t height, uint32_t r0,
+                      uint32_t b, bool bottom_up)
 {
-    for (uint32_t k = 0; k < width; k++) {
-        columns[k] = 0;
+    const uint8_t *p = rows + r0 * row_bytes + b;
+    uint64_t block = 0;
+    if (height - r0 >= 8) {
+        block = (uint64_t)p[0] << 56 | (uint64_t)p[row_bytes] << 48 |
+                (uint64_t)p[2 * row_bytes] << 40 | (uint64_t)p[3 * row_bytes] << 32 |
+                (uint64_t)p[4 * row_bytes] << 24 | (uint64_t)p[5 * row_bytes] << 16 |
+                (uint64_t)p[6 * row_bytes] << 8 | (uint64_t)p[7 * row_bytes];
+    } else {
+        for (uint32_t i = 0; r0 + i < height; i++) {
+            block |= (uint64_t)p[i * row_bytes] << (56 - 8 * i);
+        }
     }
-    for (uint32_t r0 = 0; r0 < height; r0 += 8) {
-        for (uint32_t b = 0; b < row_bytes; b++) {
-            uint64_t block = 0;
-            for (uint32_t i = 0; i < 8 && r0 + i < height; i++) {
-                block |= (uint64_t)rows[(r0 + i) * row_bytes + b] << (56 - 8 * i);
+    if (block == 0) {
+        return 0;
+    }
+    return transpose8(bottom_up ? __builtin_bswap64(block) : block);
+}
+
+// The glyph's columns as lines in plane order (the rotation turns them along plane rows),
+// eight at a time from the column bytes of their blocks. `lines` has room for a block
+// past the width.
+void column_lines(const uint8_t *rows, uint32_t width, uint32_t height, bool bottom_up,
+                  uint32_t lines[kBlitCells + 8])
+{
+    const uint32_t row_bytes = width / 8 + (width % 8 != 0 ? 1 : 0);
+    const uint32_t block_rows = (height + 7) / 8;
+    for (uint32_t b = 0; b < row_bytes; b++) {
+        uint64_t blocks[kBlitCells / 8] = {0, 0, 0, 0};
+        for (uint32_t n = 0; n < block_rows; n++) {
+            blocks[n] = column_block(rows, row_bytes, height, 8 * n, b, bottom_up);
+        }
+        uint32_t *out = lines + 8 * b;
+        const uint32_t columns = width - 8 * b < 8 ? width - 8 * b : 8;
+        if (!bottom_up) {
+            for (uint32_t j = 0; j < columns; j++) {
+                const uint32_t at = 56 - 8 * j;
+                out[j] = (uint32_t)(uint8_t)(blocks[0] >> at) << 24 |
+                         (uint32_t)(uint8_t)(blocks[1] >> at) << 16 |
+                         (uint32_t)(uint8_t)(blocks[2] >> at) << 8 | (uint32_t)(uint8_t)(blocks[3] >> at);
             }
-            if (block == 0) {
-                continue;
-            }
-            block = transpose8(block);
-            for (uint32_t j = 0; j < 8 && 8 * b + j < width; j++) {
-                columns[8 * b + j] |= (uint32_t)(uint8_t)(block >> (56 - 8 * j)) << (24 - r0);
+        } else {
+            // Block n holds rows 8n up from bit 0: up against bit 31 once all are in.
+            const uint32_t up = 32 - height;
+            for (uint32_t j = 0; j < columns; j++) {
+                const uint32_t at = 56 - 8 * j;
+                const uint64_t column = (uint64_t)(uint8_t)(blocks[0] >> at) |
+                                        (uint64_t)(uint8_t)(blocks[1] >> at) << 8 |
+                                        (uint64_t)(uint8_t)(blocks[2] >> at) << 16 |
+                                        (uint64_t)(uint8_t)(blocks[3] >> at) << 24;
+                out[j] = (uint32_t)(column << up);
             }
         }
     }
@@ -170,18 +279,19 @@ void draw_cells_one_by_one(const GuiMap *m, uint16_t x, uint16_t y, const uint8_
 void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *font, uint16_t bg,
                     uint16_t fg)
 {
-    const GuiMap *m = gui_map();
-    if (x > m->max_x || y > m->max_y) {
+    // A copy the compiler can keep in registers: every plane byte written could alias it.
+    const GuiMap m = *gui_map();
+    if (x > m.max_x || y > m.max_y) {
         return;
     }
     const uint32_t width = font->width;
     const uint32_t height = font->height;
     const uint32_t row_bytes = width / 8 + (width % 8 != 0 ? 1 : 0);
-    if (width == 0 || height == 0 || m->columns == 0 || m->rows == 0) {
+    if (width == 0 || height == 0 || m.columns == 0 || m.rows == 0) {
         return;
     }
     if (width > kBlitCells || height > kBlitCells) {
-        draw_cells_one_by_one(m, x, y, rows, width, height, row_bytes, bg, fg);
+        draw_cells_one_by_one(&m, x, y, rows, width, height, row_bytes, bg, fg);
         return;
     }
 
@@ -189,42 +299,76 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
     // columns do.
     Side along;
     Side across;
-    if (!m->swap) {
-        along = cell_side(x, width, m->max_x, m->col_origin, m->col_step, m->columns);
-        across = cell_side(y, height, m->max_y, m->row_origin, m->row_step, m->rows);
+    if (!m.swap) {
+        along = cell_side(x, width, m.max_x, m.col_origin, m.col_step, m.columns);
+        across = cell_side(y, height, m.max_y, m.row_origin, m.row_step, m.rows);
     } else {
-        along = cell_side(y, height, m->max_y, m->col_origin, m->col_step, m->columns);
-        across = cell_side(x, width, m->max_x, m->row_origin, m->row_step, m->rows);
+        along = cell_side(y, height, m.max_y, m.col_origin, m.col_step, m.columns);
+        across = cell_side(x, width, m.max_x, m.row_origin, m.row_step, m.rows);
     }
     if (along.accepted == 0 || across.accepted == 0) {
         return;
     }
     const Placement place = place_along(along);
 
-    uint32_t lines[kBlitCells];
+    Blit blit;
+    blit.pitch = m.pitch;
+    blit.byte = place.column / 8;
+    blit.offset = 32 - place.column % 8;
+    blit.bytes = place.bytes;
+    blit.shift = place.shift;
+    blit.accepted = place.accepted;
+    blit.across = across;
+    blit.opaque = bg != NO_BACKGROUND;
+    blit.fg_color = fg;
+    blit.bg_color = bg;
+
+    // Each line across the glyph, its cells in plane order from the left.
+    uint32_t lines[kBlitCells + 8];
     if (rows == NULL) {
-        for (uint32_t i = 0; i < across.count; i++) lines[i] = 0;
-    } else if (!m->swap) {
-        for (uint32_t i = 0; i < across.count; i++) lines[i] = glyph_row(rows, row_bytes, i);
+        memset(lines, 0, sizeof lines);
+    } else if (!m.swap) {
+        for (uint32_t i = 0; i < across.count; i++) {
+            lines[i] = glyph_row(rows, row_bytes, i);
+            if (place.reversed) {
+                lines[i] = reverse_bits(lines[i]) << (32 - along.count);
+            }
+        }
     } else {
-        glyph_columns(rows, row_bytes, width, height, lines);
+        column_lines(rows, width, height, place.reversed, lines);
     }
 
-    for (uint32_t i = 0; i < across.count; i++) {
-        if ((across.accepted & cell_bit(i)) == 0) {
-            continue;
+    if (blit.opaque || across.accepted != ~0u << (32 - across.count) ||
+        (uint32_t)across.first * blit.pitch + blit.byte + 8 > GUI_PLANE_BYTES ||
+        (uint32_t)(uint16_t)(across.first + across.step * (int)(across.count - 1)) * blit.pitch +
+                blit.byte + 8 > GUI_PLANE_BYTES) {
+        for (uint32_t i = 0; i < across.count; i++) paint_cells(blit, i, lines[i]);
+        return;
+    }
+    // The usual glyph: ink only, every line on the plane and a whole word from each line's
+    // first byte inside the planes; the lines' rows follow each other.
+    const int32_t next = across.step * (int32_t)blit.pitch;
+    uint32_t index = (uint32_t)across.first * blit.pitch + blit.byte;
+    if (fg == GUI_BLACK) {
+        for (uint32_t i = 0; i < across.count; i++, index += next) {
+            const uint32_t ink = (lines[i] << blit.shift) & blit.accepted;
+            if (ink != 0) {
+                store_bytes(BWimage, index, load_bytes(BWimage, index) & ~((uint64_t)ink << blit.offset));
+            }
         }
-        uint32_t line = lines[i];
-        if (place.reversed) {
-            line = reverse_bits(line) << (32 - along.count);
+    } else if (fg == GUI_RED) {
+        for (uint32_t i = 0; i < across.count; i++, index += next) {
+            const uint32_t ink = (lines[i] << blit.shift) & blit.accepted;
+            if (ink != 0) {
+                store_bytes(RWimage, index, load_bytes(RWimage, index) & ~((uint64_t)ink << blit.offset));
+            }
         }
-        line <<= place.shift;
-        const uint32_t row = (uint16_t)(across.first + across.step * (int)i);
-        const uint32_t ink = line & place.accepted;
-        if (bg != NO_BACKGROUND) {
-            const uint32_t paper = ~line & place.accepted;
-            if (paper != 0) paint_line(row, place, paper, bg);
+    } else {
+        for (uint32_t i = 0; i < across.count; i++, index += next) {
+            const uint32_t ink = (lines[i] << blit.shift) & blit.accepted;
+            if (ink != 0) {
+                paint_word(index, (uint64_t)ink << blit.offset, fg);
+            }
         }
-        if (ink != 0) paint_line(row, place, ink, fg);
     }
 }

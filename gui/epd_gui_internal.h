@@ -104,7 +104,8 @@ int gui_span_runs(uint16_t start, uint64_t count, uint32_t limit, GuiRun runs[2]
 
 /* Every (x + i, y + j) with i < x_count and j < y_count, sums modulo 65536: a rectangle of
  * the canvas that may wrap around either edge of the coordinate space. */
-void gui_fill_span(uint16_t x, uint64_t x_count, uint16_t y, uint64_t y_count, uint16_t color);
+void gui_fill_span(const GuiMap *m, uint16_t x, uint64_t x_count, uint16_t y, uint64_t y_count,
+                   uint16_t color);
 
 /* One glyph cell of font's size with its top-left at (x, y), drawn as Gui_Draw_Char draws
  * it: ink (set bits of `rows`, font->height rows of (width + 7) / 8 bytes, most significant

@@ -28,10 +28,9 @@ Square point_square(uint32_t size, uint32_t style)
 // Centred points of width w (at least 1) at (x + i, y) for i < count, or at (x, y + i) when
 // `down`, sums modulo 65536: the squares of neighbouring centres overlap into one band,
 // painted as one wrapped rectangle per run of centres on the canvas.
-void centred_points_run(uint16_t x, uint16_t y, uint32_t count, bool down, uint16_t color,
-                        uint32_t w)
+void centred_points_run(const GuiMap *m, uint16_t x, uint16_t y, uint32_t count, bool down,
+                        uint16_t color, uint32_t w)
 {
-    const GuiMap *m = gui_map();
     const uint16_t fixed = down ? x : y;
     const uint16_t start = down ? y : x;
     if (fixed > (down ? m->max_x : m->max_y)) {
@@ -46,15 +45,16 @@ void centred_points_run(uint16_t x, uint16_t y, uint32_t count, bool down, uint1
         const uint64_t band_count = (uint64_t)(runs[i].last - runs[i].first) + side;
         const uint16_t across = (uint16_t)(fixed - w);
         if (down) {
-            gui_fill_span(across, side, band, band_count, color);
+            gui_fill_span(m, across, side, band, band_count, color);
         } else {
-            gui_fill_span(band, band_count, across, side, color);
+            gui_fill_span(m, band, band_count, across, side, color);
         }
     }
 }
 
 // Gui_Draw_Point in the centred style, with the single pixel of width 1 painted directly.
-void centred_point(const GuiMap *m, uint16_t x, uint16_t y, uint16_t color, uint32_t w)
+__attribute__((always_inline)) inline void centred_point(const GuiMap *m, uint16_t x, uint16_t y,
+                                                         uint16_t color, uint32_t w)
 {
     if (x > m->max_x || y > m->max_y) {
         return;
@@ -62,7 +62,7 @@ void centred_point(const GuiMap *m, uint16_t x, uint16_t y, uint16_t color, uint
     if (w == 1) {
         gui_plot(m, (uint16_t)(x - 1), (uint16_t)(y - 1), color);
     } else {
-        gui_fill_span((uint16_t)(x - w), 2 * (uint64_t)w - 1, (uint16_t)(y - w),
+        gui_fill_span(m, (uint16_t)(x - w), 2 * (uint64_t)w - 1, (uint16_t)(y - w),
                       2 * (uint64_t)w - 1, color);
     }
 }
@@ -79,7 +79,7 @@ void Gui_Draw_Point(uint16_t x, uint16_t y, uint16_t color, uint32_t size, uint3
     }
     // The square runs over (x + i - offset) for i below the side, every sum modulo 65536.
     const Square sq = point_square(size, style);
-    gui_fill_span((uint16_t)((uint32_t)x - sq.offset), sq.side, (uint16_t)((uint32_t)y - sq.offset),
+    gui_fill_span(gui_map(), (uint16_t)((uint32_t)x - sq.offset), sq.side, (uint16_t)((uint32_t)y - sq.offset),
                   sq.side, color);
 }
 
@@ -94,7 +94,7 @@ void Gui_Draw_Line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t 
         const bool down = y0 != y1;
         const uint16_t from = down ? (y0 < y1 ? y0 : y1) : (x0 < x1 ? x0 : x1);
         const uint16_t to = down ? (y0 < y1 ? y1 : y0) : (x0 < x1 ? x1 : x0);
-        centred_points_run(down ? x0 : from, down ? from : y0, (uint32_t)(to - from) + 1, down,
+        centred_points_run(gui_map(), down ? x0 : from, down ? from : y0, (uint32_t)(to - from) + 1, down,
                            color, line_width);
         return;
     }
@@ -142,7 +142,7 @@ void Gui_Draw_Rectangle(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint
             const uint16_t left = x0 < x1 ? x0 : x1;
             const uint16_t right = x0 < x1 ? x1 : x0;
             const uint64_t side = 2 * (uint64_t)line_width - 1;
-            gui_fill_span((uint16_t)(left - line_width), (uint64_t)(right - left) + side,
+            gui_fill_span(gui_map(), (uint16_t)(left - line_width), (uint64_t)(right - left) + side,
                           (uint16_t)(y0 - line_width), (uint64_t)(y1 - 1 - y0) + side, color);
         }
     } else {
@@ -169,19 +169,50 @@ void draw_mirrored(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t a, uint16
     centred_point(m, (uint16_t)(xc + b), (uint16_t)(yc - a), color, w);
 }
 
-/* The same eight points for every b from a to b_last: four runs across and four down. */
-void fill_mirrored(uint16_t xc, uint16_t yc, uint16_t a, uint16_t b_last, uint16_t color,
-                   uint32_t w)
+/* A filled circle's centres, offset d from the centre on either side across, from
+ * -half to +half along: lines across the canvas, or down it when `down`. */
+void filled_lines(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t d, uint16_t half, bool down, uint16_t color,
+                  uint32_t w)
 {
-    const uint32_t n = (uint32_t)(b_last - a) + 1;
-    centred_points_run((uint16_t)(xc + a), (uint16_t)(yc + a), n, true, color, w);
-    centred_points_run((uint16_t)(xc + a), (uint16_t)(yc + a), n, false, color, w);
-    centred_points_run((uint16_t)(xc - a), (uint16_t)(yc + a), n, true, color, w);
-    centred_points_run((uint16_t)(xc - b_last), (uint16_t)(yc + a), n, false, color, w);
-    centred_points_run((uint16_t)(xc - a), (uint16_t)(yc - b_last), n, true, color, w);
-    centred_points_run((uint16_t)(xc - b_last), (uint16_t)(yc - a), n, false, color, w);
-    centred_points_run((uint16_t)(xc + a), (uint16_t)(yc - b_last), n, true, color, w);
-    centred_points_run((uint16_t)(xc + a), (uint16_t)(yc - a), n, false, color, w);
+    const uint32_t count = 2 * (uint32_t)half + 1;
+    for (int side = 0; side < (d == 0 ? 1 : 2); side++) {
+        const uint16_t offset = side == 0 ? d : (uint16_t)(0 - d);
+        if (down) {
+            centred_points_run(m, (uint16_t)(xc + offset), (uint16_t)(yc - half), count, true, color, w);
+        } else {
+            centred_points_run(m, (uint16_t)(xc - half), (uint16_t)(yc + offset), count, false, color, w);
+        }
+    }
+}
+
+/* The centres the filled walk draws, line by line. A step (a, b) draws the centres a..b
+ * from the centre down the four lines at offsets +-a and across the four at +-a; the lines
+ * at offset a are then full from -b to b, and a line at offset d further out holds the
+ * centres -a..a of the last step whose b reached it. The lines may run either way, as the
+ * set is the same turned through a right angle; down the canvas suits a rotation whose
+ * plane rows run down it. */
+void fill_circle(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t r, uint16_t color,
+                 uint32_t w)
+{
+    const bool down = m->swap != 0;
+    int32_t cx = 0;
+    int32_t cy = r;
+    int32_t err = 1 - (int32_t)r;
+    while (cy > cx) {
+        filled_lines(m, xc, yc, (uint16_t)cx, (uint16_t)cy, down, color, w);
+        if (err < 0) {
+            err += 2 * cx + 3;
+        } else {
+            err += 2 * (cx - cy) + 5;
+            filled_lines(m, xc, yc, (uint16_t)cy, (uint16_t)cx, down, color, w);
+            cy--;
+        }
+        cx++;
+    }
+    // The lines beyond the last step that the last b still reached.
+    for (int32_t d = cx; cx > 0 && d <= cy; d++) {
+        filled_lines(m, xc, yc, (uint16_t)d, (uint16_t)(cx - 1), down, color, w);
+    }
 }
 
 }  // namespace
@@ -197,17 +228,18 @@ void Gui_Draw_Circle(uint16_t xc, uint16_t yc, uint16_t r, uint16_t color, uint3
         return;
     }
 
-    // One octant is walked; its points are mirrored into the other seven.
     const GuiMap *m = gui_map();
+    if (fill == FILL_SOLID) {
+        fill_circle(m, xc, yc, r, color, line_width);
+        return;
+    }
+
+    // One octant is walked; its points are mirrored into the other seven.
     int32_t cx = 0;
     int32_t cy = r;
     int32_t err = 1 - (int32_t)r;
     while (cy > cx) {
-        if (fill == FILL_NONE) {
-            draw_mirrored(m, xc, yc, (uint16_t)cx, (uint16_t)cy, color, line_width);
-        } else {
-            fill_mirrored(xc, yc, (uint16_t)cx, (uint16_t)cy, color, line_width);
-        }
+        draw_mirrored(m, xc, yc, (uint16_t)cx, (uint16_t)cy, color, line_width);
         if (err < 0) {
             err += 2 * cx + 3;
         } else {
