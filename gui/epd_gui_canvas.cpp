@@ -93,10 +93,14 @@ void Gui_DrawBitMap(const uint8_t *image)
     if (image == NULL || Image.buffer == NULL) {
         return;
     }
-    for (uint32_t r = 0; r < Image.height_bytes; r++) {
-        for (uint32_t k = 0; k < Image.width_bytes; k++) {
-            uint32_t index = k + r * Image.width_bytes;
-            Image.buffer[index] = image[index];
-        }
+    // Rows outer, bytes inner, same index: one forward copy of the whole block. A source
+    // overlapping the buffer keeps the byte-by-byte order's result.
+    size_t bytes = (size_t)Image.width_bytes * Image.height_bytes;
+    if (image + bytes <= Image.buffer || Image.buffer + bytes <= image) {
+        memcpy(Image.buffer, image, bytes);
+        return;
+    }
+    for (size_t i = 0; i < bytes; i++) {
+        Image.buffer[i] = image[i];
     }
 }

@@ -32,6 +32,16 @@ struct Canvas {
         std::memcpy(red, RWimage, sizeof red);
     }
 
+    void clear(uint16_t color)
+    {
+        for (uint32_t r = 0; r < image.height_bytes; r++) {
+            for (uint32_t k = 0; k < image.width_bytes; k++) {
+                bw[k + r * image.width_bytes] = (uint8_t)(color & 0xFF);
+                red[k + r * image.width_bytes] = (uint8_t)(color & 0xFF);
+            }
+        }
+    }
+
     void set_rotate(uint16_t rotate)
     {
         if (rotate == 0 || rotate == 90 || rotate == 180 || rotate == 270) image.rotate = rotate;
@@ -222,6 +232,36 @@ struct Canvas {
             character(x, y, (uint8_t)*s, font, bg, fg);
             x = (uint16_t)(x + font->width);
         }
+    }
+
+    // A minus sign for a negative number, then its digits.
+    void number(uint16_t x, uint16_t y, int32_t n, const GuiFont *font, uint16_t bg, uint16_t fg)
+    {
+        if (x > image.width || y > image.height) return;
+        char text[12] = {};
+        char reversed[10];
+        int count = 0, length = 0;
+        for (uint32_t m = n < 0 ? 0u - (uint32_t)n : (uint32_t)n; m != 0; m /= 10) reversed[count++] = (char)('0' + m % 10);
+        if (n < 0) text[length++] = '-';
+        while (count > 0) text[length++] = reversed[--count];
+        string(x, y, text, font, bg, fg);
+    }
+
+    // hh:mm:ss, each field of 100 or more as "--".
+    void time(uint16_t x, uint16_t y, const GuiTime *t, const GuiFont *font, uint16_t bg, uint16_t fg)
+    {
+        if (t == nullptr || font == nullptr) return;
+        const auto tens = [](uint8_t v) { return (uint8_t)(v >= 100 ? '-' : '0' + v / 10); };
+        const auto ones = [](uint8_t v) { return (uint8_t)(v >= 100 ? '-' : '0' + v % 10); };
+        const uint16_t w = font->width;
+        character(x, y, tens(t->hour), font, bg, fg);
+        character((uint16_t)(x + w), y, ones(t->hour), font, bg, fg);
+        character((uint16_t)(x + w + w / 4 + w / 2), y, ':', font, bg, fg);
+        character((uint16_t)(x + 2 * w + w / 2), y, tens(t->min), font, bg, fg);
+        character((uint16_t)(x + 3 * w + w / 2), y, ones(t->min), font, bg, fg);
+        character((uint16_t)(x + 4 * w + w / 2 - w / 4), y, ':', font, bg, fg);
+        character((uint16_t)(x + 5 * w), y, tens(t->sec), font, bg, fg);
+        character((uint16_t)(x + 6 * w), y, ones(t->sec), font, bg, fg);
     }
 
     static bool covers(uint16_t start, uint64_t side, uint32_t c)
