@@ -193,64 +193,57 @@ uint32_t glyph_row(const uint8_t *rows, uint32_t row_bytes, uint32_t r)
     return v;
 }
 
-// The 8 x 8 block of glyph rows r0..r0 + 7 (fewer at the bottom) and byte column b,
-// reflected so that byte j from the top is glyph column 8 * b + j over those rows, the top
-// row most significant; with `bottom_up` the rows are flipped first, so that bit m of a
-// column byte is row r0 + m.
-uint64_t column_block(const uint8_t *rows, uint32_t row_bytes, uint32_t height, uint32_t r0,
-                      uint32_t b, bool bottom_up)
+// Up to eight glyph rows from `p` on, `stride` bytes apart, as an 8 x 8 block (first row
+// in the top byte), reflected so that byte j from the top is bit column j over those rows.
+uint64_t column_block(const uint8_t *p, int32_t stride, uint32_t count)
 {
-    const uint8_t *p = rows + r0 * row_bytes + b;
     uint64_t block = 0;
-    if (height - r0 >= 8) {
-        block = (uint64_t)p[0] << 56 | (uint64_t)p[row_bytes] << 48 |
-                (uint64_t)p[2 * row_bytes] << 40 | (uint64_t)p[3 * row_bytes] << 32 |
-                (uint64_t)p[4 * row_bytes] << 24 | (uint64_t)p[5 * row_bytes] << 16 |
-                (uint64_t)p[6 * row_bytes] << 8 | (uint64_t)p[7 * row_bytes];
+    if (count == 8) {
+        block = (uint64_t)p[0] << 56 | (uint64_t)p[stride] << 48 | (uint64_t)p[2 * stride] << 40 |
+                (uint64_t)p[3 * stride] << 32 | (uint64_t)p[4 * stride] << 24 |
+                (uint64_t)p[5 * stride] << 16 | (uint64_t)p[6 * stride] << 8 | (uint64_t)p[7 * stride];
     } else {
-        for (uint32_t i = 0; r0 + i < height; i++) {
-            block |= (uint64_t)p[i * row_bytes] << (56 - 8 * i);
+        for (uint32_t i = 0; i < count; i++) {
+            block |= (uint64_t)p[(int32_t)i * stride] << (56 - 8 * i);
         }
     }
-    if (block == 0) {
-        return 0;
-    }
-    return transpose8(bottom_up ? __builtin_bswap64(block) : block);
+    return block == 0 ? 0 : transpose8(block);
 }
 
-// The glyph's columns as lines in plane order (the rotation turns them along plane rows),
-// eight at a time from the column bytes of their blocks. `lines` has room for a block
-// past the width.
+// Exchanges the bytes of x and y that the mask picks in y, `shift` bits apart.
+inline void swap_bytes(uint64_t &x, uint64_t &y, uint32_t shift, uint64_t mask)
+{
+    const uint64_t t = ((x << shift) ^ y) & mask;
+    y ^= t;
+    x ^= t >> shift;
+}
+
+// The glyph's columns as lines (the rotation turns them along plane rows): each 8 x 8 block
+// reflected, then the blocks' bytes of one column gathered by a 4 x 4 byte transpose in
+// each half of the words. Read from the bottom row up when `bottom_up`, so that a line's
+// first cell is the glyph's bottom row. `lines` has room for a block past the width.
 void column_lines(const uint8_t *rows, uint32_t width, uint32_t height, bool bottom_up,
                   uint32_t lines[kBlitCells + 8])
 {
     const uint32_t row_bytes = width / 8 + (width % 8 != 0 ? 1 : 0);
-    const uint32_t block_rows = (height + 7) / 8;
+    const int32_t stride = bottom_up ? -(int32_t)row_bytes : (int32_t)row_bytes;
+    const uint8_t *first = bottom_up ? rows + (height - 1) * row_bytes : rows;
     for (uint32_t b = 0; b < row_bytes; b++) {
-        uint64_t blocks[kBlitCells / 8] = {0, 0, 0, 0};
-        for (uint32_t n = 0; n < block_rows; n++) {
-            blocks[n] = column_block(rows, row_bytes, height, 8 * n, b, bottom_up);
+        uint64_t block[kBlitCells / 8] = {0, 0, 0, 0};
+        for (uint32_t n = 0; 8 * n < height; n++) {
+            const uint32_t count = height - 8 * n < 8 ? height - 8 * n : 8;
+            block[n] = column_block(first + (int32_t)(8 * n) * stride + b, stride, count);
         }
+        // Byte j of block n becomes byte n of column j's word (columns 0-3 in the top
+        // halves, 4-7 in the bottom ones).
+        swap_bytes(block[0], block[1], 8, 0xFF00FF00FF00FF00ull);
+        swap_bytes(block[2], block[3], 8, 0xFF00FF00FF00FF00ull);
+        swap_bytes(block[0], block[2], 16, 0xFFFF0000FFFF0000ull);
+        swap_bytes(block[1], block[3], 16, 0xFFFF0000FFFF0000ull);
         uint32_t *out = lines + 8 * b;
-        const uint32_t columns = width - 8 * b < 8 ? width - 8 * b : 8;
-        if (!bottom_up) {
-            for (uint32_t j = 0; j < columns; j++) {
-                const uint32_t at = 56 - 8 * j;
-                out[j] = (uint32_t)(uint8_t)(blocks[0] >> at) << 24 |
-                         (uint32_t)(uint8_t)(blocks[1] >> at) << 16 |
-                         (uint32_t)(uint8_t)(blocks[2] >> at) << 8 | (uint32_t)(uint8_t)(blocks[3] >> at);
-            }
-        } else {
-            // Block n holds rows 8n up from bit 0: up against bit 31 once all are in.
-            const uint32_t up = 32 - height;
-            for (uint32_t j = 0; j < columns; j++) {
-                const uint32_t at = 56 - 8 * j;
-                const uint64_t column = (uint64_t)(uint8_t)(blocks[0] >> at) |
-                                        (uint64_t)(uint8_t)(blocks[1] >> at) << 8 |
-                                        (uint64_t)(uint8_t)(blocks[2] >> at) << 16 |
-                                        (uint64_t)(uint8_t)(blocks[3] >> at) << 24;
-                out[j] = (uint32_t)(column << up);
-            }
+        for (uint32_t j = 0; j < 4; j++) {
+            out[j] = (uint32_t)(block[j] >> 32);
+            out[4 + j] = (uint32_t)block[j];
         }
     }
 }
