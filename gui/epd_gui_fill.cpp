@@ -92,6 +92,20 @@ __attribute__((always_inline)) inline void paint_rows(uint8_t *plane, bool set, 
 void fill_plane_rect(uint32_t pitch, uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1,
                      uint16_t color)
 {
+    const uint32_t index = r0 * pitch + c0 / 8;
+    if (r0 == r1 && c1 - c0 < 57 && index + 8 <= GUI_PLANE_BYTES) {
+        // One run in one row, within one word from its first byte: the most common case.
+        const uint64_t mask = (~0ull >> (c0 % 8)) & (~0ull << (63 - (c0 % 8 + (c1 - c0))));
+        if (color == GUI_BLACK) {
+            store_word(BWimage, index, load_word(BWimage, index) & ~mask);
+        } else if (color == GUI_RED) {
+            store_word(RWimage, index, load_word(RWimage, index) & ~mask);
+        } else {
+            store_word(BWimage, index, load_word(BWimage, index) | mask);
+            store_word(RWimage, index, load_word(RWimage, index) | mask);
+        }
+        return;
+    }
     const uint32_t first = c0 / 8;
     const uint32_t last = c1 / 8;
     const uint32_t rows = r1 - r0 + 1;
@@ -136,7 +150,7 @@ bool plane_run_inside(uint32_t first, uint32_t last, uint16_t origin, int step, 
 void gui_fill_span(const GuiMap *map, uint16_t x, uint64_t x_count, uint16_t y, uint64_t y_count,
                    uint16_t color)
 {
-    const GuiMap m = *map;
+    const GuiMap &m = *map;
     if (m.columns == 0 || m.rows == 0 || x_count == 0 || y_count == 0) {
         return;
     }

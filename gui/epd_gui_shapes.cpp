@@ -33,17 +33,25 @@ void centred_points_run(const GuiMap *m, uint16_t x, uint16_t y, uint32_t count,
 {
     const uint16_t fixed = down ? x : y;
     const uint16_t start = down ? y : x;
-    if (fixed > (down ? m->max_x : m->max_y)) {
+    if (count == 0 || fixed > (down ? m->max_x : m->max_y)) {
         return;
     }
     const uint64_t side = 2 * (uint64_t)w - 1;
-    // The centres that pass the point's own test: up to two runs, split by the wrap.
+    const uint16_t across = (uint16_t)(fixed - w);
+    const uint32_t max_along = down ? m->max_y : m->max_x;
+    // The centres that pass the point's own test: all of them as a rule, else up to two
+    // runs split by the wrap.
     GuiRun runs[2];
-    const int n = gui_span_runs(start, count, down ? m->max_y : m->max_x, runs);
+    int n = 1;
+    if ((uint32_t)start + count - 1 <= max_along) {
+        runs[0].first = start;
+        runs[0].last = (uint32_t)start + count - 1;
+    } else {
+        n = gui_span_runs(start, count, max_along, runs);
+    }
     for (int i = 0; i < n; i++) {
         const uint16_t band = (uint16_t)(runs[i].first - w);
         const uint64_t band_count = (uint64_t)(runs[i].last - runs[i].first) + side;
-        const uint16_t across = (uint16_t)(fixed - w);
         if (down) {
             gui_fill_span(m, across, side, band, band_count, color);
         } else {
