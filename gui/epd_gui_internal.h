@@ -7,7 +7,9 @@
 #ifndef EPD_GUI_INTERNAL_H
 #define EPD_GUI_INTERNAL_H
 
+#include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "epd_gui.h"
 #include "fonts.h"
@@ -30,20 +32,24 @@ typedef struct {
     uint8_t swap;
 } GuiMap;
 
-/* The part of Image that decides where a pixel lands. */
+/* The part of Image that decides where a pixel lands, as it was when the mapping was made:
+ * the bytes of width, height, mem_width and mem_height, then those of rotate, mirror,
+ * width_bytes and height_bytes. */
 typedef struct {
-    uint16_t width;
-    uint16_t height;
-    uint16_t mem_width;
-    uint16_t mem_height;
-    uint16_t rotate;
-    uint16_t mirror;
-    uint16_t width_bytes;
-    uint16_t height_bytes;
+    uint64_t size;
+    uint64_t layout;
 } GuiGeometry;
 
 extern GuiMap gui_current_map;
 extern GuiGeometry gui_mapped_geometry;
+
+static inline GuiGeometry gui_geometry(void)
+{
+    GuiGeometry g;
+    memcpy(&g.size, (const char *)&Image + offsetof(GuiImage, width), sizeof g.size);
+    memcpy(&g.layout, (const char *)&Image + offsetof(GuiImage, rotate), sizeof g.layout);
+    return g;
+}
 
 void gui_remap(void);
 
@@ -51,11 +57,8 @@ void gui_remap(void);
  * callers may change at any time, so the mapping is checked against it on every call. */
 static inline const GuiMap *gui_map(void)
 {
-    const GuiGeometry *g = &gui_mapped_geometry;
-    if (g->width != Image.width || g->height != Image.height || g->mem_width != Image.mem_width ||
-        g->mem_height != Image.mem_height || g->rotate != Image.rotate ||
-        g->mirror != Image.mirror || g->width_bytes != Image.width_bytes ||
-        g->height_bytes != Image.height_bytes) {
+    const GuiGeometry now = gui_geometry();
+    if (now.size != gui_mapped_geometry.size || now.layout != gui_mapped_geometry.layout) {
         gui_remap();
     }
     return &gui_current_map;

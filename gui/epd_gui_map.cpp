@@ -2,6 +2,11 @@
 // step per plane axis, worked out once per geometry instead of once per pixel.
 #include "epd_gui_internal.h"
 
+// The geometry is read as two words straight from the descriptor's fields.
+static_assert(offsetof(GuiImage, mem_height) == offsetof(GuiImage, width) + 6, "size fields together");
+static_assert(offsetof(GuiImage, height_bytes) == offsetof(GuiImage, rotate) + 6,
+              "layout fields together");
+
 GuiMap gui_current_map;
 // Starts as the all-zero descriptor's geometry, with the all-zero mapping that paints nothing.
 GuiGeometry gui_mapped_geometry;
@@ -34,15 +39,7 @@ bool fits_the_planes(const GuiImage &im)
 
 void gui_remap(void)
 {
-    GuiGeometry &g = gui_mapped_geometry;
-    g.width = Image.width;
-    g.height = Image.height;
-    g.mem_width = Image.mem_width;
-    g.mem_height = Image.mem_height;
-    g.rotate = Image.rotate;
-    g.mirror = Image.mirror;
-    g.width_bytes = Image.width_bytes;
-    g.height_bytes = Image.height_bytes;
+    gui_mapped_geometry = gui_geometry();
 
     GuiMap &m = gui_current_map;
     m = GuiMap{};
