@@ -87,7 +87,10 @@ Placement place_along(const Side &s)
     uint32_t accepted = s.accepted;
     uint16_t left = s.first;
     if (p.reversed) {
-        accepted = reverse_bits(accepted) << (32 - s.count);
+        // A whole side reads the same either way round.
+        if (accepted != ~0u << (32 - s.count)) {
+            accepted = reverse_bits(accepted) << (32 - s.count);
+        }
         left = (uint16_t)(s.first - (s.count - 1));
     }
     p.shift = (uint32_t)__builtin_clz(accepted);

@@ -107,7 +107,9 @@ void Gui_Draw_Line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t 
         return;
     }
 
-    const GuiMap *m = gui_map();
+    // A copy the compiler can keep in registers: every plane byte written could alias it.
+    const GuiMap map = *gui_map();
+    const GuiMap *m = &map;
     uint16_t x = x0;
     uint16_t y = y0;
     int32_t dx = abs((int32_t)x1 - (int32_t)x0);
@@ -236,7 +238,9 @@ void Gui_Draw_Circle(uint16_t xc, uint16_t yc, uint16_t r, uint16_t color, uint3
         return;
     }
 
-    const GuiMap *m = gui_map();
+    // A copy the compiler can keep in registers: every plane byte written could alias it.
+    const GuiMap map = *gui_map();
+    const GuiMap *m = &map;
     if (fill == FILL_SOLID) {
         fill_circle(m, xc, yc, r, color, line_width);
         return;
