@@ -88,22 +88,32 @@ __attribute__((always_inline)) inline void paint_rows(uint8_t *plane, bool set, 
     }
 }
 
+// Plane columns c0..c1 of plane row r as one masked word from its first byte, when they
+// fit one and the word lies inside the planes: the most common run. False otherwise.
+__attribute__((always_inline)) inline bool paint_row_word(uint32_t pitch, uint32_t c0, uint32_t c1,
+                                                          uint32_t r, uint16_t color)
+{
+    const uint32_t index = r * pitch + c0 / 8;
+    if (c1 - c0 >= 57 || index + 8 > GUI_PLANE_BYTES) {
+        return false;
+    }
+    const uint64_t mask = (~0ull >> (c0 % 8)) & (~0ull << (63 - (c0 % 8 + (c1 - c0))));
+    if (color == GUI_BLACK) {
+        store_word(BWimage, index, load_word(BWimage, index) & ~mask);
+    } else if (color == GUI_RED) {
+        store_word(RWimage, index, load_word(RWimage, index) & ~mask);
+    } else {
+        store_word(BWimage, index, load_word(BWimage, index) | mask);
+        store_word(RWimage, index, load_word(RWimage, index) | mask);
+    }
+    return true;
+}
+
 // Plane columns c0..c1 of plane rows r0..r1, all inside the plane.
 void fill_plane_rect(uint32_t pitch, uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1,
                      uint16_t color)
 {
-    const uint32_t index = r0 * pitch + c0 / 8;
-    if (r0 == r1 && c1 - c0 < 57 && index + 8 <= GUI_PLANE_BYTES) {
-        // One run in one row, within one word from its first byte: the most common case.
-        const uint64_t mask = (~0ull >> (c0 % 8)) & (~0ull << (63 - (c0 % 8 + (c1 - c0))));
-        if (color == GUI_BLACK) {
-            store_word(BWimage, index, load_word(BWimage, index) & ~mask);
-        } else if (color == GUI_RED) {
-            store_word(RWimage, index, load_word(RWimage, index) & ~mask);
-        } else {
-            store_word(BWimage, index, load_word(BWimage, index) | mask);
-            store_word(RWimage, index, load_word(RWimage, index) | mask);
-        }
+    if (r0 == r1 && paint_row_word(pitch, c0, c1, r0, color)) {
         return;
     }
     const uint32_t first = c0 / 8;
@@ -166,7 +176,10 @@ void gui_fill_span(const GuiMap *map, uint16_t x, uint64_t x_count, uint16_t y, 
         GuiRun rows;
         if (plane_run_inside(u0, u1, m.col_origin, m.col_step, m.columns, &columns) &&
             plane_run_inside(v0, v1, m.row_origin, m.row_step, m.rows, &rows)) {
-            fill_plane_rect(m.pitch, columns.first, columns.last, rows.first, rows.last, color);
+            if (rows.first != rows.last ||
+                !paint_row_word(m.pitch, columns.first, columns.last, rows.first, color)) {
+                fill_plane_rect(m.pitch, columns.first, columns.last, rows.first, rows.last, color);
+            }
             return;
         }
     }
