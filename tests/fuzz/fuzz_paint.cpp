@@ -127,7 +127,15 @@ uint64_t line_cost(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint32_t 
 
 // The bits of a plane that are pixels under the current geometry (kept between calls
 // while the geometry stays the same).
-UNCHECKED void pixel_mask(std::vector<uint8_t> &mask)
+// Where the rows of the current geometry end in the planes: every byte from there on holds
+// no pixel.
+size_t pixels_end()
+{
+    const size_t end = (size_t)Image.width_bytes * Image.height_bytes;
+    return end < kPlane ? end : kPlane;
+}
+
+UNCHECKED void pixel_mask(std::vector<uint8_t> &mask, std::vector<uint16_t> &partial, size_t &end)
 {
     static uint32_t mem_width = ~0u, pitch_seen = ~0u, rows_seen = ~0u;
     if (mask.size() == kPlane && mem_width == Image.mem_width && pitch_seen == Image.width_bytes &&
@@ -146,6 +154,12 @@ UNCHECKED void pixel_mask(std::vector<uint8_t> &mask)
         uint32_t index = row * pitch;
         for (uint32_t k = 0; k < columns / 8 && index < kPlane; k++, index++) bits[index] = 0xFF;
         if (columns % 8 != 0 && index < kPlane) bits[index] = (uint8_t)(0xFF00 >> (columns % 8));
+    }
+    // The bytes that hold a bit of no pixel, short of the bytes past the last row's end.
+    end = pixels_end();
+    partial.clear();
+    for (size_t i = 0; i < end; i++) {
+        if (bits[i] != 0xFF) partial.push_back((uint16_t)i);
     }
 }
 
@@ -181,23 +195,18 @@ UNCHECKED bool same_bytes(const uint8_t *a, const uint8_t *b, size_t n)
     return std::memcmp(a, b, n) == 0;
 }
 
-// The first byte where `now` differs from `before` in a bit outside `mask`, or n.
+// The first byte where `now` differs from `before` in a bit outside `mask`, or n: only the
+// bytes of `partial` and those past `end` can hold such a bit.
 UNCHECKED size_t first_change_outside(const uint8_t *now, const uint8_t *before, const uint8_t *mask,
-                                      size_t n)
+                                      const std::vector<uint16_t> &partial, size_t end, size_t n)
 {
-    // Eight bytes at a time first: almost always nothing changed outside the mask.
-    uint64_t any = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t a, b, m;
-        std::memcpy(&a, now + i, 8);
-        std::memcpy(&b, before + i, 8);
-        std::memcpy(&m, mask + i, 8);
-        any |= (a ^ b) & ~m;
+    bool changed = std::memcmp(now + end, before + end, n - end) != 0;
+    for (size_t k = 0; k < partial.size() && !changed; k++) {
+        const size_t i = partial[k];
+        changed = ((now[i] ^ before[i]) & ~mask[i]) != 0;
     }
-    for (; i < n; i++) any |= (uint64_t)((now[i] ^ before[i]) & ~mask[i]);
-    if (any == 0) return n;
-    for (i = 0; i < n; i++) {
+    if (!changed) return n;
+    for (size_t i = 0; i < n; i++) {
         if ((now[i] ^ before[i]) & ~mask[i]) return i;
     }
     return n;
@@ -219,6 +228,8 @@ struct Before {
     std::vector<uint8_t> canvas = std::vector<uint8_t>(kPlane);
     std::vector<uint8_t> bitmap = std::vector<uint8_t>(kPlane);
     std::vector<uint8_t> mask;
+    std::vector<uint16_t> partial;
+    size_t end = 0;
 };
 
 Before &before()
@@ -242,9 +253,9 @@ UNCHECKED void check_after(const Buffers &b, const paint_reference::Canvas &ref,
     }
     const bool writes_whole_bytes = op == kClear || op == kDrawBitMap;
     if (!writes_whole_bytes) {
-        size_t at = first_change_outside(BWimage, s.bw.data(), s.mask.data(), kPlane);
+        size_t at = first_change_outside(BWimage, s.bw.data(), s.mask.data(), s.partial, s.end, kPlane);
         if (at < kPlane) fail("a non-pixel bit of BWimage changed", at, op);
-        at = first_change_outside(RWimage, s.red.data(), s.mask.data(), kPlane);
+        at = first_change_outside(RWimage, s.red.data(), s.mask.data(), s.partial, s.end, kPlane);
         if (at < kPlane) fail("a non-pixel bit of RWimage changed", at, op);
     }
     // Only Gui_DrawBitMap writes through the selected buffer, and only into it.
@@ -309,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
         std::memcpy(s.red.data(), RWimage, kPlane);
         std::memcpy(s.canvas.data(), b.canvas_data(), kPlane);
         std::memcpy(s.bitmap.data(), b.bitmap.data(), kPlane);
-        pixel_mask(s.mask);
+        pixel_mask(s.mask, s.partial, s.end);
         const uint8_t *buffer_before = Image.buffer;
 
         switch (op) {
