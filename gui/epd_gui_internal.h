@@ -85,8 +85,8 @@ static inline void gui_plot(const GuiMap *m, uint16_t x, uint16_t y, uint16_t co
     }
     uint16_t u = m->swap ? y : x;
     uint16_t v = m->swap ? x : y;
-    uint16_t column = (uint16_t)(m->col_origin + m->col_step * u);
-    uint16_t row = (uint16_t)(m->row_origin + m->row_step * v);
+    uint16_t column = (uint16_t)(m->col_step > 0 ? m->col_origin + u : m->col_origin - u);
+    uint16_t row = (uint16_t)(m->row_step > 0 ? m->row_origin + v : m->row_origin - v);
     if (column >= m->columns || row >= m->rows) {
         return;
     }
