@@ -69,8 +69,10 @@ __attribute__((always_inline)) inline void paint_rows(uint8_t *plane, bool set, 
     }
     if (last - first < 8 && base + (rows - 1) * pitch + first + 8 <= GUI_PLANE_BYTES) {
         // The run fits one word: its bytes past the run are written back as they were.
-        const uint64_t mask = ((uint64_t)head << 56 | (((1ull << (8 * (last - first - 1))) - 1) << 8 * (8 - (last - first)))
-                               | (uint64_t)tail << 8 * (7 - (last - first)));
+        // head in the top byte, whole bytes, then tail in byte last - first.
+        const uint32_t n = last - first;
+        const uint64_t middle = ((1ull << (8 * (n - 1))) - 1) << 8 * (8 - n);
+        const uint64_t mask = (uint64_t)head << 56 | middle | (uint64_t)tail << 8 * (7 - n);
         for (uint32_t r = 0; r < rows; r++, base += pitch) {
             const uint64_t v = load_word(plane, base + first);
             store_word(plane, base + first, set ? v | mask : v & ~mask);
@@ -135,7 +137,8 @@ void fill_plane_rect(uint32_t pitch, uint32_t c0, uint32_t c1, uint32_t r0, uint
 // The plane coordinates origin + step * c for c in the run, clipped to 0..limit.
 int plane_runs(GuiRun canvas, uint16_t origin, int step, uint32_t limit, GuiRun runs[2])
 {
-    uint16_t start = step > 0 ? (uint16_t)(origin + canvas.first) : (uint16_t)(origin - canvas.last);
+    uint16_t start =
+        step > 0 ? (uint16_t)(origin + canvas.first) : (uint16_t)(origin - canvas.last);
     return gui_span_runs(start, (uint64_t)canvas.last - canvas.first + 1, limit, runs);
 }
 

@@ -147,7 +147,8 @@ struct Blit {
 };
 
 // One plane word from byte `index` on, the bits of `window` painted in `color`.
-__attribute__((always_inline)) inline void paint_word(uint32_t index, uint64_t window, uint16_t color)
+__attribute__((always_inline)) inline void paint_word(uint32_t index, uint64_t window,
+                                                      uint16_t color)
 {
     if (color == GUI_BLACK) {
         store_bytes(BWimage, index, load_bytes(BWimage, index) & ~window);
@@ -204,7 +205,8 @@ uint64_t column_block(const uint8_t *p, int32_t stride, uint32_t count)
     if (count == 8) {
         block = (uint64_t)p[0] << 56 | (uint64_t)p[stride] << 48 | (uint64_t)p[2 * stride] << 40 |
                 (uint64_t)p[3 * stride] << 32 | (uint64_t)p[4 * stride] << 24 |
-                (uint64_t)p[5 * stride] << 16 | (uint64_t)p[6 * stride] << 8 | (uint64_t)p[7 * stride];
+                (uint64_t)p[5 * stride] << 16 | (uint64_t)p[6 * stride] << 8 |
+                (uint64_t)p[7 * stride];
     } else {
         for (uint32_t i = 0; i < count; i++) {
             block |= (uint64_t)p[(int32_t)i * stride] << (56 - 8 * i);
@@ -349,14 +351,16 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
         for (uint32_t i = 0; i < across.count; i++, index += next) {
             const uint32_t ink = (lines[i] << blit.shift) & blit.accepted;
             if (ink != 0) {
-                store_bytes(BWimage, index, load_bytes(BWimage, index) & ~((uint64_t)ink << blit.offset));
+                const uint64_t window = (uint64_t)ink << blit.offset;
+                store_bytes(BWimage, index, load_bytes(BWimage, index) & ~window);
             }
         }
     } else if (fg == GUI_RED) {
         for (uint32_t i = 0; i < across.count; i++, index += next) {
             const uint32_t ink = (lines[i] << blit.shift) & blit.accepted;
             if (ink != 0) {
-                store_bytes(RWimage, index, load_bytes(RWimage, index) & ~((uint64_t)ink << blit.offset));
+                const uint64_t window = (uint64_t)ink << blit.offset;
+                store_bytes(RWimage, index, load_bytes(RWimage, index) & ~window);
             }
         }
     } else {

@@ -3,7 +3,8 @@
 #include "epd_gui_internal.h"
 
 // The geometry is read as two words straight from the descriptor's fields.
-static_assert(offsetof(GuiImage, mem_height) == offsetof(GuiImage, width) + 6, "size fields together");
+static_assert(offsetof(GuiImage, mem_height) == offsetof(GuiImage, width) + 6,
+              "size fields together");
 static_assert(offsetof(GuiImage, height_bytes) == offsetof(GuiImage, rotate) + 6,
               "layout fields together");
 

@@ -87,8 +87,9 @@ void Gui_Draw_Point(uint16_t x, uint16_t y, uint16_t color, uint32_t size, uint3
     }
     // The square runs over (x + i - offset) for i below the side, every sum modulo 65536.
     const Square sq = point_square(size, style);
-    gui_fill_span(gui_map(), (uint16_t)((uint32_t)x - sq.offset), sq.side, (uint16_t)((uint32_t)y - sq.offset),
-                  sq.side, color);
+    const uint16_t left = (uint16_t)((uint32_t)x - sq.offset);
+    const uint16_t top = (uint16_t)((uint32_t)y - sq.offset);
+    gui_fill_span(gui_map(), left, sq.side, top, sq.side, color);
 }
 
 void Gui_Draw_Line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t color,
@@ -102,8 +103,9 @@ void Gui_Draw_Line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t 
         const bool down = y0 != y1;
         const uint16_t from = down ? (y0 < y1 ? y0 : y1) : (x0 < x1 ? x0 : x1);
         const uint16_t to = down ? (y0 < y1 ? y1 : y0) : (x0 < x1 ? x1 : x0);
-        centred_points_run(gui_map(), down ? x0 : from, down ? from : y0, (uint32_t)(to - from) + 1, down,
-                           color, line_width);
+        const uint32_t count = (uint32_t)(to - from) + 1;
+        centred_points_run(gui_map(), down ? x0 : from, down ? from : y0, count, down, color,
+                           line_width);
         return;
     }
 
@@ -181,16 +183,18 @@ void draw_mirrored(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t a, uint16
 
 /* A filled circle's centres, offset d from the centre on either side across, from
  * -half to +half along: lines across the canvas, or down it when `down`. */
-void filled_lines(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t d, uint16_t half, bool down, uint16_t color,
-                  uint32_t w)
+void filled_lines(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t d, uint16_t half, bool down,
+                  uint16_t color, uint32_t w)
 {
     const uint32_t count = 2 * (uint32_t)half + 1;
     for (int side = 0; side < (d == 0 ? 1 : 2); side++) {
         const uint16_t offset = side == 0 ? d : (uint16_t)(0 - d);
         if (down) {
-            centred_points_run(m, (uint16_t)(xc + offset), (uint16_t)(yc - half), count, true, color, w);
+            centred_points_run(m, (uint16_t)(xc + offset), (uint16_t)(yc - half), count, true,
+                               color, w);
         } else {
-            centred_points_run(m, (uint16_t)(xc - half), (uint16_t)(yc + offset), count, false, color, w);
+            centred_points_run(m, (uint16_t)(xc - half), (uint16_t)(yc + offset), count, false,
+                               color, w);
         }
     }
 }
