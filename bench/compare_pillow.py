@@ -27,6 +27,7 @@ except ImportError:
     sys.exit("Pillow is missing: apt-get install python3-pil")
 
 WIDTH, HEIGHT = 250, 122  # the landscape canvas the demo draws on
+GOAL_RATIO = 50  # how many times slower Pillow should be, drawing and packing with its bitmap font
 
 
 def point_box(x, y, size):
@@ -104,6 +105,7 @@ def main():
     ours = ours_seconds(args.bench, args.repetitions)
     print("demo picture, best of %d runs, Pillow %s" % (args.repetitions, Image.__version__))
     print("  this library (BM_DemoPicture)            %9.1f us" % (ours * 1e6))
+    bitmap_ratio = None
     for name, fonts in font_sets:
         planes = to_planes(*draw_picture(fonts))
         assert all(len(p) == 4000 for p in planes), [len(p) for p in planes]
@@ -114,6 +116,10 @@ def main():
               % (drawing * 1e6, drawing / ours))
         print("    drawing + the two panel planes         %9.1f us   ratio Pillow/ours %.2f"
               % (with_planes * 1e6, with_planes / ours))
+        if bitmap_ratio is None:
+            bitmap_ratio = with_planes / ours
+    print("goal: Pillow with its bitmap font, drawing + planes, at least %d times ours: %s (%.1f)"
+          % (GOAL_RATIO, "met" if bitmap_ratio >= GOAL_RATIO else "not met", bitmap_ratio))
 
 if __name__ == "__main__":
     main()

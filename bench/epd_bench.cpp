@@ -39,6 +39,22 @@ void BM_DemoPicture(benchmark::State &state)
 }
 BENCHMARK(BM_DemoPicture);
 
+// The same calls on the canvas turned and mirrored: every orientation has its own plane
+// order of runs and glyph lines, so each is measured. Rotations 0 and 180 clip the
+// landscape picture to the portrait canvas.
+void BM_DemoPictureTurned(benchmark::State &state)
+{
+    Image_Init(BWimage, EPD_WIDTH, EPD_HEIGHT, (uint16_t)state.range(0), 255);
+    Gui_SetMirror((uint8_t)state.range(1));
+    for (auto _ : state) {
+        Demo_Draw_Picture();
+        benchmark::DoNotOptimize(BWimage);
+        benchmark::DoNotOptimize(RWimage);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DemoPictureTurned)->ArgsProduct({{0, 90, 180, 270}, {0, 1, 2, 3}});
+
 // Every pixel of the canvas once, black and white alternately, in one rotation.
 void BM_SetPixel(benchmark::State &state)
 {

@@ -1,8 +1,10 @@
-// Canvas: the two planes, the canvas description, and the one place where a logical
-// coordinate becomes a bit of a plane.
+// Canvas: the two planes, the canvas description, single pixels, clears and copies.
 #include "epd_gui.h"
 
 #include <stdio.h>
+#include <string.h>
+
+#include "epd_gui_internal.h"
 
 GuiImage Image;
 uint8_t BWimage[GUI_PLANE_BYTES];
@@ -63,93 +65,27 @@ void Gui_SetMirror(uint8_t mirror)
 
 void Gui_SetPixel(uint16_t x, uint16_t y, uint16_t color)
 {
-    if (x > Image.width || y > Image.height) {
-        return;
-    }
-
-    uint16_t px;
-    uint16_t py;
-    switch (Image.rotate) {
-    case 0:
-        px = x;
-        py = y;
-        break;
-    case 90:
-        px = (uint16_t)(Image.mem_width - y - 1);
-        py = x;
-        break;
-    case 180:
-        px = (uint16_t)(Image.mem_width - x - 1);
-        py = (uint16_t)(Image.mem_height - y - 1);
-        break;
-    case 270:
-        px = y;
-        py = (uint16_t)(Image.mem_height - x - 1);
-        break;
-    default:
-        return;
-    }
-
-    switch (Image.mirror) {
-    case 0:
-        break;
-    case 1:
-        px = (uint16_t)(Image.mem_width - px - 1);
-        break;
-    case 2:
-        py = (uint16_t)(Image.mem_height - py - 1);
-        break;
-    case 3:
-        px = (uint16_t)(Image.mem_width - px - 1);
-        py = (uint16_t)(Image.mem_height - py - 1);
-        break;
-    default:
-        return;
-    }
-
-    // Also the only guard on the plane index: Image_Init keeps width_bytes x height_bytes
-    // within the planes and mem_width within width_bytes x 8.
-    if (px >= Image.mem_width || py >= Image.mem_height) {
-        return;
-    }
-
-    uint32_t index = (uint32_t)px / 8 + (uint32_t)py * Image.width_bytes;
-    uint8_t bit = (uint8_t)(0x80 >> (px % 8));
-    if (color == GUI_BLACK) {
-        BWimage[index] = (uint8_t)(BWimage[index] & ~bit);
-    } else if (color == GUI_RED) {
-        RWimage[index] = (uint8_t)(RWimage[index] & ~bit);
-    } else {
-        BWimage[index] = (uint8_t)(BWimage[index] | bit);
-        RWimage[index] = (uint8_t)(RWimage[index] | bit);
-    }
+    gui_plot(gui_map(), x, y, color);
 }
 
 void Gui_Clear(uint16_t color)
 {
     // A byte pattern, not a colour code: 0xFF is white, 0x00 black and red at once.
     uint8_t fill = (uint8_t)(color & 0xFF);
-    for (uint32_t r = 0; r < Image.height_bytes; r++) {
-        for (uint32_t k = 0; k < Image.width_bytes; k++) {
-            uint32_t index = k + r * Image.width_bytes;
-            RWimage[index] = fill;
-            BWimage[index] = fill;
-        }
+    size_t bytes = (size_t)Image.width_bytes * Image.height_bytes;
+    if (bytes > GUI_PLANE_BYTES) {
+        return;  // only a descriptor changed by hand gets here; Image_Init refuses it
     }
+    memset(RWimage, fill, bytes);
+    memset(BWimage, fill, bytes);
 }
 
 void Gui_ClearWindows(uint16_t x_start, uint16_t y_start, uint16_t x_end, uint16_t y_end,
                       uint16_t color)
 {
-    // Gui_SetPixel drops every x beyond width and every y beyond height, so the loops
-    // stop there instead of walking up to 65535.
-    uint32_t x_stop = x_end < (uint32_t)Image.width + 1 ? x_end : (uint32_t)Image.width + 1;
-    uint32_t y_stop = y_end < (uint32_t)Image.height + 1 ? y_end : (uint32_t)Image.height + 1;
-    for (uint32_t y = y_start; y < y_stop; y++) {
-        for (uint32_t x = x_start; x < x_stop; x++) {
-            Gui_SetPixel((uint16_t)x, (uint16_t)y, color);
-        }
-    }
+    uint32_t x_count = x_end > x_start ? (uint32_t)(x_end - x_start) : 0;
+    uint32_t y_count = y_end > y_start ? (uint32_t)(y_end - y_start) : 0;
+    gui_fill_span(gui_map(), x_start, x_count, y_start, y_count, color);
 }
 
 void Gui_DrawBitMap(const uint8_t *image)
@@ -157,10 +93,14 @@ void Gui_DrawBitMap(const uint8_t *image)
     if (image == NULL || Image.buffer == NULL) {
         return;
     }
-    for (uint32_t r = 0; r < Image.height_bytes; r++) {
-        for (uint32_t k = 0; k < Image.width_bytes; k++) {
-            uint32_t index = k + r * Image.width_bytes;
-            Image.buffer[index] = image[index];
-        }
+    // Rows outer, bytes inner, same index: one forward copy of the whole block. A source
+    // overlapping the buffer keeps the byte-by-byte order's result.
+    size_t bytes = (size_t)Image.width_bytes * Image.height_bytes;
+    if (image + bytes <= Image.buffer || Image.buffer + bytes <= image) {
+        memcpy(Image.buffer, image, bytes);
+        return;
+    }
+    for (size_t i = 0; i < bytes; i++) {
+        Image.buffer[i] = image[i];
     }
 }

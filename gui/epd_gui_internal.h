@@ -1,20 +1,122 @@
-/* What the paint library's own files share and a user's program does not see. */
+/* Inside the paint library: the canvas geometry folded into one mapping, the painters that
+ * the pixel, the primitives and the text share, and the UTF-8 text's glyph lookup. Not part
+ * of the installed interface.
+ *
+ * Every painter paints exactly the pixels that Gui_SetPixel would paint for the same
+ * coordinates, clipping and wrap-around included; they only get there by whole bytes and
+ * masks instead of one bit at a time. */
 #ifndef EPD_GUI_INTERNAL_H
 #define EPD_GUI_INTERNAL_H
 
+#include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "epd_gui.h"
+#include "fonts.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+/* Where a canvas coordinate (x, y) lands, all sums modulo 65536:
+ *   plane column = col_origin + col_step * (swap ? y : x)
+ *   plane row    = row_origin + row_step * (swap ? x : y)
+ * and the pixel is painted when x <= max_x, y <= max_y, column < columns and row < rows.
+ * columns and rows are 0 when the rotation or mirror paints nothing. */
+typedef struct {
+    uint16_t max_x;
+    uint16_t max_y;
+    uint16_t columns;
+    uint16_t rows;
+    uint16_t pitch;
+    uint16_t col_origin;
+    uint16_t row_origin;
+    int8_t col_step;
+    int8_t row_step;
+    uint8_t swap;
+} GuiMap;
 
-/* Draws one glyph cell with its top-left pixel at (x, y): font->height rows of
- * (font->width + 7) / 8 bytes from rows, ink in fg, the rest in bg unless bg is 0xFF;
- * rows NULL is a blank cell. Every pixel goes through Gui_SetPixel, so it clips. */
-void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *font,
-                    uint16_t bg, uint16_t fg);
+/* The part of Image that decides where a pixel lands, as it was when the mapping was made:
+ * the bytes of width, height, mem_width and mem_height, then those of rotate, mirror,
+ * width_bytes and height_bytes. */
+typedef struct {
+    uint64_t size;
+    uint64_t layout;
+} GuiGeometry;
+
+extern GuiMap gui_current_map;
+extern GuiGeometry gui_mapped_geometry;
+
+static inline GuiGeometry gui_geometry(void)
+{
+    GuiGeometry g;
+    memcpy(&g.size, (const char *)&Image + offsetof(GuiImage, width), sizeof g.size);
+    memcpy(&g.layout, (const char *)&Image + offsetof(GuiImage, rotate), sizeof g.layout);
+    return g;
+}
+
+void gui_remap(void);
+
+/* The mapping of the canvas as Image describes it now. Image is a plain global that
+ * callers may change at any time, so the mapping is checked against it on every call. */
+static inline const GuiMap *gui_map(void)
+{
+    const GuiGeometry now = gui_geometry();
+    if (now.size != gui_mapped_geometry.size || now.layout != gui_mapped_geometry.layout) {
+        gui_remap();
+    }
+    return &gui_current_map;
+}
+
+/* The colour code applied to the bits of `mask` in byte `index` of the planes. */
+static inline void gui_paint_byte(uint32_t index, uint8_t mask, uint16_t color)
+{
+    if (color == GUI_BLACK) {
+        BWimage[index] = (uint8_t)(BWimage[index] & ~mask);
+    } else if (color == GUI_RED) {
+        RWimage[index] = (uint8_t)(RWimage[index] & ~mask);
+    } else {
+        BWimage[index] = (uint8_t)(BWimage[index] | mask);
+        RWimage[index] = (uint8_t)(RWimage[index] | mask);
+    }
+}
+
+/* Gui_SetPixel with the mapping at hand. */
+static inline void gui_plot(const GuiMap *m, uint16_t x, uint16_t y, uint16_t color)
+{
+    if (x > m->max_x || y > m->max_y) {
+        return;
+    }
+    uint16_t u = m->swap ? y : x;
+    uint16_t v = m->swap ? x : y;
+    uint16_t column = (uint16_t)(m->col_step > 0 ? m->col_origin + u : m->col_origin - u);
+    uint16_t row = (uint16_t)(m->row_step > 0 ? m->row_origin + v : m->row_origin - v);
+    if (column >= m->columns || row >= m->rows) {
+        return;
+    }
+    gui_paint_byte((uint32_t)column / 8 + (uint32_t)row * m->pitch, (uint8_t)(0x80 >> (column % 8)),
+                   color);
+}
+
+/* An inclusive run of coordinates. */
+typedef struct {
+    uint32_t first;
+    uint32_t last;
+} GuiRun;
+
+/* The coordinates c in 0..limit with (c - start) mod 65536 < count: the part of a wrapped
+ * span of `count` coordinates from `start` that lands inside 0..limit. At most two runs,
+ * returned in `runs`; the result is how many. */
+int gui_span_runs(uint16_t start, uint64_t count, uint32_t limit, GuiRun runs[2]);
+
+/* Every (x + i, y + j) with i < x_count and j < y_count, sums modulo 65536: a rectangle of
+ * the canvas that may wrap around either edge of the coordinate space. */
+void gui_fill_span(const GuiMap *m, uint16_t x, uint64_t x_count, uint16_t y, uint64_t y_count,
+                   uint16_t color);
+
+/* One glyph cell of font's size with its top-left at (x, y), drawn as Gui_Draw_Char draws
+ * it: ink (set bits of `rows`, font->height rows of (width + 7) / 8 bytes, most significant
+ * bit leftmost) in fg, the clear bits in bg unless bg is 0xFF. rows NULL is a blank cell.
+ * Nothing is drawn when x or y lies beyond the canvas size. */
+void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *font, uint16_t bg,
+                    uint16_t fg);
 
 /* A malformed UTF-8 byte, which draws as a blank cell. */
 #define GUI_NOT_A_CHARACTER 0xFFFFFFFFu
@@ -30,9 +132,5 @@ uint32_t gui_text_bytes(const char *s, uint32_t length);
 /* The glyph rows of a code point in a font: ASCII from the font's table, Latin-1 from its
  * Latin-1 table (Font8 ... Font24 only); NULL for a blank cell. */
 const uint8_t *gui_glyph_rows(const GuiFont *font, uint32_t code_point);
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif

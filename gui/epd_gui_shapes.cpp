@@ -1,44 +1,81 @@
-// Primitives: every one is made of Gui_Draw_Point, and a point of Gui_SetPixel calls.
+// Primitives: points, lines, rectangles and circles, each painting exactly the pixels of its
+// points, and a point those of its Gui_SetPixel calls. Points next to each other along an
+// axis are painted together as one band.
 #include "epd_gui.h"
+
+#include "epd_gui_internal.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
-// An inclusive run of coordinates.
-typedef struct {
-    uint32_t first;
-    uint32_t last;
-} Run;
+namespace {
 
-// The coordinates c in 0..limit with (c - start) mod 65536 < count: the part of a
-// wrapped span of `count` coordinates from `start` that Gui_SetPixel can accept.
-// At most two runs, in the order the span visits them.
-static int span_runs(uint16_t start, uint64_t count, uint32_t limit, Run runs[2])
+// The side of a point's square and how far its first pixel lies before the given
+// coordinate, for a size of at least 1.
+struct Square {
+    uint64_t side;
+    uint32_t offset;
+};
+
+Square point_square(uint32_t size, uint32_t style)
 {
-    if (count == 0) {
-        return 0;
+    if (style == POINT_STYLE_CENTRED) {
+        return {2 * (uint64_t)size - 1, size};
     }
-    if (count >= 65536) {
-        runs[0].first = 0;
-        runs[0].last = limit;
-        return 1;
-    }
-    int n = 0;
-    uint32_t end = start + (uint32_t)count - 1;  // up to 2 x 65535, past the wrap
-    if (start <= limit) {
-        uint32_t last = end < 65535 ? end : 65535;
-        runs[n].first = start;
-        runs[n].last = last < limit ? last : limit;
-        n++;
-    }
-    if (end > 65535) {
-        uint32_t last = end - 65536;
-        runs[n].first = 0;
-        runs[n].last = last < limit ? last : limit;
-        n++;
-    }
-    return n;
+    return {size, 1};
 }
+
+// Centred points of width w (at least 1) at (x + i, y) for i < count, or at (x, y + i) when
+// `down`, sums modulo 65536: the squares of neighbouring centres overlap into one band,
+// painted as one wrapped rectangle per run of centres on the canvas.
+void centred_points_run(const GuiMap *m, uint16_t x, uint16_t y, uint32_t count, bool down,
+                        uint16_t color, uint32_t w)
+{
+    const uint16_t fixed = down ? x : y;
+    const uint16_t start = down ? y : x;
+    if (count == 0 || fixed > (down ? m->max_x : m->max_y)) {
+        return;
+    }
+    const uint64_t side = 2 * (uint64_t)w - 1;
+    const uint16_t across = (uint16_t)(fixed - w);
+    const uint32_t max_along = down ? m->max_y : m->max_x;
+    // The centres that pass the point's own test: all of them as a rule, else up to two
+    // runs split by the wrap.
+    GuiRun runs[2];
+    int n = 1;
+    if ((uint32_t)start + count - 1 <= max_along) {
+        runs[0].first = start;
+        runs[0].last = (uint32_t)start + count - 1;
+    } else {
+        n = gui_span_runs(start, count, max_along, runs);
+    }
+    for (int i = 0; i < n; i++) {
+        const uint16_t band = (uint16_t)(runs[i].first - w);
+        const uint64_t band_count = (uint64_t)(runs[i].last - runs[i].first) + side;
+        if (down) {
+            gui_fill_span(m, across, side, band, band_count, color);
+        } else {
+            gui_fill_span(m, band, band_count, across, side, color);
+        }
+    }
+}
+
+// Gui_Draw_Point in the centred style, with the single pixel of width 1 painted directly.
+__attribute__((always_inline)) inline void centred_point(const GuiMap *m, uint16_t x, uint16_t y,
+                                                         uint16_t color, uint32_t w)
+{
+    if (x > m->max_x || y > m->max_y) {
+        return;
+    }
+    if (w == 1) {
+        gui_plot(m, (uint16_t)(x - 1), (uint16_t)(y - 1), color);
+    } else {
+        gui_fill_span(m, (uint16_t)(x - w), 2 * (uint64_t)w - 1, (uint16_t)(y - w),
+                      2 * (uint64_t)w - 1, color);
+    }
+}
+
+}  // namespace
 
 void Gui_Draw_Point(uint16_t x, uint16_t y, uint16_t color, uint32_t size, uint32_t style)
 {
@@ -48,37 +85,33 @@ void Gui_Draw_Point(uint16_t x, uint16_t y, uint16_t color, uint32_t size, uint3
     if (size == 0) {
         return;
     }
-
-    // The square runs over (x + i - offset) for i below the side, with every sum taken
-    // modulo 65536. Only coordinates up to the canvas size can be painted, so the loops
-    // visit just those; the pixels painted are the same as visiting every i.
-    uint64_t side;
-    uint32_t offset;
-    if (style == POINT_STYLE_CENTRED) {
-        side = 2 * (uint64_t)size - 1;
-        offset = size;
-    } else {
-        side = size;
-        offset = 1;
-    }
-    Run xs[2];
-    Run ys[2];
-    int nx = span_runs((uint16_t)((uint32_t)x - offset), side, Image.width, xs);
-    int ny = span_runs((uint16_t)((uint32_t)y - offset), side, Image.height, ys);
-    for (int a = 0; a < nx; a++) {
-        for (uint32_t px = xs[a].first; px <= xs[a].last; px++) {
-            for (int b = 0; b < ny; b++) {
-                for (uint32_t py = ys[b].first; py <= ys[b].last; py++) {
-                    Gui_SetPixel((uint16_t)px, (uint16_t)py, color);
-                }
-            }
-        }
-    }
+    // The square runs over (x + i - offset) for i below the side, every sum modulo 65536.
+    const Square sq = point_square(size, style);
+    const uint16_t left = (uint16_t)((uint32_t)x - sq.offset);
+    const uint16_t top = (uint16_t)((uint32_t)y - sq.offset);
+    gui_fill_span(gui_map(), left, sq.side, top, sq.side, color);
 }
 
 void Gui_Draw_Line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t color,
                    uint32_t line_width, uint32_t line_style)
 {
+    if (line_width == 0) {
+        return;
+    }
+    // A solid line along an axis visits every centre between its ends once: one band.
+    if (line_style == LINE_SOLID && (y0 == y1 || x0 == x1)) {
+        const bool down = y0 != y1;
+        const uint16_t from = down ? (y0 < y1 ? y0 : y1) : (x0 < x1 ? x0 : x1);
+        const uint16_t to = down ? (y0 < y1 ? y1 : y0) : (x0 < x1 ? x1 : x0);
+        const uint32_t count = (uint32_t)(to - from) + 1;
+        centred_points_run(gui_map(), down ? x0 : from, down ? from : y0, count, down, color,
+                           line_width);
+        return;
+    }
+
+    // A copy the compiler can keep in registers: every plane byte written could alias it.
+    const GuiMap map = *gui_map();
+    const GuiMap *m = &map;
     uint16_t x = x0;
     uint16_t y = y0;
     int32_t dx = abs((int32_t)x1 - (int32_t)x0);
@@ -91,7 +124,7 @@ void Gui_Draw_Line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t 
     for (;;) {
         count++;
         if (line_style == LINE_SOLID || (line_style == LINE_DOTTED && count % 3 == 0)) {
-            Gui_Draw_Point(x, y, color, line_width, POINT_STYLE_CENTRED);
+            centred_point(m, x, y, color, line_width);
         }
         if (x == x1 && y == y1) {
             break;
@@ -115,8 +148,14 @@ void Gui_Draw_Rectangle(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint
         return;
     }
     if (fill == FILL_SOLID) {
-        for (uint16_t y = y0; y < y1; y++) {
-            Gui_Draw_Line(x0, y, x1, y, color, line_width, LINE_SOLID);
+        // One solid line per row from y0 up to y1 (not included), all the same band across:
+        // together one wrapped rectangle.
+        if (y0 < y1 && line_width != 0) {
+            const uint16_t left = x0 < x1 ? x0 : x1;
+            const uint16_t right = x0 < x1 ? x1 : x0;
+            const uint64_t side = 2 * (uint64_t)line_width - 1;
+            gui_fill_span(gui_map(), (uint16_t)(left - line_width), (uint64_t)(right - left) + side,
+                          (uint16_t)(y0 - line_width), (uint64_t)(y1 - 1 - y0) + side, color);
         }
     } else {
         Gui_Draw_Line(x0, y0, x1, y0, color, line_width, LINE_SOLID);
@@ -128,19 +167,66 @@ void Gui_Draw_Rectangle(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint
 
 namespace {
 
-/* The eight points of a circle's octants for one step (a, b) of the walk, in the order the
- * outline and the fill both draw them. */
-void draw_mirrored(uint16_t xc, uint16_t yc, uint16_t a, uint16_t b, uint16_t color,
-                   uint32_t line_width)
+/* The eight points of a circle's octants for one step (a, b) of the walk. */
+void draw_mirrored(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t a, uint16_t b,
+                   uint16_t color, uint32_t w)
 {
-    Gui_Draw_Point((uint16_t)(xc + a), (uint16_t)(yc + b), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc + b), (uint16_t)(yc + a), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc - a), (uint16_t)(yc + b), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc - b), (uint16_t)(yc + a), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc - a), (uint16_t)(yc - b), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc - b), (uint16_t)(yc - a), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc + a), (uint16_t)(yc - b), color, line_width, POINT_STYLE_CENTRED);
-    Gui_Draw_Point((uint16_t)(xc + b), (uint16_t)(yc - a), color, line_width, POINT_STYLE_CENTRED);
+    centred_point(m, (uint16_t)(xc + a), (uint16_t)(yc + b), color, w);
+    centred_point(m, (uint16_t)(xc + b), (uint16_t)(yc + a), color, w);
+    centred_point(m, (uint16_t)(xc - a), (uint16_t)(yc + b), color, w);
+    centred_point(m, (uint16_t)(xc - b), (uint16_t)(yc + a), color, w);
+    centred_point(m, (uint16_t)(xc - a), (uint16_t)(yc - b), color, w);
+    centred_point(m, (uint16_t)(xc - b), (uint16_t)(yc - a), color, w);
+    centred_point(m, (uint16_t)(xc + a), (uint16_t)(yc - b), color, w);
+    centred_point(m, (uint16_t)(xc + b), (uint16_t)(yc - a), color, w);
+}
+
+/* A filled circle's centres, offset d from the centre on either side across, from
+ * -half to +half along: lines across the canvas, or down it when `down`. */
+void filled_lines(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t d, uint16_t half, bool down,
+                  uint16_t color, uint32_t w)
+{
+    const uint32_t count = 2 * (uint32_t)half + 1;
+    for (int side = 0; side < (d == 0 ? 1 : 2); side++) {
+        const uint16_t offset = side == 0 ? d : (uint16_t)(0 - d);
+        if (down) {
+            centred_points_run(m, (uint16_t)(xc + offset), (uint16_t)(yc - half), count, true,
+                               color, w);
+        } else {
+            centred_points_run(m, (uint16_t)(xc - half), (uint16_t)(yc + offset), count, false,
+                               color, w);
+        }
+    }
+}
+
+/* The centres the filled walk draws, line by line. A step (a, b) draws the centres a..b
+ * from the centre down the four lines at offsets +-a and across the four at +-a; the lines
+ * at offset a are then full from -b to b, and a line at offset d further out holds the
+ * centres -a..a of the last step whose b reached it. The lines may run either way, as the
+ * set is the same turned through a right angle; down the canvas suits a rotation whose
+ * plane rows run down it. */
+void fill_circle(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t r, uint16_t color,
+                 uint32_t w)
+{
+    const bool down = m->swap != 0;
+    int32_t cx = 0;
+    int32_t cy = r;
+    int32_t err = 1 - (int32_t)r;
+    while (cy > cx) {
+        filled_lines(m, xc, yc, (uint16_t)cx, (uint16_t)cy, down, color, w);
+        if (err < 0) {
+            err += 2 * cx + 3;
+        } else {
+            err += 2 * (cx - cy) + 5;
+            filled_lines(m, xc, yc, (uint16_t)cy, (uint16_t)cx, down, color, w);
+            cy--;
+        }
+        cx++;
+    }
+    // The lines beyond the last step that the last b still reached.
+    for (int32_t d = cx; cx > 0 && d <= cy; d++) {
+        filled_lines(m, xc, yc, (uint16_t)d, (uint16_t)(cx - 1), down, color, w);
+    }
 }
 
 }  // namespace
@@ -152,20 +238,24 @@ void Gui_Draw_Circle(uint16_t xc, uint16_t yc, uint16_t r, uint16_t color, uint3
         puts("ERR:circle center point out of screen area!\r");
         return;
     }
+    if (line_width == 0 || (fill != FILL_NONE && fill != FILL_SOLID)) {
+        return;
+    }
+
+    // A copy the compiler can keep in registers: every plane byte written could alias it.
+    const GuiMap map = *gui_map();
+    const GuiMap *m = &map;
+    if (fill == FILL_SOLID) {
+        fill_circle(m, xc, yc, r, color, line_width);
+        return;
+    }
 
     // One octant is walked; its points are mirrored into the other seven.
     int32_t cx = 0;
     int32_t cy = r;
     int32_t err = 1 - (int32_t)r;
     while (cy > cx) {
-        uint16_t a = (uint16_t)cx;
-        if (fill == FILL_NONE) {
-            draw_mirrored(xc, yc, a, (uint16_t)cy, color, line_width);
-        } else if (fill == FILL_SOLID) {
-            for (int32_t s = cx; s <= cy; s++) {
-                draw_mirrored(xc, yc, a, (uint16_t)s, color, line_width);
-            }
-        }
+        draw_mirrored(m, xc, yc, (uint16_t)cx, (uint16_t)cy, color, line_width);
         if (err < 0) {
             err += 2 * cx + 3;
         } else {

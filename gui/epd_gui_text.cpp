@@ -1,30 +1,10 @@
 // Text: glyphs from the bitmap fonts, strings that wrap at the canvas edges, decimal
-// numbers and hh:mm:ss. Every glyph pixel goes through Gui_SetPixel.
+// numbers and hh:mm:ss. Every glyph is painted by gui_draw_glyph.
 #include "epd_gui.h"
-#include "epd_gui_internal.h"
 
 #include <stddef.h>
 
-// A background of this code leaves the glyph's clear pixels as they are.
-#define NO_BACKGROUND 0xFF
-
-void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *font,
-                    uint16_t bg, uint16_t fg)
-{
-    uint32_t row_bytes = font->width / 8 + (font->width % 8 != 0 ? 1 : 0);
-    for (uint32_t r = 0; r < font->height; r++) {
-        const uint8_t *row = rows != NULL ? rows + r * row_bytes : NULL;
-        for (uint32_t k = 0; k < font->width; k++) {
-            uint16_t px = (uint16_t)(x + k);
-            uint16_t py = (uint16_t)(y + r);
-            if (row != NULL && (row[k / 8] & (0x80 >> (k % 8))) != 0) {
-                Gui_SetPixel(px, py, fg);
-            } else if (bg != NO_BACKGROUND) {
-                Gui_SetPixel(px, py, bg);
-            }
-        }
-    }
-}
+#include "epd_gui_internal.h"
 
 void Gui_Draw_Char(uint16_t x, uint16_t y, uint8_t c, const GuiFont *font, uint16_t bg,
                    uint16_t fg)
@@ -32,10 +12,6 @@ void Gui_Draw_Char(uint16_t x, uint16_t y, uint8_t c, const GuiFont *font, uint1
     if (font == NULL || font->table == NULL) {
         return;
     }
-    if (x > Image.width || y > Image.height) {
-        return;
-    }
-
     uint32_t row_bytes = font->width / 8 + (font->width % 8 != 0 ? 1 : 0);
     // The tables hold 0x20-0x7E only; any other character is a blank cell, as a space.
     const uint8_t *glyph = NULL;

@@ -1,5 +1,7 @@
 // Fuzzes the paint library: the input is a program of paint calls with arbitrary
 // arguments. After every call it checks that
+//   - the planes hold what the per-pixel definition (support/paint_reference.h, run on
+//     planes of its own beside the library) paints for the same calls;
 //   - nothing outside the planes and the caller's buffers was written (ASan for the
 //     globals and heap, guard bytes around the caller's canvas buffer);
 //   - bits of the planes that hold no pixel under the current geometry (the row padding
@@ -7,6 +9,9 @@
 //     Gui_DrawBitMap;
 //   - Gui_SetPixel changes at most one pixel position, the caller's canvas buffer changes
 //     only through Gui_DrawBitMap, and the bitmap source is never written.
+// The checks and the reference run without coverage instrumentation: the search is steered
+// by the library's own branches, and scanning the planes after every call under coverage
+// tracing would take most of the time.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -19,15 +24,24 @@
 #include "epd_gui.h"
 #include "fonts.h"
 
+#define UNTRACED __attribute__((no_sanitize("coverage")))
+// For the scans of whole planes after each call, which read only the planes and this
+// harness's own copies: no coverage tracing and no address checks on every byte.
+#define UNCHECKED __attribute__((no_sanitize("coverage", "address")))
+
+#pragma clang attribute push(UNTRACED, apply_to = function)
+#include "../support/paint_reference.h"
+#pragma clang attribute pop
+
 namespace {
 
 constexpr size_t kPlane = GUI_PLANE_BYTES;
 constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xA5;
 
-// Work allowed per input, in (upper bounds of) Gui_SetPixel calls, so that slow but
-// correct inputs (a filled circle of radius 60000) do not drown the search.
-constexpr uint64_t kBudget = 1000u * 1000u;
+// Work allowed per input, in (upper bounds of) Gui_SetPixel calls of the reference, so
+// that slow but correct inputs (a filled circle of radius 60000) do not drown the search.
+constexpr uint64_t kBudget = 300u * 1000u;
 
 enum Op : uint8_t {
     kImageInit, kSelectImage, kSetRotate, kSetMirror, kSetPixel, kClear, kClearWindows,
@@ -40,6 +54,7 @@ struct Buffers {
     // A bitmap source of exactly one plane: reading past it is an ASan report.
     std::vector<uint8_t> bitmap = std::vector<uint8_t>(kPlane);
     uint8_t *canvas_data() { return canvas.data() + kGuard; }
+    const uint8_t *canvas_data() const { return canvas.data() + kGuard; }
 };
 
 uint8_t *pick_image(FuzzedDataProvider &in, Buffers &b)
@@ -92,13 +107,15 @@ uint32_t style(FuzzedDataProvider &in)
     return in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 2) : in.ConsumeIntegral<uint32_t>();
 }
 
-// Upper bound of the pixels one Gui_Draw_Point can visit on the current canvas.
+// Upper bound of the pixels one point can visit on the current canvas, with the scan of
+// the canvas coordinates that the reference makes for a large point.
 uint64_t point_cost(uint32_t line_width)
 {
     const uint64_t side = line_width == 0 ? 0 : 2 * (uint64_t)line_width - 1;
     const uint64_t w = side < (uint64_t)Image.width + 1 ? side : (uint64_t)Image.width + 1;
     const uint64_t h = side < (uint64_t)Image.height + 1 ? side : (uint64_t)Image.height + 1;
-    return 1 + w * h;
+    const uint64_t scan = side > 16 ? (uint64_t)Image.width + Image.height + 2 : 0;
+    return 1 + w * h + scan;
 }
 
 uint64_t line_cost(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint32_t line_width)
@@ -110,7 +127,15 @@ uint64_t line_cost(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint32_t 
 
 // The bits of a plane that are pixels under the current geometry (kept between calls
 // while the geometry stays the same).
-void pixel_mask(std::vector<uint8_t> &mask)
+// Where the rows of the current geometry end in the planes: every byte from there on holds
+// no pixel.
+size_t pixels_end()
+{
+    const size_t end = (size_t)Image.width_bytes * Image.height_bytes;
+    return end < kPlane ? end : kPlane;
+}
+
+UNCHECKED void pixel_mask(std::vector<uint8_t> &mask, std::vector<uint16_t> &partial, size_t &end)
 {
     static uint32_t mem_width = ~0u, pitch_seen = ~0u, rows_seen = ~0u;
     if (mask.size() == kPlane && mem_width == Image.mem_width && pitch_seen == Image.width_bytes &&
@@ -121,14 +146,20 @@ void pixel_mask(std::vector<uint8_t> &mask)
     pitch_seen = Image.width_bytes;
     rows_seen = Image.height_bytes;
     mask.assign(kPlane, 0);
+    uint8_t *bits = mask.data();
     const uint32_t pitch = Image.width_bytes;
-    for (uint32_t row = 0; row < Image.height_bytes; row++) {
-        for (uint32_t column = 0; column < Image.mem_width && column < pitch * 8u; column++) {
-            const uint32_t index = row * pitch + column / 8;
-            if (index < kPlane) {
-                mask[index] |= (uint8_t)(0x80 >> (column % 8));
-            }
-        }
+    const uint32_t columns = Image.mem_width < pitch * 8u ? Image.mem_width : pitch * 8u;
+    for (uint32_t row = 0; row < Image.height_bytes && row * pitch < kPlane; row++) {
+        // Whole bytes, then the first bits of the last one.
+        uint32_t index = row * pitch;
+        for (uint32_t k = 0; k < columns / 8 && index < kPlane; k++, index++) bits[index] = 0xFF;
+        if (columns % 8 != 0 && index < kPlane) bits[index] = (uint8_t)(0xFF00 >> (columns % 8));
+    }
+    // The bytes that hold a bit of no pixel, short of the bytes past the last row's end.
+    end = pixels_end();
+    partial.clear();
+    for (size_t i = 0; i < end; i++) {
+        if (bits[i] != 0xFF) partial.push_back((uint16_t)i);
     }
 }
 
@@ -138,15 +169,16 @@ void pixel_mask(std::vector<uint8_t> &mask)
     std::abort();
 }
 
-void check_guards(const Buffers &b, int op)
+UNCHECKED void check_guards(const Buffers &b, int op)
 {
+    const uint8_t *canvas = b.canvas.data();
     for (size_t i = 0; i < kGuard; i++) {
-        if (b.canvas[i] != kGuardByte) fail("write before the canvas buffer", i, op);
-        if (b.canvas[kGuard + kPlane + i] != kGuardByte) fail("write after the canvas buffer", i, op);
+        if (canvas[i] != kGuardByte) fail("write before the canvas buffer", i, op);
+        if (canvas[kGuard + kPlane + i] != kGuardByte) fail("write after the canvas buffer", i, op);
     }
 }
 
-uint64_t popcount_diff(const uint8_t *a, const uint8_t *b, size_t n, size_t *first)
+UNCHECKED uint64_t popcount_diff(const uint8_t *a, const uint8_t *b, size_t n, size_t *first)
 {
     uint64_t bits = 0;
     for (size_t i = 0; i < n; i++) {
@@ -156,6 +188,101 @@ uint64_t popcount_diff(const uint8_t *a, const uint8_t *b, size_t n, size_t *fir
         }
     }
     return bits;
+}
+
+UNCHECKED bool same_bytes(const uint8_t *a, const uint8_t *b, size_t n)
+{
+    return std::memcmp(a, b, n) == 0;
+}
+
+// The first byte where `now` differs from `before` in a bit outside `mask`, or n: only the
+// bytes of `partial` and those past `end` can hold such a bit.
+UNCHECKED size_t first_change_outside(const uint8_t *now, const uint8_t *before, const uint8_t *mask,
+                                      const std::vector<uint16_t> &partial, size_t end, size_t n)
+{
+    bool changed = std::memcmp(now + end, before + end, n - end) != 0;
+    for (size_t k = 0; k < partial.size() && !changed; k++) {
+        const size_t i = partial[k];
+        changed = ((now[i] ^ before[i]) & ~mask[i]) != 0;
+    }
+    if (!changed) return n;
+    for (size_t i = 0; i < n; i++) {
+        if ((now[i] ^ before[i]) & ~mask[i]) return i;
+    }
+    return n;
+}
+
+// The first byte where a and b differ, or n.
+UNCHECKED size_t first_difference(const uint8_t *a, const uint8_t *b, size_t n)
+{
+    if (std::memcmp(a, b, n) == 0) return n;
+    size_t i = 0;
+    while (a[i] == b[i]) i++;
+    return i;
+}
+
+// The planes and the state before the call, and the reference beside the library.
+struct Before {
+    std::vector<uint8_t> bw = std::vector<uint8_t>(kPlane);
+    std::vector<uint8_t> red = std::vector<uint8_t>(kPlane);
+    std::vector<uint8_t> canvas = std::vector<uint8_t>(kPlane);
+    std::vector<uint8_t> bitmap = std::vector<uint8_t>(kPlane);
+    std::vector<uint8_t> mask;
+    std::vector<uint16_t> partial;
+    size_t end = 0;
+};
+
+Before &before()
+{
+    static Before state;
+    return state;
+}
+
+bool bitmap_into_canvas_allowed(Op op, const uint8_t *buffer_before, Buffers &b)
+{
+    return op == kDrawBitMap && buffer_before == b.canvas_data();
+}
+
+UNCHECKED void check_after(const Buffers &b, const paint_reference::Canvas &ref, int op,
+                           bool bitmap_into_canvas)
+{
+    const Before &s = before();
+    check_guards(b, op);
+    if (!same_bytes(s.bitmap.data(), b.bitmap.data(), kPlane)) {
+        fail("the bitmap source was written", 0, op);
+    }
+    const bool writes_whole_bytes = op == kClear || op == kDrawBitMap;
+    if (!writes_whole_bytes) {
+        size_t at = first_change_outside(BWimage, s.bw.data(), s.mask.data(), s.partial, s.end, kPlane);
+        if (at < kPlane) fail("a non-pixel bit of BWimage changed", at, op);
+        at = first_change_outside(RWimage, s.red.data(), s.mask.data(), s.partial, s.end, kPlane);
+        if (at < kPlane) fail("a non-pixel bit of RWimage changed", at, op);
+    }
+    // Only Gui_DrawBitMap writes through the selected buffer, and only into it.
+    if (!bitmap_into_canvas && !same_bytes(s.canvas.data(), b.canvas_data(), kPlane)) {
+        fail("the canvas buffer changed without Gui_DrawBitMap into it", 0, op);
+    }
+    size_t at = first_difference(BWimage, ref.bw, kPlane);
+    if (at < kPlane) fail("BWimage differs from the per-pixel definition", at, op);
+    at = first_difference(RWimage, ref.red, kPlane);
+    if (at < kPlane) fail("RWimage differs from the per-pixel definition", at, op);
+    const GuiImage &a = Image, &d = ref.image;
+    if (a.buffer != d.buffer || a.width != d.width || a.height != d.height || a.mem_width != d.mem_width ||
+        a.mem_height != d.mem_height || a.color != d.color || a.rotate != d.rotate || a.mirror != d.mirror ||
+        a.width_bytes != d.width_bytes || a.height_bytes != d.height_bytes) {
+        fail("the canvas descriptor differs from the definition's", 0, op);
+    }
+}
+
+// Gui_DrawBitMap as the definition has it, on the reference's plane when the selected buffer
+// is one of the library's planes.
+UNCHECKED void reference_bitmap(paint_reference::Canvas &ref, const uint8_t *buffer, const uint8_t *image)
+{
+    uint8_t *target = buffer == BWimage ? ref.bw : buffer == RWimage ? ref.red : nullptr;
+    if (image == nullptr || buffer == nullptr || target == nullptr) return;
+    for (uint32_t r = 0; r < ref.image.height_bytes; r++)
+        for (uint32_t k = 0; k < ref.image.width_bytes; k++)
+            target[k + r * ref.image.width_bytes] = image[k + r * ref.image.width_bytes];
 }
 
 }  // namespace
@@ -182,17 +309,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
         // Start from the panel's canvas most of the time; the program may replace it.
         Image_Init(BWimage, 122, 250, 90, 255);
     }
+    static paint_reference::Canvas ref;
+    ref.copy_from_library();
 
-    static std::vector<uint8_t> bw_before(kPlane), red_before(kPlane), canvas_before(kPlane),
-        bitmap_before(kPlane), mask;
+    Before &s = before();
     uint64_t spent = 0;
     for (int op_index = 0; in.remaining_bytes() > 0 && op_index < 256; op_index++) {
         const Op op = (Op)in.ConsumeIntegralInRange<int>(0, kOpCount - 1);
-        std::memcpy(bw_before.data(), BWimage, kPlane);
-        std::memcpy(red_before.data(), RWimage, kPlane);
-        std::memcpy(canvas_before.data(), b.canvas_data(), kPlane);
-        std::memcpy(bitmap_before.data(), b.bitmap.data(), kPlane);
-        pixel_mask(mask);
+        std::memcpy(s.bw.data(), BWimage, kPlane);
+        std::memcpy(s.red.data(), RWimage, kPlane);
+        std::memcpy(s.canvas.data(), b.canvas_data(), kPlane);
+        std::memcpy(s.bitmap.data(), b.bitmap.data(), kPlane);
+        pixel_mask(s.mask, s.partial, s.end);
         const uint8_t *buffer_before = Image.buffer;
 
         switch (op) {
@@ -205,42 +333,67 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
             const uint16_t rotate = in.ConsumeBool() ? (uint16_t)(90 * in.ConsumeIntegralInRange<int>(0, 3))
                                                      : in.ConsumeIntegral<uint16_t>();
             Image_Init(image, w, h, rotate, colour(in));
+            ref.image = Image;  // the descriptor itself is not the subject here
             break;
         }
-        case kSelectImage: Gui_SelectImage(pick_image(in, b)); break;
-        case kSetRotate:
-            Gui_SetRotate(in.ConsumeBool() ? (uint16_t)(90 * in.ConsumeIntegralInRange<int>(0, 3))
-                                           : in.ConsumeIntegral<uint16_t>());
+        case kSelectImage:
+            Gui_SelectImage(pick_image(in, b));
+            ref.image.buffer = Image.buffer;
             break;
-        case kSetMirror: Gui_SetMirror(in.ConsumeIntegral<uint8_t>()); break;
+        case kSetRotate: {
+            const uint16_t rotate = in.ConsumeBool() ? (uint16_t)(90 * in.ConsumeIntegralInRange<int>(0, 3))
+                                                     : in.ConsumeIntegral<uint16_t>();
+            Gui_SetRotate(rotate);
+            ref.set_rotate(rotate);
+            break;
+        }
+        case kSetMirror: {
+            const uint8_t mirror = in.ConsumeIntegral<uint8_t>();
+            Gui_SetMirror(mirror);
+            ref.set_mirror(mirror);
+            break;
+        }
         case kSetPixel: {
-            const uint16_t x = coord(in), y = coord(in);
-            Gui_SetPixel(x, y, colour(in));
+            const uint16_t x = coord(in), y = coord(in), c = colour(in);
+            Gui_SetPixel(x, y, c);
+            ref.set_pixel(x, y, c);
             // One pixel position at most: the same bit of the same byte in either plane.
             size_t bw_at = 0, red_at = 0;
-            const uint64_t bw_bits = popcount_diff(bw_before.data(), BWimage, kPlane, &bw_at);
-            const uint64_t red_bits = popcount_diff(red_before.data(), RWimage, kPlane, &red_at);
+            const uint64_t bw_bits = popcount_diff(s.bw.data(), BWimage, kPlane, &bw_at);
+            const uint64_t red_bits = popcount_diff(s.red.data(), RWimage, kPlane, &red_at);
             if (bw_bits > 1 || red_bits > 1) fail("Gui_SetPixel changed more than one bit", bw_at, op);
             if (bw_bits == 1 && red_bits == 1 &&
-                (bw_at != red_at || (BWimage[bw_at] ^ bw_before[bw_at]) != (RWimage[red_at] ^ red_before[red_at]))) {
+                (bw_at != red_at || (BWimage[bw_at] ^ s.bw[bw_at]) != (RWimage[red_at] ^ s.red[red_at]))) {
                 fail("Gui_SetPixel changed two different pixels", bw_at, op);
             }
             break;
         }
-        case kClear: Gui_Clear(in.ConsumeIntegral<uint16_t>()); break;
-        case kClearWindows: {
-            const uint16_t x0 = coord(in), y0 = coord(in), x1 = coord(in), y1 = coord(in);
-            Gui_ClearWindows(x0, y0, x1, y1, colour(in));
+        case kClear: {
+            const uint16_t fill = in.ConsumeIntegral<uint16_t>();
+            Gui_Clear(fill);
+            ref.clear(fill);
             break;
         }
-        case kDrawBitMap: Gui_DrawBitMap(in.ConsumeBool() ? b.bitmap.data() : nullptr); break;
+        case kClearWindows: {
+            const uint16_t x0 = coord(in), y0 = coord(in), x1 = coord(in), y1 = coord(in), c = colour(in);
+            Gui_ClearWindows(x0, y0, x1, y1, c);
+            ref.clear_windows(x0, y0, x1, y1, c);
+            break;
+        }
+        case kDrawBitMap: {
+            const uint8_t *image = in.ConsumeBool() ? b.bitmap.data() : nullptr;
+            Gui_DrawBitMap(image);
+            reference_bitmap(ref, buffer_before, image);
+            break;
+        }
         case kPoint: {
             const uint16_t x = coord(in), y = coord(in), c = colour(in);
-            const uint32_t s = size(in), st = style(in);
-            const uint64_t cost = point_cost(s);
+            const uint32_t sz = size(in), st = style(in);
+            const uint64_t cost = point_cost(sz);
             if (spent + cost > kBudget) break;
             spent += cost;
-            Gui_Draw_Point(x, y, c, s, st);
+            Gui_Draw_Point(x, y, c, sz, st);
+            ref.point(x, y, c, sz, st);
             break;
         }
         case kLine: {
@@ -250,6 +403,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
             if (spent + cost > kBudget) break;
             spent += cost;
             Gui_Draw_Line(x0, y0, x1, y1, c, w, st);
+            ref.line(x0, y0, x1, y1, c, w, st);
             break;
         }
         case kRectangle: {
@@ -262,6 +416,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
             if (spent + cost > kBudget) break;
             spent += cost;
             Gui_Draw_Rectangle(x0, y0, x1, y1, c, fill, w);
+            ref.rectangle(x0, y0, x1, y1, c, fill, w);
             break;
         }
         case kCircle: {
@@ -273,6 +428,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
             if (spent + cost > kBudget) break;
             spent += cost;
             Gui_Draw_Circle(xc, yc, r, c, fill, w);
+            ref.circle(xc, yc, r, c, fill, w);
             break;
         }
         case kChar: {
@@ -281,6 +437,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
             const GuiFont *font = pick_font(in);
             const uint16_t bg = colour(in), fg = colour(in);
             Gui_Draw_Char(x, y, ch, font, bg, fg);
+            ref.character(x, y, ch, font, bg, fg);
             break;
         }
         case kStr: {
@@ -292,9 +449,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
             } else {
                 // Exactly as long as it is: reading past the terminator is an ASan report.
                 const std::string text = in.ConsumeRandomLengthString(80);
-                std::vector<char> s(text.begin(), text.end());
-                s.push_back('\0');
-                Gui_Draw_Str(x, y, s.data(), font, bg, fg);
+                std::vector<char> str(text.begin(), text.end());
+                str.push_back('\0');
+                Gui_Draw_Str(x, y, str.data(), font, bg, fg);
+                ref.string(x, y, str.data(), font, bg, fg);
             }
             break;
         }
@@ -305,6 +463,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
             const GuiFont *font = pick_font(in);
             const uint16_t bg = colour(in), fg = colour(in);
             Gui_Draw_Num(x, y, n, font, bg, fg);
+            ref.number(x, y, n, font, bg, fg);
             break;
         }
         case kTime: {
@@ -317,27 +476,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
             const GuiFont *font = pick_font(in);
             const uint16_t bg = colour(in), fg = colour(in);
             Gui_draw_time(x, y, null_time ? nullptr : &t, font, bg, fg);
+            ref.time(x, y, null_time ? nullptr : &t, font, bg, fg);
             break;
         }
         case kOpCount: break;
         }
 
-        check_guards(b, op);
-        if (std::memcmp(bitmap_before.data(), b.bitmap.data(), kPlane) != 0) {
-            fail("the bitmap source was written", 0, op);
-        }
-        const bool writes_whole_bytes = op == kClear || op == kDrawBitMap;
-        if (!writes_whole_bytes) {
-            for (size_t i = 0; i < kPlane; i++) {
-                if ((BWimage[i] ^ bw_before[i]) & ~mask[i]) fail("a non-pixel bit of BWimage changed", i, op);
-                if ((RWimage[i] ^ red_before[i]) & ~mask[i]) fail("a non-pixel bit of RWimage changed", i, op);
-            }
-        }
-        // Only Gui_DrawBitMap writes through the selected buffer, and only into it.
-        const bool bitmap_into_canvas = op == kDrawBitMap && buffer_before == b.canvas_data();
-        if (!bitmap_into_canvas && std::memcmp(canvas_before.data(), b.canvas_data(), kPlane) != 0) {
-            fail("the canvas buffer changed without Gui_DrawBitMap into it", 0, op);
-        }
+        check_after(b, ref, op, bitmap_into_canvas_allowed(op, buffer_before, b));
     }
     return 0;
 }

@@ -1,0 +1,102 @@
+// The canvas geometry folded into one mapping: rotation and mirror become an origin and a
+// step per plane axis, worked out once per geometry instead of once per pixel.
+#include "epd_gui_internal.h"
+
+// The geometry is read as two words straight from the descriptor's fields.
+static_assert(offsetof(GuiImage, mem_height) == offsetof(GuiImage, width) + 6,
+              "size fields together");
+static_assert(offsetof(GuiImage, height_bytes) == offsetof(GuiImage, rotate) + 6,
+              "layout fields together");
+
+GuiMap gui_current_map;
+// Starts as the all-zero descriptor's geometry, with the all-zero mapping that paints nothing.
+GuiGeometry gui_mapped_geometry;
+
+namespace {
+
+struct Axis {
+    uint16_t origin;
+    int8_t step;
+};
+
+// The rotation's plane coordinate as origin + step * canvas coordinate, modulo 65536.
+Axis flipped(Axis a, uint16_t size)
+{
+    Axis f;
+    f.origin = (uint16_t)(size - 1 - a.origin);
+    f.step = (int8_t)-a.step;
+    return f;
+}
+
+// A geometry whose pixel index could leave the planes paints nothing. Image_Init never
+// makes one; a descriptor changed by hand might.
+bool fits_the_planes(const GuiImage &im)
+{
+    return im.mem_width <= 8u * im.width_bytes && im.mem_height <= im.height_bytes &&
+           (uint32_t)im.width_bytes * im.height_bytes <= GUI_PLANE_BYTES;
+}
+
+}  // namespace
+
+void gui_remap(void)
+{
+    gui_mapped_geometry = gui_geometry();
+
+    GuiMap &m = gui_current_map;
+    m = GuiMap{};
+    m.max_x = Image.width;
+    m.max_y = Image.height;
+    m.pitch = Image.width_bytes;
+
+    const uint16_t mw = Image.mem_width;
+    const uint16_t mh = Image.mem_height;
+    Axis column;
+    Axis row;
+    switch (Image.rotate) {
+    case 0:
+        column = {0, 1};
+        row = {0, 1};
+        break;
+    case 90:
+        column = {(uint16_t)(mw - 1), -1};
+        row = {0, 1};
+        m.swap = 1;
+        break;
+    case 180:
+        column = {(uint16_t)(mw - 1), -1};
+        row = {(uint16_t)(mh - 1), -1};
+        break;
+    case 270:
+        column = {0, 1};
+        row = {(uint16_t)(mh - 1), -1};
+        m.swap = 1;
+        break;
+    default:
+        return;
+    }
+    switch (Image.mirror) {
+    case 0:
+        break;
+    case 1:
+        column = flipped(column, mw);
+        break;
+    case 2:
+        row = flipped(row, mh);
+        break;
+    case 3:
+        column = flipped(column, mw);
+        row = flipped(row, mh);
+        break;
+    default:
+        return;
+    }
+    if (!fits_the_planes(Image)) {
+        return;
+    }
+    m.col_origin = column.origin;
+    m.col_step = column.step;
+    m.row_origin = row.origin;
+    m.row_step = row.step;
+    m.columns = mw;
+    m.rows = mh;
+}
