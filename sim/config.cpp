@@ -63,11 +63,7 @@ unsigned variants_from(const std::string &text) {
 }  // namespace
 
 State &state() {
-    static State s = [] {
-        State fresh;
-        power_on(fresh.ctl);
-        return fresh;
-    }();
+    static State s;
     return s;
 }
 
@@ -104,6 +100,18 @@ void record(Event event) {
         }
     }
     s.events.push_back(std::move(event));
+}
+
+PanelController::Hooks controller_hooks() {
+    PanelController::Hooks hooks;
+    hooks.finding = note_finding;
+    // Without a trace file the controller makes no trace text.
+    if (state().trace) hooks.trace = trace_line;
+    hooks.redrawn = [](const PanelController &, int64_t) {
+        frame_written_hook();
+        return clock_ns();
+    };
+    return hooks;
 }
 
 }  // namespace detail
@@ -219,10 +227,8 @@ void reset(const Config &config) {
     s.told_findings_cap = false;
     s.handles.clear();
     s.claims.clear();
-    s.reset_level = 1;
     s.dc_level = 0;
     s.serial_in.clear();
-    detail::power_on(s.ctl);
     std::vector<std::string>().swap(s.frames);
     s.frame_number = 0;
     s.frames_failed = false;
@@ -237,6 +243,7 @@ void reset(const Config &config) {
                          std::strerror(errno));
         }
     }
+    s.ctl = PanelController({config.timing, config.variants}, detail::controller_hooks());
 }
 
 const Config &config() {

@@ -1,6 +1,7 @@
 // The lgpio functions on an emulated Raspberry Pi header: handles, line claims and levels,
 // the SPI device wired to the panel's controller, and the I2C, serial, PWM and sleep calls
-// the board layer wraps. Each call is recorded as an Event.
+// the board layer wraps. Each call is recorded as an Event; the panel's controller gets the
+// SPI bytes with the data/command level, the reset line's level and the clock's time.
 #include "lgpio.h"
 #include "sim_internal.h"
 
@@ -92,7 +93,7 @@ void drive(int gpio, int level) {
     if (gpio == epdsim::kDcLine) state().dc_level = level;
     // With no panel on the header the reset line reaches nothing.
     if (gpio == epdsim::kResetLine && !faulty(epdsim::kNoPanel)) {
-        epdsim::detail::reset_line_level(level);
+        state().ctl.reset_level(level, epdsim::detail::clock_ns());
     }
 }
 
@@ -150,10 +151,10 @@ int spi_refusal(int handle, int count, bool buffers_given) {
 
 void spi_bytes_to_panel(const char *buf, int count) {
     if (faulty(epdsim::kNoPanel)) return;
-    const int dc = state().dc_level;
-    for (int i = 0; i < count; ++i) {
-        epdsim::detail::controller_byte(static_cast<uint8_t>(buf[i]), dc);
-    }
+    epdsim::PanelController &panel = state().ctl;
+    const bool data = state().dc_level != 0;
+    const int64_t now = epdsim::detail::clock_ns();
+    for (int i = 0; i < count; ++i) panel.byte(static_cast<uint8_t>(buf[i]), data, now);
 }
 
 std::string bytes_text(const epdsim::EventBytes &bytes) {
@@ -316,7 +317,7 @@ int lgGpioRead(int handle, int gpio) {
     if (faulty(epdsim::kBusyReadFails)) return finish(std::move(e), LG_BAD_READ);
     if (faulty(epdsim::kBusyStuckHigh)) return finish(std::move(e), 1);
     if (faulty(epdsim::kNoPanel)) return finish(std::move(e), pulled);
-    return finish(std::move(e), epdsim::detail::controller_busy() ? 1 : 0);
+    return finish(std::move(e), state().ctl.busy(epdsim::detail::clock_ns()) ? 1 : 0);
 }
 
 int lgGpioWrite(int handle, int gpio, int level) {

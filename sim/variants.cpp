@@ -2,49 +2,58 @@
 // panel might differ, the variants that render the alternative (Config::variants).
 #include "variants.h"
 
+// The pixel loop gives a fuzzer's search nothing to follow and would dominate its time.
+#if defined(__clang__)
+#define EPD_SIM_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define EPD_SIM_NO_COVERAGE
+#endif
+
 namespace epdsim {
-namespace detail {
 namespace {
 
 constexpr uint8_t kSourcesFromS8 = 0x80;  // 0x21 second byte: sources S8-S167
 constexpr int kGlassFirstSource = 8;
 
-// Kept beside the controller's registers: power-on, 0x12 and (under reset-clears) the reset
-// pulse set it to 0 through note_update_control.
-uint8_t update_control_2nd = 0x00;
-
-bool variant(unsigned bit) { return (state().config.variants & bit) != 0; }
-
-// The RAM column that drives a column of the glass. The glass starts at source S8; with
+// The RAM column that drives column 0 of the glass. The glass starts at source S8; with
 // S8-S167 selected RAM column 0 drives S8, otherwise S0.
-int source_column(int column) {
-    if (variant(kSourceOffset) && !(update_control_2nd & kSourcesFromS8)) {
-        return column + kGlassFirstSource;
+int first_source_column(const PanelController &c) {
+    if ((c.variants() & kSourceOffset) && !(c.update_control_2nd() & kSourcesFromS8)) {
+        return kGlassFirstSource;
     }
-    return column;
+    return 0;
 }
 
-}  // namespace
-
-void note_update_control(uint8_t second_byte) { update_control_2nd = second_byte; }
-
-bool reset_clears_registers() { return variant(kResetClears); }
-
-Colour redrawn_pixel(Colour before, int column, int row, bool partial) {
-    const int source = source_column(column);
-    const bool white = ram_bit(0x24, source, row);
+// What one pixel of the glass shows after a redraw that showed `before` there.
+inline Colour redrawn_pixel(const PanelController &c, Colour before, int source, int row,
+                            bool partial) {
+    const bool white = c.ram_bit(kWriteRamBlackWhite, source, row);
     if (partial) {
         // A partial refresh drives only black and white; red particles stay put. Under
         // partial-diff 0x26 holds the previous picture and only changed pixels are driven.
         if (before == Colour::Red) return before;
-        const bool was_white = ram_bit(0x26, source, row);
-        if (variant(kPartialDiff) && white == was_white) return before;
+        const bool was_white = c.ram_bit(kWriteRamRed, source, row);
+        if ((c.variants() & kPartialDiff) && white == was_white) return before;
         return white ? Colour::White : Colour::Black;
     }
-    const bool red = ram_bit(0x26, source, row);
-    if (red && !white && variant(kRedOverBlack)) return Colour::Black;
+    const bool red = c.ram_bit(kWriteRamRed, source, row);
+    if (red && !white && (c.variants() & kRedOverBlack)) return Colour::Black;
     return red ? Colour::Red : (white ? Colour::White : Colour::Black);
 }
 
-}  // namespace detail
+}  // namespace
+
+bool reset_clears_registers(unsigned variants) { return (variants & kResetClears) != 0; }
+
+EPD_SIM_NO_COVERAGE void redraw_glass(const PanelController &controller,
+                                      Colour (&glass)[kPanelRows][kPanelColumns], bool partial) {
+    const int first = first_source_column(controller);
+    for (int row = 0; row < kPanelRows; ++row) {
+        for (int column = 0; column < kPanelColumns; ++column) {
+            Colour &pixel = glass[row][column];
+            pixel = redrawn_pixel(controller, pixel, first + column, row, partial);
+        }
+    }
+}
+
 }  // namespace epdsim
