@@ -62,14 +62,7 @@ unsigned variants_from(const std::string &text) {
 
 }  // namespace
 
-State &state() {
-    static State s;
-    return s;
-}
-
-void ensure_configured() {
-    if (!state().configured) reset(config_from_environment());
-}
+void configure_from_environment() { reset(config_from_environment()); }
 
 void trace_line(const std::string &line) {
     FILE *trace = state().trace;
@@ -88,9 +81,10 @@ void note_finding(const std::string &text) {
     }
 }
 
-void record(Event event) {
+void record(Event &&event) {
     State &s = state();
     if (s.trace) trace_line(event.str());  // the text only when someone reads it
+    if (s.config.on_event) s.config.on_event(event);
     if (!s.config.keep_events) return;
     if (s.events.size() >= kMaxEvents) {
         s.events.erase(s.events.begin(), s.events.begin() + kMaxEvents / 2);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -89,6 +90,8 @@ struct BoardProfile {
 const BoardProfile &board_profile(Board board);
 const std::vector<Board> &all_boards();
 
+struct Event;
+
 // Config{} is the tests' set-up (virtual clock); config_from_environment() starts from the
 // real clock, as a program run by a person should.
 struct Config {
@@ -103,6 +106,9 @@ struct Config {
     // Keep every call for events(). Tests do; a program run from the environment does not,
     // so that a clock left running stays small (the trace file still gets every call).
     bool keep_events = true;
+    // Called with every call as it is recorded, kept or not: a fuzzer follows the wire
+    // through it without a list that grows with each call.
+    std::function<void(const Event &)> on_event;
     unsigned variants = kNoVariant;   // Variant bits
 };
 

@@ -24,7 +24,7 @@ Event make(Event::Kind kind, std::initializer_list<int> args) {
     return e;
 }
 
-int finish(Event e, int result) {
+int finish(Event &&e, int result) {
     e.result = result;
     record(std::move(e));
     return result;
@@ -97,17 +97,27 @@ void drive(int gpio, int level) {
     }
 }
 
-// Why `handle` may not use `gpio`, or LG_OKAY. A line held by another program or through
-// another handle is busy.
-int line_refusal(int handle, int gpio) {
-    if (!is_open(handle, HandleKind::Chip)) return LG_BAD_HANDLE;
+// A line as `handle` would use it: its chip, its claim (null when unclaimed) and why it may
+// not be used, or LG_OKAY. A line held by another program or through another handle is busy.
+struct LineUse {
+    const Handle *chip;
+    Claim *claim;
+    int refusal;
+};
+
+LineUse line_use(int handle, int gpio) {
+    const Handle *chip = handle_of(handle, HandleKind::Chip);
+    if (!chip) return {nullptr, nullptr, LG_BAD_HANDLE};
     // Offsets beyond the chip's lines: the emulator's choice of code.
-    if (!valid_line(gpio)) return LG_NOT_PERMITTED;
-    if (held_elsewhere(gpio)) return LG_GPIO_BUSY;
-    const Claim *c = claim_on_chip(handle, gpio);
-    if (c && c->handle != handle) return LG_GPIO_BUSY;
-    return LG_OKAY;
+    if (!valid_line(gpio)) return {chip, nullptr, LG_NOT_PERMITTED};
+    if (held_elsewhere(gpio)) return {chip, nullptr, LG_GPIO_BUSY};
+    auto it = state().claims.find({chip->chip.number, gpio});
+    Claim *c = it == state().claims.end() ? nullptr : &it->second;
+    if (c && c->handle != handle) return {chip, c, LG_GPIO_BUSY};
+    return {chip, c, LG_OKAY};
 }
+
+int line_refusal(int handle, int gpio) { return line_use(handle, gpio).refusal; }
 
 Claim &add_claim(int handle, int gpio, bool output, int flags, int level) {
     Claim &c = state().claims[line_key(handle, gpio)];
@@ -116,7 +126,7 @@ Claim &add_claim(int handle, int gpio, bool output, int flags, int level) {
     return c;
 }
 
-int claim(Event e, int handle, int flags, int gpio, bool output, int level) {
+int claim(Event &&e, int handle, int flags, int gpio, bool output, int level) {
     const int refusal = line_refusal(handle, gpio);
     if (refusal != LG_OKAY) return finish(std::move(e), refusal);
     // Claimed again through the same handle: the library keeps the old flags and level.
@@ -126,15 +136,15 @@ int claim(Event e, int handle, int flags, int gpio, bool output, int level) {
 
 // lgGpioWrite and lgTxPwm on a line not claimed as an output: the library claims it as one
 // (switching an input over); the checker says so, as a driver should claim its lines.
-Claim &output_claim(int handle, int gpio, const std::string &what) {
+Claim &output_claim(int handle, int gpio, const char *what) {
     Claim *c = claim_on_chip(handle, gpio);
     if (!c) {
-        epdsim::detail::note_finding(what + " line " + std::to_string(gpio) +
+        epdsim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
                                      ", which is not claimed");
         return add_claim(handle, gpio, true, 0, 0);
     }
     if (!c->output) {
-        epdsim::detail::note_finding(what + " line " + std::to_string(gpio) +
+        epdsim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
                                      ", which is claimed as an input");
         c->output = true;
     }
@@ -323,11 +333,13 @@ int lgGpioRead(int handle, int gpio) {
 int lgGpioWrite(int handle, int gpio, int level) {
     ensure_configured();
     Event e = make(Event::Kind::Write, {handle, gpio, level});
-    const int refusal = line_refusal(handle, gpio);
-    if (refusal != LG_OKAY) return finish(std::move(e), refusal);
-    Claim &c = output_claim(handle, gpio, "write to");
+    // One look-up of the chip and the claim: this runs before every byte on the bus.
+    const LineUse line = line_use(handle, gpio);
+    if (line.refusal != LG_OKAY) return finish(std::move(e), line.refusal);
+    Claim &c = (line.claim && line.claim->output) ? *line.claim
+                                                  : output_claim(handle, gpio, "write to");
     c.level = level ? 1 : 0;
-    if (on_header(handle)) drive(gpio, level);
+    if (line.chip->chip.header) drive(gpio, level);
     return finish(std::move(e), LG_OKAY);
 }
 

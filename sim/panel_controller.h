@@ -54,6 +54,10 @@ public:
         if (ram == kWriteRamRed) return ram26_[row][xbyte];
         return 0;
     }
+    // The 22 bytes of a row of `ram`, row 0-295 (no check: for loops over whole rows).
+    const uint8_t *ram_row(int ram, int row) const {
+        return ram == kWriteRamRed ? ram26_[row] : ram24_[row];
+    }
     // Controller column 0-175, row 0-295.
     bool ram_bit(int ram, int column, int row) const {
         if (column < 0 || column >= kRamBytesPerRow * 8) return false;

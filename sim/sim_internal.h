@@ -62,9 +62,16 @@ struct State {
     bool frames_failed = false;
 };
 
-State &state();
+// Inline: every lgpio call and every byte on the bus comes here.
+inline State &state() {
+    static State s;
+    return s;
+}
+void configure_from_environment();
 // Reads the environment the first time the header is touched, unless reset() came first.
-void ensure_configured();
+inline void ensure_configured() {
+    if (!state().configured) configure_from_environment();
+}
 
 // Clock.
 void restart_clock();
@@ -74,7 +81,8 @@ int64_t wall_clock_ns();            // since the epoch
 
 void note_finding(const std::string &text);
 void trace_line(const std::string &line);
-void record(Event event);
+// Takes the event only when the list keeps it.
+void record(Event &&event);
 
 // Frames: called after each redraw.
 void frame_written_hook();

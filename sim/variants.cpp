@@ -2,6 +2,8 @@
 // panel might differ, the variants that render the alternative (Config::variants).
 #include "variants.h"
 
+#include <cstring>
+
 // The pixel loop gives a fuzzer's search nothing to follow and would dominate its time.
 #if defined(__clang__)
 #define EPD_SIM_NO_COVERAGE __attribute__((no_sanitize("coverage")))
@@ -24,21 +26,77 @@ int first_source_column(const PanelController &c) {
     return 0;
 }
 
-// What one pixel of the glass shows after a redraw that showed `before` there.
-inline Colour redrawn_pixel(const PanelController &c, Colour before, int source, int row,
+// What one pixel of the glass shows after a redraw that showed `before` there, from its
+// bits in the black/white and the red RAM.
+inline Colour redrawn_pixel(Colour before, bool white, bool red, unsigned variants,
                             bool partial) {
-    const bool white = c.ram_bit(kWriteRamBlackWhite, source, row);
     if (partial) {
         // A partial refresh drives only black and white; red particles stay put. Under
         // partial-diff 0x26 holds the previous picture and only changed pixels are driven.
         if (before == Colour::Red) return before;
-        const bool was_white = c.ram_bit(kWriteRamRed, source, row);
-        if ((c.variants() & kPartialDiff) && white == was_white) return before;
+        const bool was_white = red;
+        if ((variants & kPartialDiff) && white == was_white) return before;
         return white ? Colour::White : Colour::Black;
     }
-    const bool red = c.ram_bit(kWriteRamRed, source, row);
-    if (red && !white && (c.variants() & kRedOverBlack)) return Colour::Black;
+    if (red && !white && (variants & kRedOverBlack)) return Colour::Black;
     return red ? Colour::Red : (white ? Colour::White : Colour::Black);
+}
+
+bool bit_at(const uint8_t *row, int column) { return (row[column / 8] >> (7 - column % 8)) & 1; }
+
+// A full refresh's row eight pixels at a time, one RAM byte of each plane to eight
+// Colour bytes side by side: the same colours as redrawn_pixel gives, without a branch.
+using EightPixels = uint64_t;
+static_assert(static_cast<int>(Colour::White) == 0 && static_cast<int>(Colour::Black) == 1 &&
+                  static_cast<int>(Colour::Red) == 2,
+              "the eight-pixel masks spell colours as these numbers");
+
+struct EightPixelMasks {
+    EightPixels black_where_clear[256];  // Black (1) for each 0 bit, White (0) for each 1
+    EightPixels all_where_set[256];      // 0xFF for each 1 bit
+};
+
+EightPixels eight_bytes(uint8_t bits, uint8_t if_set, uint8_t if_clear) {
+    uint8_t bytes[8];
+    for (int k = 0; k < 8; ++k) bytes[k] = ((bits >> (7 - k)) & 1) ? if_set : if_clear;
+    EightPixels eight;
+    std::memcpy(&eight, bytes, sizeof eight);
+    return eight;
+}
+
+const EightPixelMasks &masks() {
+    static const EightPixelMasks built = [] {
+        EightPixelMasks m;
+        for (int bits = 0; bits < 256; ++bits) {
+            m.black_where_clear[bits] = eight_bytes(static_cast<uint8_t>(bits), 0, 1);
+            m.all_where_set[bits] = eight_bytes(static_cast<uint8_t>(bits), 0xFF, 0);
+        }
+        return m;
+    }();
+    return built;
+}
+
+EPD_SIM_NO_COVERAGE void full_refresh_row(const uint8_t *black_white, const uint8_t *red,
+                                          unsigned variants, Colour *pixels) {
+    const EightPixelMasks &m = masks();
+    const EightPixels all_red = eight_bytes(0xFF, static_cast<uint8_t>(Colour::Red), 0);
+    const bool red_over_black = variants & kRedOverBlack;
+    for (int x = 0; x * 8 < kPanelColumns; ++x) {
+        EightPixels shows_red = m.all_where_set[red[x]];
+        // Under red-over-black a pixel black in 0x24 stays black though 0x26 has it set.
+        if (red_over_black) shows_red &= m.all_where_set[black_white[x]];
+        const EightPixels eight =
+            (m.black_where_clear[black_white[x]] & ~shows_red) | (all_red & shows_red);
+        if (x * 8 + 8 <= kPanelColumns) {
+            std::memcpy(pixels + x * 8, &eight, sizeof eight);
+        } else {
+            uint8_t last[8];
+            std::memcpy(last, &eight, sizeof last);
+            for (int k = 0; x * 8 + k < kPanelColumns; ++k) {
+                pixels[x * 8 + k] = static_cast<Colour>(last[k]);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -48,10 +106,21 @@ bool reset_clears_registers(unsigned variants) { return (variants & kResetClears
 EPD_SIM_NO_COVERAGE void redraw_glass(const PanelController &controller,
                                       Colour (&glass)[kPanelRows][kPanelColumns], bool partial) {
     const int first = first_source_column(controller);
+    static_assert(kGlassFirstSource + kPanelColumns <= kRamBytesPerRow * 8,
+                  "every glass column has a RAM column");
+    const unsigned variants = controller.variants();
     for (int row = 0; row < kPanelRows; ++row) {
+        const uint8_t *black_white = controller.ram_row(kWriteRamBlackWhite, row);
+        const uint8_t *red = controller.ram_row(kWriteRamRed, row);
+        Colour *pixels = glass[row];
+        if (!partial) {
+            full_refresh_row(black_white + first / 8, red + first / 8, variants, pixels);
+            continue;
+        }
         for (int column = 0; column < kPanelColumns; ++column) {
-            Colour &pixel = glass[row][column];
-            pixel = redrawn_pixel(controller, pixel, first + column, row, partial);
+            const int source = first + column;
+            pixels[column] = redrawn_pixel(pixels[column], bit_at(black_white, source),
+                                           bit_at(red, source), variants, true);
         }
     }
 }

@@ -41,6 +41,10 @@ const char *const kOpNames[] = {
     "EPD_WhiteScreen_White_Fast", "full frame", "full frame", "EPD_Dis_Part", "EPD_Dis_Part",
     "EPD_Dis_Part_myself", "EPD_Dis_Part_myself", "EPD_Shift_Row", "delay_xms"};
 
+// The harness's own bookkeeping runs for every recorded call; its comparisons give the
+// search nothing to follow and would cost more than the driver's.
+#define NOT_FOR_THE_SEARCH __attribute__((no_sanitize("coverage"), noinline))
+
 // Follows the SPI stream across calls: the current command and the data bytes it got.
 struct StreamCheck {
     int command = -1;
@@ -54,7 +58,7 @@ struct StreamCheck {
         std::abort();
     }
 
-    void check_complete() const
+    NOT_FOR_THE_SEARCH void check_complete() const
     {
         const auto word = [this](size_t i) { return (unsigned)data[i] | (unsigned)data[i + 1] << 8; };
         switch (command) {
@@ -75,18 +79,16 @@ struct StreamCheck {
         }
     }
 
-    void feed(const std::vector<epdsim::Event> &events)
+    NOT_FOR_THE_SEARCH void feed(const epdsim::Event &e)
     {
-        for (const epdsim::Event &e : events) {
-            if (e.kind != epdsim::Event::Kind::SpiWrite || e.dc < 0) continue;
-            for (uint8_t byte : e.bytes) {
-                if (e.dc == 0) {
-                    command = byte;
-                    data.clear();
-                } else if (data.size() < 4) {
-                    data.push_back(byte);
-                    check_complete();
-                }
+        if (e.kind != epdsim::Event::Kind::SpiWrite || e.dc < 0) return;
+        for (uint8_t byte : e.bytes) {
+            if (e.dc == 0) {
+                command = byte;
+                data.clear();
+            } else if (data.size() < 4) {
+                data.push_back(byte);
+                check_complete();
             }
         }
     }
@@ -240,6 +242,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
         const int lines[] = {RST_LINE, DC_LINE, BUSY_LINE};
         config.held_lines = {lines[in.ConsumeIntegralInRange<int>(0, 2)]};
     }
+    // The wire is followed call by call, with no list of calls kept.
+    StreamCheck stream;
+    config.keep_events = false;
+    config.on_event = [&stream](const epdsim::Event &e) NOT_FOR_THE_SEARCH { stream.feed(e); };
     epdsim::reset(config);
     Lgpio_cpuinfo_path = in.ConsumeBool() ? pi5_cpuinfo.c_str() : pi4_cpuinfo.c_str();
     EPD_GPIO_Init();
@@ -250,7 +256,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
                      config.chips.size(), (unsigned)busy_timeout_ms);
     }
 
-    StreamCheck stream;
     ControllerCheck controller;
     controller.after_call();  // what the line set-up itself caused
     // A whole-panel write costs thousands of recorded calls, and what it writes does not
@@ -333,10 +338,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
         case 16: check_shift_row(in); break;
         default: delay_xms(in.ConsumeIntegralInRange<int>(-5, 5)); break;
         }
-        stream.feed(epdsim::events());
-        epdsim::clear_events();
         controller.after_call();
     }
-    epdsim::reset(config);  // what this input built up is freed before the next
+    epdsim::reset(epdsim::Config{});  // what this input built up is freed before the next
     return 0;
 }
