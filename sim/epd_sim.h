@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -179,7 +180,12 @@ public:
     }
     void assign(const uint8_t *first, const uint8_t *last) {
         clear();
-        for (; first != last; ++first) push_back(*first);
+        if (last - first <= static_cast<std::ptrdiff_t>(kInline)) {
+            // Byte by byte: the usual one-byte transfer needs no library copy.
+            for (; first != last; ++first) inline_[count_++] = *first;
+        } else {
+            heap_.assign(first, last);
+        }
     }
     void assign(std::size_t count, uint8_t value) {
         clear();

@@ -20,7 +20,7 @@ namespace {
 Event make(Event::Kind kind, std::initializer_list<int> args) {
     Event e;
     e.kind = kind;
-    e.args = args;
+    for (int arg : args) e.args.push_back(arg);
     return e;
 }
 

@@ -41,19 +41,22 @@ const char *const kOpNames[] = {
     "EPD_WhiteScreen_White_Fast", "full frame", "full frame", "EPD_Dis_Part", "EPD_Dis_Part",
     "EPD_Dis_Part_myself", "EPD_Dis_Part_myself", "EPD_Shift_Row", "delay_xms"};
 
-// The harness's own bookkeeping runs for every recorded call; its comparisons give the
-// search nothing to follow and would cost more than the driver's.
-#define NOT_FOR_THE_SEARCH __attribute__((no_sanitize("coverage"), noinline))
+// The harness's own bookkeeping runs for every recorded call: it is not the code under
+// test, its comparisons give the search nothing to follow, and instrumented it would cost
+// more than the driver's own work.
+#define NOT_FOR_THE_SEARCH __attribute__((no_sanitize("coverage", "address"), noinline))
 
-// Follows the SPI stream across calls: the current command and the data bytes it got.
+// Follows the SPI stream across calls: the current command and the first four data bytes
+// it got (all that the checked commands take).
 struct StreamCheck {
     int command = -1;
-    std::vector<uint8_t> data;
+    uint8_t data[4] = {};
+    size_t count = 0;
 
     [[noreturn]] void fail(const char *what) const
     {
         std::fprintf(stderr, "driver fuzz: %s (command 0x%02X, data", what, command);
-        for (uint8_t d : data) std::fprintf(stderr, " %02X", d);
+        for (size_t i = 0; i < count; i++) std::fprintf(stderr, " %02X", data[i]);
         std::fprintf(stderr, ")\n");
         std::abort();
     }
@@ -63,16 +66,16 @@ struct StreamCheck {
         const auto word = [this](size_t i) { return (unsigned)data[i] | (unsigned)data[i + 1] << 8; };
         switch (command) {
         case kRamXWindow:
-            if (data.size() == 2 && (data[0] > 15 || data[1] > 15)) fail("X window outside bytes 0-15");
+            if (count == 2 && (data[0] > 15 || data[1] > 15)) fail("X window outside bytes 0-15");
             break;
         case kRamXCounter:
-            if (data.size() == 1 && data[0] > 15) fail("X counter outside bytes 0-15");
+            if (count == 1 && data[0] > 15) fail("X counter outside bytes 0-15");
             break;
         case kRamYWindow:
-            if (data.size() == 4 && (word(0) > 295 || word(2) > 295)) fail("Y window outside rows 0-295");
+            if (count == 4 && (word(0) > 295 || word(2) > 295)) fail("Y window outside rows 0-295");
             break;
         case kRamYCounter:
-            if (data.size() == 2 && word(0) > 295) fail("Y counter outside rows 0-295");
+            if (count == 2 && word(0) > 295) fail("Y counter outside rows 0-295");
             break;
         default:
             break;
@@ -82,12 +85,14 @@ struct StreamCheck {
     NOT_FOR_THE_SEARCH void feed(const epdsim::Event &e)
     {
         if (e.kind != epdsim::Event::Kind::SpiWrite || e.dc < 0) return;
-        for (uint8_t byte : e.bytes) {
+        const uint8_t *bytes = e.bytes.data();
+        const size_t size = e.bytes.size();
+        for (size_t i = 0; i < size; i++) {
             if (e.dc == 0) {
-                command = byte;
-                data.clear();
-            } else if (data.size() < 4) {
-                data.push_back(byte);
+                command = bytes[i];
+                count = 0;
+            } else if (count < 4) {
+                data[count++] = bytes[i];
                 check_complete();
             }
         }
