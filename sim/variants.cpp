@@ -14,38 +14,19 @@
 namespace epdsim {
 namespace {
 
-constexpr uint8_t kSourcesFromS8 = 0x80;  // 0x21 second byte: sources S8-S167
 constexpr int kGlassFirstSource = 8;
 
 // The RAM column that drives column 0 of the glass. The glass starts at source S8; with
 // S8-S167 selected RAM column 0 drives S8, otherwise S0.
 int first_source_column(const PanelController &c) {
-    if ((c.variants() & kSourceOffset) && !(c.update_control_2nd() & kSourcesFromS8)) {
+    if ((c.variants() & kSourceOffset) && !(c.update_control_2nd() & kSourceFromS8)) {
         return kGlassFirstSource;
     }
     return 0;
 }
 
-// What one pixel of the glass shows after a redraw that showed `before` there, from its
-// bits in the black/white and the red RAM.
-inline Colour redrawn_pixel(Colour before, bool white, bool red, unsigned variants,
-                            bool partial) {
-    if (partial) {
-        // A partial refresh drives only black and white; red particles stay put. Under
-        // partial-diff 0x26 holds the previous picture and only changed pixels are driven.
-        if (before == Colour::Red) return before;
-        const bool was_white = red;
-        if ((variants & kPartialDiff) && white == was_white) return before;
-        return white ? Colour::White : Colour::Black;
-    }
-    if (red && !white && (variants & kRedOverBlack)) return Colour::Black;
-    return red ? Colour::Red : (white ? Colour::White : Colour::Black);
-}
-
-bool bit_at(const uint8_t *row, int column) { return (row[column / 8] >> (7 - column % 8)) & 1; }
-
-// A full refresh's row eight pixels at a time, one RAM byte of each plane to eight
-// Colour bytes side by side: the same colours as redrawn_pixel gives, without a branch.
+// A row eight pixels at a time, one RAM byte of each plane to eight Colour bytes side by
+// side: the same colours as redrawn_pixel gives, without a branch.
 using EightPixels = uint64_t;
 static_assert(static_cast<int>(Colour::White) == 0 && static_cast<int>(Colour::Black) == 1 &&
                   static_cast<int>(Colour::Red) == 2,
@@ -76,30 +57,58 @@ const EightPixelMasks &masks() {
     return built;
 }
 
-EPD_SIM_NO_COVERAGE void full_refresh_row(const uint8_t *black_white, const uint8_t *red,
-                                          unsigned variants, Colour *pixels) {
+// Eight pixels after a refresh that showed `before` there; the same colours as
+// redrawn_pixel gives, for each of the eight.
+EPD_SIM_NO_COVERAGE EightPixels refreshed(EightPixels before, uint8_t black_white, uint8_t red,
+                                          unsigned variants, bool partial) {
     const EightPixelMasks &m = masks();
-    const EightPixels all_red = eight_bytes(0xFF, static_cast<uint8_t>(Colour::Red), 0);
-    const bool red_over_black = variants & kRedOverBlack;
-    for (int x = 0; x * 8 < kPanelColumns; ++x) {
-        EightPixels shows_red = m.all_where_set[red[x]];
-        // Under red-over-black a pixel black in 0x24 stays black though 0x26 has it set.
-        if (red_over_black) shows_red &= m.all_where_set[black_white[x]];
-        const EightPixels eight =
-            (m.black_where_clear[black_white[x]] & ~shows_red) | (all_red & shows_red);
-        if (x * 8 + 8 <= kPanelColumns) {
-            std::memcpy(pixels + x * 8, &eight, sizeof eight);
-        } else {
-            uint8_t last[8];
-            std::memcpy(last, &eight, sizeof last);
-            for (int k = 0; x * 8 + k < kPanelColumns; ++k) {
-                pixels[x * 8 + k] = static_cast<Colour>(last[k]);
-            }
-        }
+    const EightPixels ones = eight_bytes(0xFF, 1, 0);
+    const EightPixels black_or_white = m.black_where_clear[black_white];
+    if (partial) {
+        // Red particles stay put; under partial-diff so does every pixel whose two bits
+        // agree.
+        EightPixels keep = ((before >> 1) & ones) * 0xFF;  // Red is the only colour with bit 1
+        if (variants & kPartialDiff) keep |= ~m.all_where_set[black_white ^ red];
+        return (before & keep) | (black_or_white & ~keep);
     }
+    EightPixels shows_red = m.all_where_set[red];
+    // Under red-over-black a pixel black in 0x24 stays black though 0x26 has it set.
+    if (variants & kRedOverBlack) shows_red &= m.all_where_set[black_white];
+    const EightPixels all_red = ones * static_cast<uint8_t>(Colour::Red);
+    return (black_or_white & ~shows_red) | (all_red & shows_red);
+}
+
+EPD_SIM_NO_COVERAGE void refresh_row(const uint8_t *black_white, const uint8_t *red,
+                                     unsigned variants, bool partial, Colour *pixels) {
+    constexpr int kWhole = kPanelColumns / 8, kTail = kPanelColumns % 8;
+    EightPixels eight;
+    for (int x = 0; x < kWhole; ++x) {
+        std::memcpy(&eight, pixels + x * 8, sizeof eight);
+        eight = refreshed(eight, black_white[x], red[x], variants, partial);
+        std::memcpy(pixels + x * 8, &eight, sizeof eight);
+    }
+    uint8_t tail[8] = {};
+    std::memcpy(tail, pixels + kWhole * 8, kTail);
+    std::memcpy(&eight, tail, sizeof eight);
+    eight = refreshed(eight, black_white[kWhole], red[kWhole], variants, partial);
+    std::memcpy(tail, &eight, sizeof tail);
+    std::memcpy(pixels + kWhole * 8, tail, kTail);
 }
 
 }  // namespace
+
+Colour redrawn_pixel(Colour before, bool white, bool red, unsigned variants, bool partial) {
+    if (partial) {
+        // A partial refresh drives only black and white; red particles stay put. Under
+        // partial-diff 0x26 holds the previous picture and only changed pixels are driven.
+        if (before == Colour::Red) return before;
+        const bool was_white = red;
+        if ((variants & kPartialDiff) && white == was_white) return before;
+        return white ? Colour::White : Colour::Black;
+    }
+    if (red && !white && (variants & kRedOverBlack)) return Colour::Black;
+    return red ? Colour::Red : (white ? Colour::White : Colour::Black);
+}
 
 bool reset_clears_registers(unsigned variants) { return (variants & kResetClears) != 0; }
 
@@ -113,15 +122,7 @@ EPD_SIM_NO_COVERAGE void redraw_glass(const PanelController &controller,
         const uint8_t *black_white = controller.ram_row(kWriteRamBlackWhite, row);
         const uint8_t *red = controller.ram_row(kWriteRamRed, row);
         Colour *pixels = glass[row];
-        if (!partial) {
-            full_refresh_row(black_white + first / 8, red + first / 8, variants, pixels);
-            continue;
-        }
-        for (int column = 0; column < kPanelColumns; ++column) {
-            const int source = first + column;
-            pixels[column] = redrawn_pixel(pixels[column], bit_at(black_white, source),
-                                           bit_at(red, source), variants, true);
-        }
+        refresh_row(black_white + first / 8, red + first / 8, variants, partial, pixels);
     }
 }
 

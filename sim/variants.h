@@ -10,6 +10,11 @@ namespace epdsim {
 // Whether the reset pulse puts the registers back to their defaults.
 bool reset_clears_registers(unsigned variants);
 
+// What one pixel of the glass shows after a refresh that showed `before` there, from its
+// bit in the black/white RAM (`white`) and in the red RAM: the reading pixel by pixel,
+// which redraw_glass follows eight pixels at a time.
+Colour redrawn_pixel(Colour before, bool white, bool red, unsigned variants, bool partial);
+
 // Redraws the glass from the controller's RAM; `partial` for a refresh that drives black
 // and white only.
 void redraw_glass(const PanelController &controller, Colour (&glass)[kPanelRows][kPanelColumns],
