@@ -200,8 +200,8 @@ void check_shift_row(FuzzedDataProvider &in)
 
 }  // namespace
 
-// Every lgpio call the emulator records allocates, and ASan records a deep stack for each
-// allocation; a shallow one keeps reports useful at a fraction of the cost.
+// ASan records a stack for each allocation (each input's planes and window buffers, the
+// emulator's findings); a shallow one keeps reports useful at a fraction of the cost.
 extern "C" const char *__asan_default_options()
 {
     return "malloc_context_size=6";
