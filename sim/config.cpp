@@ -62,18 +62,7 @@ unsigned variants_from(const std::string &text) {
 
 }  // namespace
 
-State &state() {
-    static State s = [] {
-        State fresh;
-        power_on(fresh.ctl);
-        return fresh;
-    }();
-    return s;
-}
-
-void ensure_configured() {
-    if (!state().configured) reset(config_from_environment());
-}
+void configure_from_environment() { reset(config_from_environment()); }
 
 void trace_line(const std::string &line) {
     FILE *trace = state().trace;
@@ -92,9 +81,10 @@ void note_finding(const std::string &text) {
     }
 }
 
-void record(Event event) {
+void record(Event &&event) {
     State &s = state();
     if (s.trace) trace_line(event.str());  // the text only when someone reads it
+    if (s.config.on_event) s.config.on_event(event);
     if (!s.config.keep_events) return;
     if (s.events.size() >= kMaxEvents) {
         s.events.erase(s.events.begin(), s.events.begin() + kMaxEvents / 2);
@@ -104,6 +94,18 @@ void record(Event event) {
         }
     }
     s.events.push_back(std::move(event));
+}
+
+PanelController::Hooks controller_hooks() {
+    PanelController::Hooks hooks;
+    hooks.finding = note_finding;
+    // Without a trace file the controller makes no trace text.
+    if (state().trace) hooks.trace = trace_line;
+    hooks.redrawn = [](const PanelController &, int64_t) {
+        frame_written_hook();
+        return clock_ns();
+    };
+    return hooks;
 }
 
 }  // namespace detail
@@ -219,10 +221,8 @@ void reset(const Config &config) {
     s.told_findings_cap = false;
     s.handles.clear();
     s.claims.clear();
-    s.reset_level = 1;
     s.dc_level = 0;
     s.serial_in.clear();
-    detail::power_on(s.ctl);
     std::vector<std::string>().swap(s.frames);
     s.frame_number = 0;
     s.frames_failed = false;
@@ -237,6 +237,7 @@ void reset(const Config &config) {
                          std::strerror(errno));
         }
     }
+    s.ctl = PanelController({config.timing, config.variants}, detail::controller_hooks());
 }
 
 const Config &config() {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -89,6 +91,8 @@ struct BoardProfile {
 const BoardProfile &board_profile(Board board);
 const std::vector<Board> &all_boards();
 
+struct Event;
+
 // Config{} is the tests' set-up (virtual clock); config_from_environment() starts from the
 // real clock, as a program run by a person should.
 struct Config {
@@ -103,6 +107,9 @@ struct Config {
     // Keep every call for events(). Tests do; a program run from the environment does not,
     // so that a clock left running stays small (the trace file still gets every call).
     bool keep_events = true;
+    // Called with every call as it is recorded, kept or not: a fuzzer follows the wire
+    // through it without a list that grows with each call.
+    std::function<void(const Event &)> on_event;
     unsigned variants = kNoVariant;   // Variant bits
 };
 
@@ -173,7 +180,12 @@ public:
     }
     void assign(const uint8_t *first, const uint8_t *last) {
         clear();
-        for (; first != last; ++first) push_back(*first);
+        if (last - first <= static_cast<std::ptrdiff_t>(kInline)) {
+            // Byte by byte: the usual one-byte transfer needs no library copy.
+            for (; first != last; ++first) inline_[count_++] = *first;
+        } else {
+            heap_.assign(first, last);
+        }
     }
     void assign(std::size_t count, uint8_t value) {
         clear();

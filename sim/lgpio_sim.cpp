@@ -1,6 +1,7 @@
 // The lgpio functions on an emulated Raspberry Pi header: handles, line claims and levels,
 // the SPI device wired to the panel's controller, and the I2C, serial, PWM and sleep calls
-// the board layer wraps. Each call is recorded as an Event.
+// the board layer wraps. Each call is recorded as an Event; the panel's controller gets the
+// SPI bytes with the data/command level, the reset line's level and the clock's time.
 #include "lgpio.h"
 #include "sim_internal.h"
 
@@ -19,11 +20,11 @@ namespace {
 Event make(Event::Kind kind, std::initializer_list<int> args) {
     Event e;
     e.kind = kind;
-    e.args = args;
+    for (int arg : args) e.args.push_back(arg);
     return e;
 }
 
-int finish(Event e, int result) {
+int finish(Event &&e, int result) {
     e.result = result;
     record(std::move(e));
     return result;
@@ -92,21 +93,31 @@ void drive(int gpio, int level) {
     if (gpio == epdsim::kDcLine) state().dc_level = level;
     // With no panel on the header the reset line reaches nothing.
     if (gpio == epdsim::kResetLine && !faulty(epdsim::kNoPanel)) {
-        epdsim::detail::reset_line_level(level);
+        state().ctl.reset_level(level, epdsim::detail::clock_ns());
     }
 }
 
-// Why `handle` may not use `gpio`, or LG_OKAY. A line held by another program or through
-// another handle is busy.
-int line_refusal(int handle, int gpio) {
-    if (!is_open(handle, HandleKind::Chip)) return LG_BAD_HANDLE;
+// A line as `handle` would use it: its chip, its claim (null when unclaimed) and why it may
+// not be used, or LG_OKAY. A line held by another program or through another handle is busy.
+struct LineUse {
+    const Handle *chip;
+    Claim *claim;
+    int refusal;
+};
+
+LineUse line_use(int handle, int gpio) {
+    const Handle *chip = handle_of(handle, HandleKind::Chip);
+    if (!chip) return {nullptr, nullptr, LG_BAD_HANDLE};
     // Offsets beyond the chip's lines: the emulator's choice of code.
-    if (!valid_line(gpio)) return LG_NOT_PERMITTED;
-    if (held_elsewhere(gpio)) return LG_GPIO_BUSY;
-    const Claim *c = claim_on_chip(handle, gpio);
-    if (c && c->handle != handle) return LG_GPIO_BUSY;
-    return LG_OKAY;
+    if (!valid_line(gpio)) return {chip, nullptr, LG_NOT_PERMITTED};
+    if (held_elsewhere(gpio)) return {chip, nullptr, LG_GPIO_BUSY};
+    auto it = state().claims.find({chip->chip.number, gpio});
+    Claim *c = it == state().claims.end() ? nullptr : &it->second;
+    if (c && c->handle != handle) return {chip, c, LG_GPIO_BUSY};
+    return {chip, c, LG_OKAY};
 }
+
+int line_refusal(int handle, int gpio) { return line_use(handle, gpio).refusal; }
 
 Claim &add_claim(int handle, int gpio, bool output, int flags, int level) {
     Claim &c = state().claims[line_key(handle, gpio)];
@@ -115,7 +126,7 @@ Claim &add_claim(int handle, int gpio, bool output, int flags, int level) {
     return c;
 }
 
-int claim(Event e, int handle, int flags, int gpio, bool output, int level) {
+int claim(Event &&e, int handle, int flags, int gpio, bool output, int level) {
     const int refusal = line_refusal(handle, gpio);
     if (refusal != LG_OKAY) return finish(std::move(e), refusal);
     // Claimed again through the same handle: the library keeps the old flags and level.
@@ -125,15 +136,15 @@ int claim(Event e, int handle, int flags, int gpio, bool output, int level) {
 
 // lgGpioWrite and lgTxPwm on a line not claimed as an output: the library claims it as one
 // (switching an input over); the checker says so, as a driver should claim its lines.
-Claim &output_claim(int handle, int gpio, const std::string &what) {
+Claim &output_claim(int handle, int gpio, const char *what) {
     Claim *c = claim_on_chip(handle, gpio);
     if (!c) {
-        epdsim::detail::note_finding(what + " line " + std::to_string(gpio) +
+        epdsim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
                                      ", which is not claimed");
         return add_claim(handle, gpio, true, 0, 0);
     }
     if (!c->output) {
-        epdsim::detail::note_finding(what + " line " + std::to_string(gpio) +
+        epdsim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
                                      ", which is claimed as an input");
         c->output = true;
     }
@@ -150,10 +161,10 @@ int spi_refusal(int handle, int count, bool buffers_given) {
 
 void spi_bytes_to_panel(const char *buf, int count) {
     if (faulty(epdsim::kNoPanel)) return;
-    const int dc = state().dc_level;
-    for (int i = 0; i < count; ++i) {
-        epdsim::detail::controller_byte(static_cast<uint8_t>(buf[i]), dc);
-    }
+    epdsim::PanelController &panel = state().ctl;
+    const bool data = state().dc_level != 0;
+    const int64_t now = epdsim::detail::clock_ns();
+    for (int i = 0; i < count; ++i) panel.byte(static_cast<uint8_t>(buf[i]), data, now);
 }
 
 std::string bytes_text(const epdsim::EventBytes &bytes) {
@@ -316,17 +327,19 @@ int lgGpioRead(int handle, int gpio) {
     if (faulty(epdsim::kBusyReadFails)) return finish(std::move(e), LG_BAD_READ);
     if (faulty(epdsim::kBusyStuckHigh)) return finish(std::move(e), 1);
     if (faulty(epdsim::kNoPanel)) return finish(std::move(e), pulled);
-    return finish(std::move(e), epdsim::detail::controller_busy() ? 1 : 0);
+    return finish(std::move(e), state().ctl.busy(epdsim::detail::clock_ns()) ? 1 : 0);
 }
 
 int lgGpioWrite(int handle, int gpio, int level) {
     ensure_configured();
     Event e = make(Event::Kind::Write, {handle, gpio, level});
-    const int refusal = line_refusal(handle, gpio);
-    if (refusal != LG_OKAY) return finish(std::move(e), refusal);
-    Claim &c = output_claim(handle, gpio, "write to");
+    // One look-up of the chip and the claim: this runs before every byte on the bus.
+    const LineUse line = line_use(handle, gpio);
+    if (line.refusal != LG_OKAY) return finish(std::move(e), line.refusal);
+    Claim &c = (line.claim && line.claim->output) ? *line.claim
+                                                  : output_claim(handle, gpio, "write to");
     c.level = level ? 1 : 0;
-    if (on_header(handle)) drive(gpio, level);
+    if (line.chip->chip.header) drive(gpio, level);
     return finish(std::move(e), LG_OKAY);
 }
 

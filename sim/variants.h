@@ -3,20 +3,21 @@
 // emulator's interface.
 #pragma once
 
-#include "sim_internal.h"
+#include "panel_controller.h"
 
 namespace epdsim {
-namespace detail {
-
-// Display update control 1 (0x21): its second byte, which holds the source select.
-void note_update_control(uint8_t second_byte);
 
 // Whether the reset pulse puts the registers back to their defaults.
-bool reset_clears_registers();
+bool reset_clears_registers(unsigned variants);
 
-// What the glass at (column, row) shows after a redraw that showed `before` there;
-// `partial` for a refresh that drives black and white only.
-Colour redrawn_pixel(Colour before, int column, int row, bool partial);
+// What one pixel of the glass shows after a refresh that showed `before` there, from its
+// bit in the black/white RAM (`white`) and in the red RAM: the reading pixel by pixel,
+// which redraw_glass follows eight pixels at a time.
+Colour redrawn_pixel(Colour before, bool white, bool red, unsigned variants, bool partial);
 
-}  // namespace detail
+// Redraws the glass from the controller's RAM; `partial` for a refresh that drives black
+// and white only.
+void redraw_glass(const PanelController &controller, Colour (&glass)[kPanelRows][kPanelColumns],
+                  bool partial);
+
 }  // namespace epdsim

@@ -41,52 +41,59 @@ const char *const kOpNames[] = {
     "EPD_WhiteScreen_White_Fast", "full frame", "full frame", "EPD_Dis_Part", "EPD_Dis_Part",
     "EPD_Dis_Part_myself", "EPD_Dis_Part_myself", "EPD_Shift_Row", "delay_xms"};
 
-// Follows the SPI stream across calls: the current command and the data bytes it got.
+// The harness's own bookkeeping runs for every recorded call: it is not the code under
+// test, its comparisons give the search nothing to follow, and instrumented it would cost
+// more than the driver's own work.
+#define NOT_FOR_THE_SEARCH __attribute__((no_sanitize("coverage", "address"), noinline))
+
+// Follows the SPI stream across calls: the current command and the first four data bytes
+// it got (all that the checked commands take).
 struct StreamCheck {
     int command = -1;
-    std::vector<uint8_t> data;
+    uint8_t data[4] = {};
+    size_t count = 0;
 
     [[noreturn]] void fail(const char *what) const
     {
         std::fprintf(stderr, "driver fuzz: %s (command 0x%02X, data", what, command);
-        for (uint8_t d : data) std::fprintf(stderr, " %02X", d);
+        for (size_t i = 0; i < count; i++) std::fprintf(stderr, " %02X", data[i]);
         std::fprintf(stderr, ")\n");
         std::abort();
     }
 
-    void check_complete() const
+    NOT_FOR_THE_SEARCH void check_complete() const
     {
         const auto word = [this](size_t i) { return (unsigned)data[i] | (unsigned)data[i + 1] << 8; };
         switch (command) {
         case kRamXWindow:
-            if (data.size() == 2 && (data[0] > 15 || data[1] > 15)) fail("X window outside bytes 0-15");
+            if (count == 2 && (data[0] > 15 || data[1] > 15)) fail("X window outside bytes 0-15");
             break;
         case kRamXCounter:
-            if (data.size() == 1 && data[0] > 15) fail("X counter outside bytes 0-15");
+            if (count == 1 && data[0] > 15) fail("X counter outside bytes 0-15");
             break;
         case kRamYWindow:
-            if (data.size() == 4 && (word(0) > 295 || word(2) > 295)) fail("Y window outside rows 0-295");
+            if (count == 4 && (word(0) > 295 || word(2) > 295)) fail("Y window outside rows 0-295");
             break;
         case kRamYCounter:
-            if (data.size() == 2 && word(0) > 295) fail("Y counter outside rows 0-295");
+            if (count == 2 && word(0) > 295) fail("Y counter outside rows 0-295");
             break;
         default:
             break;
         }
     }
 
-    void feed(const std::vector<epdsim::Event> &events)
+    NOT_FOR_THE_SEARCH void feed(const epdsim::Event &e)
     {
-        for (const epdsim::Event &e : events) {
-            if (e.kind != epdsim::Event::Kind::SpiWrite || e.dc < 0) continue;
-            for (uint8_t byte : e.bytes) {
-                if (e.dc == 0) {
-                    command = byte;
-                    data.clear();
-                } else if (data.size() < 4) {
-                    data.push_back(byte);
-                    check_complete();
-                }
+        if (e.kind != epdsim::Event::Kind::SpiWrite || e.dc < 0) return;
+        const uint8_t *bytes = e.bytes.data();
+        const size_t size = e.bytes.size();
+        for (size_t i = 0; i < size; i++) {
+            if (e.dc == 0) {
+                command = bytes[i];
+                count = 0;
+            } else if (count < 4) {
+                data[count++] = bytes[i];
+                check_complete();
             }
         }
     }
@@ -193,8 +200,8 @@ void check_shift_row(FuzzedDataProvider &in)
 
 }  // namespace
 
-// Every lgpio call the emulator records allocates, and ASan records a deep stack for each
-// allocation; a shallow one keeps reports useful at a fraction of the cost.
+// ASan records a stack for each allocation (each input's planes and window buffers, the
+// emulator's findings); a shallow one keeps reports useful at a fraction of the cost.
 extern "C" const char *__asan_default_options()
 {
     return "malloc_context_size=6";
@@ -240,6 +247,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
         const int lines[] = {RST_LINE, DC_LINE, BUSY_LINE};
         config.held_lines = {lines[in.ConsumeIntegralInRange<int>(0, 2)]};
     }
+    // The wire is followed call by call, with no list of calls kept.
+    StreamCheck stream;
+    config.keep_events = false;
+    config.on_event = [&stream](const epdsim::Event &e) NOT_FOR_THE_SEARCH { stream.feed(e); };
     epdsim::reset(config);
     Lgpio_cpuinfo_path = in.ConsumeBool() ? pi5_cpuinfo.c_str() : pi4_cpuinfo.c_str();
     EPD_GPIO_Init();
@@ -250,7 +261,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
                      config.chips.size(), (unsigned)busy_timeout_ms);
     }
 
-    StreamCheck stream;
     ControllerCheck controller;
     controller.after_call();  // what the line set-up itself caused
     // A whole-panel write costs thousands of recorded calls, and what it writes does not
@@ -333,10 +343,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
         case 16: check_shift_row(in); break;
         default: delay_xms(in.ConsumeIntegralInRange<int>(-5, 5)); break;
         }
-        stream.feed(epdsim::events());
-        epdsim::clear_events();
         controller.after_call();
     }
-    epdsim::reset(config);  // what this input built up is freed before the next
+    epdsim::reset(epdsim::Config{});  // what this input built up is freed before the next
     return 0;
 }
