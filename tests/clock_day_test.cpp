@@ -19,6 +19,7 @@
 #include "epd_sim.h"
 #include "support/clock_view.h"
 #include "support/panel_fixture.h"
+#include "support/program_frames.h"
 #include "support/scratch.h"
 
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void) __attribute__((weak));
@@ -163,7 +164,7 @@ std::string whole_view_differences(const char *text)
             pixels[size_t(y * 250 + x)] = epdsim::landscape(x, y);
         }
     }
-    return view_differences(pixels, clock_view(text));
+    return differences(pixels, clock_view(text));
 }
 
 void check_update(const char *text)

@@ -15,6 +15,7 @@
 #include "epd_sim.h"
 #include "support/clock_view.h"
 #include "support/panel_fixture.h"
+#include "support/program_frames.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
@@ -109,7 +110,7 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     for (size_t i = 0; i < files.size(); i++) {
         std::vector<epdsim::Colour> pixels;
         ASSERT_TRUE(epdsim::read_png(files[i], pixels)) << files[i];
-        ASSERT_EQ(view_differences(pixels, clock_view(times[i])), "") << "frame " << i << " " << times[i];
+        ASSERT_EQ(differences(pixels, clock_view(times[i])), "") << "frame " << i << " " << times[i];
     }
     EXPECT_TRUE(epdsim::asleep());
     const auto &events = epdsim::events();

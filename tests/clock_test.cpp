@@ -19,6 +19,7 @@
 #include "images.h"
 #include "support/clock_view.h"
 #include "support/process.h"
+#include "support/program_frames.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -97,7 +98,7 @@ void expect_frames_show(const ClockRun &run, const std::vector<std::string> &tim
     for (size_t i = 0; i < times.size(); i++) {
         std::vector<Colour> pixels;
         ASSERT_TRUE(epdsim::read_png(run.frames[i].string(), pixels)) << run.frames[i];
-        EXPECT_EQ(view_differences(pixels, clock_view(times[i])), "") << "frame " << i + 1 << " " << times[i];
+        EXPECT_EQ(differences(pixels, clock_view(times[i])), "") << "frame " << i + 1 << " " << times[i];
     }
 }
 
@@ -215,7 +216,7 @@ TEST(Clock, TheReadmesPicturesShowWhatTheClockShows)
         std::vector<Colour> pixels;
         ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR "/examples/clock/pictures/") + file, pixels))
             << file;
-        EXPECT_EQ(view_differences(pixels, clock_view(text)), "") << file;
+        EXPECT_EQ(differences(pixels, clock_view(text)), "") << file;
     }
 }
 

@@ -83,7 +83,8 @@ std::string differences(const Picture &shown, const Picture &expected)
 {
     static const char names[] = ".#r";
     if (shown.size() != expected.size()) {
-        return "sizes differ";
+        return "the picture has " + std::to_string(shown.size()) + " pixels, not " +
+               std::to_string(expected.size());
     }
     std::ostringstream out;
     int count = 0;
