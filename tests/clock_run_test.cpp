@@ -117,9 +117,6 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2].kind, epdsim::Event::Kind::SpiClose);
     EXPECT_EQ(events.back().kind, epdsim::Event::Kind::ChipClose);
-    if (!testing::Test::HasFailure()) {
-        fs::remove_all(frames);
-    }
 }
 
 }  // namespace

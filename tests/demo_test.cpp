@@ -146,7 +146,6 @@ TEST(Demo, PrintsEachLineAtOnceUnderAPipe)
     EXPECT_TRUE(stopped.timed_out);
     EXPECT_EQ(stopped.out, "2.13inch epaper demo\r\n" + chip_line() +
                                "Init gpio for lgpio\r\nout of counting\n");
-    fs::remove_all(dir);
 }
 
 }  // namespace
