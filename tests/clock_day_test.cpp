@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "board_lgpio.h"
 #include "clock_loop.h"
 #include "epd_commands.h"
 #include "epd_sim.h"
@@ -230,8 +229,7 @@ TEST(ClockDay, EveryFrameOfAWholeDayShowsItsTimeAndMemoryStaysFlat)
     const std::string tz_before = saved_tz ? saved_tz : "";
     setenv("TZ", "UTC", 1);
     tzset();
-    const std::string cpuinfo = pi4_cpuinfo_file();
-    Lgpio_cpuinfo_path = cpuinfo.c_str();
+    const Pi4Cpuinfo cpuinfo;
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +274,6 @@ TEST(ClockDay, EveryFrameOfAWholeDayShowsItsTimeAndMemoryStaysFlat)
         EXPECT_LE(hours, 24.1);
     }
 
-    Lgpio_cpuinfo_path = "/proc/cpuinfo";
     if (saved_tz) {
         setenv("TZ", tz_before.c_str(), 1);
     } else {

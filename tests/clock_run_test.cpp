@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "board_lgpio.h"
 #include "clock_loop.h"
 #include "epd_sim.h"
 #include "support/clock_view.h"
@@ -78,8 +77,7 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     config.frame_dir = frames.string();
     config.scale = 1;
     epdsim::reset(config);
-    const std::string cpuinfo = pi4_cpuinfo_file();
-    Lgpio_cpuinfo_path = cpuinfo.c_str();
+    const Pi4Cpuinfo cpuinfo;
 
     char *printed = nullptr;
     size_t printed_size = 0;
@@ -92,7 +90,6 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     std::fclose(out);
     const std::vector<std::string> times = lines_of(printed);
     std::free(printed);
-    Lgpio_cpuinfo_path = "/proc/cpuinfo";
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
