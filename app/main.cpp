@@ -1,16 +1,10 @@
 /* The demo: clear the panel, show the test picture, clear it again. */
 #include <getopt.h>
-#include <stdint.h>
 #include <stdio.h>
 
 #include "2in13_epd.h"
 #include "board_lgpio.h"
 #include "demo_picture.h"
-
-void delay_ms(uint32_t n)
-{
-    delay(n);
-}
 
 static const char kUsage[] =
     "usage: epd_demo [--help]\n"
@@ -62,12 +56,12 @@ int main(int argc, char **argv)
     EPD_HW_Init();
     EPD_WhiteScreen_White();
     EPD_DeepSleep();
-    delay_ms(3000);
+    delay(3000);
 
     puts("NewImage:BlackImage and RedImage\r");
     Demo_Show_Picture();
     EPD_DeepSleep();
-    delay_ms(3000);
+    delay(3000);
 
     EPD_HW_Init();
     EPD_WhiteScreen_White();

@@ -7,7 +7,7 @@
 # Layout under the prefix:
 #   lib/libepd2in13.a (and libepd_sim.a with the emulator backend)
 #   include/epd2in13/*.h
-#   bin/epd_demo, the examples and png2epd
+#   bin/epd_demo, the examples, img2epd and its png2epd link
 #   lib/cmake/epd2in13/, lib/pkgconfig/epd2in13.pc
 
 include(GNUInstallDirs)

@@ -10,7 +10,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
-command -v pkg-config >/dev/null || { echo "pkg-config is missing: apt-get install pkg-config" >&2; exit 1; }
 
 source_dir=$(pwd)
 build_dir=${EPD_BUILD_DIR:-build-package}
@@ -87,12 +86,10 @@ cmake -S examples/hello_c -B "$work/hello_c-cmake" -DCMAKE_PREFIX_PATH="$prefix"
 cmake --build "$work/hello_c-cmake" >/dev/null
 run_and_compare "hello_c (C-only CMake project)" "$work/hello_c-cmake/hello_c" hello_c
 
-if [ -d examples/hello_cxx ]; then
-  cmake -S examples/hello_cxx -B "$work/hello_cxx-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >/dev/null
-  cmake --build "$work/hello_cxx-cmake" >/dev/null
-  run_and_compare "hello_cxx (CMake)" "$work/hello_cxx-cmake/hello_cxx" hello_cxx
-fi
+cmake -S examples/hello_cxx -B "$work/hello_cxx-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >/dev/null
+cmake --build "$work/hello_cxx-cmake" >/dev/null
+run_and_compare "hello_cxx (CMake)" "$work/hello_cxx-cmake/hello_cxx" hello_cxx
 
 # shellcheck disable=SC2046
 if cc -c tests/package/include_path/generic_name.c -o "$work/generic_name.o" \

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <string>
 
-#include "board_lgpio.h"
 #include "clock_loop.h"
 #include "epd_commands.h"
 #include "epd_sim.h"
 #include "support/clock_view.h"
 #include "support/panel_fixture.h"
+#include "support/program_frames.h"
 #include "support/scratch.h"
 
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void) __attribute__((weak));
@@ -163,7 +163,7 @@ std::string whole_view_differences(const char *text)
             pixels[size_t(y * 250 + x)] = epdsim::landscape(x, y);
         }
     }
-    return view_differences(pixels, clock_view(text));
+    return differences(pixels, clock_view(text));
 }
 
 void check_update(const char *text)
@@ -229,8 +229,7 @@ TEST(ClockDay, EveryFrameOfAWholeDayShowsItsTimeAndMemoryStaysFlat)
     const std::string tz_before = saved_tz ? saved_tz : "";
     setenv("TZ", "UTC", 1);
     tzset();
-    const std::string cpuinfo = pi4_cpuinfo_file();
-    Lgpio_cpuinfo_path = cpuinfo.c_str();
+    const Pi4Cpuinfo cpuinfo;
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +274,6 @@ TEST(ClockDay, EveryFrameOfAWholeDayShowsItsTimeAndMemoryStaysFlat)
         EXPECT_LE(hours, 24.1);
     }
 
-    Lgpio_cpuinfo_path = "/proc/cpuinfo";
     if (saved_tz) {
         setenv("TZ", tz_before.c_str(), 1);
     } else {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "board_lgpio.h"
 #include "clock_loop.h"
 #include "epd_sim.h"
 #include "support/clock_view.h"
 #include "support/panel_fixture.h"
+#include "support/program_frames.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
@@ -77,8 +77,7 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     config.frame_dir = frames.string();
     config.scale = 1;
     epdsim::reset(config);
-    const std::string cpuinfo = pi4_cpuinfo_file();
-    Lgpio_cpuinfo_path = cpuinfo.c_str();
+    const Pi4Cpuinfo cpuinfo;
 
     char *printed = nullptr;
     size_t printed_size = 0;
@@ -91,7 +90,6 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     std::fclose(out);
     const std::vector<std::string> times = lines_of(printed);
     std::free(printed);
-    Lgpio_cpuinfo_path = "/proc/cpuinfo";
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
@@ -109,16 +107,13 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     for (size_t i = 0; i < files.size(); i++) {
         std::vector<epdsim::Colour> pixels;
         ASSERT_TRUE(epdsim::read_png(files[i], pixels)) << files[i];
-        ASSERT_EQ(view_differences(pixels, clock_view(times[i])), "") << "frame " << i << " " << times[i];
+        ASSERT_EQ(differences(pixels, clock_view(times[i])), "") << "frame " << i << " " << times[i];
     }
     EXPECT_TRUE(epdsim::asleep());
     const auto &events = epdsim::events();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2].kind, epdsim::Event::Kind::SpiClose);
     EXPECT_EQ(events.back().kind, epdsim::Event::Kind::ChipClose);
-    if (!testing::Test::HasFailure()) {
-        fs::remove_all(frames);
-    }
 }
 
 }  // namespace

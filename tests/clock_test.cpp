@@ -8,17 +8,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 
 #include "epd_sim.h"
 #include "images.h"
 #include "support/clock_view.h"
 #include "support/process.h"
+#include "support/program_frames.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -26,50 +23,13 @@ using Colour = epdsim::Colour;
 
 namespace {
 
-struct ClockRun {
-    ProcessResult process;
-    fs::path dir;
-    std::string trace;
-    std::vector<fs::path> frames;  // frame-NNNN.png in order
-    // Removes the run's folder once the last copy goes, unless the test failed.
-    std::shared_ptr<void> cleanup;
-};
-
-ClockRun run_clock(const std::string &name, const std::vector<std::string> &args,
-                   const std::vector<std::string> &env = {}, const ProcessWatch &watch = nullptr)
+ProgramRun run_clock(const std::string &name, const std::vector<std::string> &args,
+                     const std::vector<std::string> &env = {}, const ProcessWatch &watch = nullptr)
 {
-    ClockRun run;
-    // The process id keeps runs of two build trees on one machine apart.
-    std::string tag = name;
-    std::replace(tag.begin(), tag.end(), ' ', '-');
-    run.dir = fs::path(scratch_dir()) / ("clock-" + tag);
-    fs::remove_all(run.dir);
-    fs::create_directories(run.dir);
-    run.cleanup.reset(static_cast<void *>(nullptr), [dir = run.dir](void *) {
-        if (!testing::Test::HasFailure()) {
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
-        }
-    });
     std::vector<std::string> argv = {EPD_CLOCK_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    // `env` comes last, so a test can put the clock back to real time.
-    std::vector<std::string> environment = {"EPD_SIM_CLOCK=virtual",
-                                            "EPD_SIM_FRAMES=" + (run.dir / "frames").string(),
-                                            "EPD_SIM_SCALE=1",
-                                            "EPD_SIM_TRACE=" + (run.dir / "trace.txt").string()};
-    environment.insert(environment.end(), env.begin(), env.end());
-    run.process = run_process(argv, environment, run.dir.string(), 120, watch);
-    run.trace = read_file((run.dir / "trace.txt").string());
-    if (fs::exists(run.dir / "frames")) {
-        for (const auto &entry : fs::directory_iterator(run.dir / "frames")) {
-            if (entry.path().filename().string().rfind("frame-", 0) == 0) {
-                run.frames.push_back(entry.path());
-            }
-        }
-        std::sort(run.frames.begin(), run.frames.end());
-    }
-    return run;
+    // A test may put the clock back to real time through `env`.
+    return run_program("clock-" + name, argv, env, watch);
 }
 
 std::string finding_in(const std::string &trace)
@@ -91,13 +51,11 @@ std::vector<std::string> times_printed(const std::string &out)
 }
 
 // Each frame the run left shows the base picture with the time printed for it.
-void expect_frames_show(const ClockRun &run, const std::vector<std::string> &times)
+void expect_frames_show(const ProgramRun &run, const std::vector<std::string> &times)
 {
     ASSERT_EQ(run.frames.size(), times.size()) << "one refresh an update";
     for (size_t i = 0; i < times.size(); i++) {
-        std::vector<Colour> pixels;
-        ASSERT_TRUE(epdsim::read_png(run.frames[i].string(), pixels)) << run.frames[i];
-        EXPECT_EQ(view_differences(pixels, clock_view(times[i])), "") << "frame " << i + 1 << " " << times[i];
+        EXPECT_EQ(differences(run.frames[i], clock_view(times[i])), "") << "frame " << i + 1 << " " << times[i];
     }
 }
 
@@ -168,7 +126,7 @@ TEST(Clock, EveryFrameShowsARealTimeFromTheStartOn)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ClockRun run = run_clock(c.name, c.args);
+        ProgramRun run = run_clock(c.name, c.args);
         ASSERT_FALSE(run.process.timed_out);
         EXPECT_EQ(run.process.exit_status, 0) << run.process.out << run.process.err;
         EXPECT_EQ(times_printed(run.process.out), c.times);
@@ -187,7 +145,7 @@ TEST(Clock, ReadsTheLocalTimeWithoutAStart)
         return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     };
     const int before = seconds_now();
-    ClockRun run = run_clock("local", {"--updates", "2"});
+    ProgramRun run = run_clock("local", {"--updates", "2"});
     const int after = seconds_now();
     EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
     const auto times = times_printed(run.process.out);
@@ -215,13 +173,13 @@ TEST(Clock, TheReadmesPicturesShowWhatTheClockShows)
         std::vector<Colour> pixels;
         ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR "/examples/clock/pictures/") + file, pixels))
             << file;
-        EXPECT_EQ(view_differences(pixels, clock_view(text)), "") << file;
+        EXPECT_EQ(differences(pixels, clock_view(text)), "") << file;
     }
 }
 
 TEST(Clock, HelpGoesToStandardOutput)
 {
-    ClockRun run = run_clock("help", {"--help"});
+    ProgramRun run = run_clock("help", {"--help"});
     EXPECT_EQ(run.process.exit_status, 0);
     EXPECT_EQ(run.process.out.rfind("usage: epd_clock", 0), 0u) << run.process.out;
     EXPECT_NE(run.process.out.find("--full-every"), std::string::npos);
@@ -255,7 +213,7 @@ TEST(Clock, BadOptionsSayWhatIsWrongAndTouchNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
-        ClockRun run = run_clock("bad", c.args);
+        ProgramRun run = run_clock("bad", c.args);
         EXPECT_EQ(run.process.exit_status, 2);
         EXPECT_EQ(run.process.out, "");
         const auto err = lines_of(run.process.err);
@@ -269,7 +227,7 @@ TEST(Clock, BadOptionsSayWhatIsWrongAndTouchNothing)
 
 TEST(Clock, PanelFailureExitsOneAndReleasesTheHardware)
 {
-    ClockRun run = run_clock("busy-read", {"--start", "12:00:00"}, {"EPD_SIM_FAULT=busy-read"});
+    ProgramRun run = run_clock("busy-read", {"--start", "12:00:00"}, {"EPD_SIM_FAULT=busy-read"});
     ASSERT_FALSE(run.process.timed_out);
     EXPECT_EQ(run.process.exit_status, 1);
     EXPECT_NE(run.process.out.find("could not be read"), std::string::npos) << run.process.out;
@@ -295,7 +253,7 @@ TEST(Clock, SigtermDuringARefreshLetsItFinishThenSleepsThePanel)
     // middle of the busy wait however slowly the machine got there.
     double sent_at = -1;
     const fs::path trace = fs::path(scratch_dir()) / "clock-sigterm" / "trace.txt";
-    ClockRun run = run_clock("sigterm", {"--start", "08:00:00"},
+    ProgramRun run = run_clock("sigterm", {"--start", "08:00:00"},
                              {"EPD_SIM_CLOCK=real", "EPD_SIM_TIMING=lifelike"},
                              signal_when(SIGTERM, [trace](const ProcessResult &) {
                                  return read_file(trace.string()).find("# redraw 1:") != std::string::npos;
@@ -323,7 +281,7 @@ TEST(Clock, SigtermDuringARefreshLetsItFinishThenSleepsThePanel)
 TEST(Clock, SigintWhileWaitingEndsWithinASecond)
 {
     double sent_at = -1;
-    ClockRun run = run_clock("sigint", {}, {"EPD_SIM_CLOCK=real"},
+    ProgramRun run = run_clock("sigint", {}, {"EPD_SIM_CLOCK=real"},
                              signal_when(SIGINT, [](const ProcessResult &p) {
                                  return times_printed(p.out).size() >= 2;
                              }, &sent_at));

@@ -26,16 +26,15 @@ protected:
         epdsim::Config config;
         config.faults = faults;
         epdsim::reset(config);
-        cpuinfo_ = pi4_cpuinfo_file();
-        Lgpio_cpuinfo_path = cpuinfo_.c_str();
+        cpuinfo_.emplace();
         printed_ = std::make_unique<OutputCapture>(1);
     }
     void TearDown() override
     {
         printed_.reset();
-        Lgpio_cpuinfo_path = "/proc/cpuinfo";
+        cpuinfo_.reset();
     }
-    std::string cpuinfo_;
+    std::optional<Pi4Cpuinfo> cpuinfo_;
     std::unique_ptr<OutputCapture> printed_;  // the library's own lines, not looked at
 };
 

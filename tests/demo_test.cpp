@@ -9,6 +9,7 @@
 
 #include "epd_sim.h"
 #include "support/process.h"
+#include "support/program_frames.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -30,40 +31,17 @@ int lines_with(const std::string &text, const std::string &part)
     return count;
 }
 
-struct DemoRun {
-    ProcessResult process;
-    fs::path dir;
-    std::string trace;
-};
-
-DemoRun run_demo(const std::string &name, const std::string &faults = "",
-               const std::vector<std::string> &more_env = {})
+ProgramRun run_demo(const std::string &name, const std::string &faults = "",
+                    const std::vector<std::string> &more_env = {})
 {
-    DemoRun run;
-    // One folder per test process: builds may run their tests side by side.
-    run.dir = fs::path(scratch_dir()) / ("demo-" + name);
-    fs::remove_all(run.dir);
-    fs::create_directories(run.dir);
-    std::vector<std::string> env = {"EPD_SIM_FRAMES=" + (run.dir / "frames").string(),
-                                    "EPD_SIM_TRACE=" + (run.dir / "trace.txt").string(),
-                                    "EPD_SIM_FAULT=" + faults, "EPD_SIM_CLOCK=virtual"};
+    std::vector<std::string> env = {"EPD_SIM_FAULT=" + faults};
     env.insert(env.end(), more_env.begin(), more_env.end());
-    run.process = run_process({EPD_DEMO_PATH}, env, run.dir.string(), 180);
-    run.trace = read_file((run.dir / "trace.txt").string());
-    return run;
-}
-
-// Keeps what a failed run left for a person to look at.
-void remove_unless_failed(const DemoRun &run)
-{
-    if (!testing::Test::HasFailure()) {
-        fs::remove_all(run.dir);
-    }
+    return run_program("demo-" + name, {EPD_DEMO_PATH}, env);
 }
 
 TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
 {
-    DemoRun run = run_demo("working");
+    ProgramRun run = run_demo("working");
     ASSERT_FALSE(run.process.timed_out);
     EXPECT_EQ(run.process.out, "2.13inch epaper demo\r\n" + chip_line() +
                                    "Init gpio for lgpio\r\n"
@@ -81,32 +59,17 @@ TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
     }
 
     // A white clear, the test picture, a white clear.
-    std::vector<fs::path> frames;
-    for (const auto &entry : fs::directory_iterator(run.dir / "frames")) {
-        if (entry.path().filename().string().rfind("frame-", 0) == 0) {
-            frames.push_back(entry.path());
-        }
+    ASSERT_EQ(run.frames.size(), 3u);
+    const Picture white(size_t(250 * 122), epdsim::Colour::White);
+    for (size_t frame : {0, 2}) {
+        EXPECT_EQ(differences(run.frames[frame], white), "") << "frame " << frame + 1;
     }
-    std::sort(frames.begin(), frames.end());
-    ASSERT_EQ(frames.size(), 3u);
-    std::vector<epdsim::Colour> pixels;
-    for (const auto &frame : {frames[0], frames[2]}) {
-        ASSERT_TRUE(epdsim::read_png(frame.string(), pixels)) << frame;
-        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), epdsim::Colour::White), 250 * 122) << frame;
-    }
-    EXPECT_TRUE(fs::exists(run.dir / "frames" / "latest.png"));
+    EXPECT_TRUE(fs::exists(fs::path(run.dir) / "frames" / "latest.png"));
 
     // The picture, pixel for pixel against the golden one (scripts/update-golden.sh).
     std::vector<epdsim::Colour> golden;
     ASSERT_TRUE(epdsim::read_png(EPD_SOURCE_DIR "/tests/golden/demo-picture.png", golden));
-    ASSERT_TRUE(epdsim::read_png(frames[1].string(), pixels));
-    ASSERT_EQ(pixels.size(), golden.size());
-    int differing = 0;
-    for (size_t i = 0; i < pixels.size(); i++) {
-        differing += pixels[i] != golden[i];
-    }
-    EXPECT_EQ(differing, 0) << "pixels that differ from the golden picture; see " << frames[1];
-    remove_unless_failed(run);
+    EXPECT_EQ(differences(run.frames[1], golden), "") << "see " << run.dir << "/frames";
 }
 
 // The whole program on every labelled board the emulator answers as: the header's chip is
@@ -119,7 +82,7 @@ TEST(Demo, RunsOnEveryBoard)
             continue;  // without labels the host's own cpuinfo decides
         }
         SCOPED_TRACE(profile.name);
-        DemoRun run = run_demo(std::string("board-") + profile.name, "",
+        ProgramRun run = run_demo(std::string("board-") + profile.name, "",
                                {std::string("EPD_SIM_BOARD=") + profile.name});
         bool rp1 = false;
         for (const epdsim::Chip &chip : profile.chips) {
@@ -146,7 +109,7 @@ class DemoFault : public testing::TestWithParam<FaultCase> {};
 TEST_P(DemoFault, EndsReleasesTheHardwareAndExitsOne)
 {
     const FaultCase &c = GetParam();
-    DemoRun run = run_demo(c.name, c.fault, c.env);
+    ProgramRun run = run_demo(c.name, c.fault, c.env);
     ASSERT_FALSE(run.process.timed_out) << "must end in bounded time";
     const auto out = lines_of(run.process.out);
     ASSERT_FALSE(out.empty());
@@ -159,7 +122,6 @@ TEST_P(DemoFault, EndsReleasesTheHardwareAndExitsOne)
         EXPECT_EQ(run.trace.find("lgSpiWrite("), std::string::npos) << "garbage on the bus";
         EXPECT_EQ(run.trace.find("lgGpioWrite("), std::string::npos);
     }
-    remove_unless_failed(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,7 +146,6 @@ TEST(Demo, PrintsEachLineAtOnceUnderAPipe)
     EXPECT_TRUE(stopped.timed_out);
     EXPECT_EQ(stopped.out, "2.13inch epaper demo\r\n" + chip_line() +
                                "Init gpio for lgpio\r\nout of counting\n");
-    fs::remove_all(dir);
 }
 
 }  // namespace

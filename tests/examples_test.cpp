@@ -4,12 +4,11 @@
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "epd_sim.h"
 #include "support/process.h"
-#include "support/scratch.h"
+#include "support/program_frames.h"
 
 namespace fs = std::filesystem;
 
@@ -24,44 +23,36 @@ const Example kExamples[] = {{"hello_c", HELLO_C_PATH}, {"hello_cxx", HELLO_CXX_
 
 class ExampleProgram : public testing::TestWithParam<Example> {
 protected:
-    ProcessResult run(const std::string &faults)
+    ProgramRun run(const std::string &faults)
     {
-        dir_ = fs::path(scratch_dir());
-        return run_process({GetParam().path},
-                           {"EPD_SIM_FRAMES=" + (dir_ / "frames").string(), "EPD_SIM_FAULT=" + faults},
-                           dir_.string(), 60);
+        return run_program(GetParam().name, {GetParam().path}, {"EPD_SIM_FAULT=" + faults});
     }
-    fs::path dir_;
 };
 
 TEST_P(ExampleProgram, ShowsItsGoldenPictureWithOneRefreshAndExitsZero)
 {
-    const ProcessResult result = run("");
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    // The library's own lines (which chip depends on the board the tests run on), no more.
-    EXPECT_EQ(lines_of(result.out).size(), 2u) << result.out;
-    EXPECT_NE(result.out.find("\nInit gpio for lgpio\r\n"), std::string::npos) << result.out;
-    const fs::path frames = dir_ / "frames";
-    EXPECT_TRUE(fs::exists(frames / "frame-0001.png"));
-    EXPECT_FALSE(fs::exists(frames / "frame-0002.png")) << "refreshed more than once";
+    const ProgramRun run = this->run("");
+    ASSERT_EQ(run.process.exit_status, 0) << run.process.err;
+    // The library's own lines (the emulator answers as a Pi 4), no more.
+    EXPECT_EQ(lines_of(run.process.out).size(), 2u) << run.process.out;
+    EXPECT_NE(run.process.out.find("\nInit gpio for lgpio\r\n"), std::string::npos) << run.process.out;
+    ASSERT_EQ(run.frames.size(), 1u) << "refreshed once";
+    EXPECT_TRUE(fs::exists(fs::path(run.dir) / "frames" / "latest.png"));
 
-    std::vector<epdsim::Colour> shown, golden;
-    ASSERT_TRUE(epdsim::read_png((frames / "latest.png").string(), shown));
+    Picture golden;
     ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR "/tests/golden/") + GetParam().name + ".png",
                                  golden));
-    ASSERT_EQ(shown.size(), golden.size());
-    int differing = 0;
-    for (size_t i = 0; i < shown.size(); i++) differing += shown[i] != golden[i];
-    EXPECT_EQ(differing, 0) << "pixels differ from tests/golden/" << GetParam().name
-                            << ".png (scripts/update-golden.sh rewrites it)";
+    EXPECT_EQ(differences(run.frames[0], golden), "")
+        << "against tests/golden/" << GetParam().name << ".png (scripts/update-golden.sh rewrites it)";
 }
 
 TEST_P(ExampleProgram, SaysWhatFailedAndExitsOneWithoutALink)
 {
-    const ProcessResult result = run("spi-open");
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_NE(result.err.find("hello: "), std::string::npos) << result.err;
-    EXPECT_FALSE(fs::exists(dir_ / "frames" / "latest.png"));
+    const ProgramRun run = this->run("spi-open");
+    EXPECT_EQ(run.process.exit_status, 1);
+    EXPECT_NE(run.process.err.find("hello: "), std::string::npos) << run.process.err;
+    EXPECT_TRUE(run.frames.empty());
+    EXPECT_FALSE(fs::exists(fs::path(run.dir) / "frames" / "latest.png"));
 }
 
 // The README shows the very files that are built and checked, whole.

@@ -100,11 +100,7 @@ void expect_refused(const std::string &path, const std::string &says,
 TEST(ProgramConventions, UnusableFilesGetOneClearLine)
 {
     const fs::path dir = fresh_dir("unusable");
-    std::vector<uint8_t> jpeg;
-    {
-        std::ifstream in(kFixtures + "photos/rocket.jpg", std::ios::binary);
-        jpeg.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::vector<uint8_t> jpeg = read_bytes(kFixtures + "photos/rocket.jpg");
     std::ofstream(dir / "cut.jpg", std::ios::binary)
         .write(reinterpret_cast<const char *>(jpeg.data()), std::streamsize(jpeg.size() / 2));
     expect_refused(dir.string(), "is a directory");
@@ -134,12 +130,6 @@ TEST(ProgramConventions, UnreadableFileGetsOneClearLine)
     expect_refused(locked.string(), "Permission denied", as_user);
 }
 
-std::vector<uint8_t> bytes_of(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string shell_quote(const std::string &s) { return "'" + s + "'"; }
 
 TEST(ProgramInput, StandardInputGivesWhatTheFileGives)
@@ -154,8 +144,8 @@ TEST(ProgramInput, StandardInputGivesWhatTheFileGives)
             {"/bin/sh", "-c", shell_quote(IMG2EPD_PATH) + " --planes " + shell_quote((dir / "s-bw").string()) +
                                   " " + shell_quote((dir / "s-red").string()) + " - < " + shell_quote(file)});
         ASSERT_EQ(r.exit_status, 0) << r.err;
-        EXPECT_EQ(bytes_of(dir / "s-bw"), bytes_of(dir / "f-bw"));
-        EXPECT_EQ(bytes_of(dir / "s-red"), bytes_of(dir / "f-red"));
+        EXPECT_EQ(read_bytes(dir / "s-bw"), read_bytes(dir / "f-bw"));
+        EXPECT_EQ(read_bytes(dir / "s-red"), read_bytes(dir / "f-red"));
     }
     const ProcessResult empty = run_process({"/bin/sh", "-c", shell_quote(IMG2EPD_PATH) + " - < /dev/null"});
     EXPECT_EQ(empty.exit_status, 1);
@@ -176,14 +166,14 @@ TEST(ProgramOutput, AFailedRunLeavesNoPartialFiles)
     EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
     EXPECT_NE(r.err.find("missing/red.bin"), std::string::npos) << r.err;
     EXPECT_EQ(files_in(dir), (std::vector<std::string>{"bw.bin"}));
-    EXPECT_EQ(bytes_of(bw), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(read_bytes(bw), (std::vector<uint8_t>{'o', 'l', 'd'}));
 
     const ProcessResult ok = run_process({IMG2EPD_PATH, "--planes", bw.string(), (dir / "red.bin").string(),
                                           "--preview", (dir / "preview.png").string(),
                                           kFixtures + "three_colours.png"});
     ASSERT_EQ(ok.exit_status, 0) << ok.err;
     EXPECT_EQ(files_in(dir), (std::vector<std::string>{"bw.bin", "preview.png", "red.bin"}));
-    EXPECT_EQ(bytes_of(bw).size(), 4000u);
+    EXPECT_EQ(read_bytes(bw).size(), 4000u);
 }
 
 // show_picture PHOTO shows what the converter makes of it, with the same options.
@@ -199,7 +189,7 @@ TEST(ShowPictureFile, ShowsThePhotoAsTheConverterConvertsIt)
     ASSERT_EQ(r.exit_status, 0) << r.err;
     std::vector<epdsim::Colour> shown;
     ASSERT_TRUE(epdsim::read_png((dir / "frames" / "latest.png").string(), shown));
-    const std::vector<uint8_t> bw = bytes_of(dir / "bw"), red = bytes_of(dir / "red");
+    const std::vector<uint8_t> bw = read_bytes(dir / "bw"), red = read_bytes(dir / "red");
     ASSERT_EQ(bw.size(), 4000u);
     const epdimage::Picture want = epdimage::unpack(bw.data(), red.data());
     int wrong = 0, red_pixels = 0, black_pixels = 0;

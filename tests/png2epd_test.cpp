@@ -27,12 +27,6 @@ namespace {
 
 const std::string kFixtures = std::string(EPD_SOURCE_DIR) + "/tests/fixtures/";
 
-std::vector<uint8_t> read_bytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 void write_bytes(const std::string &path, const std::vector<uint8_t> &bytes)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
@@ -310,8 +304,7 @@ TEST(Png2EpdProgram, WritesNamedArraysAsSource)
     const ProcessResult r = png2epd_run({"--names", "gImage_cat,gImage_cat_red", "-o", out,
                                          kFixtures + "three_colours_palette.png"});
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    std::ifstream in(out);
-    const std::string source((std::istreambuf_iterator<char>(in)), {});
+    const std::string source = read_file(out);
     const std::vector<uint8_t> bw = array_in(source, "gImage_cat");
     const std::vector<uint8_t> red = array_in(source, "gImage_cat_red");
     const Planes want = planes_of(fixture_pixel);

@@ -6,13 +6,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <cmath>
 #include <vector>
 
 #include "epd_commands.h"
 #include "epd_sim.h"
+#include "support/process.h"
 #include "support/sim_stream.h"
 #include "support/scratch.h"
 
@@ -352,9 +352,7 @@ TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
     EXPECT_EQ(got, expected);
 
     epdsim::reset();  // closes the trace
-    std::ifstream in(trace);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> lines = lines_of(read_file(trace));
     // The controller's reading of a command byte comes before the call that carried it.
     std::vector<std::string> want = expected;
     want.insert(want.begin() + 8, "# command: software reset (0x12)");
@@ -376,10 +374,7 @@ TEST_F(SimLgpio, WithoutKeptEventsTheCheckerAndTraceStillWork) {
     EXPECT_TRUE(epdsim::events().empty());
     EXPECT_EQ(epdsim::findings(), std::vector<std::string>{"unknown command 0x99"});
     epdsim::reset();  // closes the trace
-    std::ifstream in(trace);
-    int lines = 0;
-    for (std::string line; std::getline(in, line);) ++lines;
-    EXPECT_GT(lines, 6000) << "every write of the data/command line and every byte";
+    EXPECT_GT(lines_of(read_file(trace)).size(), 6000u) << "every write of the data/command line and every byte";
 }
 
 TEST_F(SimLgpio, ErrorTexts) {

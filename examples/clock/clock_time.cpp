@@ -20,9 +20,7 @@ double board_local_now(void)
     return now + double(local.tm_gmtoff);
 }
 
-void board_sleep_ms(uint32_t ms) { delay(ms); }
-
-const ClockTimeSource kBoardTime = {board_local_now, board_sleep_ms};
+const ClockTimeSource kBoardTime = {board_local_now, delay};
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "clock_view.h"
 
-#include <sstream>
-
 #include "images.h"
 
 using epdsim::Colour;
@@ -47,24 +45,4 @@ std::vector<Colour> clock_view(const std::string &text)
         }
     }
     return view;
-}
-
-std::string view_differences(const std::vector<Colour> &shown, const std::vector<Colour> &expected)
-{
-    static const char names[] = ".#r";
-    if (shown.size() != expected.size()) {
-        return "the picture has " + std::to_string(shown.size()) + " pixels";
-    }
-    std::ostringstream out;
-    int count = 0;
-    for (size_t i = 0; i < expected.size(); i++) {
-        if (shown[i] != expected[i] && count++ < 5) {
-            out << "(" << i % 250 << ", " << i / 250 << ") shows '" << names[int(shown[i])]
-                << "', expected '" << names[int(expected[i])] << "'; ";
-        }
-    }
-    if (count > 0) {
-        out << count << " pixels differ";
-    }
-    return out.str();
 }

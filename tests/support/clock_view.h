@@ -17,10 +17,6 @@ std::vector<epdsim::Colour> clock_base_view();
 // The base picture with `text` ("hh:mm:ss" or "hh:mm") in the cells.
 std::vector<epdsim::Colour> clock_view(const std::string &text);
 
-// Up to five differing pixels, or "" when `shown` is `expected`.
-std::string view_differences(const std::vector<epdsim::Colour> &shown,
-                             const std::vector<epdsim::Colour> &expected);
-
 // A 0 bit at (column x, bit y) of a picture stored column by column, `row_bytes` a column.
 bool picture_ink(const uint8_t *picture, int row_bytes, int x, int y);
 const uint8_t *clock_cell_bitmap(char c);

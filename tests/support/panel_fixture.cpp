@@ -6,20 +6,19 @@
 #include "board_lgpio.h"
 #include "scratch.h"
 
-std::string pi4_cpuinfo_file()
+Pi4Cpuinfo::Pi4Cpuinfo() : path_(scratch_dir() + "pi4-cpuinfo")
 {
-    const std::string path = scratch_dir() + "pi4-cpuinfo";
-    std::ofstream(path) << epdsim::board_profile(epdsim::Board::Pi4).cpuinfo;
-    return path;
+    std::ofstream(path_) << epdsim::board_profile(epdsim::Board::Pi4).cpuinfo;
+    Lgpio_cpuinfo_path = path_.c_str();
 }
+
+Pi4Cpuinfo::~Pi4Cpuinfo() { Lgpio_cpuinfo_path = "/proc/cpuinfo"; }
 
 void PanelTest::start(const epdsim::Config &config)
 {
     epdsim::reset(config);
-    // Read only when no chip names the board (a failed open): then it is a Pi 4's, whatever
-    // machine runs the tests.
-    cpuinfo_path_ = pi4_cpuinfo_file();
-    Lgpio_cpuinfo_path = cpuinfo_path_.c_str();
+    // A Pi 4's, whatever machine runs the tests.
+    cpuinfo_.emplace();
     OutputCapture printed(1);
     EPD_GPIO_Init();
     init_output = printed.take();
@@ -28,5 +27,5 @@ void PanelTest::start(const epdsim::Config &config)
 
 void PanelTest::TearDown()
 {
-    Lgpio_cpuinfo_path = "/proc/cpuinfo";
+    cpuinfo_.reset();
 }

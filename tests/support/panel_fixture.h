@@ -4,9 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "epd_sim.h"
+
+// Points the board layer's fallback (Lgpio_export reads cpuinfo when no chip names the
+// board, as after a failed open) at a Pi 4's, written into the running test's scratch
+// folder, for as long as it lives; then back at /proc/cpuinfo, however the test ended.
+class Pi4Cpuinfo {
+public:
+    Pi4Cpuinfo();
+    ~Pi4Cpuinfo();
+    Pi4Cpuinfo(const Pi4Cpuinfo &) = delete;
+    Pi4Cpuinfo &operator=(const Pi4Cpuinfo &) = delete;
+
+private:
+    std::string path_;
+};
 
 class PanelTest : public testing::Test {
 protected:
@@ -19,10 +34,6 @@ protected:
     std::string init_output;
 
 private:
-    std::string cpuinfo_path_;
+    std::optional<Pi4Cpuinfo> cpuinfo_;
 };
-
-// Writes a Pi 4's /proc/cpuinfo into the running test's scratch folder and returns its path,
-// for Lgpio_export's fallback when no chip names the board (a failed open).
-std::string pi4_cpuinfo_file();
 

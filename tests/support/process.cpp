@@ -100,6 +100,12 @@ std::string read_file(const std::string &path)
     return text.str();
 }
 
+std::vector<uint8_t> read_bytes(const std::string &path)
+{
+    const std::string text = read_file(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> lines;

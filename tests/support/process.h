@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct ProcessResult {
 
 // The whole of a file, or "" when it cannot be read.
 std::string read_file(const std::string &path);
+// The same as bytes, for binary files.
+std::vector<uint8_t> read_bytes(const std::string &path);
 
 // The lines of a text, without their line feeds.
 std::vector<std::string> lines_of(const std::string &text);

@@ -19,7 +19,7 @@ constexpr int kHeight = epdsim::kPanelColumns;
 }  // namespace
 
 ProgramRun run_program(const std::string &tag, const std::vector<std::string> &argv,
-                       const std::vector<std::string> &env)
+                       const std::vector<std::string> &env, const ProcessWatch &watch)
 {
     ProgramRun run;
     std::string name = tag;
@@ -28,13 +28,14 @@ ProgramRun run_program(const std::string &tag, const std::vector<std::string> &a
     }
     // Under the test's own scratch folder, removed when the test passed.
     const fs::path dir = fs::path(scratch_dir()) / name;
+    fs::remove_all(dir);  // a tag run twice in one test reads only its own run
     fs::create_directories(dir);
     run.dir = dir.string();
     std::vector<std::string> all_env = {"EPD_SIM_FRAMES=" + (dir / "frames").string(),
                                         "EPD_SIM_SCALE=1", "EPD_SIM_CLOCK=virtual",
                                         "EPD_SIM_TRACE=" + (dir / "trace.txt").string()};
     all_env.insert(all_env.end(), env.begin(), env.end());
-    run.process = run_process(argv, all_env, run.dir, 120);
+    run.process = run_process(argv, all_env, run.dir, 120, watch);
     run.trace = read_file((dir / "trace.txt").string());
     run.frames = read_frames((dir / "frames").string());
     return run;
@@ -83,7 +84,8 @@ std::string differences(const Picture &shown, const Picture &expected)
 {
     static const char names[] = ".#r";
     if (shown.size() != expected.size()) {
-        return "sizes differ";
+        return "the picture has " + std::to_string(shown.size()) + " pixels, not " +
+               std::to_string(expected.size());
     }
     std::ostringstream out;
     int count = 0;

@@ -19,9 +19,11 @@ struct ProgramRun {
     std::string dir;                // the run's folder, the program's working directory
 };
 
-// Runs `argv` at scale 1 with `env` added; `tag` names the run's folder.
+// Runs `argv` at scale 1 on the virtual clock with `env` added (last, so it may override
+// those), in a fresh folder that `tag` names; `watch` as for run_process.
 ProgramRun run_program(const std::string &tag, const std::vector<std::string> &argv,
-                       const std::vector<std::string> &env = {});
+                       const std::vector<std::string> &env = {},
+                       const ProcessWatch &watch = nullptr);
 
 // The frame-NNNN.png pictures of a folder, in order.
 std::vector<Picture> read_frames(const std::string &folder);
