@@ -119,15 +119,29 @@ static inline bool gui_box_inside(const GuiMap *m, uint32_t x0, uint32_t x1, uin
            gui_axis_inside(v0, v1, m->row_origin, m->row_step, m->rows);
 }
 
+/* The plane column and row of canvas coordinates u and v (x and y, or y and x when the
+ * axes swap) inside a box that gui_box_inside accepted. */
+static inline uint32_t gui_column_inside(const GuiMap *m, uint32_t u)
+{
+    return m->col_step > 0 ? m->col_origin + u : m->col_origin - u;
+}
+
+static inline uint32_t gui_row_inside(const GuiMap *m, uint32_t v)
+{
+    return m->row_step > 0 ? m->row_origin + v : m->row_origin - v;
+}
+
 /* gui_plot for a pixel of a box that gui_box_inside accepted. */
 static inline void gui_plot_inside(const GuiMap *m, uint16_t x, uint16_t y, uint16_t color)
 {
-    const uint32_t u = m->swap ? y : x;
-    const uint32_t v = m->swap ? x : y;
-    const uint32_t column = m->col_step > 0 ? m->col_origin + u : m->col_origin - u;
-    const uint32_t row = m->row_step > 0 ? m->row_origin + v : m->row_origin - v;
+    const uint32_t column = gui_column_inside(m, m->swap ? y : x);
+    const uint32_t row = gui_row_inside(m, m->swap ? x : y);
     gui_paint_byte(column / 8 + row * m->pitch, (uint8_t)(0x80 >> (column % 8)), color);
 }
+
+/* Plane columns first..last (first <= last) of one plane row, all on the plane. */
+void gui_fill_plane_row(const GuiMap *m, uint32_t row, uint32_t first, uint32_t last,
+                        uint16_t color);
 
 /* An inclusive run of coordinates. */
 typedef struct {

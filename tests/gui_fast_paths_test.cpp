@@ -270,10 +270,10 @@ TEST(GuiFastPaths, GlyphsClipLikePixelsAtEveryEdge)
     }
 }
 
-// Thin sloping lines and circle outlines reaching each edge of the canvas and the plane,
+// Thin sloping lines and circles, outlined and filled, reaching each edge of the canvas and the plane,
 // one pixel either side: where a walk's pixels stop needing a check of their own. The
 // canvases include one whose size exceeds the plane along one axis and not the other.
-TEST(GuiFastPaths, ThinLinesAndCircleOutlinesClipLikePixelsAtEveryEdge)
+TEST(GuiFastPaths, ThinLinesAndCirclesClipLikePixelsAtEveryEdge)
 {
     const Geometry geometries[] = {
         {"panel", 122, 250, 0, -1},
@@ -312,12 +312,13 @@ TEST(GuiFastPaths, ThinLinesAndCircleOutlinesClipLikePixelsAtEveryEdge)
                     for (int r : {1, 2, 19, 20, 21}) {
                         const int xc = x < w / 2 ? x + r : x - r, yc = y < h / 2 ? y + r : y - r;
                         if (xc < 0 || yc < 0 || xc > w || yc > h) continue;
+                        const uint32_t fill = (n + r) % 2 ? FILL_SOLID : FILL_NONE;
                         testing::internal::CaptureStdout();
-                        Gui_Draw_Circle((uint16_t)xc, (uint16_t)yc, (uint16_t)r, c, FILL_NONE, 1);
+                        Gui_Draw_Circle((uint16_t)xc, (uint16_t)yc, (uint16_t)r, c, fill, 1);
                         testing::internal::GetCapturedStdout();
-                        ref.circle((uint16_t)xc, (uint16_t)yc, (uint16_t)r, c, FILL_NONE, 1);
+                        ref.circle((uint16_t)xc, (uint16_t)yc, (uint16_t)r, c, fill, 1);
                         ASSERT_TRUE(SameAsReference(ref))
-                            << "circle at (" << xc << ", " << yc << ") radius " << r;
+                            << "circle at (" << xc << ", " << yc << ") radius " << r << " fill " << fill;
                     }
                 }
             }
