@@ -160,6 +160,14 @@ bool plane_run_inside(uint32_t first, uint32_t last, uint16_t origin, int step, 
 
 }  // namespace
 
+void gui_fill_plane_row(const GuiMap *m, uint32_t row, uint32_t first, uint32_t last,
+                        uint16_t color)
+{
+    if (!paint_row_word(m->pitch, first, last, row, color)) {
+        fill_plane_rect(m->pitch, first, last, row, row, color);
+    }
+}
+
 void gui_fill_span(const GuiMap *map, uint16_t x, uint64_t x_count, uint16_t y, uint64_t y_count,
                    uint16_t color)
 {

@@ -197,19 +197,21 @@ uint32_t glyph_row(const uint8_t *rows, uint32_t row_bytes, uint32_t r)
     return v;
 }
 
-// Up to eight glyph rows from `p` on, `stride` bytes apart, as an 8 x 8 block (first row
+// Up to eight glyph rows from `p` on, `Stride` bytes apart, as an 8 x 8 block (first row
 // in the top byte), reflected so that byte j from the top is bit column j over those rows.
-uint64_t column_block(const uint8_t *p, int32_t stride, uint32_t count)
+// The stride is a constant so that each row's byte is read at a fixed offset.
+template <int32_t Stride>
+uint64_t column_block(const uint8_t *p, uint32_t count)
 {
     uint64_t block = 0;
     if (count == 8) {
-        block = (uint64_t)p[0] << 56 | (uint64_t)p[stride] << 48 | (uint64_t)p[2 * stride] << 40 |
-                (uint64_t)p[3 * stride] << 32 | (uint64_t)p[4 * stride] << 24 |
-                (uint64_t)p[5 * stride] << 16 | (uint64_t)p[6 * stride] << 8 |
-                (uint64_t)p[7 * stride];
+        block = (uint64_t)p[0] << 56 | (uint64_t)p[Stride] << 48 | (uint64_t)p[2 * Stride] << 40 |
+                (uint64_t)p[3 * Stride] << 32 | (uint64_t)p[4 * Stride] << 24 |
+                (uint64_t)p[5 * Stride] << 16 | (uint64_t)p[6 * Stride] << 8 |
+                (uint64_t)p[7 * Stride];
     } else {
         for (uint32_t i = 0; i < count; i++) {
-            block |= (uint64_t)p[(int32_t)i * stride] << (56 - 8 * i);
+            block |= (uint64_t)p[(int32_t)i * Stride] << (56 - 8 * i);
         }
     }
     return block == 0 ? 0 : transpose8(block);
@@ -225,19 +227,19 @@ inline void swap_bytes(uint64_t &x, uint64_t &y, uint32_t shift, uint64_t mask)
 
 // The glyph's columns as lines (the rotation turns them along plane rows): each 8 x 8 block
 // reflected, then the blocks' bytes of one column gathered by a 4 x 4 byte transpose in
-// each half of the words. Read from the bottom row up when `bottom_up`, so that a line's
-// first cell is the glyph's bottom row. `lines` has room for a block past the width.
-void column_lines(const uint8_t *rows, uint32_t width, uint32_t height, bool bottom_up,
-                  uint32_t lines[kBlitCells + 8])
+// each half of the words. Read from the bottom row up when `BottomUp`, so that a line's
+// first cell is the glyph's bottom row. `lines` has room for a block past the width. The
+// row length is a constant, one version for each.
+template <uint32_t RowBytes, bool BottomUp>
+void column_lines(const uint8_t *rows, uint32_t height, uint32_t lines[kBlitCells + 8])
 {
-    const uint32_t row_bytes = width / 8 + (width % 8 != 0 ? 1 : 0);
-    const int32_t stride = bottom_up ? -(int32_t)row_bytes : (int32_t)row_bytes;
-    const uint8_t *first = bottom_up ? rows + (height - 1) * row_bytes : rows;
-    for (uint32_t b = 0; b < row_bytes; b++) {
+    constexpr int32_t stride = BottomUp ? -(int32_t)RowBytes : (int32_t)RowBytes;
+    const uint8_t *first = BottomUp ? rows + (height - 1) * RowBytes : rows;
+    for (uint32_t b = 0; b < RowBytes; b++) {
         uint64_t block[kBlitCells / 8] = {0, 0, 0, 0};
         for (uint32_t n = 0; 8 * n < height; n++) {
             const uint32_t count = height - 8 * n < 8 ? height - 8 * n : 8;
-            block[n] = column_block(first + (int32_t)(8 * n) * stride + b, stride, count);
+            block[n] = column_block<stride>(first + (int32_t)(8 * n) * stride + b, count);
         }
         // Byte j of block n becomes byte n of column j's word (columns 0-3 in the top
         // halves, 4-7 in the bottom ones).
@@ -250,6 +252,18 @@ void column_lines(const uint8_t *rows, uint32_t width, uint32_t height, bool bot
             out[j] = (uint32_t)(block[j] >> 32);
             out[4 + j] = (uint32_t)block[j];
         }
+    }
+}
+
+template <bool BottomUp>
+void column_lines(const uint8_t *rows, uint32_t row_bytes, uint32_t height,
+                  uint32_t lines[kBlitCells + 8])
+{
+    switch (row_bytes) {
+    case 1: column_lines<1, BottomUp>(rows, height, lines); break;
+    case 2: column_lines<2, BottomUp>(rows, height, lines); break;
+    case 3: column_lines<3, BottomUp>(rows, height, lines); break;
+    default: column_lines<4, BottomUp>(rows, height, lines); break;
     }
 }
 
@@ -333,7 +347,11 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
             }
         }
     } else {
-        column_lines(rows, width, height, place.reversed, lines);
+        if (place.reversed) {
+            column_lines<true>(rows, row_bytes, height, lines);
+        } else {
+            column_lines<false>(rows, row_bytes, height, lines);
+        }
     }
 
     if (blit.opaque || across.accepted != ~0u << (32 - across.count) ||

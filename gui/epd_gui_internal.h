@@ -95,6 +95,54 @@ static inline void gui_plot(const GuiMap *m, uint16_t x, uint16_t y, uint16_t co
                    color);
 }
 
+/* Whether the plane coordinates origin + step * c for every c in first..last lie on a plane
+ * side of `size`, without a wrap modulo 65536 on the way. */
+static inline bool gui_axis_inside(uint32_t first, uint32_t last, uint16_t origin, int8_t step,
+                                   uint16_t size)
+{
+    return step > 0 ? origin + last < size : origin >= last && origin - first < size;
+}
+
+/* Whether gui_plot paints every pixel of the canvas box x0..x1, y0..y1 (x0 <= x1, y0 <= y1,
+ * no wrap): then gui_plot_inside may paint them without a check. */
+static inline bool gui_box_inside(const GuiMap *m, uint32_t x0, uint32_t x1, uint32_t y0,
+                                  uint32_t y1)
+{
+    if (x1 > m->max_x || y1 > m->max_y) {
+        return false;
+    }
+    const uint32_t u0 = m->swap ? y0 : x0;
+    const uint32_t u1 = m->swap ? y1 : x1;
+    const uint32_t v0 = m->swap ? x0 : y0;
+    const uint32_t v1 = m->swap ? x1 : y1;
+    return gui_axis_inside(u0, u1, m->col_origin, m->col_step, m->columns) &&
+           gui_axis_inside(v0, v1, m->row_origin, m->row_step, m->rows);
+}
+
+/* The plane column and row of canvas coordinates u and v (x and y, or y and x when the
+ * axes swap) inside a box that gui_box_inside accepted. */
+static inline uint32_t gui_column_inside(const GuiMap *m, uint32_t u)
+{
+    return m->col_step > 0 ? m->col_origin + u : m->col_origin - u;
+}
+
+static inline uint32_t gui_row_inside(const GuiMap *m, uint32_t v)
+{
+    return m->row_step > 0 ? m->row_origin + v : m->row_origin - v;
+}
+
+/* gui_plot for a pixel of a box that gui_box_inside accepted. */
+static inline void gui_plot_inside(const GuiMap *m, uint16_t x, uint16_t y, uint16_t color)
+{
+    const uint32_t column = gui_column_inside(m, m->swap ? y : x);
+    const uint32_t row = gui_row_inside(m, m->swap ? x : y);
+    gui_paint_byte(column / 8 + row * m->pitch, (uint8_t)(0x80 >> (column % 8)), color);
+}
+
+/* Plane columns first..last (first <= last) of one plane row, all on the plane. */
+void gui_fill_plane_row(const GuiMap *m, uint32_t row, uint32_t first, uint32_t last,
+                        uint16_t color);
+
 /* An inclusive run of coordinates. */
 typedef struct {
     uint32_t first;

@@ -121,6 +121,35 @@ void Gui_Draw_Line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t 
     int sy = y0 > y1 ? -1 : 1;
     uint32_t count = 0;
 
+    // A thin line whose every point passes the point's test and whose every pixel lands on
+    // the canvas and the plane needs no check per pixel. Its pixels lie one up and left of
+    // the points walked.
+    const uint16_t x_min = x0 < x1 ? x0 : x1;
+    const uint16_t y_min = y0 < y1 ? y0 : y1;
+    const uint16_t x_max = x0 < x1 ? x1 : x0;
+    const uint16_t y_max = y0 < y1 ? y1 : y0;
+    if (line_width == 1 && x_min >= 1 && y_min >= 1 && x_max <= m->max_x && y_max <= m->max_y &&
+        gui_box_inside(m, x_min - 1u, x_max - 1u, y_min - 1u, y_max - 1u)) {
+        for (;;) {
+            count++;
+            if (line_style == LINE_SOLID || (line_style == LINE_DOTTED && count % 3 == 0)) {
+                gui_plot_inside(m, (uint16_t)(x - 1), (uint16_t)(y - 1), color);
+            }
+            if (x == x1 && y == y1) {
+                return;
+            }
+            int32_t e2 = 2 * err;
+            if (e2 >= -dy) {
+                err -= dy;
+                x = (uint16_t)(x + sx);
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y = (uint16_t)(y + sy);
+            }
+        }
+    }
+
     for (;;) {
         count++;
         if (line_style == LINE_SOLID || (line_style == LINE_DOTTED && count % 3 == 0)) {
@@ -181,6 +210,32 @@ void draw_mirrored(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t a, uint16
     centred_point(m, (uint16_t)(xc + b), (uint16_t)(yc - a), color, w);
 }
 
+/* Whether a circle of width 1 has every point within r of its centre pass the point's
+ * test and every pixel, one up and left of a point, land on the canvas and the plane. */
+bool circle_inside(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t r, uint32_t w)
+{
+    return w == 1 && xc >= r + 1u && yc >= r + 1u && xc + (uint32_t)r <= m->max_x &&
+           yc + (uint32_t)r <= m->max_y &&
+           gui_box_inside(m, xc - r - 1u, xc + r - 1u, yc - r - 1u, yc + r - 1u);
+}
+
+/* draw_mirrored for width 1 when the circle's every pixel lands on the canvas and the
+ * plane: each point's single pixel, one up and left of it, without a check. */
+void draw_mirrored_inside(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t a, uint16_t b,
+                          uint16_t color)
+{
+    const uint16_t left = (uint16_t)(xc - 1);
+    const uint16_t top = (uint16_t)(yc - 1);
+    gui_plot_inside(m, (uint16_t)(left + a), (uint16_t)(top + b), color);
+    gui_plot_inside(m, (uint16_t)(left + b), (uint16_t)(top + a), color);
+    gui_plot_inside(m, (uint16_t)(left - a), (uint16_t)(top + b), color);
+    gui_plot_inside(m, (uint16_t)(left - b), (uint16_t)(top + a), color);
+    gui_plot_inside(m, (uint16_t)(left - a), (uint16_t)(top - b), color);
+    gui_plot_inside(m, (uint16_t)(left - b), (uint16_t)(top - a), color);
+    gui_plot_inside(m, (uint16_t)(left + a), (uint16_t)(top - b), color);
+    gui_plot_inside(m, (uint16_t)(left + b), (uint16_t)(top - a), color);
+}
+
 /* A filled circle's centres, offset d from the centre on either side across, from
  * -half to +half along: lines across the canvas, or down it when `down`. */
 void filled_lines(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t d, uint16_t half, bool down,
@@ -199,6 +254,24 @@ void filled_lines(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t d, uint16_
     }
 }
 
+/* filled_lines for width 1 when the circle's every pixel lands on the canvas and the
+ * plane: each line's pixels, one up and left of its centres, lie along one plane row. */
+void filled_lines_inside(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t d, uint16_t half,
+                         uint16_t color)
+{
+    // The line's fixed coordinate maps to the plane row, the run along it to plane columns.
+    const uint32_t fixed = m->swap ? xc - 1u : yc - 1u;
+    const uint32_t along = m->swap ? yc - 1u : xc - 1u;
+    const uint32_t a = gui_column_inside(m, along - half);
+    const uint32_t b = gui_column_inside(m, along + half);
+    const uint32_t first = a < b ? a : b;
+    const uint32_t last = a < b ? b : a;
+    gui_fill_plane_row(m, gui_row_inside(m, fixed + d), first, last, color);
+    if (d != 0) {
+        gui_fill_plane_row(m, gui_row_inside(m, fixed - d), first, last, color);
+    }
+}
+
 /* The centres the filled walk draws, line by line. A step (a, b) draws the centres a..b
  * from the centre down the four lines at offsets +-a and across the four at +-a; the lines
  * at offset a are then full from -b to b, and a line at offset d further out holds the
@@ -209,23 +282,31 @@ void fill_circle(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t r, uint16_t
                  uint32_t w)
 {
     const bool down = m->swap != 0;
+    const bool inside = circle_inside(m, xc, yc, r, w);
+    const auto lines = [&](int32_t d, int32_t half) {
+        if (inside) {
+            filled_lines_inside(m, xc, yc, (uint16_t)d, (uint16_t)half, color);
+        } else {
+            filled_lines(m, xc, yc, (uint16_t)d, (uint16_t)half, down, color, w);
+        }
+    };
     int32_t cx = 0;
     int32_t cy = r;
     int32_t err = 1 - (int32_t)r;
     while (cy > cx) {
-        filled_lines(m, xc, yc, (uint16_t)cx, (uint16_t)cy, down, color, w);
+        lines(cx, cy);
         if (err < 0) {
             err += 2 * cx + 3;
         } else {
             err += 2 * (cx - cy) + 5;
-            filled_lines(m, xc, yc, (uint16_t)cy, (uint16_t)cx, down, color, w);
+            lines(cy, cx);
             cy--;
         }
         cx++;
     }
     // The lines beyond the last step that the last b still reached.
     for (int32_t d = cx; cx > 0 && d <= cy; d++) {
-        filled_lines(m, xc, yc, (uint16_t)d, (uint16_t)(cx - 1), down, color, w);
+        lines(d, cx - 1);
     }
 }
 
@@ -250,12 +331,18 @@ void Gui_Draw_Circle(uint16_t xc, uint16_t yc, uint16_t r, uint16_t color, uint3
         return;
     }
 
-    // One octant is walked; its points are mirrored into the other seven.
+    // One octant is walked; its points are mirrored into the other seven. The walk's
+    // points stay within r of the centre.
+    const bool inside = circle_inside(m, xc, yc, r, line_width);
     int32_t cx = 0;
     int32_t cy = r;
     int32_t err = 1 - (int32_t)r;
     while (cy > cx) {
-        draw_mirrored(m, xc, yc, (uint16_t)cx, (uint16_t)cy, color, line_width);
+        if (inside) {
+            draw_mirrored_inside(m, xc, yc, (uint16_t)cx, (uint16_t)cy, color);
+        } else {
+            draw_mirrored(m, xc, yc, (uint16_t)cx, (uint16_t)cy, color, line_width);
+        }
         if (err < 0) {
             err += 2 * cx + 3;
         } else {

@@ -270,4 +270,60 @@ TEST(GuiFastPaths, GlyphsClipLikePixelsAtEveryEdge)
     }
 }
 
+// Thin sloping lines and circles, outlined and filled, reaching each edge of the canvas and the plane,
+// one pixel either side: where a walk's pixels stop needing a check of their own. The
+// canvases include one whose size exceeds the plane along one axis and not the other.
+TEST(GuiFastPaths, ThinLinesAndCirclesClipLikePixelsAtEveryEdge)
+{
+    const Geometry geometries[] = {
+        {"panel", 122, 250, 0, -1},
+        {"panel", 122, 250, 90, -1},
+        {"panel", 122, 250, 180, -1},
+        {"panel", 122, 250, 270, -1},
+        {"landscape size, rotation 0", 122, 250, 90, 0},
+        {"portrait size, rotation 270", 122, 250, 0, 270},
+    };
+    paint_reference::Canvas ref;
+    for (const Geometry &g : geometries) {
+        for (uint8_t mirror = 0; mirror < 4; mirror++) {
+            SCOPED_TRACE(std::string(g.name) + ", rotate " + std::to_string(g.rotate) + ", mirror " +
+                         std::to_string(mirror));
+            Image_Init(BWimage, g.width, g.height, g.rotate, 255);
+            if (g.set_rotate >= 0) Gui_SetRotate((uint16_t)g.set_rotate);
+            Gui_SetMirror(mirror);
+            Gui_Clear(0xFF);
+            ref.copy_from_library();
+            const int w = Image.width, h = Image.height;
+            const int xs[] = {0, 1, 2, 20, w - 1, w, w + 1, w + 2};
+            const int ys[] = {0, 1, 2, 20, h - 1, h, h + 1, h + 2};
+            int n = 0;
+            for (int x : xs) {
+                for (int y : ys) {
+                    const uint16_t c = n++ % 2 ? GUI_BLACK : GUI_RED;
+                    const uint32_t style = n % 5 == 0 ? LINE_DOTTED : LINE_SOLID;
+                    // From the edge point to a point inside, and along the edge to the far end.
+                    Gui_Draw_Line((uint16_t)x, (uint16_t)y, 37, 61, c, 1, style);
+                    ref.line((uint16_t)x, (uint16_t)y, 37, 61, c, 1, style);
+                    ASSERT_TRUE(SameAsReference(ref)) << "line from (" << x << ", " << y << ")";
+                    Gui_Draw_Line(3, (uint16_t)(h - y), (uint16_t)x, (uint16_t)y, c, 1, style);
+                    ref.line(3, (uint16_t)(h - y), (uint16_t)x, (uint16_t)y, c, 1, style);
+                    ASSERT_TRUE(SameAsReference(ref)) << "line to (" << x << ", " << y << ")";
+                    // Circles whose outline just reaches, or just passes, the edge point.
+                    for (int r : {1, 2, 19, 20, 21}) {
+                        const int xc = x < w / 2 ? x + r : x - r, yc = y < h / 2 ? y + r : y - r;
+                        if (xc < 0 || yc < 0 || xc > w || yc > h) continue;
+                        const uint32_t fill = (n + r) % 2 ? FILL_SOLID : FILL_NONE;
+                        testing::internal::CaptureStdout();
+                        Gui_Draw_Circle((uint16_t)xc, (uint16_t)yc, (uint16_t)r, c, fill, 1);
+                        testing::internal::GetCapturedStdout();
+                        ref.circle((uint16_t)xc, (uint16_t)yc, (uint16_t)r, c, fill, 1);
+                        ASSERT_TRUE(SameAsReference(ref))
+                            << "circle at (" << xc << ", " << yc << ") radius " << r << " fill " << fill;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
