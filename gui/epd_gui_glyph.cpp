@@ -267,6 +267,94 @@ void column_lines(const uint8_t *rows, uint32_t row_bytes, uint32_t height,
     }
 }
 
+// A built-in font's ASCII table beside the same glyphs turned.
+struct TurnedFont {
+    const uint8_t *table;
+    uint16_t width;
+    uint16_t height;
+    const uint8_t *columns;
+};
+
+constexpr uint32_t kTurnedGlyphs = 95;
+
+const TurnedFont kTurnedFonts[] = {
+    {Font8_Table, 5, 8, Font8_Columns},     {Font12_Table, 7, 12, Font12_Columns},
+    {Font16_Table, 11, 16, Font16_Columns}, {Font20_Table, 14, 20, Font20_Columns},
+    {Font24_Table, 17, 24, Font24_Columns},
+};
+
+// The columns of the glyph whose rows these are, when they are a glyph of a built-in font's
+// ASCII table in that font's cell; NULL for any other rows, which are turned as they are
+// drawn.
+const uint8_t *turned_glyph(const uint8_t *rows, const GuiFont *font, uint32_t row_bytes)
+{
+    for (const TurnedFont &t : kTurnedFonts) {
+        if (font->table != t.table || font->width != t.width || font->height != t.height) {
+            continue;
+        }
+        // Compared as numbers: the rows may lie in another table altogether.
+        const uintptr_t offset = (uintptr_t)rows - (uintptr_t)t.table;
+        const uint32_t glyph_bytes = (uint32_t)t.height * row_bytes;
+        if (offset >= kTurnedGlyphs * glyph_bytes || offset % glyph_bytes != 0) {
+            return NULL;
+        }
+        const uint32_t column_bytes = ((uint32_t)t.height + 7) / 8;
+        return t.columns + offset / glyph_bytes * t.width * column_bytes;
+    }
+    return NULL;
+}
+
+// Every byte with its bits in the opposite order.
+struct ReversedBytes {
+    uint8_t of[256];
+};
+
+constexpr ReversedBytes reversed_bytes()
+{
+    ReversedBytes r{};
+    for (uint32_t v = 0; v < 256; v++) {
+        uint32_t out = 0;
+        for (uint32_t bit = 0; bit < 8; bit++) {
+            out |= ((v >> bit) & 1u) << (7 - bit);
+        }
+        r.of[v] = (uint8_t)out;
+    }
+    return r;
+}
+
+constexpr ReversedBytes kReversed = reversed_bytes();
+
+// The glyph's columns as lines straight from its turned form, the top row at bit 31, or the
+// bottom row when `BottomUp` (each byte reversed into the mirror place of the word).
+template <uint32_t ColumnBytes, bool BottomUp>
+void turned_lines(const uint8_t *columns, uint32_t width, uint32_t height,
+                  uint32_t lines[kBlitCells + 8])
+{
+    for (uint32_t k = 0; k < width; k++, columns += ColumnBytes) {
+        uint32_t v = 0;
+        for (uint32_t b = 0; b < ColumnBytes; b++) {
+            if (BottomUp) {
+                v |= (uint32_t)kReversed.of[columns[b]] << (8 * b);
+            } else {
+                v |= (uint32_t)columns[b] << (24 - 8 * b);
+            }
+        }
+        lines[k] = BottomUp ? v << (32 - height) : v;
+    }
+}
+
+template <bool BottomUp>
+void turned_lines(const uint8_t *columns, uint32_t width, uint32_t height,
+                  uint32_t lines[kBlitCells + 8])
+{
+    switch ((height + 7) / 8) {
+    case 1: turned_lines<1, BottomUp>(columns, width, height, lines); break;
+    case 2: turned_lines<2, BottomUp>(columns, width, height, lines); break;
+    case 3: turned_lines<3, BottomUp>(columns, width, height, lines); break;
+    default: turned_lines<4, BottomUp>(columns, width, height, lines); break;
+    }
+}
+
 // Cells too large to blit: pixel by pixel, rows first, as the definition goes.
 void draw_cells_one_by_one(const GuiMap *m, uint16_t x, uint16_t y, const uint8_t *rows,
                            uint32_t width, uint32_t height, uint32_t row_bytes, uint16_t bg,
@@ -345,6 +433,12 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
             if (place.reversed) {
                 lines[i] = reverse_bits(lines[i]) << (32 - along.count);
             }
+        }
+    } else if (const uint8_t *columns = turned_glyph(rows, font, row_bytes)) {
+        if (place.reversed) {
+            turned_lines<true>(columns, width, height, lines);
+        } else {
+            turned_lines<false>(columns, width, height, lines);
         }
     } else {
         if (place.reversed) {
