@@ -324,22 +324,28 @@ constexpr ReversedBytes reversed_bytes()
 
 constexpr ReversedBytes kReversed = reversed_bytes();
 
-// The glyph's columns as lines straight from its turned form, the top row at bit 31, or the
+// One glyph column as a line straight from its turned form, the top row at bit 31, or the
 // bottom row when `BottomUp` (each byte reversed into the mirror place of the word).
+template <uint32_t ColumnBytes, bool BottomUp>
+__attribute__((always_inline)) inline uint32_t turned_line(const uint8_t *column, uint32_t height)
+{
+    uint32_t v = 0;
+    for (uint32_t b = 0; b < ColumnBytes; b++) {
+        if (BottomUp) {
+            v |= (uint32_t)kReversed.of[column[b]] << (8 * b);
+        } else {
+            v |= (uint32_t)column[b] << (24 - 8 * b);
+        }
+    }
+    return BottomUp ? v << (32 - height) : v;
+}
+
 template <uint32_t ColumnBytes, bool BottomUp>
 void turned_lines(const uint8_t *columns, uint32_t width, uint32_t height,
                   uint32_t lines[kBlitCells + 8])
 {
     for (uint32_t k = 0; k < width; k++, columns += ColumnBytes) {
-        uint32_t v = 0;
-        for (uint32_t b = 0; b < ColumnBytes; b++) {
-            if (BottomUp) {
-                v |= (uint32_t)kReversed.of[columns[b]] << (8 * b);
-            } else {
-                v |= (uint32_t)columns[b] << (24 - 8 * b);
-            }
-        }
-        lines[k] = BottomUp ? v << (32 - height) : v;
+        lines[k] = turned_line<ColumnBytes, BottomUp>(columns, height);
     }
 }
 
@@ -352,6 +358,40 @@ void turned_lines(const uint8_t *columns, uint32_t width, uint32_t height,
     case 2: turned_lines<2, BottomUp>(columns, width, height, lines); break;
     case 3: turned_lines<3, BottomUp>(columns, width, height, lines); break;
     default: turned_lines<4, BottomUp>(columns, width, height, lines); break;
+    }
+}
+
+// The usual turned glyph (ink only, every line on the plane, a whole word from each line's
+// first byte inside the planes) painted column by column straight from its turned form.
+template <uint32_t ColumnBytes, bool BottomUp>
+void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns, uint32_t height)
+{
+    const int32_t next = blit.across.step * (int32_t)blit.pitch;
+    const bool white = blit.fg_color != GUI_BLACK && blit.fg_color != GUI_RED;
+    uint8_t *plane = blit.fg_color == GUI_RED ? RWimage : BWimage;
+    for (uint32_t i = 0; i < blit.across.count; i++, index += next, columns += ColumnBytes) {
+        const uint32_t ink = (turned_line<ColumnBytes, BottomUp>(columns, height) << blit.shift) &
+                             blit.accepted;
+        if (ink == 0) {
+            continue;
+        }
+        const uint64_t window = (uint64_t)ink << blit.offset;
+        if (white) {
+            paint_word(index, window, blit.fg_color);
+        } else {
+            store_bytes(plane, index, load_bytes(plane, index) & ~window);
+        }
+    }
+}
+
+template <bool BottomUp>
+void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns, uint32_t height)
+{
+    switch ((height + 7) / 8) {
+    case 1: paint_turned<1, BottomUp>(blit, index, columns, height); break;
+    case 2: paint_turned<2, BottomUp>(blit, index, columns, height); break;
+    case 3: paint_turned<3, BottomUp>(blit, index, columns, height); break;
+    default: paint_turned<4, BottomUp>(blit, index, columns, height); break;
     }
 }
 
@@ -423,6 +463,22 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
     blit.fg_color = fg;
     blit.bg_color = bg;
 
+    const uint8_t *columns = m.swap && rows != NULL ? turned_glyph(rows, font, row_bytes) : NULL;
+    const bool usual =
+        !blit.opaque && across.accepted == ~0u << (32 - across.count) &&
+        (uint32_t)across.first * blit.pitch + blit.byte + 8 <= GUI_PLANE_BYTES &&
+        (uint32_t)(uint16_t)(across.first + across.step * (int)(across.count - 1)) * blit.pitch +
+                blit.byte + 8 <= GUI_PLANE_BYTES;
+    if (columns != NULL && usual) {
+        const uint32_t index = (uint32_t)across.first * blit.pitch + blit.byte;
+        if (place.reversed) {
+            paint_turned<true>(blit, index, columns, height);
+        } else {
+            paint_turned<false>(blit, index, columns, height);
+        }
+        return;
+    }
+
     // Each line across the glyph, its cells in plane order from the left.
     uint32_t lines[kBlitCells + 8];
     if (rows == NULL) {
@@ -434,7 +490,7 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
                 lines[i] = reverse_bits(lines[i]) << (32 - along.count);
             }
         }
-    } else if (const uint8_t *columns = turned_glyph(rows, font, row_bytes)) {
+    } else if (columns != NULL) {
         if (place.reversed) {
             turned_lines<true>(columns, width, height, lines);
         } else {
@@ -448,10 +504,7 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
         }
     }
 
-    if (blit.opaque || across.accepted != ~0u << (32 - across.count) ||
-        (uint32_t)across.first * blit.pitch + blit.byte + 8 > GUI_PLANE_BYTES ||
-        (uint32_t)(uint16_t)(across.first + across.step * (int)(across.count - 1)) * blit.pitch +
-                blit.byte + 8 > GUI_PLANE_BYTES) {
+    if (!usual) {
         for (uint32_t i = 0; i < across.count; i++) paint_cells(blit, i, lines[i]);
         return;
     }
