@@ -267,6 +267,134 @@ void column_lines(const uint8_t *rows, uint32_t row_bytes, uint32_t height,
     }
 }
 
+// A built-in font's ASCII table beside the same glyphs turned.
+struct TurnedFont {
+    const uint8_t *table;
+    uint16_t width;
+    uint16_t height;
+    const uint8_t *columns;
+};
+
+constexpr uint32_t kTurnedGlyphs = 95;
+
+const TurnedFont kTurnedFonts[] = {
+    {Font8_Table, 5, 8, Font8_Columns},     {Font12_Table, 7, 12, Font12_Columns},
+    {Font16_Table, 11, 16, Font16_Columns}, {Font20_Table, 14, 20, Font20_Columns},
+    {Font24_Table, 17, 24, Font24_Columns},
+};
+
+// The columns of the glyph whose rows these are, when they are a glyph of a built-in font's
+// ASCII table in that font's cell; NULL for any other rows, which are turned as they are
+// drawn.
+const uint8_t *turned_glyph(const uint8_t *rows, const GuiFont *font, uint32_t row_bytes)
+{
+    for (const TurnedFont &t : kTurnedFonts) {
+        if (font->table != t.table || font->width != t.width || font->height != t.height) {
+            continue;
+        }
+        // Compared as numbers: the rows may lie in another table altogether.
+        const uintptr_t offset = (uintptr_t)rows - (uintptr_t)t.table;
+        const uint32_t glyph_bytes = (uint32_t)t.height * row_bytes;
+        if (offset >= kTurnedGlyphs * glyph_bytes || offset % glyph_bytes != 0) {
+            return NULL;
+        }
+        const uint32_t column_bytes = ((uint32_t)t.height + 7) / 8;
+        return t.columns + offset / glyph_bytes * t.width * column_bytes;
+    }
+    return NULL;
+}
+
+// Every byte with its bits in the opposite order.
+struct ReversedBytes {
+    uint8_t of[256];
+};
+
+constexpr ReversedBytes reversed_bytes()
+{
+    ReversedBytes r{};
+    for (uint32_t v = 0; v < 256; v++) {
+        uint32_t out = 0;
+        for (uint32_t bit = 0; bit < 8; bit++) {
+            out |= ((v >> bit) & 1u) << (7 - bit);
+        }
+        r.of[v] = (uint8_t)out;
+    }
+    return r;
+}
+
+constexpr ReversedBytes kReversed = reversed_bytes();
+
+// One glyph column as a line straight from its turned form, the top row at bit 31, or the
+// bottom row when `BottomUp` (each byte reversed into the mirror place of the word).
+template <uint32_t ColumnBytes, bool BottomUp>
+__attribute__((always_inline)) inline uint32_t turned_line(const uint8_t *column, uint32_t height)
+{
+    uint32_t v = 0;
+    for (uint32_t b = 0; b < ColumnBytes; b++) {
+        if (BottomUp) {
+            v |= (uint32_t)kReversed.of[column[b]] << (8 * b);
+        } else {
+            v |= (uint32_t)column[b] << (24 - 8 * b);
+        }
+    }
+    return BottomUp ? v << (32 - height) : v;
+}
+
+template <uint32_t ColumnBytes, bool BottomUp>
+void turned_lines(const uint8_t *columns, uint32_t width, uint32_t height,
+                  uint32_t lines[kBlitCells + 8])
+{
+    for (uint32_t k = 0; k < width; k++, columns += ColumnBytes) {
+        lines[k] = turned_line<ColumnBytes, BottomUp>(columns, height);
+    }
+}
+
+template <bool BottomUp>
+void turned_lines(const uint8_t *columns, uint32_t width, uint32_t height,
+                  uint32_t lines[kBlitCells + 8])
+{
+    switch ((height + 7) / 8) {
+    case 1: turned_lines<1, BottomUp>(columns, width, height, lines); break;
+    case 2: turned_lines<2, BottomUp>(columns, width, height, lines); break;
+    case 3: turned_lines<3, BottomUp>(columns, width, height, lines); break;
+    default: turned_lines<4, BottomUp>(columns, width, height, lines); break;
+    }
+}
+
+// The usual turned glyph (ink only, every line on the plane, a whole word from each line's
+// first byte inside the planes) painted column by column straight from its turned form.
+template <uint32_t ColumnBytes, bool BottomUp>
+void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns, uint32_t height)
+{
+    const int32_t next = blit.across.step * (int32_t)blit.pitch;
+    const bool white = blit.fg_color != GUI_BLACK && blit.fg_color != GUI_RED;
+    uint8_t *plane = blit.fg_color == GUI_RED ? RWimage : BWimage;
+    for (uint32_t i = 0; i < blit.across.count; i++, index += next, columns += ColumnBytes) {
+        const uint32_t ink = (turned_line<ColumnBytes, BottomUp>(columns, height) << blit.shift) &
+                             blit.accepted;
+        if (ink == 0) {
+            continue;
+        }
+        const uint64_t window = (uint64_t)ink << blit.offset;
+        if (white) {
+            paint_word(index, window, blit.fg_color);
+        } else {
+            store_bytes(plane, index, load_bytes(plane, index) & ~window);
+        }
+    }
+}
+
+template <bool BottomUp>
+void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns, uint32_t height)
+{
+    switch ((height + 7) / 8) {
+    case 1: paint_turned<1, BottomUp>(blit, index, columns, height); break;
+    case 2: paint_turned<2, BottomUp>(blit, index, columns, height); break;
+    case 3: paint_turned<3, BottomUp>(blit, index, columns, height); break;
+    default: paint_turned<4, BottomUp>(blit, index, columns, height); break;
+    }
+}
+
 // Cells too large to blit: pixel by pixel, rows first, as the definition goes.
 void draw_cells_one_by_one(const GuiMap *m, uint16_t x, uint16_t y, const uint8_t *rows,
                            uint32_t width, uint32_t height, uint32_t row_bytes, uint16_t bg,
@@ -335,6 +463,22 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
     blit.fg_color = fg;
     blit.bg_color = bg;
 
+    const uint8_t *columns = m.swap && rows != NULL ? turned_glyph(rows, font, row_bytes) : NULL;
+    const bool usual =
+        !blit.opaque && across.accepted == ~0u << (32 - across.count) &&
+        (uint32_t)across.first * blit.pitch + blit.byte + 8 <= GUI_PLANE_BYTES &&
+        (uint32_t)(uint16_t)(across.first + across.step * (int)(across.count - 1)) * blit.pitch +
+                blit.byte + 8 <= GUI_PLANE_BYTES;
+    if (columns != NULL && usual) {
+        const uint32_t index = (uint32_t)across.first * blit.pitch + blit.byte;
+        if (place.reversed) {
+            paint_turned<true>(blit, index, columns, height);
+        } else {
+            paint_turned<false>(blit, index, columns, height);
+        }
+        return;
+    }
+
     // Each line across the glyph, its cells in plane order from the left.
     uint32_t lines[kBlitCells + 8];
     if (rows == NULL) {
@@ -346,6 +490,12 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
                 lines[i] = reverse_bits(lines[i]) << (32 - along.count);
             }
         }
+    } else if (columns != NULL) {
+        if (place.reversed) {
+            turned_lines<true>(columns, width, height, lines);
+        } else {
+            turned_lines<false>(columns, width, height, lines);
+        }
     } else {
         if (place.reversed) {
             column_lines<true>(rows, row_bytes, height, lines);
@@ -354,10 +504,7 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
         }
     }
 
-    if (blit.opaque || across.accepted != ~0u << (32 - across.count) ||
-        (uint32_t)across.first * blit.pitch + blit.byte + 8 > GUI_PLANE_BYTES ||
-        (uint32_t)(uint16_t)(across.first + across.step * (int)(across.count - 1)) * blit.pitch +
-                blit.byte + 8 > GUI_PLANE_BYTES) {
+    if (!usual) {
         for (uint32_t i = 0; i < across.count; i++) paint_cells(blit, i, lines[i]);
         return;
     }

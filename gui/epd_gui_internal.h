@@ -166,6 +166,15 @@ void gui_fill_span(const GuiMap *m, uint16_t x, uint64_t x_count, uint16_t y, ui
 void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *font, uint16_t bg,
                     uint16_t fg);
 
+/* The built-in fonts' ASCII glyphs again, turned: glyph by glyph, its columns from the left,
+ * each column's bits top to bottom, most significant bit first, in (height + 7) / 8 bytes.
+ * Generated with the tables by tools/fontgen. */
+extern const uint8_t Font8_Columns[475];
+extern const uint8_t Font12_Columns[1330];
+extern const uint8_t Font16_Columns[2090];
+extern const uint8_t Font20_Columns[3990];
+extern const uint8_t Font24_Columns[4845];
+
 /* A malformed UTF-8 byte, which draws as a blank cell. */
 #define GUI_NOT_A_CHARACTER 0xFFFFFFFFu
 

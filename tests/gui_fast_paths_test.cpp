@@ -327,3 +327,46 @@ TEST(GuiFastPaths, ThinLinesAndCirclesClipLikePixelsAtEveryEdge)
 }
 
 }  // namespace
+
+// The five fonts' glyphs read from their turned tables on quarter-turned canvases, and from
+// their rows otherwise: every glyph of each font, in every rotation and mirror, at the
+// edges and inside, with each background. A font that shares a table with a built-in one
+// in another cell must not take the turned glyphs.
+TEST(GuiFastPaths, BuiltInGlyphsPaintLikePixelsInEveryRotationMirrorAndBackground)
+{
+    std::mt19937 random(15);
+    const GuiFont same_as_font16 = {Font16_Table, 11, 16};
+    const GuiFont other_cell = {Font16_Table, 16, 11};
+    const GuiFont *fonts[] = {&Font8, &Font12, &Font16, &Font20, &Font24, &same_as_font16, &other_cell};
+    const uint16_t backgrounds[] = {0xFF, GUI_WHITE, GUI_BLACK, GUI_RED};
+    const uint16_t foregrounds[] = {GUI_BLACK, GUI_RED, GUI_WHITE};
+    paint_reference::Canvas ref;
+    for (uint16_t rotate : {0, 90, 180, 270}) {
+        for (uint8_t mirror = 0; mirror < 4; mirror++) {
+            SCOPED_TRACE("rotate " + std::to_string(rotate) + " mirror " + std::to_string(mirror));
+            Image_Init(BWimage, 122, 250, rotate, 255);
+            Gui_SetMirror(mirror);
+            for (int i = 0; i < GUI_PLANE_BYTES; i++) {
+                BWimage[i] = (uint8_t)random();
+                RWimage[i] = (uint8_t)random();
+            }
+            ref.copy_from_library();
+            const int w = Image.width, h = Image.height;
+            for (const GuiFont *font : fonts) {
+                const int fw = font->width, fh = font->height;
+                const int xs[] = {-fw + 1, -1, 0, 1, 37, w - fw - 1, w - fw, w - fw + 1, w - 1};
+                const int ys[] = {-fh + 1, -1, 0, 1, 61, h - fh - 1, h - fh, h - fh + 1, h - 1};
+                for (int c = 0x20; c <= 0x7E; c++) {
+                    const int x = xs[(c * 7) % 9], y = ys[(c * 5 + font->height) % 9];
+                    const uint16_t bg = backgrounds[c % 4];
+                    const uint16_t fg = foregrounds[(c / 4) % 3];
+                    Gui_Draw_Char((uint16_t)x, (uint16_t)y, (char)c, font, bg, fg);
+                    ref.character((uint16_t)x, (uint16_t)y, (char)c, font, bg, fg);
+                    ASSERT_TRUE(SameAsReference(ref))
+                        << "glyph 0x" << std::hex << c << std::dec << " of the " << fw << "x" << fh
+                        << " font at (" << x << ", " << y << "), bg " << bg << " fg " << fg;
+                }
+            }
+        }
+    }
+}

@@ -304,6 +304,38 @@ std::string hex_byte(uint8_t v) {
     return buf;
 }
 
+// The same glyphs turned, column by column from the left: each column's bits top to bottom,
+// most significant bit first, in (height + 7) / 8 bytes. A canvas turned a quarter runs glyph
+// columns along plane rows, and this way the painter reads them ready-made.
+std::string column_table_text(const CellFont &f, const CharRange &range, const std::string &name,
+                              const std::vector<std::vector<uint8_t>> &glyphs) {
+    const int rb = row_bytes(f);
+    const int cb = (f.height + 7) / 8;
+    const int table_size = range.count() * f.width * cb;
+    std::ostringstream s;
+    s << "\n/* The glyphs above column by column, left first: each column top to bottom, most\n"
+      << " * significant bit first, in " << cb << " byte(s). */\n"
+      << "extern const uint8_t " << name << "_Columns[" << table_size << "] = {\n";
+    for (int i = 0; i < range.count(); ++i) {
+        const std::vector<uint8_t> &g = glyphs[static_cast<size_t>(i)];
+        s << "    /* " << glyph_name(range.first + i) << " */\n";
+        for (int k = 0; k < f.width; ++k) {
+            std::vector<uint8_t> column(static_cast<size_t>(cb), 0);
+            std::string picture;
+            for (int y = 0; y < f.height; ++y) {
+                const bool ink = g[static_cast<size_t>(y * rb + k / 8)] & (0x80 >> (k % 8));
+                if (ink) column[static_cast<size_t>(y / 8)] |= static_cast<uint8_t>(0x80 >> (y % 8));
+                picture += ink ? '#' : '.';
+            }
+            s << "   ";
+            for (uint8_t v : column) s << ' ' << hex_byte(v) << ',';
+            s << " /* " << picture << " */\n";
+        }
+    }
+    s << "};\n";
+    return s.str();
+}
+
 std::string source_text(const CellFont &f, const CharRange &range, const std::string &origin,
                         const std::vector<std::vector<uint8_t>> &glyphs) {
     const int rb = row_bytes(f);
@@ -334,8 +366,10 @@ std::string source_text(const CellFont &f, const CharRange &range, const std::st
         }
     }
     s << "};\n";
-    if (&range == &kAscii)
+    if (&range == &kAscii) {
         s << "\nconst GuiFont " << name << " = {" << name << "_Table, " << f.width << ", " << f.height << "};\n";
+        s << column_table_text(f, range, name, glyphs);
+    }
     return s.str();
 }
 
