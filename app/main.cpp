@@ -10,7 +10,7 @@ static const char kUsage[] =
     "usage: epd_demo [--help]\n"
     "Clears the panel to white, shows the test picture (points, lines, rectangles, circles,\n"
     "text and numbers in black and red) with a full refresh, waits, and clears it again.\n"
-    "The panel sleeps between the steps; the whole run takes about seven seconds.\n"
+    "The panel sleeps between the steps; the whole run takes a little over six seconds.\n"
     "  -h, --help   this text\n"
     "Exit status: 0 done, 1 the GPIO chip or SPI could not be opened or the panel did not\n"
     "answer, 2 a usage error.\n";
