@@ -32,25 +32,6 @@ int gui_span_runs(uint16_t start, uint64_t count, uint32_t limit, GuiRun runs[2]
 
 namespace {
 
-// Eight plane bytes from `index` on as one word, the first byte most significant.
-uint64_t load_word(const uint8_t *plane, uint32_t index)
-{
-    uint64_t v;
-    memcpy(&v, plane + index, sizeof v);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
-void store_word(uint8_t *plane, uint32_t index, uint64_t v)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    memcpy(plane + index, &v, sizeof v);
-}
-
 // Bytes first..last of `rows` plane rows from byte `base` on, `pitch` apart: the bits of
 // `head` in the first, all of the bytes between, the bits of `tail` in the last (head and
 // tail together when first is last); cleared, or set when `set`.
@@ -74,8 +55,8 @@ __attribute__((always_inline)) inline void paint_rows(uint8_t *plane, bool set, 
         const uint64_t middle = ((1ull << (8 * (n - 1))) - 1) << 8 * (8 - n);
         const uint64_t mask = (uint64_t)head << 56 | middle | (uint64_t)tail << 8 * (7 - n);
         for (uint32_t r = 0; r < rows; r++, base += pitch) {
-            const uint64_t v = load_word(plane, base + first);
-            store_word(plane, base + first, set ? v | mask : v & ~mask);
+            const uint64_t v = gui_load_word(plane, base + first);
+            gui_store_word(plane, base + first, set ? v | mask : v & ~mask);
         }
         return;
     }
@@ -101,12 +82,12 @@ __attribute__((always_inline)) inline bool paint_row_word(uint32_t pitch, uint32
     }
     const uint64_t mask = (~0ull >> (c0 % 8)) & (~0ull << (63 - (c0 % 8 + (c1 - c0))));
     if (color == GUI_BLACK) {
-        store_word(BWimage, index, load_word(BWimage, index) & ~mask);
+        gui_store_word(BWimage, index, gui_load_word(BWimage, index) & ~mask);
     } else if (color == GUI_RED) {
-        store_word(RWimage, index, load_word(RWimage, index) & ~mask);
+        gui_store_word(RWimage, index, gui_load_word(RWimage, index) & ~mask);
     } else {
-        store_word(BWimage, index, load_word(BWimage, index) | mask);
-        store_word(RWimage, index, load_word(RWimage, index) | mask);
+        gui_store_word(BWimage, index, gui_load_word(BWimage, index) | mask);
+        gui_store_word(RWimage, index, gui_load_word(RWimage, index) | mask);
     }
     return true;
 }

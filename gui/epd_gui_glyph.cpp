@@ -101,25 +101,6 @@ Placement place_along(const Side &s)
     return p;
 }
 
-// Eight plane bytes from `index` on as one word, the first byte most significant.
-uint64_t load_bytes(const uint8_t *plane, uint32_t index)
-{
-    uint64_t v;
-    memcpy(&v, plane + index, sizeof v);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
-void store_bytes(uint8_t *plane, uint32_t index, uint64_t v)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    memcpy(plane + index, &v, sizeof v);
-}
-
 // The bits of `window` (plane byte `index` in its top byte, then the bytes after it) painted
 // in `color` one byte at a time; `bytes` is how many of its bytes hold cells.
 void paint_bytes(uint32_t index, uint32_t bytes, uint64_t window, uint16_t color)
@@ -151,12 +132,12 @@ __attribute__((always_inline)) inline void paint_word(uint32_t index, uint64_t w
                                                       uint16_t color)
 {
     if (color == GUI_BLACK) {
-        store_bytes(BWimage, index, load_bytes(BWimage, index) & ~window);
+        gui_store_word(BWimage, index, gui_load_word(BWimage, index) & ~window);
     } else if (color == GUI_RED) {
-        store_bytes(RWimage, index, load_bytes(RWimage, index) & ~window);
+        gui_store_word(RWimage, index, gui_load_word(RWimage, index) & ~window);
     } else {
-        store_bytes(BWimage, index, load_bytes(BWimage, index) | window);
-        store_bytes(RWimage, index, load_bytes(RWimage, index) | window);
+        gui_store_word(BWimage, index, gui_load_word(BWimage, index) | window);
+        gui_store_word(RWimage, index, gui_load_word(RWimage, index) | window);
     }
 }
 
@@ -379,7 +360,7 @@ void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns, uint
         if (white) {
             paint_word(index, window, blit.fg_color);
         } else {
-            store_bytes(plane, index, load_bytes(plane, index) & ~window);
+            gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
         }
     }
 }
@@ -517,7 +498,7 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
             const uint32_t ink = (lines[i] << blit.shift) & blit.accepted;
             if (ink != 0) {
                 const uint64_t window = (uint64_t)ink << blit.offset;
-                store_bytes(BWimage, index, load_bytes(BWimage, index) & ~window);
+                gui_store_word(BWimage, index, gui_load_word(BWimage, index) & ~window);
             }
         }
     } else if (fg == GUI_RED) {
@@ -525,7 +506,7 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
             const uint32_t ink = (lines[i] << blit.shift) & blit.accepted;
             if (ink != 0) {
                 const uint64_t window = (uint64_t)ink << blit.offset;
-                store_bytes(RWimage, index, load_bytes(RWimage, index) & ~window);
+                gui_store_word(RWimage, index, gui_load_word(RWimage, index) & ~window);
             }
         }
     } else {

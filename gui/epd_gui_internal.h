@@ -78,6 +78,26 @@ static inline void gui_paint_byte(uint32_t index, uint8_t mask, uint16_t color)
     }
 }
 
+/* Eight plane bytes from `index` on as one word, the first byte most significant, and back:
+ * the painters' way of changing up to 64 neighbouring pixels of a plane row at once. */
+static inline uint64_t gui_load_word(const uint8_t *plane, uint32_t index)
+{
+    uint64_t v;
+    memcpy(&v, plane + index, sizeof v);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+static inline void gui_store_word(uint8_t *plane, uint32_t index, uint64_t v)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    memcpy(plane + index, &v, sizeof v);
+}
+
 /* Gui_SetPixel with the mapping at hand. */
 static inline void gui_plot(const GuiMap *m, uint16_t x, uint16_t y, uint16_t color)
 {
