@@ -16,15 +16,10 @@ import subprocess
 import sys
 import timeit
 
-try:
-    from PIL import Image, ImageDraw, ImageFont
-except ImportError:
-    # Debian's python3-pil belongs to the system interpreter, which another python3 on the
-    # PATH (a virtual environment, pyenv) does not see.
-    system = "/usr/bin/python3"
-    if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system):
-        os.execv(system, [system] + sys.argv)
-    sys.exit("Pillow is missing: apt-get install python3-pil")
+import system_pillow
+
+system_pillow.ensure()
+from PIL import Image, ImageDraw, ImageFont  # noqa: E402
 
 WIDTH, HEIGHT = 250, 122  # the landscape canvas the demo draws on
 GOAL_RATIO = 50  # how many times slower Pillow should be, drawing and packing with its bitmap font

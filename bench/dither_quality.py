@@ -20,13 +20,10 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    from PIL import Image, ImageOps
-except ImportError:
-    system = "/usr/bin/python3"
-    if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system):
-        os.execv(system, [system] + sys.argv)
-    sys.exit("Pillow is missing: apt-get install python3-pil")
+import system_pillow
+
+system_pillow.ensure()
+from PIL import Image, ImageOps  # noqa: E402
 
 PANEL = (250, 122)
 PALETTE = [(255, 255, 255), (0, 0, 0), (200, 0, 0)]  # the panel's, as in image/palette.h

@@ -17,17 +17,13 @@ import json
 import os
 import random
 import subprocess
-import sys
 import tempfile
 import time
 
-try:
-    from PIL import Image, ImageOps
-except ImportError:
-    system = "/usr/bin/python3"
-    if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system):
-        os.execv(system, [system] + sys.argv)
-    sys.exit("Pillow is missing: apt-get install python3-pil")
+import system_pillow
+
+system_pillow.ensure()
+from PIL import Image, ImageOps  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PHOTO = os.path.join(HERE, "..", "tests", "fixtures", "photos", "coffee.jpg")
