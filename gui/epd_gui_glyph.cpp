@@ -248,31 +248,51 @@ void column_lines(const uint8_t *rows, uint32_t row_bytes, uint32_t height,
     }
 }
 
-// A built-in font's ASCII table beside the same glyphs turned.
+// A built-in font's ASCII table beside the same glyphs turned, both ways up.
 struct TurnedFont {
     const uint8_t *table;
     uint16_t width;
     uint16_t height;
-    const uint8_t *columns;
+    const uint8_t *columns;     // each column's top row first
+    const uint8_t *columns_up;  // each column's bottom row first
 };
 
 constexpr uint32_t kTurnedGlyphs = 95;
 
 const TurnedFont kTurnedFonts[] = {
-    {Font8_Table, 5, 8, Font8_Columns},     {Font12_Table, 7, 12, Font12_Columns},
-    {Font16_Table, 11, 16, Font16_Columns}, {Font20_Table, 14, 20, Font20_Columns},
-    {Font24_Table, 17, 24, Font24_Columns},
+    {Font8_Table, 5, 8, Font8_Columns, Font8_Columns_Up},
+    {Font12_Table, 7, 12, Font12_Columns, Font12_Columns_Up},
+    {Font16_Table, 11, 16, Font16_Columns, Font16_Columns_Up},
+    {Font20_Table, 14, 20, Font20_Columns, Font20_Columns_Up},
+    {Font24_Table, 17, 24, Font24_Columns, Font24_Columns_Up},
 };
+
+// The built-in font this is, table and cell, with its turned glyphs; NULL for any other.
+const TurnedFont *turned_font(const GuiFont *font)
+{
+    for (const TurnedFont &t : kTurnedFonts) {
+        if (font->table == t.table && font->width == t.width && font->height == t.height) {
+            return &t;
+        }
+    }
+    return NULL;
+}
+
+// The turned glyphs whose columns read from the left on the plane: bottom row first when
+// the rotation puts a column's bottom row leftmost.
+const uint8_t *turned_columns(const TurnedFont &t, bool bottom_up)
+{
+    return bottom_up ? t.columns_up : t.columns;
+}
 
 // The columns of the glyph whose rows these are, when they are a glyph of a built-in font's
 // ASCII table in that font's cell; NULL for any other rows, which are turned as they are
 // drawn.
-const uint8_t *turned_glyph(const uint8_t *rows, const GuiFont *font, uint32_t row_bytes)
+const uint8_t *turned_glyph(const uint8_t *rows, const GuiFont *font, uint32_t row_bytes,
+                            bool bottom_up)
 {
-    for (const TurnedFont &t : kTurnedFonts) {
-        if (font->table != t.table || font->width != t.width || font->height != t.height) {
-            continue;
-        }
+    if (const TurnedFont *found = turned_font(font)) {
+        const TurnedFont &t = *found;
         // Compared as numbers: the rows may lie in another table altogether.
         const uintptr_t offset = (uintptr_t)rows - (uintptr_t)t.table;
         const uint32_t glyph_bytes = (uint32_t)t.height * row_bytes;
@@ -280,79 +300,51 @@ const uint8_t *turned_glyph(const uint8_t *rows, const GuiFont *font, uint32_t r
             return NULL;
         }
         const uint32_t column_bytes = ((uint32_t)t.height + 7) / 8;
-        return t.columns + offset / glyph_bytes * t.width * column_bytes;
+        return turned_columns(t, bottom_up) + offset / glyph_bytes * t.width * column_bytes;
     }
     return NULL;
 }
 
-// Every byte with its bits in the opposite order.
-struct ReversedBytes {
-    uint8_t of[256];
-};
-
-constexpr ReversedBytes reversed_bytes()
-{
-    ReversedBytes r{};
-    for (uint32_t v = 0; v < 256; v++) {
-        uint32_t out = 0;
-        for (uint32_t bit = 0; bit < 8; bit++) {
-            out |= ((v >> bit) & 1u) << (7 - bit);
-        }
-        r.of[v] = (uint8_t)out;
-    }
-    return r;
-}
-
-constexpr ReversedBytes kReversed = reversed_bytes();
-
-// One glyph column as a line straight from its turned form, the top row at bit 31, or the
-// bottom row when `BottomUp` (each byte reversed into the mirror place of the word).
-template <uint32_t ColumnBytes, bool BottomUp>
-__attribute__((always_inline)) inline uint32_t turned_line(const uint8_t *column, uint32_t height)
+// One glyph column as a line straight from its turned form, its first row at bit 31.
+template <uint32_t ColumnBytes>
+__attribute__((always_inline)) inline uint32_t turned_line(const uint8_t *column)
 {
     uint32_t v = 0;
     for (uint32_t b = 0; b < ColumnBytes; b++) {
-        if (BottomUp) {
-            v |= (uint32_t)kReversed.of[column[b]] << (8 * b);
-        } else {
-            v |= (uint32_t)column[b] << (24 - 8 * b);
-        }
+        v |= (uint32_t)column[b] << (24 - 8 * b);
     }
-    return BottomUp ? v << (32 - height) : v;
+    return v;
 }
 
-template <uint32_t ColumnBytes, bool BottomUp>
-void turned_lines(const uint8_t *columns, uint32_t width, uint32_t height,
-                  uint32_t lines[kBlitCells + 8])
+template <uint32_t ColumnBytes>
+void turned_lines(const uint8_t *columns, uint32_t width, uint32_t lines[kBlitCells + 8])
 {
     for (uint32_t k = 0; k < width; k++, columns += ColumnBytes) {
-        lines[k] = turned_line<ColumnBytes, BottomUp>(columns, height);
+        lines[k] = turned_line<ColumnBytes>(columns);
     }
 }
 
-template <bool BottomUp>
 void turned_lines(const uint8_t *columns, uint32_t width, uint32_t height,
                   uint32_t lines[kBlitCells + 8])
 {
     switch ((height + 7) / 8) {
-    case 1: turned_lines<1, BottomUp>(columns, width, height, lines); break;
-    case 2: turned_lines<2, BottomUp>(columns, width, height, lines); break;
-    case 3: turned_lines<3, BottomUp>(columns, width, height, lines); break;
-    default: turned_lines<4, BottomUp>(columns, width, height, lines); break;
+    case 1: turned_lines<1>(columns, width, lines); break;
+    case 2: turned_lines<2>(columns, width, lines); break;
+    case 3: turned_lines<3>(columns, width, lines); break;
+    default: turned_lines<4>(columns, width, lines); break;
     }
 }
 
 // The usual turned glyph (ink only, every line on the plane, a whole word from each line's
 // first byte inside the planes) painted column by column straight from its turned form.
-template <uint32_t ColumnBytes, bool BottomUp>
-void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns, uint32_t height)
+template <uint32_t ColumnBytes>
+void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns)
 {
     const int32_t next = blit.across.step * (int32_t)blit.pitch;
     const bool white = blit.fg_color != GUI_BLACK && blit.fg_color != GUI_RED;
     uint8_t *plane = blit.fg_color == GUI_RED ? RWimage : BWimage;
     for (uint32_t i = 0; i < blit.across.count; i++, index += next, columns += ColumnBytes) {
-        const uint32_t ink = (turned_line<ColumnBytes, BottomUp>(columns, height) << blit.shift) &
-                             blit.accepted;
+        const uint32_t ink = (turned_line<ColumnBytes>(columns) << blit.shift) & blit.accepted;
         if (ink == 0) {
             continue;
         }
@@ -365,15 +357,112 @@ void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns, uint
     }
 }
 
-template <bool BottomUp>
 void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns, uint32_t height)
 {
     switch ((height + 7) / 8) {
-    case 1: paint_turned<1, BottomUp>(blit, index, columns, height); break;
-    case 2: paint_turned<2, BottomUp>(blit, index, columns, height); break;
-    case 3: paint_turned<3, BottomUp>(blit, index, columns, height); break;
-    default: paint_turned<4, BottomUp>(blit, index, columns, height); break;
+    case 1: paint_turned<1>(blit, index, columns); break;
+    case 2: paint_turned<2>(blit, index, columns); break;
+    case 3: paint_turned<3>(blit, index, columns); break;
+    default: paint_turned<4>(blit, index, columns); break;
     }
+}
+
+// A text line of built-in glyphs whose cells all lie inside the planes, ink only, on a
+// canvas that turns glyph columns along plane rows: the columns of the line follow each
+// other one plane row apart, so the line is set up once and each column is one masked word.
+struct TurnedRun {
+    const uint8_t *glyphs;  // the font's turned glyphs, read from the left on the plane
+    uint32_t index;         // plane byte of the first column's word
+    int32_t next;           // from one column's word to the next
+    uint32_t offset;        // shift from column bits to that word
+    uint32_t accepted;      // the cells of a column, the leftmost on the plane at bit 31
+};
+
+template <uint32_t ColumnBytes, bool White>
+void paint_turned_run(const TurnedRun &run, const char *s, uint32_t count, uint32_t width,
+                      uint8_t *plane)
+{
+    // Copies the compiler can keep in registers: every plane byte written could alias them.
+    const uint8_t *const glyphs = run.glyphs;
+    const uint32_t next = (uint32_t)run.next;
+    const uint32_t offset = run.offset;
+    const uint32_t accepted = run.accepted;
+    const uint32_t glyph_bytes = width * ColumnBytes;
+    uint32_t index = run.index;
+    for (uint32_t i = 0; i < count; i++) {
+        const uint8_t c = (uint8_t)s[i];
+        if (c < 0x20 || c > 0x7E) {
+            index += width * next;  // a blank cell: no ink
+            continue;
+        }
+        const uint8_t *column = glyphs + (uint32_t)(c - 0x20) * glyph_bytes;
+        for (uint32_t k = 0; k < width; k++, column += ColumnBytes, index += next) {
+            const uint32_t ink = turned_line<ColumnBytes>(column) & accepted;
+            if (ink == 0) {
+                continue;
+            }
+            const uint64_t window = (uint64_t)ink << offset;
+            if (White) {
+                paint_word(index, window, GUI_WHITE);
+            } else {
+                gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
+            }
+        }
+    }
+}
+
+template <uint32_t ColumnBytes>
+void paint_turned_run(const TurnedRun &run, const char *s, uint32_t count, uint32_t width,
+                      uint16_t fg)
+{
+    if (fg == GUI_BLACK) {
+        paint_turned_run<ColumnBytes, false>(run, s, count, width, BWimage);
+    } else if (fg == GUI_RED) {
+        paint_turned_run<ColumnBytes, false>(run, s, count, width, RWimage);
+    } else {
+        paint_turned_run<ColumnBytes, true>(run, s, count, width, NULL);
+    }
+}
+
+// The text line drawn as a TurnedRun when it is one; false when it is not, and nothing drawn.
+bool draw_turned_run(uint16_t x, uint16_t y, const char *s, uint32_t count, const GuiFont *font,
+                     uint16_t bg, uint16_t fg)
+{
+    const GuiMap m = *gui_map();
+    const TurnedFont *turned = m.swap && bg == NO_BACKGROUND ? turned_font(font) : NULL;
+    if (turned == NULL) {
+        return false;
+    }
+    const uint32_t width = turned->width;
+    const uint32_t height = turned->height;
+    const uint32_t x_last = (uint32_t)x + count * width - 1;
+    const uint32_t y_last = (uint32_t)y + height - 1;
+    if (!gui_box_inside(&m, x, x_last, y, y_last)) {
+        return false;
+    }
+    // Glyph columns run along plane rows: canvas y picks the plane column, x the plane row.
+    const uint32_t top = gui_column_inside(&m, y);
+    const uint32_t bottom = gui_column_inside(&m, y_last);
+    const uint32_t left = top < bottom ? top : bottom;
+    const uint32_t first_row = gui_row_inside(&m, x);
+    const uint32_t last_row = gui_row_inside(&m, x_last);
+    const uint32_t byte = left / 8;
+    if (first_row * m.pitch + byte + 8 > GUI_PLANE_BYTES ||
+        last_row * m.pitch + byte + 8 > GUI_PLANE_BYTES) {
+        return false;  // a column's word would reach past the planes
+    }
+    TurnedRun run;
+    run.glyphs = turned_columns(*turned, m.col_step < 0);
+    run.index = first_row * m.pitch + byte;
+    run.next = m.row_step * (int32_t)m.pitch;
+    run.offset = 32 - left % 8;
+    run.accepted = ~0u << (32 - height);
+    switch ((height + 7) / 8) {
+    case 1: paint_turned_run<1>(run, s, count, width, fg); break;
+    case 2: paint_turned_run<2>(run, s, count, width, fg); break;
+    default: paint_turned_run<3>(run, s, count, width, fg); break;
+    }
+    return true;
 }
 
 // Cells too large to blit: pixel by pixel, rows first, as the definition goes.
@@ -444,7 +533,8 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
     blit.fg_color = fg;
     blit.bg_color = bg;
 
-    const uint8_t *columns = m.swap && rows != NULL ? turned_glyph(rows, font, row_bytes) : NULL;
+    const uint8_t *columns =
+        m.swap && rows != NULL ? turned_glyph(rows, font, row_bytes, place.reversed) : NULL;
     const bool usual =
         !blit.opaque && across.accepted == ~0u << (32 - across.count) &&
         (uint32_t)across.first * blit.pitch + blit.byte + 8 <= GUI_PLANE_BYTES &&
@@ -452,11 +542,7 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
                 blit.byte + 8 <= GUI_PLANE_BYTES;
     if (columns != NULL && usual) {
         const uint32_t index = (uint32_t)across.first * blit.pitch + blit.byte;
-        if (place.reversed) {
-            paint_turned<true>(blit, index, columns, height);
-        } else {
-            paint_turned<false>(blit, index, columns, height);
-        }
+        paint_turned(blit, index, columns, height);
         return;
     }
 
@@ -472,11 +558,7 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
             }
         }
     } else if (columns != NULL) {
-        if (place.reversed) {
-            turned_lines<true>(columns, width, height, lines);
-        } else {
-            turned_lines<false>(columns, width, height, lines);
-        }
+        turned_lines(columns, width, height, lines);
     } else {
         if (place.reversed) {
             column_lines<true>(rows, row_bytes, height, lines);
@@ -516,5 +598,17 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
                 paint_word(index, (uint64_t)ink << blit.offset, fg);
             }
         }
+    }
+}
+
+void gui_draw_glyph_run(uint16_t x, uint16_t y, const char *s, uint32_t count,
+                        const GuiFont *font, uint16_t bg, uint16_t fg)
+{
+    if (font->table == NULL || draw_turned_run(x, y, s, count, font, bg, fg)) {
+        return;
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        gui_draw_glyph((uint16_t)(x + i * font->width), y, gui_ascii_rows(font, (uint8_t)s[i]),
+                       font, bg, fg);
     }
 }

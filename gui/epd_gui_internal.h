@@ -159,6 +159,40 @@ static inline void gui_plot_inside(const GuiMap *m, uint16_t x, uint16_t y, uint
     gui_paint_byte(column / 8 + row * m->pitch, (uint8_t)(0x80 >> (column % 8)), color);
 }
 
+/* The mapping as sums for canvas coordinates inside a box that gui_box_inside accepted:
+ *   plane column = column + column_x * x + column_y * y
+ *   row's first byte = row_byte + row_byte_x * x + row_byte_y * y
+ * so that a walk over such a box steps through the planes without a branch per pixel. */
+typedef struct {
+    int32_t column;
+    int32_t column_x;
+    int32_t column_y;
+    int32_t row_byte;
+    int32_t row_byte_x;
+    int32_t row_byte_y;
+} GuiPen;
+
+static inline GuiPen gui_pen(const GuiMap *m)
+{
+    const int32_t pitch = m->pitch;
+    GuiPen p;
+    p.column = m->col_origin;
+    p.column_x = m->swap ? 0 : m->col_step;
+    p.column_y = m->swap ? m->col_step : 0;
+    p.row_byte = (int32_t)m->row_origin * pitch;
+    p.row_byte_x = m->swap ? m->row_step * pitch : 0;
+    p.row_byte_y = m->swap ? 0 : m->row_step * pitch;
+    return p;
+}
+
+/* gui_plot_inside through a pen. */
+static inline void gui_pen_plot(const GuiPen *p, int32_t x, int32_t y, uint16_t color)
+{
+    const uint32_t column = (uint32_t)(p->column + p->column_x * x + p->column_y * y);
+    const uint32_t row_byte = (uint32_t)(p->row_byte + p->row_byte_x * x + p->row_byte_y * y);
+    gui_paint_byte(row_byte + column / 8, (uint8_t)(0x80 >> (column % 8)), color);
+}
+
 /* Plane columns first..last (first <= last) of one plane row, all on the plane. */
 void gui_fill_plane_row(const GuiMap *m, uint32_t row, uint32_t first, uint32_t last,
                         uint16_t color);
@@ -186,14 +220,37 @@ void gui_fill_span(const GuiMap *m, uint16_t x, uint64_t x_count, uint16_t y, ui
 void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *font, uint16_t bg,
                     uint16_t fg);
 
+/* The rows of character c in font's table: 0x20-0x7E only, any other byte is a blank cell
+ * (NULL), as a space. */
+static inline const uint8_t *gui_ascii_rows(const GuiFont *font, uint8_t c)
+{
+    if (c < 0x20 || c > 0x7E) {
+        return NULL;
+    }
+    const uint32_t row_bytes = font->width / 8 + (font->width % 8 != 0 ? 1 : 0);
+    return font->table + (uint32_t)(c - 0x20) * font->height * row_bytes;
+}
+
+/* count characters of s (any bytes, as gui_ascii_rows reads them) in cells side by side,
+ * cell i at (x + i * font->width, y): the same pixels as gui_draw_glyph for each. Nothing
+ * is drawn for a font without a table. */
+void gui_draw_glyph_run(uint16_t x, uint16_t y, const char *s, uint32_t count,
+                        const GuiFont *font, uint16_t bg, uint16_t fg);
+
 /* The built-in fonts' ASCII glyphs again, turned: glyph by glyph, its columns from the left,
- * each column's bits top to bottom, most significant bit first, in (height + 7) / 8 bytes.
- * Generated with the tables by tools/fontgen. */
+ * each column's bits top to bottom (_Columns) or bottom to top (_Columns_Up), most
+ * significant bit first, in (height + 7) / 8 bytes. Generated with the tables by
+ * tools/fontgen. */
 extern const uint8_t Font8_Columns[475];
 extern const uint8_t Font12_Columns[1330];
 extern const uint8_t Font16_Columns[2090];
 extern const uint8_t Font20_Columns[3990];
 extern const uint8_t Font24_Columns[4845];
+extern const uint8_t Font8_Columns_Up[475];
+extern const uint8_t Font12_Columns_Up[1330];
+extern const uint8_t Font16_Columns_Up[2090];
+extern const uint8_t Font20_Columns_Up[3990];
+extern const uint8_t Font24_Columns_Up[4845];
 
 /* A malformed UTF-8 byte, which draws as a blank cell. */
 #define GUI_NOT_A_CHARACTER 0xFFFFFFFFu

@@ -12,13 +12,7 @@ void Gui_Draw_Char(uint16_t x, uint16_t y, uint8_t c, const GuiFont *font, uint1
     if (font == NULL || font->table == NULL) {
         return;
     }
-    uint32_t row_bytes = font->width / 8 + (font->width % 8 != 0 ? 1 : 0);
-    // The tables hold 0x20-0x7E only; any other character is a blank cell, as a space.
-    const uint8_t *glyph = NULL;
-    if (c >= 0x20 && c <= 0x7E) {
-        glyph = font->table + (uint32_t)(c - 0x20) * font->height * row_bytes;
-    }
-    gui_draw_glyph(x, y, glyph, font, bg, fg);
+    gui_draw_glyph(x, y, gui_ascii_rows(font, c), font, bg, fg);
 }
 
 void Gui_Draw_Str(uint16_t x_start, uint16_t y_start, const char *s, const GuiFont *font,
@@ -27,21 +21,30 @@ void Gui_Draw_Str(uint16_t x_start, uint16_t y_start, const char *s, const GuiFo
     if (s == NULL || font == NULL) {
         return;
     }
+    const uint32_t width = font->width;
     uint16_t x = x_start;
     uint16_t y = y_start;
-    for (const char *p = s; *p != '\0'; p++) {
+    for (const char *p = s; *p != '\0';) {
         // A cell that would cross the right edge starts the next line back at x_start;
         // one that would cross the bottom goes back to the first line, a cell further on.
-        if ((uint32_t)x + font->width > Image.width) {
+        if ((uint32_t)x + width > Image.width) {
             x = x_start;
             y = (uint16_t)(y + font->height);
         }
         if ((uint32_t)y + font->height > Image.height) {
             y = y_start;
-            x = (uint16_t)(x + font->width);
+            x = (uint16_t)(x + width);
         }
-        Gui_Draw_Char(x, y, (uint8_t)*p, font, bg, fg);
-        x = (uint16_t)(x + font->width);
+        // This cell and the ones after it that neither rule moves: drawn as one line.
+        uint32_t count = 1;
+        if ((uint32_t)y + font->height <= Image.height) {
+            while (p[count] != '\0' && (uint32_t)x + (count + 1) * width <= Image.width) {
+                count++;
+            }
+        }
+        gui_draw_glyph_run(x, y, p, count, font, bg, fg);
+        x = (uint16_t)(x + count * width);
+        p += count;
     }
 }
 

@@ -370,3 +370,52 @@ TEST(GuiFastPaths, BuiltInGlyphsPaintLikePixelsInEveryRotationMirrorAndBackgroun
         }
     }
 }
+
+// Strings in the five fonts, drawn a text line at a time on quarter-turned canvases: lines
+// that lie inside, end flush with the right edge, wrap at the right edge or the bottom, sit
+// on the planes' last rows, or hold bytes that are no glyph, in every rotation and mirror,
+// with and without a background, each compared with the pixel-by-pixel strings.
+TEST(GuiFastPaths, BuiltInTextLinesPaintLikePixelsInEveryRotationAndMirror)
+{
+    std::mt19937 random(1221);
+    const GuiFont same_as_font24 = {Font24_Table, 17, 24};
+    const GuiFont other_cell = {Font16_Table, 16, 11};
+    const GuiFont *fonts[] = {&Font8, &Font12, &Font16, &Font20, &Font24, &same_as_font24, &other_cell};
+    const std::string texts[] = {"KORVANTIS", "2.13\" E-Paper", "a", "ABCabc012345 ~}|{", "x\x01y\x7F" "z\xE9" "w",
+                                 "0123456789012345678901234567890123456789"};
+    const uint16_t foregrounds[] = {GUI_BLACK, GUI_RED, GUI_WHITE, 0x1FF};
+    paint_reference::Canvas ref;
+    for (uint16_t rotate : {0, 90, 180, 270}) {
+        for (uint8_t mirror = 0; mirror < 4; mirror++) {
+            SCOPED_TRACE("rotate " + std::to_string(rotate) + " mirror " + std::to_string(mirror));
+            Image_Init(BWimage, 122, 250, rotate, 255);
+            Gui_SetMirror(mirror);
+            for (int i = 0; i < GUI_PLANE_BYTES; i++) {
+                BWimage[i] = (uint8_t)random();
+                RWimage[i] = (uint8_t)random();
+            }
+            ref.copy_from_library();
+            const int w = Image.width, h = Image.height;
+            int n = 0;
+            for (const GuiFont *font : fonts) {
+                const int fw = font->width, fh = font->height;
+                for (const std::string &text : texts) {
+                    const int length = (int)text.size() * fw;
+                    const int xs[] = {0, 1, 9, w - length, w - length + 1, w - fw, w - 1};
+                    const int ys[] = {0, 1, 30, h - fh - 1, h - fh, h - fh + 1};
+                    for (int x : xs) {
+                        for (int y : ys) {
+                            const uint16_t fg = foregrounds[n % 4];
+                            const uint16_t bg = n++ % 5 == 0 ? GUI_WHITE : 0xFF;
+                            Gui_Draw_Str((uint16_t)x, (uint16_t)y, text.c_str(), font, bg, fg);
+                            ref.string((uint16_t)x, (uint16_t)y, text.c_str(), font, bg, fg);
+                            ASSERT_TRUE(SameAsReference(ref))
+                                << "\"" << text << "\" in the " << fw << "x" << fh << " font at (" << x << ", "
+                                << y << "), bg " << bg << " fg " << fg;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

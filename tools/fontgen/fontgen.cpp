@@ -304,27 +304,31 @@ std::string hex_byte(uint8_t v) {
     return buf;
 }
 
-// The same glyphs turned, column by column from the left: each column's bits top to bottom,
-// most significant bit first, in (height + 7) / 8 bytes. A canvas turned a quarter runs glyph
-// columns along plane rows, and this way the painter reads them ready-made.
+// The same glyphs turned, column by column from the left: each column's bits top to bottom
+// (or bottom to top when `bottom_up`), most significant bit first, in (height + 7) / 8 bytes.
+// A canvas turned a quarter runs glyph columns along plane rows, one way round or the other
+// with the rotation and mirror, and this way the painter reads them ready-made either way.
 std::string column_table_text(const CellFont &f, const CharRange &range, const std::string &name,
-                              const std::vector<std::vector<uint8_t>> &glyphs) {
+                              const std::vector<std::vector<uint8_t>> &glyphs, bool bottom_up) {
     const int rb = row_bytes(f);
     const int cb = (f.height + 7) / 8;
     const int table_size = range.count() * f.width * cb;
     std::ostringstream s;
-    s << "\n/* The glyphs above column by column, left first: each column top to bottom, most\n"
+    s << "\n/* The glyphs above column by column, left first: each column "
+      << (bottom_up ? "bottom to top" : "top to bottom") << ", most\n"
       << " * significant bit first, in " << cb << " byte(s). */\n"
-      << "extern const uint8_t " << name << "_Columns[" << table_size << "] = {\n";
+      << "extern const uint8_t " << name << (bottom_up ? "_Columns_Up" : "_Columns") << "["
+      << table_size << "] = {\n";
     for (int i = 0; i < range.count(); ++i) {
         const std::vector<uint8_t> &g = glyphs[static_cast<size_t>(i)];
         s << "    /* " << glyph_name(range.first + i) << " */\n";
         for (int k = 0; k < f.width; ++k) {
             std::vector<uint8_t> column(static_cast<size_t>(cb), 0);
             std::string picture;
-            for (int y = 0; y < f.height; ++y) {
+            for (int n = 0; n < f.height; ++n) {
+                const int y = bottom_up ? f.height - 1 - n : n;
                 const bool ink = g[static_cast<size_t>(y * rb + k / 8)] & (0x80 >> (k % 8));
-                if (ink) column[static_cast<size_t>(y / 8)] |= static_cast<uint8_t>(0x80 >> (y % 8));
+                if (ink) column[static_cast<size_t>(n / 8)] |= static_cast<uint8_t>(0x80 >> (n % 8));
                 picture += ink ? '#' : '.';
             }
             s << "   ";
@@ -368,7 +372,8 @@ std::string source_text(const CellFont &f, const CharRange &range, const std::st
     s << "};\n";
     if (&range == &kAscii) {
         s << "\nconst GuiFont " << name << " = {" << name << "_Table, " << f.width << ", " << f.height << "};\n";
-        s << column_table_text(f, range, name, glyphs);
+        s << column_table_text(f, range, name, glyphs, false);
+        s << column_table_text(f, range, name, glyphs, true);
     }
     return s.str();
 }
