@@ -75,6 +75,49 @@ __attribute__((always_inline)) inline void centred_point(const GuiMap *m, uint16
     }
 }
 
+// The Bresenham walk from (x, y) over dx, dy in steps sx, sy, every pixel inside the canvas
+// and the planes: walked in plane coordinates, a column and a row's first byte that each
+// step moves by a constant. Solid paints every point, dotted every third, any other style
+// none.
+void thin_line_inside(const GuiMap *m, int32_t x, int32_t y, int32_t dx, int32_t dy, int sx,
+                      int sy, uint16_t color, uint32_t line_style)
+{
+    if (line_style != LINE_SOLID && line_style != LINE_DOTTED) {
+        return;
+    }
+    const GuiPen pen = gui_pen(m);
+    const int32_t column_step_x = pen.column_x * sx;
+    const int32_t column_step_y = pen.column_y * sy;
+    const int32_t row_step_x = pen.row_byte_x * sx;
+    const int32_t row_step_y = pen.row_byte_y * sy;
+    int32_t column = pen.column + pen.column_x * x + pen.column_y * y;
+    int32_t row_byte = pen.row_byte + pen.row_byte_x * x + pen.row_byte_y * y;
+    const bool dotted = line_style == LINE_DOTTED;
+    uint32_t phase = 0;
+    int32_t err = dx - dy;
+    for (int32_t left = dx > dy ? dx : dy;; left--) {
+        if (!dotted || ++phase == 3) {
+            phase = 0;
+            gui_paint_byte((uint32_t)row_byte + (uint32_t)column / 8,
+                           (uint8_t)(0x80 >> ((uint32_t)column % 8)), color);
+        }
+        if (left == 0) {
+            return;
+        }
+        const int32_t e2 = 2 * err;
+        if (e2 >= -dy) {
+            err -= dy;
+            column += column_step_x;
+            row_byte += row_step_x;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            column += column_step_y;
+            row_byte += row_step_y;
+        }
+    }
+}
+
 }  // namespace
 
 void Gui_Draw_Point(uint16_t x, uint16_t y, uint16_t color, uint32_t size, uint32_t style)
@@ -130,24 +173,8 @@ void Gui_Draw_Line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t 
     const uint16_t y_max = y0 < y1 ? y1 : y0;
     if (line_width == 1 && x_min >= 1 && y_min >= 1 && x_max <= m->max_x && y_max <= m->max_y &&
         gui_box_inside(m, x_min - 1u, x_max - 1u, y_min - 1u, y_max - 1u)) {
-        for (;;) {
-            count++;
-            if (line_style == LINE_SOLID || (line_style == LINE_DOTTED && count % 3 == 0)) {
-                gui_plot_inside(m, (uint16_t)(x - 1), (uint16_t)(y - 1), color);
-            }
-            if (x == x1 && y == y1) {
-                return;
-            }
-            int32_t e2 = 2 * err;
-            if (e2 >= -dy) {
-                err -= dy;
-                x = (uint16_t)(x + sx);
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y = (uint16_t)(y + sy);
-            }
-        }
+        thin_line_inside(m, x0 - 1, y0 - 1, dx, dy, sx, sy, color, line_style);
+        return;
     }
 
     for (;;) {
@@ -221,19 +248,19 @@ bool circle_inside(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t r, uint32
 
 /* draw_mirrored for width 1 when the circle's every pixel lands on the canvas and the
  * plane: each point's single pixel, one up and left of it, without a check. */
-void draw_mirrored_inside(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t a, uint16_t b,
+void draw_mirrored_inside(const GuiPen *pen, int32_t xc, int32_t yc, int32_t a, int32_t b,
                           uint16_t color)
 {
-    const uint16_t left = (uint16_t)(xc - 1);
-    const uint16_t top = (uint16_t)(yc - 1);
-    gui_plot_inside(m, (uint16_t)(left + a), (uint16_t)(top + b), color);
-    gui_plot_inside(m, (uint16_t)(left + b), (uint16_t)(top + a), color);
-    gui_plot_inside(m, (uint16_t)(left - a), (uint16_t)(top + b), color);
-    gui_plot_inside(m, (uint16_t)(left - b), (uint16_t)(top + a), color);
-    gui_plot_inside(m, (uint16_t)(left - a), (uint16_t)(top - b), color);
-    gui_plot_inside(m, (uint16_t)(left - b), (uint16_t)(top - a), color);
-    gui_plot_inside(m, (uint16_t)(left + a), (uint16_t)(top - b), color);
-    gui_plot_inside(m, (uint16_t)(left + b), (uint16_t)(top - a), color);
+    const int32_t left = xc - 1;
+    const int32_t top = yc - 1;
+    gui_pen_plot(pen, left + a, top + b, color);
+    gui_pen_plot(pen, left + b, top + a, color);
+    gui_pen_plot(pen, left - a, top + b, color);
+    gui_pen_plot(pen, left - b, top + a, color);
+    gui_pen_plot(pen, left - a, top - b, color);
+    gui_pen_plot(pen, left - b, top - a, color);
+    gui_pen_plot(pen, left + a, top - b, color);
+    gui_pen_plot(pen, left + b, top - a, color);
 }
 
 /* A filled circle's centres, offset d from the centre on either side across, from
@@ -334,12 +361,13 @@ void Gui_Draw_Circle(uint16_t xc, uint16_t yc, uint16_t r, uint16_t color, uint3
     // One octant is walked; its points are mirrored into the other seven. The walk's
     // points stay within r of the centre.
     const bool inside = circle_inside(m, xc, yc, r, line_width);
+    const GuiPen pen = gui_pen(m);
     int32_t cx = 0;
     int32_t cy = r;
     int32_t err = 1 - (int32_t)r;
     while (cy > cx) {
         if (inside) {
-            draw_mirrored_inside(m, xc, yc, (uint16_t)cx, (uint16_t)cy, color);
+            draw_mirrored_inside(&pen, xc, yc, cx, cy, color);
         } else {
             draw_mirrored(m, xc, yc, (uint16_t)cx, (uint16_t)cy, color, line_width);
         }
