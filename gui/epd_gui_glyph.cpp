@@ -305,13 +305,14 @@ const uint8_t *turned_glyph(const uint8_t *rows, const GuiFont *font, uint32_t r
     return NULL;
 }
 
-// One glyph column as a line straight from its turned form, its first row at bit 31.
-template <uint32_t ColumnBytes>
-__attribute__((always_inline)) inline uint32_t turned_line(const uint8_t *column)
+// A glyph line of `Bytes` bytes (a row, or a column of the turned form) as cell bits, its
+// first cell at bit 31.
+template <uint32_t Bytes>
+__attribute__((always_inline)) inline uint32_t line_bits(const uint8_t *line)
 {
     uint32_t v = 0;
-    for (uint32_t b = 0; b < ColumnBytes; b++) {
-        v |= (uint32_t)column[b] << (24 - 8 * b);
+    for (uint32_t b = 0; b < Bytes; b++) {
+        v |= (uint32_t)line[b] << (24 - 8 * b);
     }
     return v;
 }
@@ -320,7 +321,7 @@ template <uint32_t ColumnBytes>
 void turned_lines(const uint8_t *columns, uint32_t width, uint32_t lines[kBlitCells + 8])
 {
     for (uint32_t k = 0; k < width; k++, columns += ColumnBytes) {
-        lines[k] = turned_line<ColumnBytes>(columns);
+        lines[k] = line_bits<ColumnBytes>(columns);
     }
 }
 
@@ -344,7 +345,7 @@ void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns)
     const bool white = blit.fg_color != GUI_BLACK && blit.fg_color != GUI_RED;
     uint8_t *plane = blit.fg_color == GUI_RED ? RWimage : BWimage;
     for (uint32_t i = 0; i < blit.across.count; i++, index += next, columns += ColumnBytes) {
-        const uint32_t ink = (turned_line<ColumnBytes>(columns) << blit.shift) & blit.accepted;
+        const uint32_t ink = (line_bits<ColumnBytes>(columns) << blit.shift) & blit.accepted;
         if (ink == 0) {
             continue;
         }
@@ -397,7 +398,7 @@ void paint_turned_run(const TurnedRun &run, const char *s, uint32_t count, uint3
         }
         const uint8_t *column = glyphs + (uint32_t)(c - 0x20) * glyph_bytes;
         for (uint32_t k = 0; k < width; k++, column += ColumnBytes, index += next) {
-            const uint32_t ink = turned_line<ColumnBytes>(column) & accepted;
+            const uint32_t ink = line_bits<ColumnBytes>(column) & accepted;
             if (ink == 0) {
                 continue;
             }
@@ -461,6 +462,116 @@ bool draw_turned_run(uint16_t x, uint16_t y, const char *s, uint32_t count, cons
     case 1: paint_turned_run<1>(run, s, count, width, fg); break;
     case 2: paint_turned_run<2>(run, s, count, width, fg); break;
     default: paint_turned_run<3>(run, s, count, width, fg); break;
+    }
+    return true;
+}
+
+// A text line of glyphs on a canvas whose plane rows run along the glyph rows, ink only,
+// every cell inside the planes: each glyph row is one masked word, and glyph i lies `width`
+// plane columns on from glyph i - 1 (back, when the plane runs the other way).
+struct RowRun {
+    const uint8_t *table;  // the font's glyph rows
+    uint32_t width;
+    uint32_t height;
+    uint32_t first_row;    // first byte of the plane row of the glyphs' top row
+    int32_t next;          // from one glyph row's plane row to the next
+    uint32_t left;         // plane column of glyph 0's leftmost pixel on the plane
+};
+
+template <uint32_t RowBytes, bool Reversed, bool White>
+void paint_row_run(const RowRun &run, const char *s, uint32_t count, uint8_t *plane)
+{
+    // Copies the compiler can keep in registers: every plane byte written could alias them.
+    const uint8_t *const table = run.table;
+    const uint32_t width = run.width;
+    const uint32_t height = run.height;
+    const uint32_t next = (uint32_t)run.next;
+    const uint32_t accepted = ~0u << (32 - width);
+    const uint32_t glyph_bytes = height * RowBytes;
+    for (uint32_t i = 0; i < count; i++) {
+        const uint8_t c = (uint8_t)s[i];
+        if (c < 0x20 || c > 0x7E) {
+            continue;  // a blank cell: no ink
+        }
+        const uint8_t *row = table + (uint32_t)(c - 0x20) * glyph_bytes;
+        const uint32_t left = Reversed ? run.left - i * width : run.left + i * width;
+        const uint32_t offset = 32 - left % 8;
+        uint32_t index = run.first_row + left / 8;
+        for (uint32_t r = 0; r < height; r++, row += RowBytes, index += next) {
+            uint32_t ink = line_bits<RowBytes>(row);
+            // Reversed, the cells past the width leave the word; else they are masked off.
+            ink = Reversed ? reverse_bits(ink) << (32 - width) : ink & accepted;
+            if (ink == 0) {
+                continue;
+            }
+            const uint64_t window = (uint64_t)ink << offset;
+            if (White) {
+                paint_word(index, window, GUI_WHITE);
+            } else {
+                gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
+            }
+        }
+    }
+}
+
+template <uint32_t RowBytes, bool Reversed>
+void paint_row_run(const RowRun &run, const char *s, uint32_t count, uint16_t fg)
+{
+    if (fg == GUI_BLACK) {
+        paint_row_run<RowBytes, Reversed, false>(run, s, count, BWimage);
+    } else if (fg == GUI_RED) {
+        paint_row_run<RowBytes, Reversed, false>(run, s, count, RWimage);
+    } else {
+        paint_row_run<RowBytes, Reversed, true>(run, s, count, NULL);
+    }
+}
+
+template <bool Reversed>
+void paint_row_run(const RowRun &run, const char *s, uint32_t count, uint16_t fg)
+{
+    switch ((run.width + 7) / 8) {
+    case 1: paint_row_run<1, Reversed>(run, s, count, fg); break;
+    case 2: paint_row_run<2, Reversed>(run, s, count, fg); break;
+    case 3: paint_row_run<3, Reversed>(run, s, count, fg); break;
+    default: paint_row_run<4, Reversed>(run, s, count, fg); break;
+    }
+}
+
+// The text line drawn as a RowRun when it is one; false when it is not, and nothing drawn.
+bool draw_row_run(uint16_t x, uint16_t y, const char *s, uint32_t count, const GuiFont *font,
+                  uint16_t bg, uint16_t fg)
+{
+    const GuiMap m = *gui_map();
+    const uint32_t width = font->width;
+    const uint32_t height = font->height;
+    if (m.swap || bg != NO_BACKGROUND || width == 0 || width > kBlitCells || height == 0) {
+        return false;
+    }
+    const uint32_t x_last = (uint32_t)x + count * width - 1;
+    const uint32_t y_last = (uint32_t)y + height - 1;
+    if (!gui_box_inside(&m, x, x_last, y, y_last)) {
+        return false;
+    }
+    const uint32_t start = gui_column_inside(&m, x);
+    const uint32_t end = gui_column_inside(&m, x_last);
+    const uint32_t last_byte = (start > end ? start : end) / 8;
+    const uint32_t top = gui_row_inside(&m, y) * m.pitch;
+    const uint32_t bottom = gui_row_inside(&m, y_last) * m.pitch;
+    if (top + last_byte + 8 > GUI_PLANE_BYTES || bottom + last_byte + 8 > GUI_PLANE_BYTES) {
+        return false;  // a row's word would reach past the planes
+    }
+    RowRun run;
+    run.table = font->table;
+    run.width = width;
+    run.height = height;
+    run.first_row = top;
+    run.next = m.row_step * (int32_t)m.pitch;
+    if (m.col_step < 0) {
+        run.left = start - (width - 1);  // the glyph's last column leftmost
+        paint_row_run<true>(run, s, count, fg);
+    } else {
+        run.left = start;
+        paint_row_run<false>(run, s, count, fg);
     }
     return true;
 }
@@ -604,7 +715,8 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
 void gui_draw_glyph_run(uint16_t x, uint16_t y, const char *s, uint32_t count,
                         const GuiFont *font, uint16_t bg, uint16_t fg)
 {
-    if (font->table == NULL || draw_turned_run(x, y, s, count, font, bg, fg)) {
+    if (font->table == NULL || draw_turned_run(x, y, s, count, font, bg, fg) ||
+        draw_row_run(x, y, s, count, font, bg, fg)) {
         return;
     }
     for (uint32_t i = 0; i < count; i++) {
