@@ -1,5 +1,6 @@
 // Text layout: UTF-8 lines measured in cells, aligned in a box, and wrapped at spaces.
-// Glyphs are drawn through gui_draw_glyph, so every pixel is clipped by Gui_SetPixel.
+// Glyphs are drawn through gui_draw_glyph and gui_draw_glyph_run, so every pixel is clipped
+// as Gui_SetPixel clips it.
 #include "epd_gui_layout.h"
 
 #include <stddef.h>
@@ -36,12 +37,25 @@ void draw_run(uint32_t x, uint32_t y, const Run &run, uint32_t max_cells, const 
     }
     uint32_t cell_x = x;
     uint32_t cells = 0;
-    for (uint32_t i = run.begin; i < run.end && cells < max_cells && cell_x <= Image.width;
-         cells++) {
+    for (uint32_t i = run.begin; i < run.end && cells < max_cells && cell_x <= Image.width;) {
+        // ASCII bytes, a cell each, go together as one text line.
+        uint32_t ascii = 0;
+        while (i + ascii < run.end && (uint8_t)run.s[i + ascii] < 0x80 &&
+               cells + ascii < max_cells && cell_x + ascii * font->width <= Image.width) {
+            ascii++;
+        }
+        if (ascii > 0) {
+            gui_draw_glyph_run((uint16_t)cell_x, (uint16_t)y, run.s + i, ascii, font, bg, fg);
+            i += ascii;
+            cells += ascii;
+            cell_x += ascii * font->width;
+            continue;
+        }
         uint32_t code_point;
         i += gui_utf8_next(run.s + i, run.end - i, &code_point);
         gui_draw_glyph((uint16_t)cell_x, (uint16_t)y, gui_glyph_rows(font, code_point), font, bg,
                        fg);
+        cells++;
         cell_x += font->width;
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "epd_gui.h"
+#include "epd_gui_layout.h"
 #include "fonts.h"
 #include "support/paint_reference.h"
 
@@ -413,6 +414,54 @@ TEST(GuiFastPaths, BuiltInTextLinesPaintLikePixelsInEveryRotationAndMirror)
                                 << "\"" << text << "\" in the " << fw << "x" << fh << " font at (" << x << ", "
                                 << y << "), bg " << bg << " fg " << fg;
                         }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// UTF-8 text lines without a background, where the ASCII stretches between other characters
+// are drawn as text lines: against the pixel-by-pixel glyphs cell by cell, with the
+// characters that have no glyph (the euro sign, a malformed byte) as empty cells, cut at the
+// canvas edge, in every rotation and mirror.
+TEST(GuiFastPaths, Utf8TextLinesPaintLikePixelsInEveryRotationAndMirror)
+{
+    struct Cell {
+        const char *bytes;
+        int c;  // the ASCII character, or -1 for a cell without a glyph
+    };
+    const std::vector<Cell> cells = {{"K", 'K'}, {"o", 'o'}, {"\xE2\x82\xAC", -1}, {"r", 'r'}, {"\x80", -1},
+                                     {"v", 'v'}, {" ", ' '}, {"~", '~'},        {"4", '4'}, {"2", '2'}};
+    std::string text;
+    for (const Cell &c : cells) text += c.bytes;
+    std::mt19937 random(2112);
+    paint_reference::Canvas ref;
+    for (uint16_t rotate : {0, 90, 180, 270}) {
+        for (uint8_t mirror = 0; mirror < 4; mirror++) {
+            SCOPED_TRACE("rotate " + std::to_string(rotate) + " mirror " + std::to_string(mirror));
+            Image_Init(BWimage, 122, 250, rotate, 255);
+            Gui_SetMirror(mirror);
+            for (int i = 0; i < GUI_PLANE_BYTES; i++) {
+                BWimage[i] = (uint8_t)random();
+                RWimage[i] = (uint8_t)random();
+            }
+            ref.copy_from_library();
+            const int w = Image.width, h = Image.height;
+            for (const GuiFont *font : {&Font8, &Font16, &Font24}) {
+                const int fw = font->width, fh = font->height;
+                for (int x : {0, 3, w - 10 * fw, w - 4 * fw - 1, w - fw}) {
+                    if (x < 0) continue;  // a line wider than the canvas: from 0 is the case
+                    for (int y : {0, 7, h - fh}) {
+                        const uint16_t fg = (x + y) % 3 == 0 ? GUI_WHITE : (x + y) % 3 == 1 ? GUI_BLACK : GUI_RED;
+                        Gui_Draw_Text((uint16_t)x, (uint16_t)y, text.c_str(), GUI_TEXT_ALL, font, 0xFF, fg);
+                        for (size_t i = 0; i < cells.size() && x + (int)i * fw <= w; i++) {
+                            if (cells[i].c >= 0) {
+                                ref.character((uint16_t)(x + i * fw), (uint16_t)y, (uint8_t)cells[i].c, font, 0xFF, fg);
+                            }
+                        }
+                        ASSERT_TRUE(SameAsReference(ref))
+                            << "in the " << fw << "x" << fh << " font at (" << x << ", " << y << "), fg " << fg;
                     }
                 }
             }
