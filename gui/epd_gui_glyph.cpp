@@ -1,29 +1,35 @@
 // One glyph cell blitted from its rows: each line of the cell that lies along a plane row
 // is painted with a mask over up to five bytes, whatever the rotation and mirror.
-#include "epd_gui_internal.h"
+#include "epd_gui_glyph_bits.h"
 
 #include <stddef.h>
 #include <string.h>
 
-// A background of this code leaves the glyph's clear pixels as they are.
-#define NO_BACKGROUND 0xFF
+// The five fonts with their glyphs turned, told apart by their table and cell.
+static const GuiTurnedFont kTurnedFonts[] = {
+    {Font8_Table, 5, 8, Font8_Columns, Font8_Columns_Up},
+    {Font12_Table, 7, 12, Font12_Columns, Font12_Columns_Up},
+    {Font16_Table, 11, 16, Font16_Columns, Font16_Columns_Up},
+    {Font20_Table, 14, 20, Font20_Columns, Font20_Columns_Up},
+    {Font24_Table, 17, 24, Font24_Columns, Font24_Columns_Up},
+};
+
+const GuiTurnedFont *gui_turned_font(const GuiFont *font)
+{
+    for (const GuiTurnedFont &t : kTurnedFonts) {
+        if (font->table == t.table && font->width == t.width && font->height == t.height) {
+            return &t;
+        }
+    }
+    return NULL;
+}
 
 namespace {
 
-// Cells of up to this many pixels along either side are blitted; larger ones are painted
-// pixel by pixel.
-constexpr uint32_t kBlitCells = 32;
+constexpr uint32_t kBlitCells = GUI_BLIT_CELLS;
 
 // A line of cells as a word: cell i at bit 31 - i.
 constexpr uint32_t cell_bit(uint32_t i) { return 0x80000000u >> i; }
-
-uint32_t reverse_bits(uint32_t v)
-{
-    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
-    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
-    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
-    return __builtin_bswap32(v);
-}
 
 // The 8 x 8 bit matrix with row i in byte i from the top and column j at its bit 7 - j,
 // reflected about its diagonal.
@@ -89,7 +95,7 @@ Placement place_along(const Side &s)
     if (p.reversed) {
         // A whole side reads the same either way round.
         if (accepted != ~0u << (32 - s.count)) {
-            accepted = reverse_bits(accepted) << (32 - s.count);
+            accepted = gui_reverse_bits(accepted) << (32 - s.count);
         }
         left = (uint16_t)(s.first - (s.count - 1));
     }
@@ -127,20 +133,6 @@ struct Blit {
     uint16_t bg_color;
 };
 
-// One plane word from byte `index` on, the bits of `window` painted in `color`.
-__attribute__((always_inline)) inline void paint_word(uint32_t index, uint64_t window,
-                                                      uint16_t color)
-{
-    if (color == GUI_BLACK) {
-        gui_store_word(BWimage, index, gui_load_word(BWimage, index) & ~window);
-    } else if (color == GUI_RED) {
-        gui_store_word(RWimage, index, gui_load_word(RWimage, index) & ~window);
-    } else {
-        gui_store_word(BWimage, index, gui_load_word(BWimage, index) | window);
-        gui_store_word(RWimage, index, gui_load_word(RWimage, index) | window);
-    }
-}
-
 // Line i across the glyph, its cells in plane order from the left at bit 31, painted into
 // its plane row: ink in fg, the clear cells in bg when opaque.
 __attribute__((always_inline)) inline void paint_cells(const Blit &blit, uint32_t i, uint32_t cells)
@@ -163,8 +155,8 @@ __attribute__((always_inline)) inline void paint_cells(const Blit &blit, uint32_
         return;
     }
     // A whole word: its bytes beyond the cells are written back as they were.
-    if (paper != 0) paint_word(index, (uint64_t)paper << blit.offset, blit.bg_color);
-    if (ink != 0) paint_word(index, (uint64_t)ink << blit.offset, blit.fg_color);
+    if (paper != 0) gui_paint_word(index, (uint64_t)paper << blit.offset, blit.bg_color);
+    if (ink != 0) gui_paint_word(index, (uint64_t)ink << blit.offset, blit.fg_color);
 }
 
 // The glyph's row r as cell bits, column k at bit 31 - k.
@@ -248,80 +240,31 @@ void column_lines(const uint8_t *rows, uint32_t row_bytes, uint32_t height,
     }
 }
 
-// A built-in font's ASCII table beside the same glyphs turned, both ways up.
-struct TurnedFont {
-    const uint8_t *table;
-    uint16_t width;
-    uint16_t height;
-    const uint8_t *columns;     // each column's top row first
-    const uint8_t *columns_up;  // each column's bottom row first
-};
-
-constexpr uint32_t kTurnedGlyphs = 95;
-
-const TurnedFont kTurnedFonts[] = {
-    {Font8_Table, 5, 8, Font8_Columns, Font8_Columns_Up},
-    {Font12_Table, 7, 12, Font12_Columns, Font12_Columns_Up},
-    {Font16_Table, 11, 16, Font16_Columns, Font16_Columns_Up},
-    {Font20_Table, 14, 20, Font20_Columns, Font20_Columns_Up},
-    {Font24_Table, 17, 24, Font24_Columns, Font24_Columns_Up},
-};
-
-// The built-in font this is, table and cell, with its turned glyphs; NULL for any other.
-const TurnedFont *turned_font(const GuiFont *font)
-{
-    for (const TurnedFont &t : kTurnedFonts) {
-        if (font->table == t.table && font->width == t.width && font->height == t.height) {
-            return &t;
-        }
-    }
-    return NULL;
-}
-
-// The turned glyphs whose columns read from the left on the plane: bottom row first when
-// the rotation puts a column's bottom row leftmost.
-const uint8_t *turned_columns(const TurnedFont &t, bool bottom_up)
-{
-    return bottom_up ? t.columns_up : t.columns;
-}
-
 // The columns of the glyph whose rows these are, when they are a glyph of a built-in font's
 // ASCII table in that font's cell; NULL for any other rows, which are turned as they are
 // drawn.
 const uint8_t *turned_glyph(const uint8_t *rows, const GuiFont *font, uint32_t row_bytes,
                             bool bottom_up)
 {
-    if (const TurnedFont *found = turned_font(font)) {
-        const TurnedFont &t = *found;
+    if (const GuiTurnedFont *found = gui_turned_font(font)) {
+        const GuiTurnedFont &t = *found;
         // Compared as numbers: the rows may lie in another table altogether.
         const uintptr_t offset = (uintptr_t)rows - (uintptr_t)t.table;
         const uint32_t glyph_bytes = (uint32_t)t.height * row_bytes;
-        if (offset >= kTurnedGlyphs * glyph_bytes || offset % glyph_bytes != 0) {
+        if (offset >= GUI_TURNED_GLYPHS * glyph_bytes || offset % glyph_bytes != 0) {
             return NULL;
         }
         const uint32_t column_bytes = ((uint32_t)t.height + 7) / 8;
-        return turned_columns(t, bottom_up) + offset / glyph_bytes * t.width * column_bytes;
+        return gui_turned_columns(t, bottom_up) + offset / glyph_bytes * t.width * column_bytes;
     }
     return NULL;
-}
-
-// A glyph line of `Bytes` bytes (a row, or a column of the turned form) as cell bits, its
-// first cell at bit 31.
-template <uint32_t Bytes>
-__attribute__((always_inline)) inline uint32_t line_bits(const uint8_t *line)
-{
-    uint32_t v = 0;
-    for (uint32_t b = 0; b < Bytes; b++) {
-        v |= (uint32_t)line[b] << (24 - 8 * b);
-    }
-    return v;
 }
 
 template <uint32_t ColumnBytes>
 void turned_lines(const uint8_t *columns, uint32_t width, uint32_t lines[kBlitCells + 8])
 {
     for (uint32_t k = 0; k < width; k++, columns += ColumnBytes) {
-        lines[k] = line_bits<ColumnBytes>(columns);
+        lines[k] = gui_line_bits<ColumnBytes>(columns);
     }
 }
 
@@ -345,13 +288,13 @@ void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns)
     const bool white = blit.fg_color != GUI_BLACK && blit.fg_color != GUI_RED;
     uint8_t *plane = blit.fg_color == GUI_RED ? RWimage : BWimage;
     for (uint32_t i = 0; i < blit.across.count; i++, index += next, columns += ColumnBytes) {
-        const uint32_t ink = (line_bits<ColumnBytes>(columns) << blit.shift) & blit.accepted;
+        const uint32_t ink = (gui_line_bits<ColumnBytes>(columns) << blit.shift) & blit.accepted;
         if (ink == 0) {
             continue;
         }
         const uint64_t window = (uint64_t)ink << blit.offset;
         if (white) {
-            paint_word(index, window, blit.fg_color);
+            gui_paint_word(index, window, blit.fg_color);
         } else {
             gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
         }
@@ -368,214 +311,6 @@ void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns, uint
     }
 }
 
-// A text line of built-in glyphs whose cells all lie inside the planes, ink only, on a
-// canvas that turns glyph columns along plane rows: the columns of the line follow each
-// other one plane row apart, so the line is set up once and each column is one masked word.
-struct TurnedRun {
-    const uint8_t *glyphs;  // the font's turned glyphs, read from the left on the plane
-    uint32_t index;         // plane byte of the first column's word
-    int32_t next;           // from one column's word to the next
-    uint32_t offset;        // shift from column bits to that word
-    uint32_t accepted;      // the cells of a column, the leftmost on the plane at bit 31
-};
-
-template <uint32_t ColumnBytes, bool White>
-void paint_turned_run(const TurnedRun &run, const char *s, uint32_t count, uint32_t width,
-                      uint8_t *plane)
-{
-    // Copies the compiler can keep in registers: every plane byte written could alias them.
-    const uint8_t *const glyphs = run.glyphs;
-    const uint32_t next = (uint32_t)run.next;
-    const uint32_t offset = run.offset;
-    const uint32_t accepted = run.accepted;
-    const uint32_t glyph_bytes = width * ColumnBytes;
-    uint32_t index = run.index;
-    for (uint32_t i = 0; i < count; i++) {
-        const uint8_t c = (uint8_t)s[i];
-        if (c < 0x20 || c > 0x7E) {
-            index += width * next;  // a blank cell: no ink
-            continue;
-        }
-        const uint8_t *column = glyphs + (uint32_t)(c - 0x20) * glyph_bytes;
-        for (uint32_t k = 0; k < width; k++, column += ColumnBytes, index += next) {
-            const uint32_t ink = line_bits<ColumnBytes>(column) & accepted;
-            if (ink == 0) {
-                continue;
-            }
-            const uint64_t window = (uint64_t)ink << offset;
-            if (White) {
-                paint_word(index, window, GUI_WHITE);
-            } else {
-                gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
-            }
-        }
-    }
-}
-
-template <uint32_t ColumnBytes>
-void paint_turned_run(const TurnedRun &run, const char *s, uint32_t count, uint32_t width,
-                      uint16_t fg)
-{
-    if (fg == GUI_BLACK) {
-        paint_turned_run<ColumnBytes, false>(run, s, count, width, BWimage);
-    } else if (fg == GUI_RED) {
-        paint_turned_run<ColumnBytes, false>(run, s, count, width, RWimage);
-    } else {
-        paint_turned_run<ColumnBytes, true>(run, s, count, width, NULL);
-    }
-}
-
-// The text line drawn as a TurnedRun when it is one; false when it is not, and nothing drawn.
-bool draw_turned_run(uint16_t x, uint16_t y, const char *s, uint32_t count, const GuiFont *font,
-                     uint16_t bg, uint16_t fg)
-{
-    const GuiMap m = *gui_map();
-    const TurnedFont *turned = m.swap && bg == NO_BACKGROUND ? turned_font(font) : NULL;
-    if (turned == NULL) {
-        return false;
-    }
-    const uint32_t width = turned->width;
-    const uint32_t height = turned->height;
-    const uint32_t x_last = (uint32_t)x + count * width - 1;
-    const uint32_t y_last = (uint32_t)y + height - 1;
-    if (!gui_box_inside(&m, x, x_last, y, y_last)) {
-        return false;
-    }
-    // Glyph columns run along plane rows: canvas y picks the plane column, x the plane row.
-    const uint32_t top = gui_column_inside(&m, y);
-    const uint32_t bottom = gui_column_inside(&m, y_last);
-    const uint32_t left = top < bottom ? top : bottom;
-    const uint32_t first_row = gui_row_inside(&m, x);
-    const uint32_t last_row = gui_row_inside(&m, x_last);
-    const uint32_t byte = left / 8;
-    if (first_row * m.pitch + byte + 8 > GUI_PLANE_BYTES ||
-        last_row * m.pitch + byte + 8 > GUI_PLANE_BYTES) {
-        return false;  // a column's word would reach past the planes
-    }
-    TurnedRun run;
-    run.glyphs = turned_columns(*turned, m.col_step < 0);
-    run.index = first_row * m.pitch + byte;
-    run.next = m.row_step * (int32_t)m.pitch;
-    run.offset = 32 - left % 8;
-    run.accepted = ~0u << (32 - height);
-    switch ((height + 7) / 8) {
-    case 1: paint_turned_run<1>(run, s, count, width, fg); break;
-    case 2: paint_turned_run<2>(run, s, count, width, fg); break;
-    default: paint_turned_run<3>(run, s, count, width, fg); break;
-    }
-    return true;
-}
-
-// A text line of glyphs on a canvas whose plane rows run along the glyph rows, ink only,
-// every cell inside the planes: each glyph row is one masked word, and glyph i lies `width`
-// plane columns on from glyph i - 1 (back, when the plane runs the other way).
-struct RowRun {
-    const uint8_t *table;  // the font's glyph rows
-    uint32_t width;
-    uint32_t height;
-    uint32_t first_row;    // first byte of the plane row of the glyphs' top row
-    int32_t next;          // from one glyph row's plane row to the next
-    uint32_t left;         // plane column of glyph 0's leftmost pixel on the plane
-};
-
-template <uint32_t RowBytes, bool Reversed, bool White>
-void paint_row_run(const RowRun &run, const char *s, uint32_t count, uint8_t *plane)
-{
-    // Copies the compiler can keep in registers: every plane byte written could alias them.
-    const uint8_t *const table = run.table;
-    const uint32_t width = run.width;
-    const uint32_t height = run.height;
-    const uint32_t next = (uint32_t)run.next;
-    const uint32_t accepted = ~0u << (32 - width);
-    const uint32_t glyph_bytes = height * RowBytes;
-    for (uint32_t i = 0; i < count; i++) {
-        const uint8_t c = (uint8_t)s[i];
-        if (c < 0x20 || c > 0x7E) {
-            continue;  // a blank cell: no ink
-        }
-        const uint8_t *row = table + (uint32_t)(c - 0x20) * glyph_bytes;
-        const uint32_t left = Reversed ? run.left - i * width : run.left + i * width;
-        const uint32_t offset = 32 - left % 8;
-        uint32_t index = run.first_row + left / 8;
-        for (uint32_t r = 0; r < height; r++, row += RowBytes, index += next) {
-            uint32_t ink = line_bits<RowBytes>(row);
-            // Reversed, the cells past the width leave the word; else they are masked off.
-            ink = Reversed ? reverse_bits(ink) << (32 - width) : ink & accepted;
-            if (ink == 0) {
-                continue;
-            }
-            const uint64_t window = (uint64_t)ink << offset;
-            if (White) {
-                paint_word(index, window, GUI_WHITE);
-            } else {
-                gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
-            }
-        }
-    }
-}
-
-template <uint32_t RowBytes, bool Reversed>
-void paint_row_run(const RowRun &run, const char *s, uint32_t count, uint16_t fg)
-{
-    if (fg == GUI_BLACK) {
-        paint_row_run<RowBytes, Reversed, false>(run, s, count, BWimage);
-    } else if (fg == GUI_RED) {
-        paint_row_run<RowBytes, Reversed, false>(run, s, count, RWimage);
-    } else {
-        paint_row_run<RowBytes, Reversed, true>(run, s, count, NULL);
-    }
-}
-
-template <bool Reversed>
-void paint_row_run(const RowRun &run, const char *s, uint32_t count, uint16_t fg)
-{
-    switch ((run.width + 7) / 8) {
-    case 1: paint_row_run<1, Reversed>(run, s, count, fg); break;
-    case 2: paint_row_run<2, Reversed>(run, s, count, fg); break;
-    case 3: paint_row_run<3, Reversed>(run, s, count, fg); break;
-    default: paint_row_run<4, Reversed>(run, s, count, fg); break;
-    }
-}
-
-// The text line drawn as a RowRun when it is one; false when it is not, and nothing drawn.
-bool draw_row_run(uint16_t x, uint16_t y, const char *s, uint32_t count, const GuiFont *font,
-                  uint16_t bg, uint16_t fg)
-{
-    const GuiMap m = *gui_map();
-    const uint32_t width = font->width;
-    const uint32_t height = font->height;
-    if (m.swap || bg != NO_BACKGROUND || width == 0 || width > kBlitCells || height == 0) {
-        return false;
-    }
-    const uint32_t x_last = (uint32_t)x + count * width - 1;
-    const uint32_t y_last = (uint32_t)y + height - 1;
-    if (!gui_box_inside(&m, x, x_last, y, y_last)) {
-        return false;
-    }
-    const uint32_t start = gui_column_inside(&m, x);
-    const uint32_t end = gui_column_inside(&m, x_last);
-    const uint32_t last_byte = (start > end ? start : end) / 8;
-    const uint32_t top = gui_row_inside(&m, y) * m.pitch;
-    const uint32_t bottom = gui_row_inside(&m, y_last) * m.pitch;
-    if (top + last_byte + 8 > GUI_PLANE_BYTES || bottom + last_byte + 8 > GUI_PLANE_BYTES) {
-        return false;  // a row's word would reach past the planes
-    }
-    RowRun run;
-    run.table = font->table;
-    run.width = width;
-    run.height = height;
-    run.first_row = top;
-    run.next = m.row_step * (int32_t)m.pitch;
-    if (m.col_step < 0) {
-        run.left = start - (width - 1);  // the glyph's last column leftmost
-        paint_row_run<true>(run, s, count, fg);
-    } else {
-        run.left = start;
-        paint_row_run<false>(run, s, count, fg);
-    }
-    return true;
-}
-
 // Cells too large to blit: pixel by pixel, rows first, as the definition goes.
 void draw_cells_one_by_one(const GuiMap *m, uint16_t x, uint16_t y, const uint8_t *rows,
                            uint32_t width, uint32_t height, uint32_t row_bytes, uint16_t bg,
@@ -588,7 +323,7 @@ void draw_cells_one_by_one(const GuiMap *m, uint16_t x, uint16_t y, const uint8_
             const uint16_t py = (uint16_t)(y + r);
             if (row != NULL && (row[k / 8] & (0x80 >> (k % 8))) != 0) {
                 gui_plot(m, px, py, fg);
-            } else if (bg != NO_BACKGROUND) {
+            } else if (bg != GUI_NO_BACKGROUND) {
                 gui_plot(m, px, py, bg);
             }
         }
@@ -640,7 +375,7 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
     blit.shift = place.shift;
     blit.accepted = place.accepted;
     blit.across = across;
-    blit.opaque = bg != NO_BACKGROUND;
+    blit.opaque = bg != GUI_NO_BACKGROUND;
     blit.fg_color = fg;
     blit.bg_color = bg;
 
@@ -665,7 +400,7 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
         for (uint32_t i = 0; i < across.count; i++) {
             lines[i] = glyph_row(rows, row_bytes, i);
             if (place.reversed) {
-                lines[i] = reverse_bits(lines[i]) << (32 - along.count);
+                lines[i] = gui_reverse_bits(lines[i]) << (32 - along.count);
             }
         }
     } else if (columns != NULL) {
@@ -706,21 +441,8 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
         for (uint32_t i = 0; i < across.count; i++, index += next) {
             const uint32_t ink = (lines[i] << blit.shift) & blit.accepted;
             if (ink != 0) {
-                paint_word(index, (uint64_t)ink << blit.offset, fg);
+                gui_paint_word(index, (uint64_t)ink << blit.offset, fg);
             }
         }
-    }
-}
-
-void gui_draw_glyph_run(uint16_t x, uint16_t y, const char *s, uint32_t count,
-                        const GuiFont *font, uint16_t bg, uint16_t fg)
-{
-    if (font->table == NULL || draw_turned_run(x, y, s, count, font, bg, fg) ||
-        draw_row_run(x, y, s, count, font, bg, fg)) {
-        return;
-    }
-    for (uint32_t i = 0; i < count; i++) {
-        gui_draw_glyph((uint16_t)(x + i * font->width), y, gui_ascii_rows(font, (uint8_t)s[i]),
-                       font, bg, fg);
     }
 }
