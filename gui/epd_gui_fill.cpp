@@ -81,14 +81,7 @@ __attribute__((always_inline)) inline bool paint_row_word(uint32_t pitch, uint32
         return false;
     }
     const uint64_t mask = (~0ull >> (c0 % 8)) & (~0ull << (63 - (c0 % 8 + (c1 - c0))));
-    if (color == GUI_BLACK) {
-        gui_store_word(BWimage, index, gui_load_word(BWimage, index) & ~mask);
-    } else if (color == GUI_RED) {
-        gui_store_word(RWimage, index, gui_load_word(RWimage, index) & ~mask);
-    } else {
-        gui_store_word(BWimage, index, gui_load_word(BWimage, index) | mask);
-        gui_store_word(RWimage, index, gui_load_word(RWimage, index) | mask);
-    }
+    gui_paint_word(index, mask, color);
     return true;
 }
 

@@ -1,6 +1,5 @@
 /* Inside the paint library: what the glyph blit and the text-line painters share, the bits
- * of a glyph line, their reversal, a masked plane word, and the built-in fonts' glyphs
- * turned ahead. Not part of the installed interface. */
+ * of a glyph line, their reversal, and the built-in fonts' glyphs turned ahead. Not part of the installed interface. */
 #ifndef EPD_GUI_GLYPH_BITS_H
 #define EPD_GUI_GLYPH_BITS_H
 
@@ -37,20 +36,6 @@ __attribute__((always_inline)) inline uint32_t gui_line_bits(const uint8_t *line
         v |= (uint32_t)line[b] << (24 - 8 * b);
     }
     return v;
-}
-
-/* One plane word from byte `index` on, the bits of `window` painted in `color`. */
-__attribute__((always_inline)) inline void gui_paint_word(uint32_t index, uint64_t window,
-                                                          uint16_t color)
-{
-    if (color == GUI_BLACK) {
-        gui_store_word(BWimage, index, gui_load_word(BWimage, index) & ~window);
-    } else if (color == GUI_RED) {
-        gui_store_word(RWimage, index, gui_load_word(RWimage, index) & ~window);
-    } else {
-        gui_store_word(BWimage, index, gui_load_word(BWimage, index) | window);
-        gui_store_word(RWimage, index, gui_load_word(RWimage, index) | window);
-    }
 }
 
 /* A built-in font's ASCII table beside the same glyphs turned, both ways up. */

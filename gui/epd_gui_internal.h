@@ -98,6 +98,20 @@ static inline void gui_store_word(uint8_t *plane, uint32_t index, uint64_t v)
     memcpy(plane + index, &v, sizeof v);
 }
 
+/* One plane word from byte `index` on, the bits of `window` painted in `color`. */
+__attribute__((always_inline)) inline void gui_paint_word(uint32_t index, uint64_t window,
+                                                          uint16_t color)
+{
+    if (color == GUI_BLACK) {
+        gui_store_word(BWimage, index, gui_load_word(BWimage, index) & ~window);
+    } else if (color == GUI_RED) {
+        gui_store_word(RWimage, index, gui_load_word(RWimage, index) & ~window);
+    } else {
+        gui_store_word(BWimage, index, gui_load_word(BWimage, index) | window);
+        gui_store_word(RWimage, index, gui_load_word(RWimage, index) | window);
+    }
+}
+
 /* Gui_SetPixel with the mapping at hand. */
 static inline void gui_plot(const GuiMap *m, uint16_t x, uint16_t y, uint16_t color)
 {

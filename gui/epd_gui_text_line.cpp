@@ -7,6 +7,24 @@
 
 namespace {
 
+// A line's ink, cell bits from bit 31, painted into the plane word from byte `index` on, its
+// first cell `32 - offset` bits into the word: cleared in `plane` (black or red), or set in
+// both planes for white.
+template <bool White>
+__attribute__((always_inline)) inline void paint_ink(uint8_t *plane, uint32_t index, uint32_t ink,
+                                                     uint32_t offset)
+{
+    if (ink == 0) {
+        return;
+    }
+    const uint64_t window = (uint64_t)ink << offset;
+    if (White) {
+        gui_paint_word(index, window, GUI_WHITE);
+    } else {
+        gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
+    }
+}
+
 // A text line of built-in glyphs whose cells all lie inside the planes, ink only, on a
 // canvas that turns glyph columns along plane rows: the columns of the line follow each
 // other one plane row apart, so the line is set up once and each column is one masked word.
@@ -37,16 +55,7 @@ void paint_turned_run(const TurnedRun &run, const char *s, uint32_t count, uint3
         }
         const uint8_t *column = glyphs + (uint32_t)(c - 0x20) * glyph_bytes;
         for (uint32_t k = 0; k < width; k++, column += ColumnBytes, index += next) {
-            const uint32_t ink = gui_line_bits<ColumnBytes>(column) & accepted;
-            if (ink == 0) {
-                continue;
-            }
-            const uint64_t window = (uint64_t)ink << offset;
-            if (White) {
-                gui_paint_word(index, window, GUI_WHITE);
-            } else {
-                gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
-            }
+            paint_ink<White>(plane, index, gui_line_bits<ColumnBytes>(column) & accepted, offset);
         }
     }
 }
@@ -137,18 +146,11 @@ void paint_row_run(const RowRun &run, const char *s, uint32_t count, uint8_t *pl
         const uint32_t offset = 32 - left % 8;
         uint32_t index = run.first_row + left / 8;
         for (uint32_t r = 0; r < height; r++, row += RowBytes, index += next) {
-            uint32_t ink = gui_line_bits<RowBytes>(row);
+            const uint32_t bits = gui_line_bits<RowBytes>(row);
             // Reversed, the cells past the width leave the word; else they are masked off.
-            ink = Reversed ? gui_reverse_bits(ink) << (32 - width) : ink & accepted;
-            if (ink == 0) {
-                continue;
-            }
-            const uint64_t window = (uint64_t)ink << offset;
-            if (White) {
-                gui_paint_word(index, window, GUI_WHITE);
-            } else {
-                gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
-            }
+            paint_ink<White>(plane, index,
+                             Reversed ? gui_reverse_bits(bits) << (32 - width) : bits & accepted,
+                             offset);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -193,6 +194,27 @@ private:
     return ::testing::AssertionSuccess();
 }
 
+// The panel's canvas in each rotation and mirror in turn, its planes filled with random
+// bytes that the reference takes over, then `draw`; a fatal failure ends the rounds.
+void InEveryRotationAndMirror(std::mt19937 &random, paint_reference::Canvas &ref,
+                              const std::function<void()> &draw)
+{
+    for (uint16_t rotate : {0, 90, 180, 270}) {
+        for (uint8_t mirror = 0; mirror < 4; mirror++) {
+            SCOPED_TRACE("rotate " + std::to_string(rotate) + " mirror " + std::to_string(mirror));
+            Image_Init(BWimage, 122, 250, rotate, 255);
+            Gui_SetMirror(mirror);
+            for (int i = 0; i < GUI_PLANE_BYTES; i++) {
+                BWimage[i] = (uint8_t)random();
+                RWimage[i] = (uint8_t)random();
+            }
+            ref.copy_from_library();
+            draw();
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(GuiFastPaths, PaintWhatThePixelDefinitionPaintsInEveryRotationAndMirror)
 {
     const Geometry geometries[] = {
@@ -342,34 +364,24 @@ TEST(GuiFastPaths, BuiltInGlyphsPaintLikePixelsInEveryRotationMirrorAndBackgroun
     const uint16_t backgrounds[] = {0xFF, GUI_WHITE, GUI_BLACK, GUI_RED};
     const uint16_t foregrounds[] = {GUI_BLACK, GUI_RED, GUI_WHITE};
     paint_reference::Canvas ref;
-    for (uint16_t rotate : {0, 90, 180, 270}) {
-        for (uint8_t mirror = 0; mirror < 4; mirror++) {
-            SCOPED_TRACE("rotate " + std::to_string(rotate) + " mirror " + std::to_string(mirror));
-            Image_Init(BWimage, 122, 250, rotate, 255);
-            Gui_SetMirror(mirror);
-            for (int i = 0; i < GUI_PLANE_BYTES; i++) {
-                BWimage[i] = (uint8_t)random();
-                RWimage[i] = (uint8_t)random();
-            }
-            ref.copy_from_library();
-            const int w = Image.width, h = Image.height;
-            for (const GuiFont *font : fonts) {
-                const int fw = font->width, fh = font->height;
-                const int xs[] = {-fw + 1, -1, 0, 1, 37, w - fw - 1, w - fw, w - fw + 1, w - 1};
-                const int ys[] = {-fh + 1, -1, 0, 1, 61, h - fh - 1, h - fh, h - fh + 1, h - 1};
-                for (int c = 0x20; c <= 0x7E; c++) {
-                    const int x = xs[(c * 7) % 9], y = ys[(c * 5 + font->height) % 9];
-                    const uint16_t bg = backgrounds[c % 4];
-                    const uint16_t fg = foregrounds[(c / 4) % 3];
-                    Gui_Draw_Char((uint16_t)x, (uint16_t)y, (char)c, font, bg, fg);
-                    ref.character((uint16_t)x, (uint16_t)y, (char)c, font, bg, fg);
-                    ASSERT_TRUE(SameAsReference(ref))
-                        << "glyph 0x" << std::hex << c << std::dec << " of the " << fw << "x" << fh
-                        << " font at (" << x << ", " << y << "), bg " << bg << " fg " << fg;
-                }
+    InEveryRotationAndMirror(random, ref, [&] {
+        const int w = Image.width, h = Image.height;
+        for (const GuiFont *font : fonts) {
+            const int fw = font->width, fh = font->height;
+            const int xs[] = {-fw + 1, -1, 0, 1, 37, w - fw - 1, w - fw, w - fw + 1, w - 1};
+            const int ys[] = {-fh + 1, -1, 0, 1, 61, h - fh - 1, h - fh, h - fh + 1, h - 1};
+            for (int c = 0x20; c <= 0x7E; c++) {
+                const int x = xs[(c * 7) % 9], y = ys[(c * 5 + font->height) % 9];
+                const uint16_t bg = backgrounds[c % 4];
+                const uint16_t fg = foregrounds[(c / 4) % 3];
+                Gui_Draw_Char((uint16_t)x, (uint16_t)y, (char)c, font, bg, fg);
+                ref.character((uint16_t)x, (uint16_t)y, (char)c, font, bg, fg);
+                ASSERT_TRUE(SameAsReference(ref))
+                    << "glyph 0x" << std::hex << c << std::dec << " of the " << fw << "x" << fh
+                    << " font at (" << x << ", " << y << "), bg " << bg << " fg " << fg;
             }
         }
-    }
+    });
 }
 
 // Strings in the five fonts, drawn a text line at a time on quarter-turned canvases: lines
@@ -386,39 +398,29 @@ TEST(GuiFastPaths, BuiltInTextLinesPaintLikePixelsInEveryRotationAndMirror)
                                  "0123456789012345678901234567890123456789"};
     const uint16_t foregrounds[] = {GUI_BLACK, GUI_RED, GUI_WHITE, 0x1FF};
     paint_reference::Canvas ref;
-    for (uint16_t rotate : {0, 90, 180, 270}) {
-        for (uint8_t mirror = 0; mirror < 4; mirror++) {
-            SCOPED_TRACE("rotate " + std::to_string(rotate) + " mirror " + std::to_string(mirror));
-            Image_Init(BWimage, 122, 250, rotate, 255);
-            Gui_SetMirror(mirror);
-            for (int i = 0; i < GUI_PLANE_BYTES; i++) {
-                BWimage[i] = (uint8_t)random();
-                RWimage[i] = (uint8_t)random();
-            }
-            ref.copy_from_library();
-            const int w = Image.width, h = Image.height;
-            int n = 0;
-            for (const GuiFont *font : fonts) {
-                const int fw = font->width, fh = font->height;
-                for (const std::string &text : texts) {
-                    const int length = (int)text.size() * fw;
-                    const int xs[] = {0, 1, 9, w - length, w - length + 1, w - fw, w - 1};
-                    const int ys[] = {0, 1, 30, h - fh - 1, h - fh, h - fh + 1};
-                    for (int x : xs) {
-                        for (int y : ys) {
-                            const uint16_t fg = foregrounds[n % 4];
-                            const uint16_t bg = n++ % 5 == 0 ? GUI_WHITE : 0xFF;
-                            Gui_Draw_Str((uint16_t)x, (uint16_t)y, text.c_str(), font, bg, fg);
-                            ref.string((uint16_t)x, (uint16_t)y, text.c_str(), font, bg, fg);
-                            ASSERT_TRUE(SameAsReference(ref))
-                                << "\"" << text << "\" in the " << fw << "x" << fh << " font at (" << x << ", "
-                                << y << "), bg " << bg << " fg " << fg;
-                        }
+    InEveryRotationAndMirror(random, ref, [&] {
+        const int w = Image.width, h = Image.height;
+        int n = 0;
+        for (const GuiFont *font : fonts) {
+            const int fw = font->width, fh = font->height;
+            for (const std::string &text : texts) {
+                const int length = (int)text.size() * fw;
+                const int xs[] = {0, 1, 9, w - length, w - length + 1, w - fw, w - 1};
+                const int ys[] = {0, 1, 30, h - fh - 1, h - fh, h - fh + 1};
+                for (int x : xs) {
+                    for (int y : ys) {
+                        const uint16_t fg = foregrounds[n % 4];
+                        const uint16_t bg = n++ % 5 == 0 ? GUI_WHITE : 0xFF;
+                        Gui_Draw_Str((uint16_t)x, (uint16_t)y, text.c_str(), font, bg, fg);
+                        ref.string((uint16_t)x, (uint16_t)y, text.c_str(), font, bg, fg);
+                        ASSERT_TRUE(SameAsReference(ref))
+                            << "\"" << text << "\" in the " << fw << "x" << fh << " font at (" << x << ", "
+                            << y << "), bg " << bg << " fg " << fg;
                     }
                 }
             }
         }
-    }
+    });
 }
 
 // UTF-8 text lines without a background, where the ASCII stretches between other characters
@@ -437,34 +439,24 @@ TEST(GuiFastPaths, Utf8TextLinesPaintLikePixelsInEveryRotationAndMirror)
     for (const Cell &c : cells) text += c.bytes;
     std::mt19937 random(2112);
     paint_reference::Canvas ref;
-    for (uint16_t rotate : {0, 90, 180, 270}) {
-        for (uint8_t mirror = 0; mirror < 4; mirror++) {
-            SCOPED_TRACE("rotate " + std::to_string(rotate) + " mirror " + std::to_string(mirror));
-            Image_Init(BWimage, 122, 250, rotate, 255);
-            Gui_SetMirror(mirror);
-            for (int i = 0; i < GUI_PLANE_BYTES; i++) {
-                BWimage[i] = (uint8_t)random();
-                RWimage[i] = (uint8_t)random();
-            }
-            ref.copy_from_library();
-            const int w = Image.width, h = Image.height;
-            for (const GuiFont *font : {&Font8, &Font16, &Font24}) {
-                const int fw = font->width, fh = font->height;
-                for (int x : {0, 3, w - 10 * fw, w - 4 * fw - 1, w - fw}) {
-                    if (x < 0) continue;  // a line wider than the canvas: from 0 is the case
-                    for (int y : {0, 7, h - fh}) {
-                        const uint16_t fg = (x + y) % 3 == 0 ? GUI_WHITE : (x + y) % 3 == 1 ? GUI_BLACK : GUI_RED;
-                        Gui_Draw_Text((uint16_t)x, (uint16_t)y, text.c_str(), GUI_TEXT_ALL, font, 0xFF, fg);
-                        for (size_t i = 0; i < cells.size() && x + (int)i * fw <= w; i++) {
-                            if (cells[i].c >= 0) {
-                                ref.character((uint16_t)(x + i * fw), (uint16_t)y, (uint8_t)cells[i].c, font, 0xFF, fg);
-                            }
+    InEveryRotationAndMirror(random, ref, [&] {
+        const int w = Image.width, h = Image.height;
+        for (const GuiFont *font : {&Font8, &Font16, &Font24}) {
+            const int fw = font->width, fh = font->height;
+            for (int x : {0, 3, w - 10 * fw, w - 4 * fw - 1, w - fw}) {
+                if (x < 0) continue;  // a line wider than the canvas: from 0 is the case
+                for (int y : {0, 7, h - fh}) {
+                    const uint16_t fg = (x + y) % 3 == 0 ? GUI_WHITE : (x + y) % 3 == 1 ? GUI_BLACK : GUI_RED;
+                    Gui_Draw_Text((uint16_t)x, (uint16_t)y, text.c_str(), GUI_TEXT_ALL, font, 0xFF, fg);
+                    for (size_t i = 0; i < cells.size() && x + (int)i * fw <= w; i++) {
+                        if (cells[i].c >= 0) {
+                            ref.character((uint16_t)(x + i * fw), (uint16_t)y, (uint8_t)cells[i].c, font, 0xFF, fg);
                         }
-                        ASSERT_TRUE(SameAsReference(ref))
-                            << "in the " << fw << "x" << fh << " font at (" << x << ", " << y << "), fg " << fg;
                     }
+                    ASSERT_TRUE(SameAsReference(ref))
+                        << "in the " << fw << "x" << fh << " font at (" << x << ", " << y << "), fg " << fg;
                 }
             }
         }
-    }
+    });
 }
