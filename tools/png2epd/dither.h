@@ -3,16 +3,24 @@
 // area's average light is kept (a mid-grey comes out as half its pixels white).
 #pragma once
 
-#include <vector>
+#include <memory>
 
 #include "planes.h"
 
 namespace png2epd {
 
+// One pixel's light in its three channels.
+struct Light {
+    float r, g, b;
+};
+
+// Made to be filled: its pixels start undefined.
 struct LinearPicture {
     int width = 0;
     int height = 0;
-    std::vector<float> rgb;  // width * height * 3, row by row
+    std::unique_ptr<Light[]> pixels;  // width * height, row by row
+
+    LinearPicture(int w, int h) : width(w), height(h), pixels(new Light[size_t(w) * h]) {}
 };
 
 // The sRGB curve undone: 8-bit value to linear light.
