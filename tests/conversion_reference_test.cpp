@@ -88,7 +88,7 @@ TEST(ConversionReference, EveryOptionGivesThePlanesOfThePlainDefinition)
                                 ASSERT_EQ(got.height, expected.height);
                                 ASSERT_EQ(got.pixels, expected.pixels);
                                 const png2epd::Planes planes = png2epd::convert(source, o);
-                                const png2epd::Planes want = png2epd::pack(expected);
+                                const png2epd::Planes want = conversion_reference::pack(expected);
                                 ASSERT_EQ(planes.bw, want.bw);
                                 ASSERT_EQ(planes.red, want.red);
                             }

@@ -1,6 +1,7 @@
-// The converter's scaling and colour reduction written the plain way, in doubles and one
-// pixel at a time, as the converter first did them: the reference its table-driven and
-// letterbox-skipping paths are checked against, plane for plane. Header-only.
+// The converter's scaling, colour reduction and packing written the plain way, in doubles
+// and one pixel at a time, as the converter first did them: the reference its faster paths
+// (error carried along two rows, the letterbox's white skipped, planes packed a byte at a
+// time) are checked against, plane for plane. Header-only.
 #pragma once
 
 #include <algorithm>
@@ -235,6 +236,26 @@ inline epdimage::Picture ordered(const std::vector<float> &work, int w, int h, b
         }
     }
     return out;
+}
+
+// The planes one pixel at a time, each at its byte and bit.
+inline png2epd::Planes pack(const epdimage::Picture &picture)
+{
+    const bool portrait = picture.width == png2epd::kLandscapeHeight && picture.height == png2epd::kLandscapeWidth;
+    png2epd::Planes planes;
+    planes.bw.fill(0xFF);
+    planes.red.fill(0xFF);
+    for (int x = 0; x < png2epd::kLandscapeWidth; x++) {
+        for (int y = 0; y < png2epd::kLandscapeHeight; y++) {
+            const Colour c = portrait ? picture.at(png2epd::kLandscapeHeight - 1 - y, x) : picture.at(x, y);
+            if (c == Colour::Black) {
+                planes.bw[epdimage::plane_byte(x, y)] &= uint8_t(~epdimage::plane_bit(y));
+            } else if (c == Colour::Red) {
+                planes.red[epdimage::plane_byte(x, y)] &= uint8_t(~epdimage::plane_bit(y));
+            }
+        }
+    }
+    return planes;
 }
 
 // The whole reduction to the panel's picture, as png2epd::separate defines it.

@@ -170,22 +170,32 @@ void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool lin
         }
     }
 
+    // Down, each destination row the sum of its source rows across.
+    struct RowTap {
+        const Sum *row;
+        double weight;
+    };
+    std::vector<RowTap> row_taps;
     for (int y = 0; y < scaling.height; y++) {
         if (y < scaling.y.from || y >= scaling.y.to) {
             blank(y, 0, width);
             continue;
         }
+        row_taps.clear();
+        for (const Tap *t = scaling.y.first(y); t != scaling.y.last(y); t++) {
+            row_taps.push_back({&across[size_t(slot[t->index - row_from]) * across_width], t->weight});
+        }
+        const RowTap *first = row_taps.data(), *end = first + row_taps.size();
         blank(y, 0, x_from);
-        const Tap *first = scaling.y.first(y), *end = scaling.y.last(y);
-        for (int x = x_from; x < x_to; x++) {
+        for (size_t i = 0; i < across_width; i++) {
             Sum sum{0, 0, 0};
-            for (const Tap *t = first; t != end; t++) {
-                const Sum &v = across[size_t(slot[t->index - row_from]) * across_width + size_t(x - x_from)];
+            for (const RowTap *t = first; t != end; t++) {
+                const Sum &v = t->row[i];
                 sum.r += t->weight * v.r;
                 sum.g += t->weight * v.g;
                 sum.b += t->weight * v.b;
             }
-            store(x, y, sum);
+            store(x_from + int(i), y, sum);
         }
         blank(y, x_to, width);
     }
