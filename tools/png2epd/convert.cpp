@@ -285,13 +285,15 @@ Picture separate(const epdimage::Rgba &original, const Options &options)
         });
         return picture;
     }
-    LinearPicture linear(scaling.width, scaling.height);
-    Light *next = linear.pixels.get();
-    area_average(source, scaling, true, [&](int, int, const Sum &sum) {
-        *next++ = {float(sum.r), float(sum.g), float(sum.b)};
+    Ditherer ditherer(scaling.width, scaling.height,
+                      how == Dither::Ordered ? DitherKind::Ordered : DitherKind::Diffusion,
+                      options.colours == Colours::BlackWhiteRed);
+    std::vector<Light> row(size_t(scaling.width));
+    area_average(source, scaling, true, [&](int x, int, const Sum &sum) {
+        row[size_t(x)] = {float(sum.r), float(sum.g), float(sum.b)};
+        if (x + 1 == scaling.width) ditherer.add_row(row.data());
     });
-    return dither(linear, how == Dither::Ordered ? DitherKind::Ordered : DitherKind::Diffusion,
-                  options.colours == Colours::BlackWhiteRed);
+    return ditherer.picture();
 }
 
 Planes convert(const epdimage::Rgba &source, const Options &options)

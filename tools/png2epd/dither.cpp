@@ -11,7 +11,7 @@ using epdimage::Colour;
 
 constexpr float kLuma[3] = {0.2126f, 0.7152f, 0.0722f};
 
-float luminance(const Light &c)
+float luminance(Light c)
 {
     return kLuma[0] * c.r + kLuma[1] * c.g + kLuma[2] * c.b;
 }
@@ -23,13 +23,13 @@ struct Coordinates {
     float lightness, red_apart, blue_apart;
 };
 
-Coordinates coordinates_of(const Light &c)
+Coordinates coordinates_of(Light c)
 {
     const float y = luminance(c);
     return {y, c.r - y, c.b - y};
 }
 
-float distance(const Coordinates &a, const Coordinates &b)
+float distance(Coordinates a, Coordinates b)
 {
     const float l = a.lightness - b.lightness, r = a.red_apart - b.red_apart, u = a.blue_apart - b.blue_apart;
     float d = 0;
@@ -62,7 +62,7 @@ Palette palette()
 
 // The nearest ink; on a tie the earlier of white, black, red.
 template <bool kRed>
-const Ink &nearest_ink(const Palette &inks, const Light &v)
+const Ink &nearest_ink(const Palette &inks, Light v)
 {
     const Coordinates here = coordinates_of(v);
     const Ink *best = &inks.white;
@@ -79,7 +79,7 @@ const Ink &nearest_ink(const Palette &inks, const Light &v)
 }
 
 // Black and white only: the colour's luminance stands for all three channels.
-Light grey(const Light &c)
+Light grey(Light c)
 {
     const float y = luminance(c);
     return {y, y, y};
@@ -94,65 +94,45 @@ float clamp01(float v)
 
 // `to` and a share of the error: the order of the sums is the order in which the error
 // reaches a pixel, so that every pixel's light comes out the same to the last bit.
-Light plus_share(const Light &to, const Light &error, float share)
+Light plus_share(Light to, Light error, float share)
 {
     return {to.r + error.r * share, to.g + error.g * share, to.b + error.b * share};
 }
 
-// One row of the picture, to take the error spread into it, and a pixel either side that
-// catches (and lets go) the error spread past the edges: no pixel needs a bounds test.
+// Row y, from this_row (its light and the error spread into it from above) to `out`, the
+// error spread on into next_row (the row below's light, as loaded).
 template <bool kRed>
-void start_row(const LinearPicture &picture, int y, std::vector<Light> &row)
-{
-    const size_t width = row.size() - 2;
-    const Light *in = &picture.pixels[size_t(y) * width];
-    if (kRed) {
-        std::copy(in, in + width, row.begin() + 1);
-    } else {
-        std::transform(in, in + width, row.begin() + 1, grey);
-    }
-}
-
-template <bool kRed>
-epdimage::Picture diffuse(const LinearPicture &picture)
+void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, int y, epdimage::Picture &out)
 {
     const Palette inks = palette();
     const Light &white = inks.white.light;
-    const int w = picture.width, h = picture.height;
-    std::vector<Light> this_row(size_t(w) + 2), next_row(size_t(w) + 2);
-    start_row<kRed>(picture, 0, this_row);
-    epdimage::Picture out(w, h);  // white
-    for (int y = 0; y < h; y++) {
-        if (y + 1 < h) start_row<kRed>(picture, y + 1, next_row);
-        // Serpentine: every other row runs right to left, so the error does not drift one way.
-        const bool forward = y % 2 == 0;
-        const ptrdiff_t step = forward ? 1 : -1;
-        const Light *p = &this_row[forward ? 1 : size_t(w)];
-        Light *below = &next_row[forward ? 1 : size_t(w)];
-        Colour *o = &out.pixels[size_t(y) * w + (forward ? 0 : size_t(w) - 1)];
-        // The error on its way: this row's next pixel's share, and the next row's pixels
-        // behind and under this one, which take shares from it before they are stored.
-        Light ahead{0, 0, 0}, behind{0, 0, 0}, under = *below;
-        for (int i = 0; i < w; i++, p += step, below += step, o += step) {
-            // Colours the panel cannot reach would pile up error without end; what cannot be
-            // shown is let go at the edge of the range.
-            const Light v{clamp01(p->r + ahead.r), clamp01(p->g + ahead.g), clamp01(p->b + ahead.b)};
-            Light error{0, 0, 0};
-            // White itself (the letterbox's border, the paper of a drawing) leaves no error.
-            if (v.r != white.r || v.g != white.g || v.b != white.b) {
-                const Ink &ink = nearest_ink<kRed>(inks, v);
-                *o = ink.colour;
-                error = {v.r - ink.light.r, v.g - ink.light.g, v.b - ink.light.b};
-            }
-            ahead = {error.r * (7.0f / 16), error.g * (7.0f / 16), error.b * (7.0f / 16)};
-            below[-step] = plus_share(behind, error, 3.0f / 16);
-            behind = plus_share(under, error, 5.0f / 16);
-            under = plus_share(below[step], error, 1.0f / 16);
+    const int w = out.width;
+    // Serpentine: every other row runs right to left, so the error does not drift one way.
+    const bool forward = y % 2 == 0;
+    const ptrdiff_t step = forward ? 1 : -1;
+    const Light *p = &this_row[forward ? 1 : size_t(w)];
+    Light *below = &next_row[forward ? 1 : size_t(w)];
+    Colour *o = &out.pixels[size_t(y) * w + (forward ? 0 : size_t(w) - 1)];
+    // The error on its way: this row's next pixel's share, and the next row's pixels behind
+    // and under this one, which take shares from it before they are stored.
+    Light ahead{0, 0, 0}, behind{0, 0, 0}, under = *below;
+    for (int i = 0; i < w; i++, p += step, below += step, o += step) {
+        // Colours the panel cannot reach would pile up error without end; what cannot be
+        // shown is let go at the edge of the range.
+        const Light v{clamp01(p->r + ahead.r), clamp01(p->g + ahead.g), clamp01(p->b + ahead.b)};
+        Light error{0, 0, 0};
+        // White itself (the letterbox's border, the paper of a drawing) leaves no error.
+        if (v.r != white.r || v.g != white.g || v.b != white.b) {
+            const Ink &ink = nearest_ink<kRed>(inks, v);
+            *o = ink.colour;
+            error = {v.r - ink.light.r, v.g - ink.light.g, v.b - ink.light.b};
         }
-        below[-step] = behind;
-        std::swap(this_row, next_row);
+        ahead = {error.r * (7.0f / 16), error.g * (7.0f / 16), error.b * (7.0f / 16)};
+        below[-step] = plus_share(behind, error, 3.0f / 16);
+        behind = plus_share(under, error, 5.0f / 16);
+        under = plus_share(below[step], error, 1.0f / 16);
     }
-    return out;
+    below[-step] = behind;
 }
 
 // The classic recursive Bayer matrix: each threshold 0-63 once in every 8 x 8 tile.
@@ -170,7 +150,7 @@ struct Shares {
 };
 
 template <bool kRed>
-Shares shares_of(const Light &v, float red_level)
+Shares shares_of(Light v, float red_level)
 {
     float w = clamp01((v.g + v.b) / 2);
     float r = 0.0f;
@@ -187,28 +167,16 @@ Shares shares_of(const Light &v, float red_level)
     return {w, r, 1 - w - r};
 }
 
+// One threshold per position, the same for both boundaries: darkest ink below the black
+// share, red next, white above. A share s turns up at s of positions.
 template <bool kRed>
-epdimage::Picture ordered(const LinearPicture &picture)
+void ordered(const Light *v, const float *thresholds, float red_level, Colour *o, int width)
 {
-    const float red_level = palette().red.light.r;
-    float thresholds[8][8];
-    for (int y = 0; y < 8; y++) {
-        for (int x = 0; x < 8; x++) thresholds[y][x] = (kBayer8[y][x] + 0.5f) / 64.0f;
+    for (int x = 0; x < width; x++, v++, o++) {
+        const float t = thresholds[x % 8];
+        const Shares s = shares_of<kRed>(kRed ? *v : grey(*v), red_level);
+        *o = t < s.black ? Colour::Black : t < s.black + s.red ? Colour::Red : Colour::White;
     }
-    epdimage::Picture out(picture.width, picture.height);
-    const Light *v = picture.pixels.get();
-    Colour *o = out.pixels.data();
-    for (int y = 0; y < picture.height; y++) {
-        const float *row_thresholds = thresholds[y % 8];
-        for (int x = 0; x < picture.width; x++, v++, o++) {
-            // One threshold per position, the same for both boundaries: darkest ink below
-            // the black share, red next, white above. A share s turns up at s of positions.
-            const float t = row_thresholds[x % 8];
-            const Shares s = shares_of<kRed>(kRed ? *v : grey(*v), red_level);
-            *o = t < s.black ? Colour::Black : t < s.black + s.red ? Colour::Red : Colour::White;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -226,10 +194,69 @@ float linear_of(uint8_t srgb)
     return table[srgb];
 }
 
-epdimage::Picture dither(const LinearPicture &picture, DitherKind kind, bool red)
+Ditherer::Ditherer(int width, int height, DitherKind kind, bool red)
+    : width_(width), kind_(kind), red_(red), out_(width, height)
 {
-    if (kind == DitherKind::Diffusion) return red ? diffuse<true>(picture) : diffuse<false>(picture);
-    return red ? ordered<true>(picture) : ordered<false>(picture);
+    if (kind_ == DitherKind::Diffusion) {
+        this_row_.resize(size_t(width) + 2);
+        next_row_.resize(size_t(width) + 2);
+    }
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) thresholds_[y][x] = (kBayer8[y][x] + 0.5f) / 64.0f;
+    }
+}
+
+void Ditherer::load(const Light *row, std::vector<Light> &into) const
+{
+    if (red_) {
+        std::copy(row, row + width_, into.begin() + 1);
+    } else {
+        std::transform(row, row + width_, into.begin() + 1, grey);
+    }
+}
+
+void Ditherer::diffuse_row(int y)
+{
+    if (red_) {
+        diffuse<true>(this_row_, next_row_, y, out_);
+    } else {
+        diffuse<false>(this_row_, next_row_, y, out_);
+    }
+    std::swap(this_row_, next_row_);
+}
+
+void Ditherer::ordered_row(const Light *row, int y)
+{
+    const float red_level = palette().red.light.r;
+    Colour *o = &out_.pixels[size_t(y) * width_];
+    if (red_) {
+        ordered<true>(row, thresholds_[y % 8], red_level, o, width_);
+    } else {
+        ordered<false>(row, thresholds_[y % 8], red_level, o, width_);
+    }
+}
+
+void Ditherer::add_row(const Light *row)
+{
+    const int y = rows_in_++;
+    if (kind_ == DitherKind::Ordered) {
+        ordered_row(row, y);
+        return;
+    }
+    // A row is reduced once the row below it is in, to take its error.
+    if (y == 0) {
+        load(row, this_row_);
+    } else {
+        load(row, next_row_);
+        diffuse_row(y - 1);
+    }
+}
+
+epdimage::Picture Ditherer::picture()
+{
+    // The last row's error below goes nowhere.
+    if (kind_ == DitherKind::Diffusion && rows_in_ > 0) diffuse_row(rows_in_ - 1);
+    return std::move(out_);
 }
 
 }  // namespace png2epd

@@ -3,7 +3,7 @@
 // area's average light is kept (a mid-grey comes out as half its pixels white).
 #pragma once
 
-#include <memory>
+#include <vector>
 
 #include "planes.h"
 
@@ -14,21 +14,37 @@ struct Light {
     float r, g, b;
 };
 
-// Made to be filled: its pixels start undefined.
-struct LinearPicture {
-    int width = 0;
-    int height = 0;
-    std::unique_ptr<Light[]> pixels;  // width * height, row by row
-
-    LinearPicture(int w, int h) : width(w), height(h), pixels(new Light[size_t(w) * h]) {}
-};
-
 // The sRGB curve undone: 8-bit value to linear light.
 float linear_of(uint8_t srgb);
 
 enum class DitherKind { Diffusion, Ordered };
 
-// With `red` false only black and white are used, by luminance.
-epdimage::Picture dither(const LinearPicture &picture, DitherKind kind, bool red);
+// Reduces a picture given row by row, top first, to the panel's colours; with `red` false
+// only black and white are used, by luminance. Holds two rows, not the whole picture.
+class Ditherer {
+public:
+    Ditherer(int width, int height, DitherKind kind, bool red);
+
+    // The next row: `width` pixels.
+    void add_row(const Light *row);
+
+    // The picture, once all `height` rows are in.
+    epdimage::Picture picture();
+
+private:
+    void load(const Light *row, std::vector<Light> &into) const;
+    void diffuse_row(int y);
+    void ordered_row(const Light *row, int y);
+
+    int width_;
+    DitherKind kind_;
+    bool red_;
+    int rows_in_ = 0;
+    // For diffusion: the row being reduced and the one below, each with a pixel either
+    // side that catches (and lets go) the error spread past the edges.
+    std::vector<Light> this_row_, next_row_;
+    float thresholds_[8][8];  // for the ordered matrix
+    epdimage::Picture out_;
+};
 
 }  // namespace png2epd
