@@ -108,19 +108,16 @@ struct Sum {
 
 // Area average of the source over each destination pixel, transparency composited on
 // white, in sRGB values 0-255 or in linear light 0-1 (for dithering, so that averages are
-// averages of light). `store(x, y, sum)` takes every destination pixel in order, row by
-// row; those the picture does not reach are white.
-template <typename Store>
-void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool linear, Store store)
+// averages of light). `take_row(sums)` takes each destination row in order, top first, as
+// `width` sums; the pixels the picture does not reach are white.
+template <typename TakeRow>
+void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool linear, TakeRow take_row)
 {
     const int width = scaling.width;
     const double white = linear ? 1.0 : 255.0;
-    const Sum paper{white, white, white};
-    auto blank = [&](int y, int from, int to) {
-        for (int x = from; x < to; x++) store(x, y, paper);
-    };
+    const std::vector<Sum> paper(size_t(width), Sum{white, white, white});
     if (scaling.x.from == scaling.x.to || scaling.y.from == scaling.y.to) {
-        for (int y = 0; y < scaling.height; y++) blank(y, 0, width);
+        for (int y = 0; y < scaling.height; y++) take_row(paper.data());
         return;
     }
     double level[256];  // a channel's 8-bit value in the working scale
@@ -176,9 +173,10 @@ void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool lin
         double weight;
     };
     std::vector<RowTap> row_taps;
+    std::vector<Sum> line = paper;  // white beyond the picture's columns
     for (int y = 0; y < scaling.height; y++) {
         if (y < scaling.y.from || y >= scaling.y.to) {
-            blank(y, 0, width);
+            take_row(paper.data());
             continue;
         }
         row_taps.clear();
@@ -186,8 +184,8 @@ void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool lin
             row_taps.push_back({&across[size_t(slot[t->index - row_from]) * across_width], t->weight});
         }
         const RowTap *first = row_taps.data(), *end = first + row_taps.size();
-        blank(y, 0, x_from);
-        for (size_t i = 0; i < across_width; i++) {
+        Sum *out = &line[size_t(x_from)];
+        for (size_t i = 0; i < across_width; i++, out++) {
             Sum sum{0, 0, 0};
             for (const RowTap *t = first; t != end; t++) {
                 const Sum &v = t->row[i];
@@ -195,9 +193,9 @@ void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool lin
                 sum.g += t->weight * v.g;
                 sum.b += t->weight * v.b;
             }
-            store(x_from + int(i), y, sum);
+            *out = sum;
         }
-        blank(y, x_to, width);
+        take_row(line.data());
     }
 }
 
@@ -222,11 +220,13 @@ epdimage::Rgba resample(const epdimage::Rgba &source, const Options &options)
 {
     const Scaling scaling = scaling_for(source, options);
     epdimage::Rgba out(uint32_t(scaling.width), uint32_t(scaling.height));
-    area_average(source, scaling, false, [&](int x, int y, const Sum &sum) {
-        uint8_t *p = out.at(uint32_t(x), uint32_t(y));
-        p[0] = to_byte(sum.r);
-        p[1] = to_byte(sum.g);
-        p[2] = to_byte(sum.b);
+    uint8_t *p = out.pixels.data();
+    area_average(source, scaling, false, [&](const Sum *sums) {
+        for (const Sum *s = sums; s != sums + scaling.width; s++, p += 4) {
+            p[0] = to_byte(s->r);
+            p[1] = to_byte(s->g);
+            p[2] = to_byte(s->b);
+        }
     });
     return out;
 }
@@ -280,18 +280,20 @@ Picture separate(const epdimage::Rgba &original, const Options &options)
     if (how == Dither::None) {
         Picture picture(scaling.width, scaling.height);
         Colour *next = picture.pixels.data();
-        area_average(source, scaling, false, [&](int, int, const Sum &sum) {
-            *next++ = classify(to_byte(sum.r), to_byte(sum.g), to_byte(sum.b), options);
+        area_average(source, scaling, false, [&](const Sum *sums) {
+            for (const Sum *s = sums; s != sums + scaling.width; s++) {
+                *next++ = classify(to_byte(s->r), to_byte(s->g), to_byte(s->b), options);
+            }
         });
         return picture;
     }
     Ditherer ditherer(scaling.width, scaling.height,
                       how == Dither::Ordered ? DitherKind::Ordered : DitherKind::Diffusion,
                       options.colours == Colours::BlackWhiteRed);
-    std::vector<Light> row(size_t(scaling.width));
-    area_average(source, scaling, true, [&](int x, int, const Sum &sum) {
-        row[size_t(x)] = {float(sum.r), float(sum.g), float(sum.b)};
-        if (x + 1 == scaling.width) ditherer.add_row(row.data());
+    area_average(source, scaling, true, [&](const Sum *sums) {
+        Light *q = ditherer.next_row();
+        for (const Sum *s = sums; s != sums + scaling.width; s++, q++) *q = {float(s->r), float(s->g), float(s->b)};
+        ditherer.add_row();
     });
     return ditherer.picture();
 }

@@ -197,21 +197,10 @@ float linear_of(uint8_t srgb)
 Ditherer::Ditherer(int width, int height, DitherKind kind, bool red)
     : width_(width), kind_(kind), red_(red), out_(width, height)
 {
-    if (kind_ == DitherKind::Diffusion) {
-        this_row_.resize(size_t(width) + 2);
-        next_row_.resize(size_t(width) + 2);
-    }
+    this_row_.resize(size_t(width) + 2);
+    next_row_.resize(size_t(width) + 2);
     for (int y = 0; y < 8; y++) {
         for (int x = 0; x < 8; x++) thresholds_[y][x] = (kBayer8[y][x] + 0.5f) / 64.0f;
-    }
-}
-
-void Ditherer::load(const Light *row, std::vector<Light> &into) const
-{
-    if (red_) {
-        std::copy(row, row + width_, into.begin() + 1);
-    } else {
-        std::transform(row, row + width_, into.begin() + 1, grey);
     }
 }
 
@@ -236,19 +225,21 @@ void Ditherer::ordered_row(const Light *row, int y)
     }
 }
 
-void Ditherer::add_row(const Light *row)
+Light *Ditherer::next_row()
+{
+    const bool first = kind_ == DitherKind::Diffusion && rows_in_ == 0;
+    return &(first ? this_row_ : next_row_)[1];
+}
+
+void Ditherer::add_row()
 {
     const int y = rows_in_++;
+    Light *row = &(kind_ == DitherKind::Diffusion && y == 0 ? this_row_ : next_row_)[1];
+    if (!red_) std::transform(row, row + width_, row, grey);
     if (kind_ == DitherKind::Ordered) {
         ordered_row(row, y);
-        return;
-    }
-    // A row is reduced once the row below it is in, to take its error.
-    if (y == 0) {
-        load(row, this_row_);
-    } else {
-        load(row, next_row_);
-        diffuse_row(y - 1);
+    } else if (y > 0) {
+        diffuse_row(y - 1);  // a row is reduced once the row below it is in, to take its error
     }
 }
 

@@ -25,14 +25,14 @@ class Ditherer {
 public:
     Ditherer(int width, int height, DitherKind kind, bool red);
 
-    // The next row: `width` pixels.
-    void add_row(const Light *row);
+    // Where the next row goes: `width` pixels to fill, then add_row().
+    Light *next_row();
+    void add_row();
 
     // The picture, once all `height` rows are in.
     epdimage::Picture picture();
 
 private:
-    void load(const Light *row, std::vector<Light> &into) const;
     void diffuse_row(int y);
     void ordered_row(const Light *row, int y);
 
@@ -41,7 +41,8 @@ private:
     bool red_;
     int rows_in_ = 0;
     // For diffusion: the row being reduced and the one below, each with a pixel either
-    // side that catches (and lets go) the error spread past the edges.
+    // side that catches (and lets go) the error spread past the edges. For the ordered
+    // matrix the row in hand is in next_row_ too.
     std::vector<Light> this_row_, next_row_;
     float thresholds_[8][8];  // for the ordered matrix
     epdimage::Picture out_;
