@@ -108,14 +108,16 @@ struct Sum {
 
 // Area average of the source over each destination pixel, transparency composited on
 // white, in sRGB values 0-255 or in linear light 0-1 (for dithering, so that averages are
-// averages of light). `take_row(sums)` takes each destination row in order, top first, as
-// `width` sums; the pixels the picture does not reach are white.
-template <typename TakeRow>
-void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool linear, TakeRow take_row)
+// averages of light). Each sum becomes a Pixel through `pixel(sum)`, and `take_row(pixels)`
+// takes each destination row in order, top first, as `width` pixels; the pixels the picture
+// does not reach are white.
+template <typename Pixel, typename ToPixel, typename TakeRow>
+void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool linear, ToPixel pixel,
+                  TakeRow take_row)
 {
     const int width = scaling.width;
     const double white = linear ? 1.0 : 255.0;
-    const std::vector<Sum> paper(size_t(width), Sum{white, white, white});
+    const std::vector<Pixel> paper(size_t(width), pixel(Sum{white, white, white}));
     if (scaling.x.from == scaling.x.to || scaling.y.from == scaling.y.to) {
         for (int y = 0; y < scaling.height; y++) take_row(paper.data());
         return;
@@ -173,7 +175,7 @@ void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool lin
         double weight;
     };
     std::vector<RowTap> row_taps;
-    std::vector<Sum> line = paper;  // white beyond the picture's columns
+    std::vector<Pixel> line = paper;  // white beyond the picture's columns
     for (int y = 0; y < scaling.height; y++) {
         if (y < scaling.y.from || y >= scaling.y.to) {
             take_row(paper.data());
@@ -184,7 +186,7 @@ void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool lin
             row_taps.push_back({&across[size_t(slot[t->index - row_from]) * across_width], t->weight});
         }
         const RowTap *first = row_taps.data(), *end = first + row_taps.size();
-        Sum *out = &line[size_t(x_from)];
+        Pixel *out = &line[size_t(x_from)];
         for (size_t i = 0; i < across_width; i++, out++) {
             Sum sum{0, 0, 0};
             for (const RowTap *t = first; t != end; t++) {
@@ -193,7 +195,7 @@ void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool lin
                 sum.g += t->weight * v.g;
                 sum.b += t->weight * v.b;
             }
-            *out = sum;
+            *out = pixel(sum);
         }
         take_row(line.data());
     }
@@ -221,13 +223,15 @@ epdimage::Rgba resample(const epdimage::Rgba &source, const Options &options)
     const Scaling scaling = scaling_for(source, options);
     epdimage::Rgba out(uint32_t(scaling.width), uint32_t(scaling.height));
     uint8_t *p = out.pixels.data();
-    area_average(source, scaling, false, [&](const Sum *sums) {
-        for (const Sum *s = sums; s != sums + scaling.width; s++, p += 4) {
-            p[0] = to_byte(s->r);
-            p[1] = to_byte(s->g);
-            p[2] = to_byte(s->b);
-        }
-    });
+    area_average<epdimage::Rgb>(
+        source, scaling, false, [](const Sum &s) { return epdimage::Rgb{to_byte(s.r), to_byte(s.g), to_byte(s.b)}; },
+        [&](const epdimage::Rgb *row) {
+            for (const epdimage::Rgb *c = row; c != row + scaling.width; c++, p += 4) {
+                p[0] = c->r;
+                p[1] = c->g;
+                p[2] = c->b;
+            }
+        });
     return out;
 }
 
@@ -280,21 +284,21 @@ Picture separate(const epdimage::Rgba &original, const Options &options)
     if (how == Dither::None) {
         Picture picture(scaling.width, scaling.height);
         Colour *next = picture.pixels.data();
-        area_average(source, scaling, false, [&](const Sum *sums) {
-            for (const Sum *s = sums; s != sums + scaling.width; s++) {
-                *next++ = classify(to_byte(s->r), to_byte(s->g), to_byte(s->b), options);
-            }
-        });
+        area_average<Colour>(
+            source, scaling, false,
+            [&](const Sum &s) { return classify(to_byte(s.r), to_byte(s.g), to_byte(s.b), options); },
+            [&](const Colour *row) { next = std::copy(row, row + scaling.width, next); });
         return picture;
     }
     Ditherer ditherer(scaling.width, scaling.height,
                       how == Dither::Ordered ? DitherKind::Ordered : DitherKind::Diffusion,
                       options.colours == Colours::BlackWhiteRed);
-    area_average(source, scaling, true, [&](const Sum *sums) {
-        Light *q = ditherer.next_row();
-        for (const Sum *s = sums; s != sums + scaling.width; s++, q++) *q = {float(s->r), float(s->g), float(s->b)};
-        ditherer.add_row();
-    });
+    area_average<Light>(
+        source, scaling, true, [](const Sum &s) { return Light{float(s.r), float(s.g), float(s.b)}; },
+        [&](const Light *row) {
+            std::copy(row, row + scaling.width, ditherer.next_row());
+            ditherer.add_row();
+        });
     return ditherer.picture();
 }
 
