@@ -89,3 +89,44 @@ void BM_Jpeg12MpToPlanesFullDecode(benchmark::State &state)
 BENCHMARK(BM_Jpeg12MpToPlanesFullDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The conversion alone, from a decoded picture to the planes, for the pictures the fuzzers
+// mostly meet (small, scaled up, letterboxed) and for a panel-sized photo: its per-pixel work
+// over the panel's 30,500 pixels. Arguments: the picture's width and height, then the fit
+// (0 letterbox, 1 crop) and the dither (1 Floyd-Steinberg, 2 ordered, 3 none).
+epdimage::Rgba graded(uint32_t w, uint32_t h)
+{
+    epdimage::Rgba p(w, h);
+    uint32_t noise = 99;
+    for (uint32_t y = 0; y < h; y++) {
+        for (uint32_t x = 0; x < w; x++) {
+            noise = noise * 1664525u + 1013904223u;
+            const int grain = int(noise >> 27) - 16;
+            uint8_t *q = p.at(x, y);
+            q[0] = uint8_t(std::clamp(int(x * 255 / w) + grain, 0, 255));
+            q[1] = uint8_t(std::clamp(int(y * 255 / h) + grain, 0, 255));
+            q[2] = uint8_t(std::clamp(int((x + y) * 127 / (w + h)) + grain, 0, 255));
+        }
+    }
+    return p;
+}
+
+void BM_ConvertToPlanes(benchmark::State &state)
+{
+    const epdimage::Rgba picture = graded(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    png2epd::Options options;
+    options.fit = state.range(2) ? png2epd::Fit::Crop : png2epd::Fit::Letterbox;
+    options.dither = png2epd::Dither(state.range(3));
+    for (auto _ : state) {
+        const png2epd::Planes planes = png2epd::convert(picture, options);
+        benchmark::DoNotOptimize(planes.bw.data());
+    }
+}
+BENCHMARK(BM_ConvertToPlanes)
+    ->Args({24, 16, 0, 1})
+    ->Args({24, 16, 1, 1})
+    ->Args({24, 16, 0, 2})
+    ->Args({24, 16, 0, 3})
+    ->Args({250, 122, 1, 1})
+    ->Args({1000, 750, 1, 1})
+    ->Unit(benchmark::kMicrosecond);

@@ -50,18 +50,28 @@ inline uint8_t plane_bit(int y) { return uint8_t(0x80 >> (y % 8)); }
 // edge: landscape (x, y) shows portrait (121 - y, x).
 inline Planes pack(const Picture &picture)
 {
+    static_assert((kLandscapeHeight + 7) / 8 == kRowBytes, "a landscape column fills a plane row");
     const bool portrait = picture.width == kLandscapeHeight && picture.height == kLandscapeWidth;
+    // Down a landscape column is along a picture column, or backwards along a portrait row.
+    const ptrdiff_t down = portrait ? -1 : picture.width;
+    const Colour *pixels = picture.pixels.data();
     Planes planes;
-    planes.bw.fill(0xFF);
-    planes.red.fill(0xFF);
     for (int x = 0; x < kLandscapeWidth; x++) {
-        for (int y = 0; y < kLandscapeHeight; y++) {
-            const Colour c = portrait ? picture.at(kLandscapeHeight - 1 - y, x) : picture.at(x, y);
-            if (c == Colour::Black) {
-                planes.bw[plane_byte(x, y)] &= uint8_t(~plane_bit(y));
-            } else if (c == Colour::Red) {
-                planes.red[plane_byte(x, y)] &= uint8_t(~plane_bit(y));
+        ptrdiff_t i = portrait ? ptrdiff_t(x) * kLandscapeHeight + kLandscapeHeight - 1 : x;
+        uint8_t *bw = &planes.bw[plane_byte(x, 0)];
+        uint8_t *red = &planes.red[plane_byte(x, 0)];
+        for (int y = 0; y < kLandscapeHeight; y += 8) {
+            // Eight pixels to a byte, the first in the most significant bit; the bits after
+            // the last row stay 1.
+            unsigned black_bits = 0, red_bits = 0;
+            const int rows = kLandscapeHeight - y < 8 ? kLandscapeHeight - y : 8;
+            for (int k = 0; k < rows; k++, i += down) {
+                const unsigned bit = 0x80u >> k;
+                black_bits |= pixels[i] == Colour::Black ? bit : 0;
+                red_bits |= pixels[i] == Colour::Red ? bit : 0;
             }
+            *bw++ = uint8_t(~black_bits);
+            *red++ = uint8_t(~red_bits);
         }
     }
     return planes;

@@ -281,6 +281,36 @@ TEST(Jpeg, LargePicturesAreScaledDownInTheDecoder)
     }
 }
 
+TEST(Jpeg, APixelBudgetRefusesLargerDecodesBeforeDecoding)
+{
+    std::vector<uint8_t> jpeg;
+    std::string error;
+    ASSERT_TRUE(png2epd::encode_jpeg(quadrants(4000, 3000), 80, 0, jpeg, error)) << error;
+    struct Case {
+        uint32_t min_side;
+        uint64_t budget;
+        bool ok;
+    };
+    const Case cases[] = {
+        {0, 4000 * 3000, true},         // the budget exactly
+        {0, 4000 * 3000 - 1, false},    // a pixel short
+        {500, 1000 * 750, true},        // counted as decoded: at 1/4
+        {500, 1000 * 750 - 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.min_side) + " " + std::to_string(c.budget));
+        png2epd::Decoded d;
+        EXPECT_EQ(png2epd::decode_picture(jpeg.data(), jpeg.size(), c.min_side, d, error, c.budget), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(uint64_t(d.pixels.width) * d.pixels.height, c.budget);
+        } else {
+            EXPECT_EQ(error, "bad JPEG data: picture too large: 4000 x 3000");
+            EXPECT_TRUE(d.pixels.pixels.empty());
+            EXPECT_EQ(d.pixels.width, 0u);
+        }
+    }
+}
+
 TEST(Jpeg, BadDataIsRefusedWithOneLine)
 {
     std::vector<uint8_t> good;

@@ -18,6 +18,10 @@ namespace {
     std::abort();
 }
 
+// Every picture decoded is converted; to keep each run quick the decoder refuses larger
+// ones before it decodes them (a mutated header easily declares 16000 x 16000).
+constexpr uint64_t kMaxConvertedPixels = 1024u * 1024u;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -29,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     png2epd::Decoded picture;
     std::string error;
     const uint32_t min_side = (choice & 1) ? png2epd::kDecodeMinSide : 0;
-    const bool ok = png2epd::decode_picture(data, size, min_side, picture, error);
+    const bool ok = png2epd::decode_picture(data, size, min_side, picture, error, kMaxConvertedPixels);
     if (!ok) {
         if (error.empty()) fail("decode failed without a reason");
         if (error.find('\n') != std::string::npos) fail("the reason is more than one line");
@@ -44,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail("an unscaled decode changed the pixel count");
     }
 
-    if (uint64_t(p.width) * p.height > 1024u * 1024u) return 0;  // keep each run quick
+    if (uint64_t(p.width) * p.height > kMaxConvertedPixels) fail("decoded a picture beyond the budget");
     png2epd::Options options;
     options.fit = (choice & 2) ? png2epd::Fit::Crop : png2epd::Fit::Letterbox;
     options.portrait = (choice & 4) != 0;

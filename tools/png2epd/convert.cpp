@@ -26,9 +26,21 @@ struct AxisMap {
     double step;
 };
 
-std::vector<std::vector<Tap>> taps_for(const AxisMap &map, uint32_t source_size)
+// The taps of every destination pixel of an axis, in one list: pixel i takes
+// taps[begin[i]] to taps[begin[i + 1] - 1]. Pixels [from, to) have taps, the others none.
+struct AxisTaps {
+    std::vector<Tap> taps;
+    std::vector<uint32_t> begin;
+    int from = 0, to = 0;
+
+    const Tap *first(int i) const { return taps.data() + begin[i]; }
+    const Tap *last(int i) const { return taps.data() + begin[i + 1]; }
+};
+
+AxisTaps taps_for(const AxisMap &map, uint32_t source_size)
 {
-    std::vector<std::vector<Tap>> taps(map.size);
+    AxisTaps out;
+    out.begin.assign(size_t(map.size) + 1, 0);
     for (int i = 0; i < map.count; i++) {
         double lo = std::max(0.0, map.start + i * map.step);
         double hi = std::min(double(source_size), map.start + (i + 1) * map.step);
@@ -36,36 +48,34 @@ std::vector<std::vector<Tap>> taps_for(const AxisMap &map, uint32_t source_size)
             lo = std::min(lo, double(source_size) - 1.0);
             hi = lo + 1.0;
         }
-        std::vector<Tap> &out = taps[map.first + i];
+        const size_t from = out.taps.size();
         double total = 0.0;
         for (uint32_t s = uint32_t(std::floor(lo)); s < source_size && s < hi; s++) {
             const double w = std::min(hi, s + 1.0) - std::max(lo, double(s));
             if (w > 0.0) {
-                out.push_back({s, w});
+                out.taps.push_back({s, w});
                 total += w;
             }
         }
-        for (Tap &t : out) {
-            t.weight /= total;
-        }
+        for (size_t t = from; t < out.taps.size(); t++) out.taps[t].weight /= total;
+        out.begin[size_t(map.first + i) + 1] = uint32_t(out.taps.size());
     }
-    return taps;
+    // Pixels after the last one with taps end where it ends (each of the `count` has taps:
+    // its interval lies inside the source, or is the last source pixel whole).
+    for (int i = map.first + map.count + 1; i <= map.size; i++) out.begin[i] = out.begin[i - 1];
+    out.from = map.first;
+    out.to = map.first + map.count;
+    return out;
 }
 
-}  // namespace
-
-namespace {
-
-// The panel-sized picture as floats, three channels, before reduction to the panel's
-// colours: in sRGB values 0-255 (today's nearest-colour path) or in linear light 0-1 (for
-// dithering, so that averages are averages of light).
-struct Channels {
+// How the panel-sized picture takes the source: its size and the taps of both axes.
+struct Scaling {
     int width = 0;
     int height = 0;
-    std::vector<double> rgb;
+    AxisTaps x, y;
 };
 
-Channels resample_channels(const epdimage::Rgba &source, const Options &options, bool linear)
+Scaling scaling_for(const epdimage::Rgba &source, const Options &options)
 {
     const int width = options.portrait ? kLandscapeHeight : kLandscapeWidth;
     const int height = options.portrait ? kLandscapeWidth : kLandscapeHeight;
@@ -88,53 +98,113 @@ Channels resample_channels(const epdimage::Rgba &source, const Options &options,
         mx.step = sw / mx.count;
         my.step = sh / my.count;
     }
-    const auto xtaps = taps_for(mx, source.width);
-    const auto ytaps = taps_for(my, source.height);
+    return {width, height, taps_for(mx, source.width), taps_for(my, source.height)};
+}
 
-    // One source pixel, transparency composited on white in the working scale.
+// Three channels being summed, in the working scale.
+struct Sum {
+    double r, g, b;
+};
+
+// Area average of the source over each destination pixel, transparency composited on
+// white, in sRGB values 0-255 or in linear light 0-1 (for dithering, so that averages are
+// averages of light). Each sum becomes a Pixel through `pixel(sum)`, and `take_row(pixels)`
+// takes each destination row in order, top first, as `width` pixels; the pixels the picture
+// does not reach are white.
+template <typename Pixel, typename ToPixel, typename TakeRow>
+void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool linear, ToPixel pixel,
+                  TakeRow take_row)
+{
+    const int width = scaling.width;
     const double white = linear ? 1.0 : 255.0;
-    auto value = [&](const uint8_t *p, int c) {
-        const double a = p[3] / 255.0;
-        const double v = linear ? double(linear_of(p[c])) : double(p[c]);
-        return v * a + white * (1.0 - a);
+    const std::vector<Pixel> paper(size_t(width), pixel(Sum{white, white, white}));
+    if (scaling.x.from == scaling.x.to || scaling.y.from == scaling.y.to) {
+        for (int y = 0; y < scaling.height; y++) take_row(paper.data());
+        return;
+    }
+    double level[256];  // a channel's 8-bit value in the working scale
+    for (int i = 0; i < 256; i++) level[i] = linear ? double(linear_of(uint8_t(i))) : double(i);
+
+    // The source columns some destination column takes (taps run in source order).
+    const uint32_t column_from = scaling.x.taps.front().index;
+    const uint32_t column_to = scaling.x.taps.back().index + 1;
+
+    // Across first, one source row at a time; only the rows some destination row takes,
+    // each kept once, in the order of the rows.
+    const uint32_t row_from = scaling.y.taps.front().index;
+    const uint32_t rows = scaling.y.taps.back().index + 1 - row_from;
+    std::vector<uint8_t> needed(rows, 0);
+    for (const Tap &t : scaling.y.taps) needed[t.index - row_from] = 1;
+    std::vector<uint32_t> slot(rows, 0);
+    uint32_t slots = 0;
+    for (uint32_t r = 0; r < rows; r++) {
+        if (needed[r]) slot[r] = slots++;
+    }
+
+    const int x_from = scaling.x.from, x_to = scaling.x.to;
+    const size_t across_width = size_t(x_to - x_from);
+    std::vector<Sum> composited(column_to - column_from);
+    std::vector<Sum> across(size_t(slots) * across_width);
+    for (uint32_t r = 0; r < rows; r++) {
+        if (!needed[r]) continue;
+        // Each source pixel over white once, however many destination pixels take it.
+        const uint8_t *p = source.at(column_from, row_from + r);
+        for (Sum &v : composited) {
+            const double a = p[3] / 255.0;
+            v = {level[p[0]] * a + white * (1.0 - a), level[p[1]] * a + white * (1.0 - a),
+                 level[p[2]] * a + white * (1.0 - a)};
+            p += 4;
+        }
+        Sum *out = &across[size_t(slot[r]) * across_width];
+        for (int x = x_from; x < x_to; x++, out++) {
+            Sum sum{0, 0, 0};
+            const Tap *end = scaling.x.last(x);
+            for (const Tap *t = scaling.x.first(x); t != end; t++) {
+                const Sum &v = composited[t->index - column_from];
+                sum.r += t->weight * v.r;
+                sum.g += t->weight * v.g;
+                sum.b += t->weight * v.b;
+            }
+            *out = sum;
+        }
+    }
+
+    // Down, each destination row the sum of its source rows across.
+    struct RowTap {
+        const Sum *row;
+        double weight;
     };
-
-    // Across first, one source row at a time; only the rows some output row takes.
-    std::vector<double> across(size_t(width) * source.height * 3, white);
-    std::vector<bool> needed(source.height, false);
-    for (const auto &row : ytaps) {
-        for (const Tap &t : row) needed[t.index] = true;
-    }
-    for (uint32_t y = 0; y < source.height; y++) {
-        if (!needed[y]) continue;
-        for (int x = 0; x < width; x++) {
-            if (xtaps[x].empty()) continue;
-            double rgb[3] = {0, 0, 0};
-            for (const Tap &t : xtaps[x]) {
-                const uint8_t *p = source.at(t.index, y);
-                for (int c = 0; c < 3; c++) rgb[c] += t.weight * value(p, c);
-            }
-            std::copy(rgb, rgb + 3, &across[(size_t(y) * width + x) * 3]);
+    std::vector<RowTap> row_taps;
+    std::vector<Pixel> line = paper;  // white beyond the picture's columns
+    for (int y = 0; y < scaling.height; y++) {
+        if (y < scaling.y.from || y >= scaling.y.to) {
+            take_row(paper.data());
+            continue;
         }
-    }
-
-    Channels out;
-    out.width = width;
-    out.height = height;
-    out.rgb.assign(size_t(width) * height * 3, white);
-    for (int y = 0; y < height; y++) {
-        if (ytaps[y].empty()) continue;
-        for (int x = 0; x < width; x++) {
-            if (xtaps[x].empty()) continue;
-            double rgb[3] = {0, 0, 0};
-            for (const Tap &t : ytaps[y]) {
-                const double *src = &across[(size_t(t.index) * width + x) * 3];
-                for (int c = 0; c < 3; c++) rgb[c] += t.weight * src[c];
-            }
-            std::copy(rgb, rgb + 3, &out.rgb[(size_t(y) * width + x) * 3]);
+        row_taps.clear();
+        for (const Tap *t = scaling.y.first(y); t != scaling.y.last(y); t++) {
+            row_taps.push_back({&across[size_t(slot[t->index - row_from]) * across_width], t->weight});
         }
+        const RowTap *first = row_taps.data(), *end = first + row_taps.size();
+        Pixel *out = &line[size_t(x_from)];
+        for (size_t i = 0; i < across_width; i++, out++) {
+            Sum sum{0, 0, 0};
+            for (const RowTap *t = first; t != end; t++) {
+                const Sum &v = t->row[i];
+                sum.r += t->weight * v.r;
+                sum.g += t->weight * v.g;
+                sum.b += t->weight * v.b;
+            }
+            *out = pixel(sum);
+        }
+        take_row(line.data());
     }
-    return out;
+}
+
+uint8_t to_byte(double v)
+{
+    const long rounded = std::lround(v);
+    return uint8_t(rounded < 0 ? 0 : rounded > 255 ? 255 : rounded);
 }
 
 // Turned as asked, before anything else.
@@ -150,13 +220,18 @@ const epdimage::Rgba &turned(const epdimage::Rgba &source, const Options &option
 
 epdimage::Rgba resample(const epdimage::Rgba &source, const Options &options)
 {
-    const Channels scaled = resample_channels(source, options, false);
-    epdimage::Rgba out(uint32_t(scaled.width), uint32_t(scaled.height));
-    for (size_t i = 0; i < size_t(scaled.width) * scaled.height; i++) {
-        for (int c = 0; c < 3; c++) {
-            out.pixels[i * 4 + c] = uint8_t(std::clamp(std::lround(scaled.rgb[i * 3 + c]), 0L, 255L));
-        }
-    }
+    const Scaling scaling = scaling_for(source, options);
+    epdimage::Rgba out(uint32_t(scaling.width), uint32_t(scaling.height));
+    uint8_t *p = out.pixels.data();
+    area_average<epdimage::Rgb>(
+        source, scaling, false, [](const Sum &s) { return epdimage::Rgb{to_byte(s.r), to_byte(s.g), to_byte(s.b)}; },
+        [&](const epdimage::Rgb *row) {
+            for (const epdimage::Rgb *c = row; c != row + scaling.width; c++, p += 4) {
+                p[0] = c->r;
+                p[1] = c->g;
+                p[2] = c->b;
+            }
+        });
     return out;
 }
 
@@ -205,22 +280,26 @@ Picture separate(const epdimage::Rgba &original, const Options &options)
     epdimage::Rgba storage;
     const epdimage::Rgba &source = turned(original, options, storage);
     const Dither how = chosen_dither(source, options);
+    const Scaling scaling = scaling_for(source, options);
     if (how == Dither::None) {
-        const epdimage::Rgba scaled = resample(source, options);
-        Picture picture(int(scaled.width), int(scaled.height));
-        for (int y = 0; y < picture.height; y++) {
-            for (int x = 0; x < picture.width; x++) {
-                const uint8_t *p = scaled.at(uint32_t(x), uint32_t(y));
-                picture.at(x, y) = classify(p[0], p[1], p[2], options);
-            }
-        }
+        Picture picture(scaling.width, scaling.height);
+        Colour *next = picture.pixels.data();
+        area_average<Colour>(
+            source, scaling, false,
+            [&](const Sum &s) { return classify(to_byte(s.r), to_byte(s.g), to_byte(s.b), options); },
+            [&](const Colour *row) { next = std::copy(row, row + scaling.width, next); });
         return picture;
     }
-    Channels scaled = resample_channels(source, options, true);
-    LinearPicture linear{scaled.width, scaled.height,
-                         std::vector<float>(scaled.rgb.begin(), scaled.rgb.end())};
-    return dither(linear, how == Dither::Ordered ? DitherKind::Ordered : DitherKind::Diffusion,
-                  options.colours == Colours::BlackWhiteRed);
+    Ditherer ditherer(scaling.width, scaling.height,
+                      how == Dither::Ordered ? DitherKind::Ordered : DitherKind::Diffusion,
+                      options.colours == Colours::BlackWhiteRed);
+    area_average<Light>(
+        source, scaling, true, [](const Sum &s) { return Light{float(s.r), float(s.g), float(s.b)}; },
+        [&](const Light *row) {
+            std::copy(row, row + scaling.width, ditherer.next_row());
+            ditherer.add_row();
+        });
+    return ditherer.picture();
 }
 
 Planes convert(const epdimage::Rgba &source, const Options &options)

@@ -9,93 +9,130 @@ namespace {
 
 using epdimage::Colour;
 
-struct Ink {
-    Colour colour;
-    float rgb[3];
+constexpr float kLuma[3] = {0.2126f, 0.7152f, 0.0722f};
+
+float luminance(Light c)
+{
+    return kLuma[0] * c.r + kLuma[1] * c.g + kLuma[2] * c.b;
+}
+
+// Where a colour lies by lightness and by colour apart: plain distance in RGB would take red
+// for a mid-grey (it lies nearer the middle of the cube than black or white do) and sprinkle
+// red dots over every grey.
+struct Coordinates {
+    float lightness, red_apart, blue_apart;
 };
 
-// The palette in linear light, built once.
-std::array<Ink, 3> inks()
+Coordinates coordinates_of(Light c)
+{
+    const float y = luminance(c);
+    return {y, c.r - y, c.b - y};
+}
+
+float distance(Coordinates a, Coordinates b)
+{
+    const float l = a.lightness - b.lightness, r = a.red_apart - b.red_apart, u = a.blue_apart - b.blue_apart;
+    float d = 0;
+    d += l * l;
+    d += r * r;
+    d += u * u;
+    return d;
+}
+
+struct Ink {
+    Colour colour;
+    Light light;
+    Coordinates at;
+};
+
+// The palette in linear light, with each ink's coordinates worked out once.
+struct Palette {
+    Ink white, black, red;
+};
+
+Palette palette()
 {
     auto ink = [](Colour c) {
         const epdimage::Rgb s = epdimage::rgb_of(c);
-        return Ink{c, {linear_of(s.r), linear_of(s.g), linear_of(s.b)}};
+        const Light light{linear_of(s.r), linear_of(s.g), linear_of(s.b)};
+        return Ink{c, light, coordinates_of(light)};
     };
     return {ink(Colour::White), ink(Colour::Black), ink(Colour::Red)};
 }
 
-constexpr float kLuma[3] = {0.2126f, 0.7152f, 0.0722f};
-
-// The nearest ink by lightness and by colour apart: plain distance in RGB would take red
-// for a mid-grey (it lies nearer the middle of the cube than black or white do) and sprinkle
-// red dots over every grey.
-const Ink &nearest_ink(const std::array<Ink, 3> &palette, const float *v, bool red)
+// The nearest ink; on a tie the earlier of white, black, red.
+template <bool kRed>
+const Ink &nearest_ink(const Palette &inks, Light v)
 {
-    auto coordinates = [](const float *c, float *out) {
-        const float y = kLuma[0] * c[0] + kLuma[1] * c[1] + kLuma[2] * c[2];
-        out[0] = y;
-        out[1] = c[0] - y;
-        out[2] = c[2] - y;
-    };
-    float here[3];
-    coordinates(v, here);
-    const Ink *best = &palette[0];
+    const Coordinates here = coordinates_of(v);
+    const Ink *best = &inks.white;
     float best_distance = 1e30f;
-    for (size_t i = 0; i < (red ? 3u : 2u); i++) {
-        float there[3];
-        coordinates(palette[i].rgb, there);
-        float d = 0;
-        for (int c = 0; c < 3; c++) d += (here[c] - there[c]) * (here[c] - there[c]);
-        if (d < best_distance) {
-            best_distance = d;
-            best = &palette[i];
-        }
+    const float to_white = distance(here, inks.white.at);
+    if (to_white < best_distance) best_distance = to_white;
+    const float to_black = distance(here, inks.black.at);
+    if (to_black < best_distance) {
+        best_distance = to_black;
+        best = &inks.black;
     }
+    if (kRed && distance(here, inks.red.at) < best_distance) best = &inks.red;
     return *best;
 }
 
 // Black and white only: the colour's luminance stands for all three channels.
-LinearPicture grey(const LinearPicture &picture)
+Light grey(Light c)
 {
-    LinearPicture out = picture;
-    for (size_t i = 0; i < out.rgb.size(); i += 3) {
-        const float y = kLuma[0] * out.rgb[i] + kLuma[1] * out.rgb[i + 1] + kLuma[2] * out.rgb[i + 2];
-        out.rgb[i] = out.rgb[i + 1] = out.rgb[i + 2] = y;
-    }
-    return out;
+    const float y = luminance(c);
+    return {y, y, y};
 }
 
-epdimage::Picture diffuse(LinearPicture work, bool red)
+// std::clamp to 0-1 (a value not below 0 nor above 1 stays as it is, NaN too), taking the
+// value itself: the per-pixel loops carry no references to check.
+float clamp01(float v)
 {
-    const std::array<Ink, 3> palette = inks();
-    const int w = work.width, h = work.height;
-    epdimage::Picture out(w, h);
-    auto at = [&](int x, int y) { return &work.rgb[(size_t(y) * w + x) * 3]; };
-    auto spread = [&](int x, int y, const float *error, float share) {
-        if (x < 0 || x >= w || y >= h) return;
-        float *p = at(x, y);
-        for (int c = 0; c < 3; c++) p[c] += error[c] * share;
-    };
-    for (int y = 0; y < h; y++) {
-        // Serpentine: every other row runs right to left, so the error does not drift one way.
-        const bool forward = y % 2 == 0;
-        const int step = forward ? 1 : -1;
-        for (int i = 0; i < w; i++) {
-            const int x = forward ? i : w - 1 - i;
-            float *p = at(x, y);
-            // Colours the panel cannot reach would pile up error without end; what cannot be
-            // shown is let go at the edge of the range.
-            for (int c = 0; c < 3; c++) p[c] = std::clamp(p[c], 0.0f, 1.0f);
-            const Ink &ink = nearest_ink(palette, p, red);
-            out.at(x, y) = ink.colour;
-            const float error[3] = {p[0] - ink.rgb[0], p[1] - ink.rgb[1], p[2] - ink.rgb[2]};
-            spread(x + step, y, error, 7.0f / 16);
-            spread(x - step, y + 1, error, 3.0f / 16);
-            spread(x, y + 1, error, 5.0f / 16);
-            spread(x + step, y + 1, error, 1.0f / 16);
+    return v < 0.0f ? 0.0f : 1.0f < v ? 1.0f : v;
+}
+
+// `to` and a share of the error: the order of the sums is the order in which the error
+// reaches a pixel, so that every pixel's light comes out the same to the last bit.
+Light plus_share(Light to, Light error, float share)
+{
+    return {to.r + error.r * share, to.g + error.g * share, to.b + error.b * share};
+}
+
+// Row y, from this_row (its light and the error spread into it from above) to `out`, the
+// error spread on into next_row (the row below's light, as loaded).
+template <bool kRed>
+void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, int y, epdimage::Picture &out)
+{
+    const Palette inks = palette();
+    const Light &white = inks.white.light;
+    const int w = out.width;
+    // Serpentine: every other row runs right to left, so the error does not drift one way.
+    const bool forward = y % 2 == 0;
+    const ptrdiff_t step = forward ? 1 : -1;
+    const Light *p = &this_row[forward ? 1 : size_t(w)];
+    Light *below = &next_row[forward ? 1 : size_t(w)];
+    Colour *o = &out.pixels[size_t(y) * w + (forward ? 0 : size_t(w) - 1)];
+    // The error on its way: this row's next pixel's share, and the next row's pixels behind
+    // and under this one, which take shares from it before they are stored.
+    Light ahead{0, 0, 0}, behind{0, 0, 0}, under = *below;
+    for (int i = 0; i < w; i++, p += step, below += step, o += step) {
+        // Colours the panel cannot reach would pile up error without end; what cannot be
+        // shown is let go at the edge of the range.
+        const Light v{clamp01(p->r + ahead.r), clamp01(p->g + ahead.g), clamp01(p->b + ahead.b)};
+        Light error{0, 0, 0};
+        // White itself (the letterbox's border, the paper of a drawing) leaves no error.
+        if (v.r != white.r || v.g != white.g || v.b != white.b) {
+            const Ink &ink = nearest_ink<kRed>(inks, v);
+            *o = ink.colour;
+            error = {v.r - ink.light.r, v.g - ink.light.g, v.b - ink.light.b};
         }
+        ahead = {error.r * (7.0f / 16), error.g * (7.0f / 16), error.b * (7.0f / 16)};
+        below[-step] = plus_share(behind, error, 3.0f / 16);
+        behind = plus_share(under, error, 5.0f / 16);
+        under = plus_share(below[step], error, 1.0f / 16);
     }
-    return out;
+    below[-step] = behind;
 }
 
 // The classic recursive Bayer matrix: each threshold 0-63 once in every 8 x 8 tile.
@@ -112,11 +149,16 @@ struct Shares {
     float white, red, black;
 };
 
-Shares shares_of(const float *v, float red_level, bool red)
+template <bool kRed>
+Shares shares_of(Light v, float red_level)
 {
-    float w = std::clamp((v[1] + v[2]) / 2, 0.0f, 1.0f);
-    float r = red ? std::max(0.0f, (v[0] - w) / red_level) : 0.0f;
-    if (!red) w = std::clamp(v[0], 0.0f, 1.0f);  // a grey picture: all channels alike
+    float w = clamp01((v.g + v.b) / 2);
+    float r = 0.0f;
+    if (kRed) {
+        const float red_share = (v.r - w) / red_level;
+        r = 0.0f < red_share ? red_share : 0.0f;  // std::max(0, red_share)
+    }
+    if (!kRed) w = clamp01(v.r);  // a grey picture: all channels alike
     if (w + r > 1) {
         const float scale = 1 / (w + r);
         w *= scale;
@@ -125,20 +167,16 @@ Shares shares_of(const float *v, float red_level, bool red)
     return {w, r, 1 - w - r};
 }
 
-epdimage::Picture ordered(const LinearPicture &work, bool red)
+// One threshold per position, the same for both boundaries: darkest ink below the black
+// share, red next, white above. A share s turns up at s of positions.
+template <bool kRed>
+void ordered(const Light *v, const float *thresholds, float red_level, Colour *o, int width)
 {
-    const float red_level = inks()[2].rgb[0];
-    epdimage::Picture out(work.width, work.height);
-    for (int y = 0; y < work.height; y++) {
-        for (int x = 0; x < work.width; x++) {
-            // One threshold per position, the same for both boundaries: darkest ink below
-            // the black share, red next, white above. A share s turns up at s of positions.
-            const float t = (kBayer8[y % 8][x % 8] + 0.5f) / 64.0f;
-            const Shares s = shares_of(&work.rgb[(size_t(y) * work.width + x) * 3], red_level, red);
-            out.at(x, y) = t < s.black ? Colour::Black : t < s.black + s.red ? Colour::Red : Colour::White;
-        }
+    for (int x = 0; x < width; x++, v++, o++) {
+        const float t = thresholds[x % 8];
+        const Shares s = shares_of<kRed>(kRed ? *v : grey(*v), red_level);
+        *o = t < s.black ? Colour::Black : t < s.black + s.red ? Colour::Red : Colour::White;
     }
-    return out;
 }
 
 }  // namespace
@@ -156,10 +194,60 @@ float linear_of(uint8_t srgb)
     return table[srgb];
 }
 
-epdimage::Picture dither(const LinearPicture &picture, DitherKind kind, bool red)
+Ditherer::Ditherer(int width, int height, DitherKind kind, bool red)
+    : width_(width), kind_(kind), red_(red), out_(width, height)
 {
-    const LinearPicture work = red ? picture : grey(picture);
-    return kind == DitherKind::Diffusion ? diffuse(work, red) : ordered(work, red);
+    this_row_.resize(size_t(width) + 2);
+    next_row_.resize(size_t(width) + 2);
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) thresholds_[y][x] = (kBayer8[y][x] + 0.5f) / 64.0f;
+    }
+}
+
+void Ditherer::diffuse_row(int y)
+{
+    if (red_) {
+        diffuse<true>(this_row_, next_row_, y, out_);
+    } else {
+        diffuse<false>(this_row_, next_row_, y, out_);
+    }
+    std::swap(this_row_, next_row_);
+}
+
+void Ditherer::ordered_row(const Light *row, int y)
+{
+    const float red_level = palette().red.light.r;
+    Colour *o = &out_.pixels[size_t(y) * width_];
+    if (red_) {
+        ordered<true>(row, thresholds_[y % 8], red_level, o, width_);
+    } else {
+        ordered<false>(row, thresholds_[y % 8], red_level, o, width_);
+    }
+}
+
+Light *Ditherer::next_row()
+{
+    const bool first = kind_ == DitherKind::Diffusion && rows_in_ == 0;
+    return &(first ? this_row_ : next_row_)[1];
+}
+
+void Ditherer::add_row()
+{
+    const int y = rows_in_++;
+    Light *row = &(kind_ == DitherKind::Diffusion && y == 0 ? this_row_ : next_row_)[1];
+    if (!red_) std::transform(row, row + width_, row, grey);
+    if (kind_ == DitherKind::Ordered) {
+        ordered_row(row, y);
+    } else if (y > 0) {
+        diffuse_row(y - 1);  // a row is reduced once the row below it is in, to take its error
+    }
+}
+
+epdimage::Picture Ditherer::picture()
+{
+    // The last row's error below goes nowhere.
+    if (kind_ == DitherKind::Diffusion && rows_in_ > 0) diffuse_row(rows_in_ - 1);
+    return std::move(out_);
 }
 
 }  // namespace png2epd

@@ -9,10 +9,9 @@
 
 namespace png2epd {
 
-struct LinearPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<float> rgb;  // width * height * 3, row by row
+// One pixel's light in its three channels.
+struct Light {
+    float r, g, b;
 };
 
 // The sRGB curve undone: 8-bit value to linear light.
@@ -20,7 +19,33 @@ float linear_of(uint8_t srgb);
 
 enum class DitherKind { Diffusion, Ordered };
 
-// With `red` false only black and white are used, by luminance.
-epdimage::Picture dither(const LinearPicture &picture, DitherKind kind, bool red);
+// Reduces a picture given row by row, top first, to the panel's colours; with `red` false
+// only black and white are used, by luminance. Holds two rows, not the whole picture.
+class Ditherer {
+public:
+    Ditherer(int width, int height, DitherKind kind, bool red);
+
+    // Where the next row goes: `width` pixels to fill, then add_row().
+    Light *next_row();
+    void add_row();
+
+    // The picture, once all `height` rows are in.
+    epdimage::Picture picture();
+
+private:
+    void diffuse_row(int y);
+    void ordered_row(const Light *row, int y);
+
+    int width_;
+    DitherKind kind_;
+    bool red_;
+    int rows_in_ = 0;
+    // For diffusion: the row being reduced and the one below, each with a pixel either
+    // side that catches (and lets go) the error spread past the edges. For the ordered
+    // matrix the row in hand is in next_row_ too.
+    std::vector<Light> this_row_, next_row_;
+    float thresholds_[8][8];  // for the ordered matrix
+    epdimage::Picture out_;
+};
 
 }  // namespace png2epd

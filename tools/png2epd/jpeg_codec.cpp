@@ -68,7 +68,7 @@ void cmyk_row_to_rgba(const uint8_t *cmyk, uint8_t *rgba, uint32_t width)
 // The decoding itself, between setjmp and the last libjpeg call. Returns false on a libjpeg
 // error or a refused size, with trap->message set.
 bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *data, size_t size,
-                 uint32_t min_side, JpegPicture *out, uint8_t *row)
+                 uint32_t min_side, uint64_t max_pixels, JpegPicture *out)
 {
     if (setjmp(trap->jump)) {
         return false;
@@ -97,10 +97,20 @@ bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *
                       "picture too large: %u x %u even at 1/8 of its size", w, h);
         return false;
     }
+    if (uint64_t(cinfo->output_width) * cinfo->output_height > max_pixels) {
+        std::snprintf(trap->message, sizeof trap->message, "picture too large: %u x %u", w, h);
+        return false;
+    }
     out->orientation = orientation_of(cinfo);
     out->stored_width = w;
     out->stored_height = h;
     jpeg_start_decompress(cinfo);
+    // A CMYK row is converted through a buffer of libjpeg's, freed with the decoder.
+    uint8_t *row = nullptr;
+    if (cmyk) {
+        row = static_cast<uint8_t *>((*cinfo->mem->alloc_large)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                                 size_t(cinfo->output_width) * 4));
+    }
     epdimage::Rgba &pixels = out->pixels;
     pixels = epdimage::Rgba(cinfo->output_width, cinfo->output_height);
     while (cinfo->output_scanline < cinfo->output_height) {
@@ -121,7 +131,7 @@ bool looks_like_jpeg(const uint8_t *data, size_t size)
 }
 
 bool decode_jpeg(const uint8_t *data, size_t size, uint32_t min_side, JpegPicture &out,
-                 std::string &error)
+                 std::string &error, uint64_t max_pixels)
 {
     out = JpegPicture{};
     error.clear();
@@ -135,10 +145,7 @@ bool decode_jpeg(const uint8_t *data, size_t size, uint32_t min_side, JpegPictur
     cinfo.err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = on_error;
     trap.manager.emit_message = on_message;
-    // A CMYK row is converted through this buffer; its width is not known before the
-    // header, so it takes the widest row a decoded picture may have.
-    std::vector<uint8_t> row(size_t(epdimage::kMaxSide) * 4);
-    const bool ok = decode_into(&cinfo, &trap, data, size, min_side, &out, row.data());
+    const bool ok = decode_into(&cinfo, &trap, data, size, min_side, max_pixels, &out);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) {
         out = JpegPicture{};

@@ -22,10 +22,13 @@ struct JpegPicture {
 };
 
 // Decodes a JPEG from memory. The decoder scales by 1/2, 1/4 or 1/8 while the picture's
-// shorter side stays at least `min_side` pixels (0: full size). Same contract as
-// epdimage::decode_png: false, an empty picture and one line in `error` on failure.
+// shorter side stays at least `min_side` pixels (0: full size). A picture of more than
+// `max_pixels` pixels as decoded is refused before any of it is decoded (the default is
+// the limit every decoder keeps to; a caller that can use less may say so and save the
+// time). Same contract as epdimage::decode_png: false, an empty picture and one line in
+// `error` on failure.
 bool decode_jpeg(const uint8_t *data, size_t size, uint32_t min_side, JpegPicture &out,
-                 std::string &error);
+                 std::string &error, uint64_t max_pixels = epdimage::kMaxPixels);
 
 // Encodes RGB (alpha ignored) as a baseline JPEG; with `orientation` other than 0, an EXIF
 // block carrying that orientation value goes in front.

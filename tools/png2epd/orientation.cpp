@@ -1,5 +1,6 @@
 #include "orientation.h"
 
+#include <cstring>
 #include <utility>
 
 namespace png2epd {
@@ -26,20 +27,22 @@ struct TiffReader {
 constexpr uint16_t kOrientationTag = 0x0112;
 constexpr uint16_t kShortType = 3;
 
-// Maps a destination pixel to its source pixel for one of the eight orientations.
-template <typename Map>
-epdimage::Rgba remapped(const epdimage::Rgba &src, uint32_t width, uint32_t height, Map map)
+// Destination pixel (x, y) of a `width` x `height` picture takes source pixel number
+// origin + x * across + y * down (counted row by row): each of the eight orientations is
+// such a walk over the source.
+struct Walk {
+    int64_t origin, across, down;
+};
+
+epdimage::Rgba walked(const epdimage::Rgba &src, uint32_t width, uint32_t height, Walk walk)
 {
     epdimage::Rgba out(width, height);
+    const uint8_t *from = src.pixels.data();
+    uint8_t *q = out.pixels.data();
     for (uint32_t y = 0; y < height; y++) {
-        for (uint32_t x = 0; x < width; x++) {
-            const std::pair<uint32_t, uint32_t> s = map(x, y);
-            const uint8_t *p = src.at(s.first, s.second);
-            uint8_t *q = out.at(x, y);
-            q[0] = p[0];
-            q[1] = p[1];
-            q[2] = p[2];
-            q[3] = p[3];
+        int64_t i = walk.origin + int64_t(y) * walk.down;
+        for (uint32_t x = 0; x < width; x++, i += walk.across, q += 4) {
+            std::memcpy(q, from + i * 4, 4);
         }
     }
     return out;
@@ -70,16 +73,18 @@ int exif_orientation(const uint8_t *tiff, size_t size)
 
 epdimage::Rgba oriented(epdimage::Rgba picture, int orientation)
 {
-    const uint32_t w = picture.width, h = picture.height;
+    const int64_t w = picture.width, h = picture.height;
+    const int64_t last_row = (h - 1) * w;
+    const uint32_t sw = picture.width, sh = picture.height;
     switch (orientation) {
-    case 2: return remapped(picture, w, h, [&](uint32_t x, uint32_t y) { return std::make_pair(w - 1 - x, y); });
-    case 3: return remapped(picture, w, h, [&](uint32_t x, uint32_t y) { return std::make_pair(w - 1 - x, h - 1 - y); });
-    case 4: return remapped(picture, w, h, [&](uint32_t x, uint32_t y) { return std::make_pair(x, h - 1 - y); });
+    case 2: return walked(picture, sw, sh, {w - 1, -1, w});                 // mirrored
+    case 3: return walked(picture, sw, sh, {last_row + w - 1, -1, -w});     // half a turn
+    case 4: return walked(picture, sw, sh, {last_row, 1, -w});              // upside down
     // 5-8 swap the axes: the stored rows become the shown columns.
-    case 5: return remapped(picture, h, w, [&](uint32_t x, uint32_t y) { return std::make_pair(y, x); });
-    case 6: return remapped(picture, h, w, [&](uint32_t x, uint32_t y) { return std::make_pair(y, h - 1 - x); });
-    case 7: return remapped(picture, h, w, [&](uint32_t x, uint32_t y) { return std::make_pair(w - 1 - y, h - 1 - x); });
-    case 8: return remapped(picture, h, w, [&](uint32_t x, uint32_t y) { return std::make_pair(w - 1 - y, x); });
+    case 5: return walked(picture, sh, sw, {0, w, 1});
+    case 6: return walked(picture, sh, sw, {last_row, -w, 1});              // a quarter clockwise
+    case 7: return walked(picture, sh, sw, {last_row + w - 1, -w, -1});
+    case 8: return walked(picture, sh, sw, {w - 1, w, -1});                 // a quarter back
     default: return picture;
     }
 }

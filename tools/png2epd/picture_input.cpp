@@ -11,12 +11,12 @@
 namespace png2epd {
 
 bool decode_picture(const uint8_t *data, size_t size, uint32_t min_side, Decoded &out,
-                    std::string &error)
+                    std::string &error, uint64_t max_pixels)
 {
     out = Decoded{};
     if (looks_like_jpeg(data, size)) {
         JpegPicture jpeg;
-        if (!decode_jpeg(data, size, min_side, jpeg, error)) {
+        if (!decode_jpeg(data, size, min_side, jpeg, error, max_pixels)) {
             return false;
         }
         out.pixels = oriented(std::move(jpeg.pixels), jpeg.orientation);

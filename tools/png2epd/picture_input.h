@@ -22,9 +22,10 @@ struct Decoded {
 constexpr uint32_t kDecodeMinSide = 500;
 
 // Decodes PNG or JPEG bytes (told apart by their signature). Same contract as the decoders:
-// false, an empty picture and one line in `error` on failure.
+// false, an empty picture and one line in `error` on failure. `max_pixels` is the JPEG
+// decoder's (PNG pictures keep to the reader's own limits).
 bool decode_picture(const uint8_t *data, size_t size, uint32_t min_side, Decoded &out,
-                    std::string &error);
+                    std::string &error, uint64_t max_pixels = epdimage::kMaxPixels);
 
 // Reads and decodes the file at `path` ("-": standard input).
 bool read_picture(const std::string &path, uint32_t min_side, Decoded &out, std::string &error);

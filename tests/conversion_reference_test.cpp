@@ -1,0 +1,103 @@
+// The converter's scaling and colour reduction against the plain per-pixel definition
+// (support/conversion_reference.h): pictures that are scaled up, down and not at all, with
+// and without transparency, photo-like and drawn in the panel's colours, in every fit, turn,
+// separation, dither and colour set, compared pixel for pixel and plane for plane.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "convert.h"
+#include "support/conversion_reference.h"
+
+namespace {
+
+using png2epd::Colours;
+using png2epd::Dither;
+using png2epd::Fit;
+using png2epd::Separation;
+
+// A smooth scene with grain (a photo), or the panel's three colours in blocks with a few
+// stray pixels (a drawing, which Auto leaves undithered); `alpha` adds transparency.
+epdimage::Rgba picture(uint32_t w, uint32_t h, bool drawn, bool alpha, std::mt19937 &random)
+{
+    epdimage::Rgba p(w, h);
+    for (uint32_t y = 0; y < h; y++) {
+        for (uint32_t x = 0; x < w; x++) {
+            uint8_t *q = p.at(x, y);
+            const int grain = int(random() % 41) - 20;
+            if (drawn) {
+                static const uint8_t inks[3][3] = {{255, 255, 255}, {0, 0, 0}, {200, 0, 0}};
+                const uint8_t *ink = inks[(x / 5 + y / 3) % 3];
+                for (int c = 0; c < 3; c++) q[c] = random() % 50 ? ink[c] : uint8_t(random());
+            } else {
+                q[0] = uint8_t(std::clamp(int(x * 255 / w) + grain, 0, 255));
+                q[1] = uint8_t(std::clamp(int(y * 255 / h) + grain, 0, 255));
+                q[2] = uint8_t(std::clamp(int((x + 2 * y) % 97) * 2 + grain, 0, 255));
+            }
+            q[3] = alpha ? uint8_t(random() % 3 ? 255 : random()) : 255;
+        }
+    }
+    return p;
+}
+
+struct Source {
+    const char *what;
+    uint32_t width, height;
+    bool drawn, alpha;
+};
+
+TEST(ConversionReference, EveryOptionGivesThePlanesOfThePlainDefinition)
+{
+    const Source sources[] = {
+        {"one pixel", 1, 1, false, false},
+        {"small photo scaled up", 24, 16, false, true},
+        {"thin and tall", 3, 200, false, false},
+        {"the panel's size", 250, 122, false, true},
+        {"larger photo scaled down unevenly", 397, 301, false, true},
+        {"drawing", 120, 90, true, false},
+        {"drawing with transparency", 61, 250, true, true},
+    };
+    std::mt19937 random(15);
+    for (const Source &s : sources) {
+        const epdimage::Rgba source = picture(s.width, s.height, s.drawn, s.alpha, random);
+        for (Fit fit : {Fit::Letterbox, Fit::Crop}) {
+            for (bool portrait : {false, true}) {
+                for (int rotate : {0, 90, 180, 270}) {
+                    for (Separation separation : {Separation::Nearest, Separation::Threshold}) {
+                        for (Dither dither : {Dither::Auto, Dither::Diffusion, Dither::Ordered, Dither::None}) {
+                            if (separation == Separation::Threshold && dither != Dither::Auto) continue;
+                            for (Colours colours : {Colours::BlackWhiteRed, Colours::BlackWhite}) {
+                                png2epd::Options o;
+                                o.fit = fit;
+                                o.portrait = portrait;
+                                o.rotate = rotate;
+                                o.separation = separation;
+                                o.dither = dither;
+                                o.colours = colours;
+                                std::ostringstream what;
+                                what << s.what << ": fit " << int(fit) << " portrait " << portrait
+                                     << " rotate " << rotate << " separation " << int(separation)
+                                     << " dither " << int(dither) << " colours " << int(colours);
+                                SCOPED_TRACE(what.str());
+                                const epdimage::Picture expected = conversion_reference::separate(source, o);
+                                const epdimage::Picture got = png2epd::separate(source, o);
+                                ASSERT_EQ(got.width, expected.width);
+                                ASSERT_EQ(got.height, expected.height);
+                                ASSERT_EQ(got.pixels, expected.pixels);
+                                const png2epd::Planes planes = png2epd::convert(source, o);
+                                const png2epd::Planes want = conversion_reference::pack(expected);
+                                ASSERT_EQ(planes.bw, want.bw);
+                                ASSERT_EQ(planes.red, want.red);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
