@@ -48,7 +48,9 @@ const std::vector<uint8_t> &photo()
     return bytes;
 }
 
-void BM_Jpeg12MpToPlanes(benchmark::State &state)
+// The photo decoded (scaled in the decoder down to min_side, or 0 for a full decode),
+// cropped to the panel and dithered, once per iteration.
+void jpeg_to_planes(benchmark::State &state, uint32_t min_side)
 {
     const std::vector<uint8_t> &jpeg = photo();
     png2epd::Options options;
@@ -57,43 +59,30 @@ void BM_Jpeg12MpToPlanes(benchmark::State &state)
     for (auto _ : state) {
         png2epd::Decoded picture;
         std::string error;
-        if (!png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::kDecodeMinSide, picture, error)) {
+        if (!png2epd::decode_picture(jpeg.data(), jpeg.size(), min_side, picture, error)) {
             state.SkipWithError(error.c_str());
             return;
         }
         const png2epd::Planes planes = png2epd::convert(picture.pixels, options);
         benchmark::DoNotOptimize(planes.bw.data());
     }
-    state.counters["jpeg_bytes"] = double(jpeg.size());
+}
+
+void BM_Jpeg12MpToPlanes(benchmark::State &state)
+{
+    jpeg_to_planes(state, png2epd::kDecodeMinSide);
+    state.counters["jpeg_bytes"] = double(photo().size());
 }
 BENCHMARK(BM_Jpeg12MpToPlanes)->Unit(benchmark::kMillisecond);
 
 // The same without the decoder's scaling, for what it saves.
 void BM_Jpeg12MpToPlanesFullDecode(benchmark::State &state)
 {
-    const std::vector<uint8_t> &jpeg = photo();
-    png2epd::Options options;
-    options.fit = png2epd::Fit::Crop;
-    options.dither = png2epd::Dither::Diffusion;
-    for (auto _ : state) {
-        png2epd::Decoded picture;
-        std::string error;
-        if (!png2epd::decode_picture(jpeg.data(), jpeg.size(), 0, picture, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        const png2epd::Planes planes = png2epd::convert(picture.pixels, options);
-        benchmark::DoNotOptimize(planes.bw.data());
-    }
+    jpeg_to_planes(state, 0);
 }
 BENCHMARK(BM_Jpeg12MpToPlanesFullDecode)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-// The conversion alone, from a decoded picture to the planes, for the pictures the fuzzers
-// mostly meet (small, scaled up, letterboxed) and for a panel-sized photo: its per-pixel work
-// over the panel's 30,500 pixels. Arguments: the picture's width and height, then the fit
-// (0 letterbox, 1 crop) and the dither (1 Floyd-Steinberg, 2 ordered, 3 none).
+// A test photo of its own: colour gradients with grain.
 epdimage::Rgba graded(uint32_t w, uint32_t h)
 {
     epdimage::Rgba p(w, h);
@@ -111,6 +100,12 @@ epdimage::Rgba graded(uint32_t w, uint32_t h)
     return p;
 }
 
+}  // namespace
+
+// The conversion alone, from a decoded picture to the planes, for the pictures the fuzzers
+// mostly meet (small, scaled up, letterboxed) and for a panel-sized photo: its per-pixel work
+// over the panel's 30,500 pixels. Arguments: the picture's width and height, then the fit
+// (0 letterbox, 1 crop) and the dither (1 Floyd-Steinberg, 2 ordered, 3 none).
 void BM_ConvertToPlanes(benchmark::State &state)
 {
     const epdimage::Rgba picture = graded(uint32_t(state.range(0)), uint32_t(state.range(1)));
