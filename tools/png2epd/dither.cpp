@@ -233,8 +233,8 @@ Light *Ditherer::next_row()
 
 void Ditherer::add_row()
 {
+    Light *row = next_row();  // the row just filled
     const int y = rows_in_++;
-    Light *row = &(kind_ == DitherKind::Diffusion && y == 0 ? this_row_ : next_row_)[1];
     if (!red_) std::transform(row, row + width_, row, grey);
     if (kind_ == DitherKind::Ordered) {
         ordered_row(row, y);
