@@ -19,7 +19,7 @@ struct Window {
     uint8_t x_last;    // X end byte
     uint32_t y_first;
     uint32_t y_last;
-    uint32_t bytes;    // data bytes sent
+    uint32_t bytes;    // data bytes sent: height rows of the window's whole bytes
     const uint8_t *data;
 };
 
@@ -42,7 +42,10 @@ bool plan_window(const char *who, uint32_t x_start, uint32_t y_start, const uint
     w->x_last = (uint8_t)(w->x_first + 1 - x_bytes);
     w->y_first = (uint32_t)y_first;
     w->y_last = (uint32_t)y_last;
-    w->bytes = (uint32_t)((uint64_t)height * width / 8);
+    /* Whole bytes a row, as the X window has them: with a width that is not a multiple of 8
+     * the product height x width / 8 would read past the caller's rows and overrun the
+     * window into the next rows. */
+    w->bytes = (uint32_t)((uint64_t)height * x_bytes);
     w->data = data;
     return true;
 }

@@ -2,9 +2,11 @@
 // windows they refuse, and where the window's pixels land on the panel over a base picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,9 +102,12 @@ TEST_F(DriverWindows, ProgramsTheWindowAndSendsItsBytesUnchanged)
         {"last row of RAM", false, 0, 200, 96, 8,
          window_programming(0x0F, 0x0F, {0xC8, 0x00, 0x27, 0x01}),
          96},
-        {"width 12 is one X byte, 12 bits of data a row", false, 8, 0, 4, 12,
+        {"width 12 is one X byte, one byte of data a row", false, 8, 0, 4, 12,
          window_programming(0x0E, 0x0E, {0x00, 0x00, 0x03, 0x00}),
-         6},
+         4},
+        {"width 15 is one X byte too, ten rows ten bytes", true, 8, 20, 10, 15,
+         window_programming(0x0E, 0x0E, {0x13, 0x00, 0x1D, 0x00}),
+         10},
         {"x_start counts whole bytes", false, 15, 3, 1, 8,
          window_programming(0x0E, 0x0E, {0x03, 0x00, 0x03, 0x00}),
          1},
@@ -329,6 +334,33 @@ TEST_F(WindowLanding, OneWindowLandsAtItsRowsAndColumns)
         const auto data = pattern(c.height * c.width / 8, seed++);
         EPD_Dis_Part(c.x_start, c.y_start, data.data(), c.height, c.width);
         paint_window(expected, c.x_start, c.y_start, data.data(), c.height, c.width, false);
+        EXPECT_EQ(differences(expected), "");
+    }
+}
+
+// A width that is not a multiple of 8 is its whole bytes: each window's data is exactly
+// height rows of width / 8 bytes, on the heap, so a read past it is an ASan report, and
+// the rows land one under the other, none shifted by half a row.
+TEST_F(WindowLanding, RaggedWidthsReadAndShowWholeBytesOnly)
+{
+    const Landing cases[] = {
+        {"12 wide", 40, 30, 10, 12},
+        {"15 wide", 8, 90, 10, 15},
+        {"23 wide", 64, 160, 7, 23},
+    };
+    uint32_t seed = 300;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto exact = pattern(c.height * (c.width / 8), seed++);
+        const std::unique_ptr<uint8_t[]> data(new uint8_t[exact.size()]);
+        std::copy(exact.begin(), exact.end(), data.get());
+        EPD_Dis_Part(c.x_start, c.y_start, data.get(), c.height, c.width);
+        paint_window(expected, c.x_start, c.y_start, data.get(), c.height, c.width / 8 * 8, false);
+        EXPECT_EQ(differences(expected), "");
+        EPD_Dis_Part_myself(c.x_start, c.y_start, data.get(), c.x_start, c.y_start, data.get(),
+                            c.x_start, c.y_start, data.get(), c.x_start, c.y_start, data.get(),
+                            c.x_start, c.y_start, data.get(), c.height, c.width);
+        paint_window(expected, c.x_start, c.y_start, data.get(), c.height, c.width / 8 * 8, true);
         EXPECT_EQ(differences(expected), "");
     }
 }

@@ -170,12 +170,12 @@ uint32_t window_value(FuzzedDataProvider &in, uint32_t typical_max)
     }
 }
 
-// Window data of exactly height x width / 8 bytes, as the driver is told, so that reading
-// one byte more is an ASan report. Windows too large to allocate get a small buffer: the
-// driver must refuse them before it reads anything.
+// Window data of exactly the documented size, height rows of width / 8 bytes (rounded
+// down), so that reading one byte more is an ASan report. Windows too large to allocate get
+// a small buffer: the driver must refuse them before it reads anything.
 std::vector<uint8_t> window_data(uint32_t height, uint32_t width, uint8_t fill)
 {
-    const uint64_t bytes = (uint64_t)height * width / 8;
+    const uint64_t bytes = (uint64_t)height * (width / 8);
     return std::vector<uint8_t>(bytes <= 65536 ? (size_t)bytes : 16, fill);
 }
 
