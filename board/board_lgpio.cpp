@@ -224,6 +224,10 @@ void Gpio_unexport(void)
 {
     lgSpiClose(SPI_handle);
     lgGpiochipClose(Gpio_handle);
+    /* The numbers go back to lgpio's table, which hands them out again: a later call
+     * through them would reach whatever opened next. */
+    SPI_handle = LG_BAD_HANDLE;
+    Gpio_handle = LG_BAD_HANDLE;
 }
 
 void delay(uint32_t ms)

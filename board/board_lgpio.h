@@ -58,7 +58,9 @@ void LG_UART_readbytes(uint8_t *buf, int count);
  * running until changed. */
 void LG_PWM(int pin, float frequency, float duty);
 
-/* Closes SPI, then the GPIO chip: the end of every run, whatever failed before. */
+/* Closes SPI, then the GPIO chip: the end of every run, whatever failed before. Both
+ * handles then read LG_BAD_HANDLE (-5), so nothing later reaches a handle lgpio gave out
+ * again. */
 void Gpio_unexport(void);
 
 /* Sleeps about ms milliseconds (lguSleep: resumed after a signal). */

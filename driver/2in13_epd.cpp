@@ -3,6 +3,7 @@
 #include "2in13_epd.h"
 
 #include <lgpio.h>
+#include <signal.h>
 #include <stdio.h>
 
 #include "board_lgpio.h"
@@ -17,9 +18,24 @@ char tmp;
 enum FailureBits : unsigned {
     kLinkFailed = 1u << 0,  // chip or SPI did not open, a line claim or an SPI write failed
     kBusyFailed = 1u << 1,  // a busy wait timed out or could not read the line
+    kStopped = 1u << 2,     // a stop request ended a busy wait
 };
 unsigned failures = 0;
 uint32_t busy_timeout_ms = EPD_BUSY_TIMEOUT_MS;
+
+/* Set from a signal handler, read by the busy wait. */
+volatile sig_atomic_t stop_requested = 0;
+/* How long a busy wait goes on after a stop request: a partial refresh ends in that time,
+ * a missing panel or a long refresh no longer holds up the stop. */
+const uint64_t kStopGraceMs = 1000;
+
+/* After a failed or stopped wait the controller is left alone but for one last attempt to
+ * put it to sleep; these say whether it was made and whether it is being made. */
+bool final_sleep_made = false;
+bool sending_final_sleep = false;
+
+/* Whether EPD_GPIO_Init opened the link, so that a second one closes it first. */
+bool link_opened = false;
 
 const int kSpiDevice = 0;
 const int kSpiChannel = 0;
@@ -31,11 +47,28 @@ int link_failed(void)
     return (failures & kLinkFailed) != 0;
 }
 
+/* The controller stopped answering, or a stop cut a wait short. */
+int halted(void)
+{
+    return (failures & (kBusyFailed | kStopped)) != 0;
+}
+
+}  // namespace
+
 /* Once the link has failed nothing more goes out: with the data/command line not driven,
- * bytes would be garbage on a bus another program may be using. */
+ * bytes would be garbage on a bus another program may be using. Once a wait has failed,
+ * the controller is busy or gone: bytes sent to it would be lost or misread, so only the
+ * final sleep goes out. */
+int epd_may_send(void)
+{
+    return !link_failed() && (!halted() || sending_final_sleep);
+}
+
+namespace {
+
 void write_byte(int dc, uint8_t value)
 {
-    if (link_failed()) {
+    if (!epd_may_send()) {
         return;
     }
     tmp = (char)value;
@@ -147,7 +180,15 @@ void write_ram_fill(uint8_t ram, uint8_t value)
 
 void EPD_GPIO_Init(void)
 {
+    /* A second init starts afresh: the handles the first one opened would otherwise leak,
+     * and its own claims would make this one's fail as if another program held the lines. */
+    if (link_opened && (Gpio_handle >= 0 || SPI_handle >= 0)) {
+        Gpio_unexport();
+    }
+    link_opened = true;
     failures = 0;
+    final_sleep_made = false;
+    stop_requested = 0;
     busy_timeout_ms = EPD_BUSY_TIMEOUT_MS;
     int chip_opened = Lgpio_export() >= 0;
     if (!chip_opened) {
@@ -185,7 +226,17 @@ void Epaper_Write_Data(uint8_t data)
 
 int EPD_Failed(void)
 {
-    return failures != 0;
+    return (failures & (kLinkFailed | kBusyFailed)) != 0;
+}
+
+void EPD_Request_Stop(void)
+{
+    stop_requested = 1;
+}
+
+int EPD_Stopped(void)
+{
+    return (failures & kStopped) != 0;
 }
 
 void EPD_Set_Busy_Timeout(uint32_t ms)
@@ -201,12 +252,13 @@ void EPD_Set_Busy_Timeout(uint32_t ms)
  * one for each wait. */
 void Epaper_READBUSY(void)
 {
-    if (failures & (kBusyFailed | kLinkFailed)) {
+    if (failures != 0) {
         return;
     }
-    /* The limit counts the time slept, not a clock reading: the wall clock jumps when the
+    /* The limits count the time slept, not a clock reading: the wall clock jumps when the
      * network sets it after boot, which would end the wait at once or never. */
     uint64_t slept_ms = 0;
+    uint64_t stop_at_ms = UINT64_MAX;
     long pause = 1;
     for (;;) {
         int level = Lgpio_read_level(BUSY_LINE);
@@ -218,6 +270,14 @@ void Epaper_READBUSY(void)
                    " opened and that nothing else holds the line.\n",
                    lguErrorText(level));
             failures |= kBusyFailed;
+            return;
+        }
+        if (stop_requested && stop_at_ms == UINT64_MAX) {
+            stop_at_ms = slept_ms + kStopGraceMs;
+        }
+        if (slept_ms >= stop_at_ms) {
+            puts("e-Paper still busy when asked to stop; it is reset and put to sleep.");
+            failures |= kStopped;
             return;
         }
         if (slept_ms >= busy_timeout_ms) {
@@ -244,7 +304,7 @@ void delay_xms(int n)
 
 void epd_hardware_reset(void)
 {
-    if (link_failed()) {
+    if (!epd_may_send()) {
         return;
     }
     Lgpio_write_pin(RST_LINE, 0);
@@ -262,12 +322,25 @@ void EPD_Update_Fast(void) { activate(kUpdateFast); }
 void EPD_Update_BaseMap(void) { activate(kUpdateBaseMap); }
 void EPD_Part_Update(void) { activate(kUpdatePartial); }
 
+/* After a failed or stopped wait, one attempt: a reset pulse ends whatever the controller
+ * is doing (and wakes it), then deep sleep, so the panel is not left driven. */
 void EPD_DeepSleep(void)
 {
     if (link_failed()) {
         return;
     }
-    run(kDeepSleep);
+    if (halted()) {
+        if (final_sleep_made) {
+            return;
+        }
+        final_sleep_made = true;
+        sending_final_sleep = true;
+        epd_hardware_reset();
+        run(kDeepSleep);
+        sending_final_sleep = false;
+    } else {
+        run(kDeepSleep);
+    }
     delay_xms(100);
 }
 

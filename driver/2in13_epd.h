@@ -26,24 +26,35 @@ extern "C" {
 
 /* Link, framing, waits. */
 /* Opens the GPIO chip, claims reset and data/command as outputs and busy as an input, opens
- * SPI 0.0 at 8 MHz, and clears EPD_Failed. Sends nothing to the panel. Call it first; end
- * the run with EPD_DeepSleep and Gpio_unexport. */
+ * SPI 0.0 at 8 MHz, and clears EPD_Failed, EPD_Stopped and a stop request. Sends nothing to
+ * the panel. Call it first; end the run with EPD_DeepSleep and Gpio_unexport. Called again
+ * while its link is open, it closes that link first (Gpio_unexport) and opens it afresh. */
 void EPD_GPIO_Init(void);
 /* One command byte (data/command line low), as its own SPI transfer. */
 void Epaper_Write_Command(uint8_t command);
 /* One data byte (data/command line high), as its own SPI transfer. */
 void Epaper_Write_Data(uint8_t data);
 /* Waits while busy is high, polling every 1-10 ms, at most the busy timeout; a timeout or a
- * failed read prints one line and sets EPD_Failed, and later waits then return at once. */
+ * failed read prints one line and sets EPD_Failed. After a stop request (EPD_Request_Stop)
+ * it waits at most one second more, then gives up with one line and sets EPD_Stopped.
+ * After a wait that failed or gave up, nothing more is sent (later waits return at once)
+ * but for one last EPD_DeepSleep. */
 void Epaper_READBUSY(void);
 /* Waits about n milliseconds (n <= 0: not at all). */
 void delay_xms(int n);
 
 /* Nonzero once the link failed (the GPIO chip or SPI could not be opened, a line could not
  * be claimed, an SPI write failed; from then on nothing more is sent) or a busy wait failed
- * (the panel did not answer in time, or the busy line could not be read). EPD_GPIO_Init
- * clears it. */
+ * (the panel did not answer in time, or the busy line could not be read; from then on
+ * nothing more is sent but the last EPD_DeepSleep). EPD_GPIO_Init clears it. */
 int EPD_Failed(void);
+/* Asks the driver to stop waiting on the panel: the busy wait under way, or the next one,
+ * gives up within a second if the panel is still busy. Safe to call from a signal handler.
+ * EPD_GPIO_Init clears the request. */
+void EPD_Request_Stop(void);
+/* Nonzero once a stop request ended a busy wait (the refresh was cut short; as after a
+ * failure, nothing more is sent but the last EPD_DeepSleep). Not counted by EPD_Failed. */
+int EPD_Stopped(void);
 /* Sets the busy wait's time limit; EPD_GPIO_Init restores EPD_BUSY_TIMEOUT_MS. */
 void EPD_Set_Busy_Timeout(uint32_t ms);
 
@@ -70,7 +81,9 @@ void EPD_Update_BaseMap(void);
 void EPD_Part_Update(void);
 
 /* Puts the controller into deep sleep (0x10 0x01): the picture stays, the panel draws
- * almost nothing and ignores SPI until the next set-up's reset. */
+ * almost nothing and ignores SPI until the next set-up's reset. After a busy wait failed or
+ * gave up, the first call sends a reset pulse before it (ending what the controller was
+ * doing) and later calls send nothing. */
 void EPD_DeepSleep(void);
 /* Writes white into both RAMs and refreshes once (full); after EPD_HW_Init. */
 void EPD_WhiteScreen_White(void);
@@ -93,14 +106,17 @@ void EPD_WhiteScreen_ALL_Fast(const uint8_t *bw, const uint8_t *red);
  * also goes into RAM 0x26 as the previous picture. */
 void EPD_SetRAMValue_BaseMap(const uint8_t *bw, const uint8_t *red);
 /* One row of the shifted-row transform: six fill bits, then the row's first 122 bits;
- * complemented, all 128 output bits inverted. */
+ * complemented, all 128 output bits inverted. row and out are EPD_ROW_BYTES each; a null
+ * pointer does nothing. */
 void EPD_Shift_Row(const uint8_t *row, uint8_t *out, int complemented);
 
 /* Partial windows into the black/white RAM, shown with a partial refresh, after a base
- * picture (EPD_SetRAMValue_BaseMap). A window is height rows of width / 8 bytes (1 = white):
- * x_start in pixels across the 122-pixel side, used in whole bytes (x_start / 8), y_start
- * the first of the 250 rows. A window outside the controller's RAM (X bytes 0-15, rows
- * 0-295), with no data or no size is refused with one line and sends nothing. */
+ * picture (EPD_SetRAMValue_BaseMap). A window is height rows of width / 8 bytes (1 = white),
+ * width / 8 rounded down: data holds exactly height x (width / 8) bytes, and that many are
+ * sent (a width of 12 is one byte a row, as 8). x_start in pixels across the 122-pixel
+ * side, used in whole bytes (x_start / 8), y_start the first of the 250 rows. A window
+ * outside the controller's RAM (X bytes 0-15, rows 0-295), narrower than 8 pixels, with no
+ * data or no rows is refused with one line and sends nothing. */
 /* One window: a reset pulse, the window's bytes into RAM 0x24, one partial refresh. */
 void EPD_Dis_Part(uint32_t x_start, uint32_t y_start, const uint8_t *data, uint32_t height,
                   uint32_t width);

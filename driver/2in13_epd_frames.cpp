@@ -44,6 +44,9 @@ void write_shifted_pair(const uint8_t *bw, const uint8_t *red)
  * the six columns the glass does not have. */
 void EPD_Shift_Row(const uint8_t *row, uint8_t *out, int complemented)
 {
+    if (row == NULL || out == NULL) {
+        return;
+    }
     const uint8_t invert = complemented ? 0xFF : 0x00;
     out[0] = (uint8_t)((0xFC | (row[0] >> 6)) ^ invert);
     for (int j = 1; j < EPD_ROW_BYTES; j++) {

@@ -9,6 +9,9 @@ namespace {
 
 void send(const EpdStep &step)
 {
+    if (!epd_may_send()) {
+        return;  // nor the pauses between the bytes that would not go out
+    }
     Epaper_Write_Command(step.command);
     for (size_t i = 0; i < step.count; i++) {
         if (step.kind == kStepSendSpaced) {

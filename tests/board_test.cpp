@@ -316,16 +316,26 @@ TEST_F(BoardWrappers, UartReadByteReturnsWhatArrived)
 TEST_F(BoardWrappers, UnexportClosesSpiThenTheChip)
 {
     LG_SPI_Init(0, 0, 8000000);
+    const int spi = SPI_handle, chip = Gpio_handle;
     epdsim::clear_events();
     Gpio_unexport();
     const auto &events = epdsim::events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, Kind::SpiClose);
-    EXPECT_EQ(events[0].args, (std::vector<int>{SPI_handle}));
+    EXPECT_EQ(events[0].args, (std::vector<int>{spi}));
     EXPECT_EQ(events[0].result, 0);
     EXPECT_EQ(events[1].kind, Kind::ChipClose);
-    EXPECT_EQ(events[1].args, (std::vector<int>{Gpio_handle}));
+    EXPECT_EQ(events[1].args, (std::vector<int>{chip}));
     EXPECT_EQ(events[1].result, 0);
+    // lgpio hands the numbers out again: nothing may reach them through the old handles.
+    EXPECT_EQ(SPI_handle, LG_BAD_HANDLE);
+    EXPECT_EQ(Gpio_handle, LG_BAD_HANDLE);
+    const int reopened = lgI2cOpen(1, 0x3C, 0);
+    LG_SPI_writebyte(0x12);
+    LG_PWM(18, 100, 50);
+    EXPECT_EQ(epdsim::events().back().result, LG_BAD_HANDLE);
+    EXPECT_EQ(epdsim::events()[epdsim::events().size() - 2].result, LG_BAD_HANDLE);
+    lgI2cClose(reopened);
 }
 
 TEST_F(BoardWrappers, FailedOpensLeaveTheErrorInTheHandle)

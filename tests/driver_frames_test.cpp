@@ -48,6 +48,15 @@ TEST(ShiftRow, SixFillBitsThenTheFirst122Bits)
     }
 }
 
+TEST(ShiftRow, NullRowsAreLeftAlone)
+{
+    Row out = row_of(0x5A, 0x5A, 0x5A);
+    EPD_Shift_Row(nullptr, out.data(), 0);
+    EXPECT_EQ(out, row_of(0x5A, 0x5A, 0x5A));
+    const Row in = row_of(0xFF, 0xFF, 0xFF);
+    EPD_Shift_Row(in.data(), nullptr, 1);  // nothing to write into; must not crash
+}
+
 Plane shifted(const Plane &plane, int complemented)
 {
     Plane out(plane.size());

@@ -17,11 +17,14 @@ namespace {
 
 using Kind = epdsim::Event::Kind;
 using Tokens = std::vector<std::string>;
+using traffic::command;
+using traffic::join;
 
 class DriverLink : public PanelTest {};
 
 TEST_F(DriverLink, GpioInitClaimsTheLinesAndOpensSpi)
 {
+    Gpio_unexport();
     epdsim::reset();
     OutputCapture printed(1);
     EPD_GPIO_Init();
@@ -287,6 +290,96 @@ TEST_F(DriverLink, FailedBusyReadIsAFailureAtOnce)
     EXPECT_EQ(busy_reads(), 1);
     EXPECT_NE(said.find("could not be read"), std::string::npos) << said;
     EXPECT_TRUE(EPD_Failed());
+}
+
+// After a failed wait nothing more goes out, whatever is called, until EPD_DeepSleep
+// sends its one attempt: a reset pulse that ends what the controller does, then deep sleep.
+TEST_F(DriverLink, AfterAFailedWaitOnlyOneLastSleepGoesOut)
+{
+    epdsim::Config config;
+    config.faults = epdsim::kBusyStuckHigh;
+    start(config);
+    EPD_Set_Busy_Timeout(50);
+    {
+        OutputCapture printed(1);
+        EPD_HW_Init();
+    }
+    ASSERT_TRUE(EPD_Failed());
+    epdsim::clear_events();
+    EPD_WhiteScreen_White();
+    EPD_HW_Init_GUI();
+    Epaper_Write_Command(kWriteRamBlackWhite);
+    uint8_t window[4] = {};
+    EPD_Dis_Part(0, 0, window, 4, 8);
+    EXPECT_EQ(traffic::tokens(), Tokens{}) << "nothing after the failed wait";
+    EPD_DeepSleep();
+    EPD_DeepSleep();
+    EXPECT_EQ(traffic::tokens(),
+              join({{"rst 0", "sleep 10ms", "rst 1", "sleep 10ms"},
+                    command(kDeepSleepMode, {kEnterDeepSleep}), {"sleep 100ms"}}))
+        << "one attempt, however often asked";
+}
+
+// A stop request lets a refresh that ends within a second finish; a longer one is given up
+// a second after the request, and counts as stopped, not as failed.
+TEST_F(DriverLink, AStopRequestEndsALongWaitWithinASecond)
+{
+    epdsim::Config config;
+    config.timing = epdsim::Timing::Lifelike;
+    start(config);
+    EPD_HW_Init();
+    EPD_Request_Stop();
+    EPD_Part_Update();  // busy for about 0.6 s
+    EXPECT_FALSE(EPD_Stopped()) << "the partial refresh ended within the second";
+    EXPECT_FALSE(epdsim::busy());
+
+    const int64_t before = epdsim::clock_ns();
+    std::string said;
+    {
+        OutputCapture printed(1);
+        EPD_Update();  // busy for about 15 s
+        said = printed.take();
+    }
+    EXPECT_NE(said.find("still busy when asked to stop"), std::string::npos) << said;
+    const int64_t waited = epdsim::clock_ns() - before;
+    EXPECT_GE(waited, 1000000000) << "a second of grace";
+    EXPECT_LT(waited, 1100000000);
+    EXPECT_TRUE(EPD_Stopped());
+    EXPECT_FALSE(EPD_Failed());
+
+    epdsim::clear_events();
+    EPD_WhiteScreen_White();
+    EXPECT_EQ(traffic::tokens(), Tokens{});
+    EPD_DeepSleep();
+    EXPECT_EQ(traffic::tokens().front(), "rst 0") << "the reset pulse ends the refresh";
+    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+}
+
+// A second init starts afresh: the first one's handles are closed, not leaked, and its
+// claims do not make the new ones fail.
+TEST_F(DriverLink, ASecondInitClosesTheFirstLinkAndOpensItAgain)
+{
+    const int chip = Gpio_handle, spi = SPI_handle;
+    std::string said;
+    {
+        OutputCapture printed(1);
+        EPD_GPIO_Init();
+        said = printed.take();
+    }
+    EXPECT_EQ(said, init_output) << "the same lines, no complaint of a busy line";
+    EXPECT_FALSE(EPD_Failed());
+    const auto &e = epdsim::events();
+    ASSERT_GE(e.size(), 2u);
+    EXPECT_EQ(e[0].kind, Kind::SpiClose);
+    EXPECT_EQ(e[0].args, (std::vector<int>{spi}));
+    EXPECT_EQ(e[1].kind, Kind::ChipClose);
+    EXPECT_EQ(e[1].args, (std::vector<int>{chip}));
+    EXPECT_EQ(Gpio_handle, chip) << "the same slots again: nothing leaked";
+    EXPECT_EQ(SPI_handle, spi);
+    EPD_HW_Init();
+    EPD_WhiteScreen_White();
+    EXPECT_FALSE(EPD_Failed());
+    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
 }
 
 }  // namespace

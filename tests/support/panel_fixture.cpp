@@ -16,6 +16,7 @@ Pi4Cpuinfo::~Pi4Cpuinfo() { Lgpio_cpuinfo_path = "/proc/cpuinfo"; }
 
 void PanelTest::start(const epdsim::Config &config)
 {
+    Gpio_unexport();  // the last test's link, on the emulator that opened it
     epdsim::reset(config);
     // A Pi 4's, whatever machine runs the tests.
     cpuinfo_.emplace();
