@@ -84,7 +84,9 @@ extern uint8_t RWimage[GUI_PLANE_BYTES];
  * height), no mirroring; image becomes the selected buffer; color is only recorded. Paints
  * nothing. A geometry larger than the 4000-byte planes is refused with one line. */
 void Image_Init(uint8_t *image, uint16_t width, uint16_t height, uint16_t rotate, uint16_t color);
-/* Selects the buffer Gui_DrawBitMap writes into (null: ignored). */
+/* Selects the buffer Gui_DrawBitMap writes into (null: ignored). It must hold
+ * width_bytes x height_bytes bytes of the canvas (4000 for the panel), which this call
+ * cannot check: it takes no size. */
 void Gui_SelectImage(uint8_t *image);
 /* Changes the rotation only (0, 90, 180 or 270, others ignored); width and height stay. */
 void Gui_SetRotate(uint16_t rotate);
@@ -101,7 +103,9 @@ void Gui_Clear(uint16_t color);
 /* Paints every pixel with x_start <= x < x_end and y_start <= y < y_end in a colour code. */
 void Gui_ClearWindows(uint16_t x_start, uint16_t y_start, uint16_t x_end, uint16_t y_end,
                       uint16_t color);
-/* Copies a whole plane's bytes (4000 for the panel) from image into the selected buffer. */
+/* Copies a whole plane's bytes (4000 for the panel) from image into the selected buffer;
+ * image must hold as many. A descriptor larger than the planes (changed by hand) copies
+ * nothing. */
 void Gui_DrawBitMap(const uint8_t *image);
 
 /* Primitives: all in a colour code, all made of points; size and line width in pixels,

@@ -96,6 +96,9 @@ void Gui_DrawBitMap(const uint8_t *image)
     // Rows outer, bytes inner, same index: one forward copy of the whole block. A source
     // overlapping the buffer keeps the byte-by-byte order's result.
     size_t bytes = (size_t)Image.width_bytes * Image.height_bytes;
+    if (bytes > GUI_PLANE_BYTES) {
+        return;  // only a descriptor changed by hand gets here; Image_Init refuses it
+    }
     if (image + bytes <= Image.buffer || Image.buffer + bytes <= image) {
         memcpy(Image.buffer, image, bytes);
         return;

@@ -24,6 +24,37 @@ const GuiTurnedFont *gui_turned_font(const GuiFont *font)
     return NULL;
 }
 
+bool gui_font_readable(const GuiFont *font)
+{
+    if (font == NULL || font->table == NULL) {
+        return false;
+    }
+    struct Table {
+        const uint8_t *begin;
+        size_t size;
+    };
+    static const Table kBuiltIn[] = {
+        {Font8_Table, sizeof Font8_Table},   {Font12_Table, sizeof Font12_Table},
+        {Font16_Table, sizeof Font16_Table}, {Font20_Table, sizeof Font20_Table},
+        {Font24_Table, sizeof Font24_Table}, {Font8_Latin1_Table, sizeof Font8_Latin1_Table},
+        {Font12_Latin1_Table, sizeof Font12_Latin1_Table},
+        {Font16_Latin1_Table, sizeof Font16_Latin1_Table},
+        {Font20_Latin1_Table, sizeof Font20_Latin1_Table},
+        {Font24_Latin1_Table, sizeof Font24_Latin1_Table},
+    };
+    const uint64_t row_bytes = font->width / 8u + (font->width % 8u != 0 ? 1u : 0u);
+    const uint64_t needed = 95u * row_bytes * font->height;
+    // Compared as numbers: the table may lie in any object, or in none of these.
+    const uintptr_t at = (uintptr_t)font->table;
+    for (const Table &t : kBuiltIn) {
+        const uintptr_t begin = (uintptr_t)t.begin;
+        if (at >= begin && at < begin + t.size) {
+            return (uint64_t)(at - begin) + needed <= t.size;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 constexpr uint32_t kBlitCells = GUI_BLIT_CELLS;

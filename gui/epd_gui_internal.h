@@ -234,6 +234,12 @@ void gui_fill_span(const GuiMap *m, uint16_t x, uint64_t x_count, uint16_t y, ui
 void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *font, uint16_t bg,
                     uint16_t fg);
 
+/* Whether text may be read from font: it has a table, and a table that lies in one of the
+ * built-in ones holds all 95 glyphs of this cell size there (a descriptor copied from a
+ * built-in font and given a larger cell would read past it). A table of the caller's own
+ * cannot be measured: it must hold 95 glyphs, as fonts.h says. */
+bool gui_font_readable(const GuiFont *font);
+
 /* The rows of character c in font's table: 0x20-0x7E only, any other byte is a blank cell
  * (NULL), as a space. */
 static inline const uint8_t *gui_ascii_rows(const GuiFont *font, uint8_t c)

@@ -80,7 +80,7 @@ void draw_aligned(uint32_t x, uint32_t y, uint16_t width, const Run &run, const 
 
 bool usable(const char *s, const GuiFont *font)
 {
-    return s != NULL && font != NULL && font->table != NULL && font->width != 0;
+    return s != NULL && gui_font_readable(font) && font->width != 0;
 }
 
 // Where one wrapped line ends: `drawn` is what it shows, `next` where the next one starts.

@@ -9,7 +9,7 @@
 void Gui_Draw_Char(uint16_t x, uint16_t y, uint8_t c, const GuiFont *font, uint16_t bg,
                    uint16_t fg)
 {
-    if (font == NULL || font->table == NULL) {
+    if (!gui_font_readable(font)) {
         return;
     }
     gui_draw_glyph(x, y, gui_ascii_rows(font, c), font, bg, fg);
@@ -18,7 +18,7 @@ void Gui_Draw_Char(uint16_t x, uint16_t y, uint8_t c, const GuiFont *font, uint1
 void Gui_Draw_Str(uint16_t x_start, uint16_t y_start, const char *s, const GuiFont *font,
                   uint16_t bg, uint16_t fg)
 {
-    if (s == NULL || font == NULL) {
+    if (s == NULL || !gui_font_readable(font)) {
         return;
     }
     const uint32_t width = font->width;

@@ -254,6 +254,14 @@ TEST(GuiCanvas, NullPointersAndAnEmptyDescriptorChangeNothing)
     Image.buffer = BWimage;
     Gui_DrawBitMap(source);
     EXPECT_TRUE(ChangesFrom(0xFF).empty());
+
+    // A descriptor enlarged by hand beyond the planes copies nothing: the selected plane
+    // holds only 4000 bytes (a source that large would be read past too).
+    Image_Init(BWimage, 122, 250, 90, 255);
+    Image.height_bytes = 251;
+    Gui_DrawBitMap(source);
+    Image.height_bytes = 250;
+    EXPECT_TRUE(ChangesFrom(0xFF).empty());
 }
 
 TEST(GuiCanvas, ClearWritesWholeBytesOfBothPlanes)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "epd_gui.h"
+#include "epd_gui_layout.h"
 #include "support/plane_art.h"
 
 using plane_art::Block;
@@ -242,6 +243,29 @@ TEST(GuiText, NullInputsDrawNothing)
         Gui_draw_time(5, 5, &t, nullptr, GUI_BLACK, GUI_BLACK);
     });
     EXPECT_EQ(drawn, Blank());
+}
+
+// A copy of a built-in font given a larger cell, or pointed into its table too near the
+// end, would read past the table: such a font draws nothing, through every text call. A
+// built-in table at its own size, or a smaller cell that fits, still draws.
+TEST(GuiText, AFontTooLargeForItsBuiltInTableDrawsNothing)
+{
+    const GuiFont too_tall = {Font12_Table, 7, 24};
+    const GuiFont too_wide = {Font8_Table, 9, 8};
+    const GuiFont near_the_end = {Font24_Table + 72 * 90, 17, 24};
+    const GuiFont huge = {Font16_Table, 0xFFFF, 0xFFFF};
+    for (const GuiFont *font : {&too_tall, &too_wide, &near_the_end, &huge}) {
+        SCOPED_TRACE(font->height);
+        const auto drawn = After([&] {
+            Gui_Draw_Char(5, 5, '~', font, GUI_BLACK, GUI_BLACK);
+            Gui_Draw_Str(5, 5, "~~", font, GUI_WHITE, GUI_BLACK);
+            Gui_Draw_Num(5, 5, 99, font, GUI_WHITE, GUI_BLACK);
+            Gui_Draw_Text(5, 5, "~", 1, font, GUI_WHITE, GUI_BLACK);
+        });
+        EXPECT_EQ(drawn, Blank());
+    }
+    const GuiFont fits = {Font12_Table, 7, 6};  // half the cell: the table holds it
+    EXPECT_NE(After([&] { Gui_Draw_Str(5, 5, "~~", &fits, GUI_WHITE, GUI_BLACK); }), Blank());
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 extern "C" {
 #endif
 
+/* A font of your own: table must hold the 95 glyphs of its cell size, 95 x height x
+ * ((width + 7) / 8) bytes; the text calls cannot check a table they do not know. A copy of
+ * a built-in font given a cell its table is too small for draws nothing. */
 typedef struct {
     const uint8_t *table;
     uint16_t width;
