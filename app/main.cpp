@@ -5,6 +5,7 @@
 #include "2in13_epd.h"
 #include "board_lgpio.h"
 #include "demo_picture.h"
+#include "standard_output.h"
 
 static const char kUsage[] =
     "usage: epd_demo [--help]\n"
@@ -27,7 +28,7 @@ static int parse_options(int argc, char **argv)
     int code = getopt_long(argc, argv, "h", options, NULL);
     if (code == 'h') {
         fputs(kUsage, stdout);
-        return 0;
+        return finish_standard_output("epd_demo", 0);
     }
     if (code != -1) {
         fprintf(stderr, "epd_demo: unknown option %s (see epd_demo --help)\n", argv[optind - 1]);
@@ -38,6 +39,15 @@ static int parse_options(int argc, char **argv)
         return 2;
     }
     return -1;
+}
+
+/* Three seconds for a person to look at what a refresh showed; when the panel failed
+ * nothing was shown, and the run ends without them. */
+static void pause_after_refresh(void)
+{
+    if (!EPD_Failed()) {
+        delay(3000);
+    }
 }
 
 int main(int argc, char **argv)
@@ -56,12 +66,12 @@ int main(int argc, char **argv)
     EPD_HW_Init();
     EPD_WhiteScreen_White();
     EPD_DeepSleep();
-    delay(3000);
+    pause_after_refresh();
 
     puts("NewImage:BlackImage and RedImage\r");
     Demo_Show_Picture();
     EPD_DeepSleep();
-    delay(3000);
+    pause_after_refresh();
 
     EPD_HW_Init();
     EPD_WhiteScreen_White();
@@ -69,5 +79,5 @@ int main(int argc, char **argv)
 
     Gpio_unexport();
     puts("end");
-    return EPD_Failed() ? 1 : 0;
+    return finish_standard_output("epd_demo", EPD_Failed() ? 1 : 0);
 }

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "epd_sim.h"
 #include "images.h"
@@ -17,6 +19,7 @@
 #include "support/process.h"
 #include "support/program_frames.h"
 #include "support/scratch.h"
+#include "clock_signals.h"
 
 namespace fs = std::filesystem;
 using Colour = epdsim::Colour;
@@ -246,7 +249,7 @@ ProcessWatch signal_when(int signal, std::function<bool(const ProcessResult &)> 
     };
 }
 
-TEST(Clock, SigtermDuringARefreshLetsItFinishThenSleepsThePanel)
+TEST(Clock, SigtermDuringALongRefreshStopsWithinASecondAndSleepsThePanel)
 {
     // With life-like timing on the real clock the first (full) refresh keeps busy high for
     // 15 s from its redraw, which the trace shows as it happens: the signal lands in the
@@ -261,21 +264,53 @@ TEST(Clock, SigtermDuringARefreshLetsItFinishThenSleepsThePanel)
     ASSERT_FALSE(run.process.timed_out);
     ASSERT_GE(sent_at, 0);
     EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
-    EXPECT_GE(run.process.seconds - sent_at, 14) << "the refresh was waited out";
-    EXPECT_EQ(times_printed(run.process.out), std::vector<std::string>{"08:00:00"});
+    // A second of grace; the rest of the bound is room for a loaded machine, far below the
+    // 14 s the refresh had left.
+    EXPECT_LT(run.process.seconds - sent_at, 4.0);
+    EXPECT_EQ(times_printed(run.process.out), std::vector<std::string>{}) << "the cut refresh is not shown";
+    EXPECT_NE(run.process.out.find("still busy when asked to stop"), std::string::npos) << run.process.out;
     EXPECT_EQ(lines_of(run.process.out).back(), "stopped; the panel is asleep and released");
-    expect_frames_show(run, {"08:00:00"});
+    // A reset pulse ends the refresh, then deep sleep; nothing was sent while busy.
+    EXPECT_EQ(wire_after_last_busy_read(run.trace), (std::vector<std::string>{"rst 0", "rst 1", "C10", "D01"}));
     EXPECT_EQ(finding_in(run.trace), "") << "nothing sent while busy";
     expect_asleep_and_released(run.trace);
-    // The last busy read before the deep sleep saw the refresh end.
-    const auto lines = lines_of(run.trace);
-    std::string last_busy;
-    for (const auto &line : lines) {
-        if (line.rfind("lgGpioRead(0, 24)", 0) == 0) {
-            last_busy = line;
-        }
+}
+
+// The stop signals themselves, in a child process of the test's: a second signal within a
+// second of the first (timeout(1) sends one to the process and one to its group) changes
+// nothing; any of the three a second or more later ends the program at once.
+int child_status_after(const std::function<void()> &signals)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        clock_signals_install();
+        signals();
+        _exit(clock_stop_requested() ? 0 : 3);
     }
-    EXPECT_EQ(last_busy, "lgGpioRead(0, 24) = 0");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(ClockSignals, ASecondSignalEndsItOnlyFromASecondOn)
+{
+    const int twice_at_once = child_status_after([] {
+        raise(SIGTERM);
+        raise(SIGTERM);
+        raise(SIGINT);
+    });
+    EXPECT_TRUE(WIFEXITED(twice_at_once) && WEXITSTATUS(twice_at_once) == 0)
+        << "status " << twice_at_once;
+
+    for (int second : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(second);
+        const int later = child_status_after([second] {
+            raise(SIGTERM);
+            usleep(1100 * 1000);
+            raise(second);
+        });
+        EXPECT_TRUE(WIFSIGNALED(later) && WTERMSIG(later) == second) << "status " << later;
+    }
 }
 
 TEST(Clock, SigintWhileWaitingEndsWithinASecond)

@@ -285,7 +285,7 @@ TEST(Selftest, UsageAndPanelFailures)
         {"busy unreadable", {}, "busy-read", 1, "open pi gpiochip",
          "epd_selftest: stopped at step 1 (clear: EPD_HW_Init, EPD_WhiteScreen_White): the "
          "panel failed",
-         1},
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

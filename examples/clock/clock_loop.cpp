@@ -29,7 +29,7 @@ bool show(const ClockLayout *layout, const ClockStep *step)
     } else {
         clock_panel_partial(layout, step->text, step->first_cell, step->last_cell);
     }
-    return !clock_panel_failed();
+    return !clock_panel_failed() && !clock_panel_stopped();
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ const char kUsageLine[] =
     "usage: epd_clock [--minutes] [--full-every N] [--updates N] [--start hh:mm:ss]\n";
 
 const char kHelp[] =
-    "Shows the local time on the panel until stopped (SIGINT, SIGTERM or SIGHUP: the refresh\n"
-    "under way finishes, the panel goes to deep sleep and is released).\n"
+    "Shows the local time on the panel until stopped (SIGINT, SIGTERM or SIGHUP: a refresh\n"
+    "under way gets a second to finish, the panel goes to deep sleep and is released; the\n"
+    "second such signal, a second or more after the first, ends it at once).\n"
     "  --minutes         hh:mm, updated on each minute (default: hh:mm:ss each second)\n"
     "  --full-every N    a full refresh after every N partial ones, to clear ghosting\n"
     "                    (default 180, with --minutes 60; 0: only the first is full)\n"

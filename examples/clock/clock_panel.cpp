@@ -35,3 +35,5 @@ void clock_panel_close(void)
 }
 
 int clock_panel_failed(void) { return EPD_Failed(); }
+
+int clock_panel_stopped(void) { return EPD_Stopped(); }

@@ -15,3 +15,5 @@ void clock_panel_partial(const ClockLayout *layout, const char *text, int first,
 void clock_panel_close(void);
 // Nonzero once the panel failed (not opened, or not answering).
 int clock_panel_failed(void);
+// Nonzero once a stop request cut a refresh short (the panel still busy a second later).
+int clock_panel_stopped(void);

@@ -1,5 +1,6 @@
-// SIGINT, SIGTERM and SIGHUP ask the clock to stop: the refresh under way finishes, then
-// the panel is put to sleep and released. A second such signal ends the program at once.
+// SIGINT, SIGTERM and SIGHUP ask the clock to stop: a refresh under way gets a second to
+// finish, then the panel is put to sleep and released. Any of them again, a second or
+// more after the first, ends the program at once.
 #pragma once
 
 void clock_signals_install(void);

@@ -9,15 +9,17 @@
 #include "clock_options.h"
 #include "clock_signals.h"
 #include "clock_time.h"
+#include "standard_output.h"
 
 int main(int argc, char **argv)
 {
     ClockOptions options;
     switch (clock_parse_options(argc, argv, &options)) {
-    case kClockHelpCommand: clock_print_usage(stdout); return 0;
+    case kClockHelpCommand: clock_print_usage(stdout); return finish_standard_output("epd_clock", 0);
     case kClockUsageError: return 2;
     case kClockRunCommand: break;
     }
     clock_signals_install();
-    return clock_run(&options, clock_board_time(), clock_stop_requested, stdout);
+    const int status = clock_run(&options, clock_board_time(), clock_stop_requested, stdout);
+    return finish_standard_output("epd_clock", status);
 }

@@ -1,14 +1,21 @@
 /* Hello from C: a greeting in black, a red bar and a framed box, shown with one full
  * refresh; then the panel goes to sleep. Exits 0 when the panel answered throughout. */
 #include <stdio.h>
+#include <string.h>
 
 #include <epd2in13/2in13_epd.h>
 #include <epd2in13/board_lgpio.h>
 #include <epd2in13/epd_gui.h>
 #include <epd2in13/fonts.h>
 
-int main(void)
+int main(int argc, char **argv)
 {
+    if (argc > 1) { /* no options but --help */
+        const int help = argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"));
+        fputs("usage: hello_c\nShows a greeting on the panel with one full refresh.\n",
+              help ? stdout : stderr);
+        return help ? (fflush(stdout) != 0 || ferror(stdout)) : 2;
+    }
     EPD_GPIO_Init(); /* opens the GPIO chip, claims the lines, opens SPI */
     if (EPD_Failed()) {
         fprintf(stderr, "hello: no panel link (GPIO chip or SPI could not be opened)\n");

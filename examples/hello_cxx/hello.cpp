@@ -2,11 +2,19 @@
 // a red sun, shown with one full refresh. The panel sleeps and the link is released when
 // `panel` goes out of scope. Exits 0 when the panel answered throughout.
 #include <cstdio>
+#include <string_view>
 
 #include <epd2in13/epd2in13.hpp>
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc > 1) {  // no options but --help
+        const std::string_view first = argv[1];
+        const bool help = argc == 2 && (first == "--help" || first == "-h");
+        std::fputs("usage: hello_cxx\nShows a weather card on the panel with one full refresh.\n",
+                   help ? stdout : stderr);
+        return help ? (std::fflush(stdout) != 0 || std::ferror(stdout)) : 2;
+    }
     epd::Panel panel;  // opens the GPIO chip and SPI
     if (!panel) {
         std::fprintf(stderr, "hello: %s\n", epd::describe(panel.error()));

@@ -9,6 +9,7 @@
 
 #include "2in13_epd.h"
 #include "board_lgpio.h"
+#include "standard_output.h"
 #include "steps.h"
 
 namespace {
@@ -43,7 +44,7 @@ int parse_options(int argc, char **argv, Options *o)
             break;
         case 'h':
             fputs(kUsage, stdout);
-            return -1;
+            return finish_standard_output("epd_selftest", 0) == 0 ? -1 : 1;
         default:
             // A long option names itself (--steps, --step=1); a short one may share its
             // word with others (-sx).
@@ -118,10 +119,13 @@ int main(int argc, char **argv)
         }
     }
     const bool failed = EPD_Failed() != 0;
+    if (failed) {
+        EPD_DeepSleep();  // after a failed wait: one attempt to leave the panel asleep
+    }
     Gpio_unexport();
     if (failed) {
-        return 1;
+        return finish_standard_output("epd_selftest", 1);
     }
     puts("self-test done: the panel is white and asleep");
-    return 0;
+    return finish_standard_output("epd_selftest", 0);
 }

@@ -21,6 +21,7 @@
 #include "board_lgpio.h"
 #include "files.h"
 #include "images.h"
+#include "standard_output.h"
 #ifdef SHOW_PICTURE_CONVERTS
 #include "conversion_options.h"
 #include "picture_input.h"
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
 #endif
         if (code == 'h') {
             print_usage();
-            return 0;
+            return finish_standard_output("show_picture", 0);
         }
         if (code == ':') usage_error(std::string(argv[optind - 1]) + " needs a value");
         usage_error(std::string("unknown option ") + argv[optind - 1]);
@@ -127,7 +128,10 @@ int main(int argc, char **argv)
     EPD_WhiteScreen_ALL(bw.data(), red.data());
     EPD_DeepSleep();
     Gpio_unexport();
-    const bool failed = EPD_Failed() != 0;
-    std::puts(failed ? "show_picture: the panel did not take the picture" : "shown");
-    return failed ? 1 : 0;
+    if (EPD_Failed()) {
+        std::fputs("show_picture: the panel did not take the picture\n", stderr);
+        return finish_standard_output("show_picture", 1);
+    }
+    std::puts("shown");
+    return finish_standard_output("show_picture", 0);
 }

@@ -128,3 +128,23 @@ void expect_hardware_released(const std::string &trace)
     EXPECT_EQ(calls[calls.size() - 2].rfind("lgSpiClose(", 0), 0u) << calls[calls.size() - 2];
     EXPECT_EQ(calls.back().rfind("lgGpiochipClose(", 0), 0u) << calls.back();
 }
+
+std::vector<std::string> wire_after_last_busy_read(const std::string &trace)
+{
+    std::vector<std::string> wire;
+    for (const auto &line : lines_of(trace)) {
+        if (line.rfind("lgGpioRead(", 0) == 0 && line.find(", 24)") != std::string::npos) {
+            wire.clear();
+        } else if (line.rfind("lgGpioWrite(", 0) == 0 && line.find(", 17, ") != std::string::npos) {
+            wire.push_back(std::string("rst ") + line[line.find(", 17, ") + 6]);
+        } else if (line.rfind("lgSpiWrite(", 0) == 0 && line.find(" dc=") != std::string::npos) {
+            const char kind = line[line.find(" dc=") + 4] == '0' ? 'C' : 'D';
+            std::istringstream bytes(line.substr(line.find('[') + 1,
+                                                 line.find(']') - line.find('[') - 1));
+            for (std::string byte; bytes >> byte;) {
+                wire.push_back(kind + byte);
+            }
+        }
+    }
+    return wire;
+}

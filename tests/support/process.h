@@ -28,6 +28,11 @@ std::vector<std::string> lines_of(const std::string &text);
 // SPI, then the GPIO chip.
 void expect_hardware_released(const std::string &trace);
 
+// What went out to the panel after the last read of its busy line (GPIO 24) in an emulator
+// trace: reset line writes as "rst 0" / "rst 1", SPI bytes as "C10" (a command) or "D01"
+// (data). Everything, when the trace has no busy read.
+std::vector<std::string> wire_after_last_busy_read(const std::string &trace);
+
 // Looks at a running process about every 100 ms, with what it has printed so far, e.g. to
 // send it a signal at the right moment.
 using ProcessWatch = std::function<void(pid_t pid, const ProcessResult &so_far)>;

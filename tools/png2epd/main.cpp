@@ -31,6 +31,11 @@ void print_usage()
               << "  -h, --help             this text\n"
                  "Exit status: 0 done, 1 the picture could not be read or an output not written,\n"
                  "2 a usage error. Outputs appear complete or not at all.\n";
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << program << ": cannot write to standard output\n";
+        std::exit(1);
+    }
 }
 
 struct Args {
