@@ -1,6 +1,6 @@
 // Whole files in and out: reading with one clear line for each way it can fail, and writing
-// to a temporary name beside the target that is renamed over it once complete, so that a
-// failure never leaves a partial file and a reader never sees one.
+// so that a failure never leaves a partial file and a reader never sees one, without ever
+// replacing what is not a regular file (see write_files).
 #pragma once
 
 #include <fcntl.h>
@@ -84,49 +84,144 @@ struct Output {
     std::vector<uint8_t> bytes;
 };
 
-// Writes each output under a temporary name in its own folder, then, once all of them are
-// complete, renames them into place. On failure nothing is left behind (neither temporary
-// files nor new outputs) and `error` says which file failed and why.
+namespace detail {
+
+// Writes all of `bytes` to `fd`; false with errno set when it cannot.
+inline bool write_all(int fd, const std::vector<uint8_t> &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Follows `path` through symbolic links to what they end at: on return `path` names a thing
+// that is not a link, or the missing file a dangling link names, and `exists` says which.
+// A relative link is read from the folder the link is in. False, with errno set, when the
+// chain loops or cannot be read.
+inline bool follow_links(std::string &path, struct stat &st, bool &exists)
+{
+    for (int hops = 0;; hops++) {
+        if (::lstat(path.c_str(), &st) != 0) {
+            exists = false;
+            return errno == ENOENT;
+        }
+        exists = true;
+        if (!S_ISLNK(st.st_mode)) return true;
+        if (hops == 40) {  // as the kernel's own limit
+            errno = ELOOP;
+            return false;
+        }
+        std::string target(size_t(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+        ssize_t n;
+        while ((n = ::readlink(path.c_str(), target.data(), target.size())) >= ssize_t(target.size())) {
+            target.resize(target.size() * 2);  // the link changed under us and grew
+        }
+        if (n <= 0) {
+            if (n == 0) errno = ENOENT;
+            return false;
+        }
+        target.resize(size_t(n));
+        const size_t slash = path.find_last_of('/');
+        path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+}
+
+}  // namespace detail
+
+// Writes every output whole, or says which one failed and why in `error`. How each is
+// written depends on what is at its path:
+// - "-" is standard output;
+// - nothing or a regular file: written under a temporary name in the same folder and renamed
+//   over the path once all outputs are complete, so a reader never sees half a file;
+// - a symbolic link (or a chain of them) to a regular file: the same for the file at the end
+//   of the chain, so the link stays a link; a dangling link gets the file it names made, as
+//   cp makes it;
+// - anything else that exists (a device, a FIFO, or a link to one): opened and written in
+//   place, never replaced, so /dev/null stays a device and a FIFO's reader gets the bytes
+//   (with no reader yet, the write waits for one, as a shell's redirection does). A socket
+//   cannot be opened, so that output fails and the socket stays. A folder fails too.
+// Every temporary is written first, then the in-place outputs, then the renames, so that a
+// failure before the renames leaves no regular output changed and no temporary behind; an
+// in-place output that was already written cannot be taken back.
 inline bool write_files(const std::vector<Output> &outputs, std::string &error)
 {
-    std::vector<std::string> temporaries;
-    auto discard = [&] {
-        for (const std::string &t : temporaries) ::unlink(t.c_str());
+    struct Plan {
+        const Output *output;
+        std::string target;     // the file renamed over, or the path written in place
+        std::string temporary;  // empty: written in place
     };
+    std::vector<Plan> plans;
+    auto discard = [&] {
+        for (const Plan &p : plans) {
+            if (!p.temporary.empty()) ::unlink(p.temporary.c_str());
+        }
+    };
+    auto fail = [&](const Output &o, int code) {
+        error = "cannot write " + (o.path == "-" ? std::string("standard output") : o.path) + ": " +
+                std::strerror(code);
+        discard();
+        return false;
+    };
+    // mkstemp makes the file private; an output gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+
     for (const Output &o : outputs) {
-        std::string name = o.path + ".partXXXXXX";
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) {
-            error = "cannot write " + o.path + ": " + std::strerror(errno);
-            discard();
-            return false;
+        Plan plan{&o, o.path, ""};
+        if (o.path != "-") {
+            struct stat st {};
+            bool exists = false;
+            if (!detail::follow_links(plan.target, st, exists)) return fail(o, errno);
+            if (exists && S_ISDIR(st.st_mode)) return fail(o, EISDIR);
+            if (!exists || S_ISREG(st.st_mode)) {
+                plan.temporary = plan.target + ".partXXXXXX";
+            } else {
+                plan.target = o.path;  // opened as given: the kernel follows the links
+            }
         }
-        temporaries.push_back(name);
-        size_t done = 0;
-        while (done < o.bytes.size()) {
-            const ssize_t n = ::write(fd, o.bytes.data() + done, o.bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
+        if (plan.temporary.empty()) {
+            plans.push_back(std::move(plan));
+            continue;
         }
+        const int fd = ::mkstemp(plan.temporary.data());
+        if (fd < 0) return fail(o, errno);
+        plans.push_back(plan);
+        const bool written = detail::write_all(fd, o.bytes);
         const int saved = errno;
-        // mkstemp makes the file private; an output gets the usual permissions.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
-        if (::close(fd) != 0 || done != o.bytes.size()) {
-            error = "cannot write " + o.path + ": " + std::strerror(done != o.bytes.size() ? saved : errno);
-            discard();
-            return false;
+        if (!written) {
+            ::close(fd);
+            return fail(o, saved);
         }
+        if (::close(fd) != 0) return fail(o, errno);
     }
-    for (size_t i = 0; i < outputs.size(); i++) {
-        if (::rename(temporaries[i].c_str(), outputs[i].path.c_str()) != 0) {
-            error = "cannot write " + outputs[i].path + ": " + std::strerror(errno);
-            temporaries.erase(temporaries.begin(), temporaries.begin() + long(i));
-            discard();
-            return false;
+    for (const Plan &p : plans) {
+        if (!p.temporary.empty()) continue;
+        if (p.output->path == "-") {
+            if (!detail::write_all(STDOUT_FILENO, p.output->bytes)) return fail(*p.output, errno);
+            continue;
         }
+        // No O_CREAT: what was there a moment ago is written, or nothing is.
+        const int fd = ::open(p.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return fail(*p.output, errno);
+        const bool written = detail::write_all(fd, p.output->bytes);
+        const int saved = errno;
+        if (::close(fd) != 0 && written) return fail(*p.output, errno);
+        if (!written) return fail(*p.output, saved);
+    }
+    for (Plan &p : plans) {
+        if (p.temporary.empty()) continue;
+        if (::rename(p.temporary.c_str(), p.target.c_str()) != 0) return fail(*p.output, errno);
+        p.temporary.clear();
     }
     return true;
 }

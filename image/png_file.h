@@ -16,7 +16,8 @@ inline bool read_png_file(const std::string &path, Rgba &out, std::string &error
     return read_whole_file(path, bytes, error) && decode_png(bytes.data(), bytes.size(), out, error);
 }
 
-// Written under a temporary name and renamed, so a viewer never sees half a picture.
+// Written by write_file: a regular file is replaced whole, so a viewer never sees half a
+// picture; a FIFO or a device is written in place.
 inline bool write_png_file(const std::string &path, const Rgba &picture, std::string &error,
                            PngFormat format = PngFormat::Rgb)
 {

@@ -228,6 +228,8 @@ void reset(const Config &config) {
     s.frames_failed = false;
 
     if (!config.trace_path.empty()) {
+        // Written as the run goes, where it is named: through a link, into a FIFO or a device,
+        // which are never replaced.
         s.trace = std::fopen(config.trace_path.c_str(), "w");
         if (s.trace) {
             // Line by line, so a run stopped with Ctrl-C in a busy wait still leaves its trace.

@@ -6,6 +6,7 @@
 #include "planes.h"
 #include "png_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -36,15 +37,41 @@ Colour panel_colour(epdimage::Colour colour) {
 
 void say(const std::string &line) { std::cerr << "epd-sim: " << line << "\n"; }
 
-// Frames left by an earlier run would mix with this one's.
+// "frame-" and four or more digits, ".png": the names frame_written_hook gives.
+bool is_frame_name(const std::string &name) {
+    const std::string prefix = "frame-", suffix = ".png";
+    if (name.size() < prefix.size() + 4 + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    const auto digits = name.begin() + long(prefix.size()), end = name.end() - long(suffix.size());
+    return std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Frames left by an earlier run would mix with this one's. Only regular files named as the
+// emulator names its frames go: a link, a FIFO or a person's own frame-notes.png is not ours.
 void clear_old_frames(const fs::path &dir) {
     std::error_code ec;
     for (const auto &entry : fs::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("frame-", 0) == 0 && entry.path().extension() == ".png") {
+        std::error_code kind;
+        if (is_frame_name(entry.path().filename().string()) &&
+            entry.symlink_status(kind).type() == fs::file_type::regular) {
             fs::remove(entry.path(), ec);
         }
     }
+}
+
+// The picture of what the panel shows, as PNG bytes.
+bool frame_png(std::vector<uint8_t> &png) {
+    int scale = config().scale;
+    if (scale < 1) scale = 1;
+    if (scale > 16) scale = 16;
+    epdimage::Picture shown(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) shown.at(x, y) = image_colour(landscape(x, y));
+    }
+    std::string error;
+    return epdimage::encode_png(epdimage::render(shown, scale), png, error);
 }
 
 }  // namespace
@@ -76,19 +103,19 @@ void frame_written_hook() {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%04d.png", ++s.frame_number);
     const std::string path = (fs::path(dir) / name).string();
-    if (!write_png(path)) {
+    std::vector<uint8_t> png;
+    std::string error;
+    if (!frame_png(png) || !epdimage::write_file(path, png, error)) {
         s.frames_failed = true;
         say("cannot write " + path + "; no more pictures are written");
         return;
     }
     s.frames.push_back(path);
 
-    // Copy, then rename, so a viewer watching latest.png never sees half a file.
-    const fs::path latest = fs::path(dir) / "latest.png";
-    const fs::path partial = fs::path(dir) / ".latest.png.part";
-    fs::copy_file(path, partial, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(partial, latest, ec);
-    if (ec) say("cannot update " + latest.string() + ": " + ec.message());
+    // write_file replaces a regular latest.png whole, so a viewer watching it never sees half
+    // a file; a FIFO or a link there is written through, never replaced.
+    const std::string latest = (fs::path(dir) / "latest.png").string();
+    if (!epdimage::write_file(latest, std::move(png), error)) say(error);
 }
 
 }  // namespace detail
@@ -96,15 +123,9 @@ void frame_written_hook() {
 const std::vector<std::string> &frame_files() { return detail::state().frames; }
 
 bool write_png(const std::string &path) {
-    int scale = config().scale;
-    if (scale < 1) scale = 1;
-    if (scale > 16) scale = 16;
-    epdimage::Picture shown(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) shown.at(x, y) = image_colour(landscape(x, y));
-    }
+    std::vector<uint8_t> png;
     std::string error;
-    return epdimage::write_png_file(path, epdimage::render(shown, scale), error);
+    return frame_png(png) && epdimage::write_file(path, std::move(png), error);
 }
 
 bool read_png(const std::string &path, std::vector<Colour> &landscape_pixels) {

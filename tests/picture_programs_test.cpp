@@ -12,6 +12,7 @@
 
 #include "epd_sim.h"
 #include "planes.h"
+#include "support/fifo_reader.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
@@ -174,6 +175,67 @@ TEST(ProgramOutput, AFailedRunLeavesNoPartialFiles)
     ASSERT_EQ(ok.exit_status, 0) << ok.err;
     EXPECT_EQ(files_in(dir), (std::vector<std::string>{"bw.bin", "preview.png", "red.bin"}));
     EXPECT_EQ(read_bytes(bw).size(), 4000u);
+}
+
+// Only regular files are replaced under a temporary name: a FIFO gets its plane where it is
+// and stays a FIFO (as /dev/null must stay a device), a link keeps pointing at the file that
+// now holds the other plane, and - is standard output.
+TEST(ProgramOutput, OutputsThatAreNotRegularFilesAreWrittenInPlace)
+{
+    const fs::path dir = fresh_dir("in-place");
+    const std::string picture = kFixtures + "three_colours.png";
+    ASSERT_EQ(run_process({IMG2EPD_PATH, "--planes", (dir / "bw").string(), (dir / "red").string(),
+                           "--preview", (dir / "preview.png").string(), picture})
+                  .exit_status, 0);
+    const ProcessResult source = run_process({IMG2EPD_PATH, picture});
+    ASSERT_EQ(source.exit_status, 0) << source.err;
+
+    const fs::path out = fresh_dir("in-place-out");
+    {
+        FifoReader fifo((out / "bw.pipe").string());
+        std::ofstream(out / "red-real.bin") << "old";
+        fs::create_symlink("red-real.bin", out / "red.bin");
+        const ProcessResult r = run_process({IMG2EPD_PATH, "--planes", (out / "bw.pipe").string(),
+                                             (out / "red.bin").string(), picture});
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_TRUE(fifo.take() == read_file((dir / "bw").string())) << "the pipe got other bytes";
+    }
+    EXPECT_TRUE(fs::is_fifo(out / "bw.pipe"));
+    EXPECT_EQ(fs::read_symlink(out / "red.bin"), "red-real.bin");
+    EXPECT_TRUE(read_bytes(out / "red-real.bin") == read_bytes(dir / "red")) << "the link's file got other bytes";
+    EXPECT_EQ(files_in(out), (std::vector<std::string>{"bw.pipe", "red-real.bin", "red.bin"}));
+
+    struct DashCase {
+        std::vector<std::string> args;
+        std::string printed;
+    };
+    const fs::path cwd = fresh_dir("in-place-cwd");
+    for (const DashCase &c : std::vector<DashCase>{
+             {{"-o", "-"}, source.out},
+             {{"--planes", "-", "red.bin"}, read_file((dir / "bw").string())},
+             {{"-o", "picture.c", "--preview", "-"}, read_file((dir / "preview.png").string())},
+         }) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        std::vector<std::string> argv = {IMG2EPD_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        argv.push_back(picture);
+        const ProcessResult r = run_process(argv, {}, cwd.string(), 60);
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_TRUE(r.out == c.printed) << "standard output differs";
+        EXPECT_FALSE(fs::exists(cwd / "-")) << "a file named -";
+    }
+
+    // Standard output takes one output, and without -o or --planes the source is that one.
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"--preview", "-"}, {"--planes", "-", "-"}, {"-o", "-", "--preview", "-"}}) {
+        std::vector<std::string> argv = {IMG2EPD_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back(picture);
+        const ProcessResult r = run_process(argv, {}, cwd.string(), 60);
+        EXPECT_EQ(r.exit_status, 2) << args[0];
+        EXPECT_EQ(r.err, "img2epd: only one output can go to standard output (-) (see img2epd --help)\n");
+        EXPECT_TRUE(r.out.empty()) << "something was written";
+    }
 }
 
 // show_picture PHOTO shows what the converter makes of it, with the same options.

@@ -2,6 +2,9 @@
 // configuration from the environment.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,8 @@
 
 #include "epd_commands.h"
 #include "epd_sim.h"
+#include "support/fifo_reader.h"
+#include "support/process.h"
 #include "support/sim_stream.h"
 #include "support/scratch.h"
 
@@ -100,6 +105,86 @@ TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
     ASSERT_TRUE(epdsim::read_png((dir / "latest.png").string(), back));
     EXPECT_EQ(back, landscape_now());
     EXPECT_NE(back, expected);
+}
+
+std::vector<std::string> names_in(const fs::path &dir) {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The picture folder may hold what is not the emulator's own. A FIFO or a link at a
+// picture's name is written through, never replaced; the clean-up of an earlier run
+// removes only regular files named as the emulator names its frames.
+TEST_F(SimOutput, FramesGoThroughFifosAndLinksAndLeaveOthersAlone) {
+    const fs::path dir = fresh_dir("sim_frames_kinds");
+    const fs::path elsewhere = fresh_dir("sim_frames_elsewhere");
+    fs::create_directories(dir);
+    fs::create_directories(elsewhere);
+    FifoReader latest((dir / "latest.png").string());
+    std::ofstream(elsewhere / "first.png") << "old";
+    fs::create_symlink(elsewhere / "first.png", dir / "frame-0001.png");
+    std::ofstream(elsewhere / "kept.png") << "kept";
+    fs::create_symlink(elsewhere / "kept.png", dir / "frame-0007.png");
+    ASSERT_EQ(::mkfifo((dir / "frame-0008.png").c_str(), 0600), 0);
+    std::ofstream(dir / "frame-0009.png") << "left from an earlier run";
+    std::ofstream(dir / "frame-notes.png") << "a person's own";
+
+    epdsim::Config config;
+    config.frame_dir = dir.string();
+    config.scale = 1;
+    epdsim::reset(config);
+    simtest::Link link;
+    draw_pattern(link);
+    OutputCapture errors(2);
+    ASSERT_TRUE(link.refresh(kUpdateFull));
+    const std::vector<Colour> first = landscape_now();
+    link.position(kXIncrementYIncrement, 0, 0);
+    link.cmd(kWriteRamRed);
+    link.data(std::vector<uint8_t>(22 * 250, 0x00));
+    ASSERT_TRUE(link.refresh(kUpdateFull));
+    const std::string err = errors.take();
+    EXPECT_EQ(err.find("cannot"), std::string::npos) << err;
+
+    EXPECT_TRUE(fs::is_symlink(dir / "frame-0001.png"));
+    std::vector<Colour> back;
+    ASSERT_TRUE(epdsim::read_png((elsewhere / "first.png").string(), back));
+    EXPECT_EQ(back, first);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "frame-0002.png")));
+    EXPECT_TRUE(fs::is_fifo(dir / "latest.png"));
+    EXPECT_TRUE(latest.take() == read_file((dir / "frame-0001.png").string()) +
+                                     read_file((dir / "frame-0002.png").string()))
+        << "latest.png's pipe did not get both pictures";
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"frame-0001.png", "frame-0002.png",
+                                                       "frame-0007.png", "frame-0008.png",
+                                                       "frame-notes.png", "latest.png"}));
+    EXPECT_TRUE(fs::is_fifo(dir / "frame-0008.png"));
+    EXPECT_EQ(read_file((dir / "frame-0007.png").string()), "kept");
+    EXPECT_EQ(names_in(elsewhere), (std::vector<std::string>{"first.png", "kept.png"}));
+}
+
+// The trace is written where it is named: to a FIFO's reader, or through a link into the
+// file the link names.
+TEST_F(SimOutput, TraceGoesThroughAFifoOrALink) {
+    const fs::path dir = fresh_dir("sim_trace_kinds");
+    fs::create_directories(dir);
+    FifoReader fifo((dir / "trace.pipe").string());
+    std::ofstream(dir / "real.trace") << "old";
+    fs::create_symlink("real.trace", dir / "run.trace");
+    for (const char *name : {"trace.pipe", "run.trace"}) {
+        SCOPED_TRACE(name);
+        epdsim::Config config;
+        config.trace_path = (dir / name).string();
+        epdsim::reset(config);
+        { simtest::Link link; }
+        epdsim::reset();  // closes the trace
+    }
+    const std::string through_fifo = fifo.take();
+    EXPECT_EQ(through_fifo.rfind("lgGpiochipOpen(0) = 0\n", 0), 0u) << through_fifo;
+    EXPECT_EQ(read_file((dir / "real.trace").string()), through_fifo);
+    EXPECT_TRUE(fs::is_fifo(dir / "trace.pipe"));
+    EXPECT_EQ(fs::read_symlink(dir / "run.trace"), "real.trace");
 }
 
 TEST_F(SimOutput, WritePngScalesAndReadPngRefusesOtherFiles) {

@@ -29,6 +29,7 @@ void print_usage()
                  "      --preview FILE     also write a PNG of what the panel will show\n"
               << png2epd::kConversionUsage
               << "  -h, --help             this text\n"
+                 "An output FILE of - is standard output (for one output at most).\n"
                  "Exit status: 0 done, 1 the picture could not be read or an output not written,\n"
                  "2 a usage error. Outputs appear complete or not at all.\n";
     std::cout.flush();
@@ -127,6 +128,11 @@ Args parse(int argc, char **argv)
     if (!args.bw_plane.empty() && !args.output.empty()) {
         usage_error("--planes and --output exclude each other");
     }
+    // Without -o or --planes the source goes to standard output; two outputs there would mix.
+    const bool source_printed = args.bw_plane.empty() && (args.output.empty() || args.output == "-");
+    if (int(source_printed) + (args.bw_plane == "-") + (args.red_plane == "-") + (args.preview == "-") > 1) {
+        usage_error("only one output can go to standard output (-)");
+    }
     return args;
 }
 
@@ -187,13 +193,13 @@ int main(int argc, char **argv)
     const png2epd::Planes planes = png2epd::pack(picture);
 
     std::vector<epdimage::Output> outputs;
-    std::string text;
     if (!args.bw_plane.empty()) {
         outputs.push_back({args.bw_plane, {planes.bw.begin(), planes.bw.end()}});
         outputs.push_back({args.red_plane, {planes.red.begin(), planes.red.end()}});
     } else {
-        text = png2epd::asset_source(planes, args.bw_name, args.red_name, origin_of(args, source));
-        if (!args.output.empty()) outputs.push_back({args.output, bytes_of(text)});
+        const std::string text =
+            png2epd::asset_source(planes, args.bw_name, args.red_name, origin_of(args, source));
+        outputs.push_back({args.output.empty() ? "-" : args.output, bytes_of(text)});
     }
     if (!args.preview.empty()) {
         std::vector<uint8_t> png;
@@ -205,15 +211,6 @@ int main(int argc, char **argv)
     }
     if (!epdimage::write_files(outputs, error)) {
         std::cerr << program << ": " << error << "\n";
-        return 1;
-    }
-    if (!args.bw_plane.empty() || !args.output.empty()) {
-        return 0;
-    }
-    std::cout << text;
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << program << ": cannot write to standard output\n";
         return 1;
     }
     return 0;
