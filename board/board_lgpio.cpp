@@ -1,5 +1,7 @@
 #include "board_lgpio.h"
 
+#include "epd_lgpio_link.h"
+
 #include <lgpio.h>
 #include <stdio.h>
 #include <string.h>
@@ -49,44 +51,6 @@ int model_is_pi5(const char *path)
     return failed ? -1 : found;
 }
 
-/* The header's chip by its label: 1 for a Pi 5's RP1 (also a Compute Module 5 and a Pi 500,
- * whose model has no "Pi 5"), 0 for the SoC's own header chip on earlier boards, -1 for
- * any other chip. */
-int header_label_kind(const char *label)
-{
-    if (strcmp(label, "pinctrl-rp1") == 0) {
-        return 1;
-    }
-    if (strcmp(label, "pinctrl-bcm2711") == 0 || strcmp(label, "pinctrl-bcm2835") == 0) {
-        return 0;
-    }
-    return -1;
-}
-
-/* Opens the chip whose label names the header, trying the chip numbers the header has had;
- * the handle, or -1 when no chip says so (then *pi5 is unchanged). */
-int open_header_by_label(int *pi5)
-{
-    static const int kCandidates[] = {kHeaderChip, kPi5Chip};
-    for (int chip : kCandidates) {
-        int handle = lgGpiochipOpen(chip);
-        if (handle < 0) {
-            continue;
-        }
-        lgChipInfo_t info;
-        if (lgGpioGetChipInfo(handle, &info) == LG_OKAY) {
-            info.label[sizeof info.label - 1] = '\0';
-            int kind = header_label_kind(info.label);
-            if (kind >= 0) {
-                *pi5 = kind;
-                return handle;
-            }
-        }
-        lgGpiochipClose(handle);
-    }
-    return -1;
-}
-
 /* The way when no chip names itself: the model in cpuinfo, then the chip numbers. */
 int open_header_by_model(void)
 {
@@ -122,7 +86,7 @@ int open_header_by_model(void)
 int Lgpio_export(void)
 {
     int pi5 = 0;
-    int handle = open_header_by_label(&pi5);
+    int handle = epd_open_header_chip_by_label(&pi5);
     if (handle >= 0) {
         Gpio_handle = handle;
         puts(pi5 ? "open pi 5 gpiochip" : "open pi gpiochip");

@@ -5,7 +5,9 @@
 set(EPD_PUBLIC_HEADERS
   board/board_lgpio.h
   driver/2in13_epd.h
-  driver/epd_commands.h
+  core/epd_core.h
+  core/epd_bus.h
+  core/epd_commands.h
   gui/epd_gui.h
   gui/epd_gui_layout.h
   gui/fonts/fonts.h

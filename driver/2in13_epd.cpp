@@ -3,36 +3,19 @@
 #include "2in13_epd.h"
 
 #include <lgpio.h>
-#include <signal.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "board_lgpio.h"
 #include "epd_internal.h"
-#include "epd_steps.h"
 
 namespace {
 
-/* The byte on the wire; each command and data byte is its own one-byte transfer. */
-char tmp;
-
-enum FailureBits : unsigned {
-    kLinkFailed = 1u << 0,  // chip or SPI did not open, a line claim or an SPI write failed
-    kBusyFailed = 1u << 1,  // a busy wait timed out or could not read the line
-    kStopped = 1u << 2,     // a stop request ended a busy wait
-};
-unsigned failures = 0;
-uint32_t busy_timeout_ms = EPD_BUSY_TIMEOUT_MS;
-
-/* Set from a signal handler, read by the busy wait. */
-volatile sig_atomic_t stop_requested = 0;
-/* How long a busy wait goes on after a stop request: a partial refresh ends in that time,
- * a missing panel or a long refresh no longer holds up the stop. */
-const uint64_t kStopGraceMs = 1000;
-
-/* After a failed or stopped wait the controller is left alone but for one last attempt to
- * put it to sleep; these say whether it was made and whether it is being made. */
-bool final_sleep_made = false;
-bool sending_final_sleep = false;
+/* Handles live in the board layer's globals; the panel reads them on every call. */
+EpdLgpioLink classic_link;
+EpdPanel panel_storage;
+bool panel_ready = false;
+int reported = 0;  // the failure already said
 
 /* Whether EPD_GPIO_Init opened the link, so that a second one closes it first. */
 bool link_opened = false;
@@ -40,45 +23,20 @@ bool link_opened = false;
 const int kSpiDevice = 0;
 const int kSpiChannel = 0;
 const int kSpiBaud = 8000000;
-const long kLongestPollPauseMs = 10;
 
-int link_failed(void)
+/* A fresh panel over the board layer's handles, byte by byte as the classic calls send. */
+void start_panel(void)
 {
-    return (failures & kLinkFailed) != 0;
-}
-
-/* The controller stopped answering, or a stop cut a wait short. */
-int halted(void)
-{
-    return (failures & (kBusyFailed | kStopped)) != 0;
-}
-
-}  // namespace
-
-/* Once the link has failed nothing more goes out: with the data/command line not driven,
- * bytes would be garbage on a bus another program may be using. Once a wait has failed,
- * the controller is busy or gone: bytes sent to it would be lost or misread, so only the
- * final sleep goes out. */
-int epd_may_send(void)
-{
-    return !link_failed() && (!halted() || sending_final_sleep);
-}
-
-namespace {
-
-void write_byte(int dc, uint8_t value)
-{
-    if (!epd_may_send()) {
-        return;
-    }
-    tmp = (char)value;
-    Lgpio_write_pin(DC_LINE, dc);
-    int result = lgSpiWrite(SPI_handle, &tmp, 1);
-    if (result < 0) {
-        failures |= kLinkFailed;
-        printf("SPI write to the e-Paper failed (%s); nothing more is sent to it.\n",
-               lguErrorText(result));
-    }
+    EpdWiring wiring;
+    epd_wiring_default(&wiring);
+    epd_lgpio_link_over(&classic_link, &Gpio_handle, &SPI_handle, &wiring);
+    EpdBus bus;
+    epd_bus_lgpio_bytes(&classic_link, &bus);
+    bus.release = nullptr;  // Gpio_unexport closes the handles
+    epd_panel_init(&panel_storage, &bus);
+    panel_storage.busy_timeout_ms = EPD_BUSY_TIMEOUT_MS;
+    panel_ready = true;
+    reported = 0;
 }
 
 /* Claims one of the panel's lines; a line that cannot be claimed fails the link. */
@@ -86,7 +44,7 @@ void claim_line(int line, int mode)
 {
     int result = Lgpio_set_pinmode(line, mode);
     if (result < 0) {
-        failures |= kLinkFailed;
+        epd_panel_fail(epd_classic_panel(), EPD_E_LINE, result);
         printf("GPIO %d could not be claimed (%s): check that no other program holds it.\n", line,
                lguErrorText(result));
     }
@@ -159,24 +117,77 @@ constexpr EpdStep kInitFast[] = {
     kBusyWait,
 };
 
-constexpr EpdStep kDeepSleep[] = {cmd(kDeepSleepMode, {kEnterDeepSleep})};
-
 void activate(uint8_t option)
 {
     const EpdStep steps[] = {cmd(kDisplayUpdateControl2, {option}), cmd(kMasterActivation),
                              kBusyWait};
-    run(steps);
+    epd_panel_run(epd_classic_panel(), steps);
+    epd_classic_report();
 }
 
+void run(const EpdStep *steps, size_t count)
+{
+    epd_panel_run(epd_classic_panel(), steps, count);
+    epd_classic_report();
+}
+
+template <size_t N>
+void run(const EpdStep (&steps)[N])
+{
+    run(steps, N);
+}
+
+/* A whole RAM of one byte, as one block: the bus sends it as it sends everything. */
 void write_ram_fill(uint8_t ram, uint8_t value)
 {
-    Epaper_Write_Command(ram);
-    for (int i = 0; i < EPD_PLANE_BYTES; i++) {
-        Epaper_Write_Data(value);
-    }
+    static uint8_t fill[EPD_PLANE_BYTES];
+    memset(fill, value, sizeof fill);
+    EpdPanel *panel = epd_classic_panel();
+    epd_panel_command(panel, ram, nullptr, 0);
+    epd_panel_data(panel, fill, sizeof fill);
+    epd_classic_report();
 }
 
 }  // namespace
+
+EpdPanel *epd_classic_panel(void)
+{
+    if (!panel_ready) {
+        start_panel();
+    }
+    return &panel_storage;
+}
+
+void epd_classic_report(void)
+{
+    const EpdPanel *panel = epd_classic_panel();
+    if (panel->failure == reported) {
+        return;
+    }
+    reported = panel->failure;
+    switch (panel->failure) {
+    case EPD_E_BUS:
+        printf("SPI write to the e-Paper failed (%s); nothing more is sent to it.\n",
+               lguErrorText(panel->bus_error));
+        break;
+    case EPD_E_BUSY_READ:
+        printf("e-Paper busy line (GPIO 24) could not be read (%s): check that the GPIO chip"
+               " opened and that nothing else holds the line.\n",
+               lguErrorText(panel->bus_error));
+        break;
+    case EPD_E_NOT_ANSWERING:
+        printf("e-Paper did not answer: busy (GPIO 24) stayed high for %u ms; check the wiring"
+               " (BUSY 24, RST 17, DC 25, SPI0 CE0), the panel's power and that SPI is"
+               " enabled.\n",
+               (unsigned)panel->busy_timeout_ms);
+        break;
+    case EPD_E_STOPPED:
+        puts("e-Paper still busy when asked to stop; it is reset and put to sleep.");
+        break;
+    default:
+        break;  // the link's failures are said where they happen
+    }
+}
 
 void EPD_GPIO_Init(void)
 {
@@ -186,13 +197,11 @@ void EPD_GPIO_Init(void)
         Gpio_unexport();
     }
     link_opened = true;
-    failures = 0;
-    final_sleep_made = false;
-    stop_requested = 0;
-    busy_timeout_ms = EPD_BUSY_TIMEOUT_MS;
+    start_panel();
+    EpdPanel *panel = epd_classic_panel();
     int chip_opened = Lgpio_export() >= 0;
     if (!chip_opened) {
-        failures |= kLinkFailed;
+        epd_panel_fail(panel, EPD_E_CHIP, Gpio_handle);
         printf("The GPIO chip could not be opened (%s): check that /dev/gpiochip0 (gpiochip4 on a"
                " Pi 5 with an older kernel) exists and that this user may use it (group gpio).\n",
                Gpio_handle < 0 ? lguErrorText(Gpio_handle) : "board not recognised");
@@ -206,92 +215,53 @@ void EPD_GPIO_Init(void)
     /* Opened even when the chip failed, so that one run names every missing permission. */
     LG_SPI_Init(kSpiDevice, kSpiChannel, kSpiBaud);
     if (SPI_handle < 0) {
-        failures |= kLinkFailed;
+        epd_panel_fail(panel, EPD_E_SPI, SPI_handle);
         puts("lgpio lib init failed! \r");
         printf("SPI 0.0 could not be opened (%s): enable SPI (dtparam=spi=on, or raspi-config),"
                " check that /dev/spidev0.0 exists and that this user may use it (group spi).\n",
                lguErrorText(SPI_handle));
     }
+    reported = panel->failure;
 }
 
 void Epaper_Write_Command(uint8_t command)
 {
-    write_byte(0, command);
+    epd_panel_command(epd_classic_panel(), command, nullptr, 0);
+    epd_classic_report();
 }
 
 void Epaper_Write_Data(uint8_t data)
 {
-    write_byte(1, data);
+    epd_panel_data(epd_classic_panel(), &data, 1);
+    epd_classic_report();
 }
 
 int EPD_Failed(void)
 {
-    return (failures & (kLinkFailed | kBusyFailed)) != 0;
+    const int failure = epd_classic_panel()->failure;
+    return failure != 0 && failure != EPD_E_STOPPED;
 }
 
 void EPD_Request_Stop(void)
 {
-    stop_requested = 1;
+    /* From a signal handler: no lazy set-up here; a panel not yet made has nothing to stop. */
+    panel_storage.stop_requested = 1;
 }
 
 int EPD_Stopped(void)
 {
-    return (failures & kStopped) != 0;
+    return epd_classic_panel()->failure == EPD_E_STOPPED;
 }
 
 void EPD_Set_Busy_Timeout(uint32_t ms)
 {
-    busy_timeout_ms = ms;
+    epd_classic_panel()->busy_timeout_ms = ms;
 }
 
-/* Polls the busy line with a pause between reads: a refresh keeps it high for seconds, and
- * a loop without a pause would keep a core busy all that time. The pause starts at a
- * millisecond, so short busy periods end promptly, and doubles up to 10 ms during a long
- * refresh, where every wake-up costs CPU time and a few ms more do not matter. Gives up
- * after the time limit, and from then on at once, so a missing panel costs one limit, not
- * one for each wait. */
 void Epaper_READBUSY(void)
 {
-    if (failures != 0) {
-        return;
-    }
-    /* The limits count the time slept, not a clock reading: the wall clock jumps when the
-     * network sets it after boot, which would end the wait at once or never. */
-    uint64_t slept_ms = 0;
-    uint64_t stop_at_ms = UINT64_MAX;
-    long pause = 1;
-    for (;;) {
-        int level = Lgpio_read_level(BUSY_LINE);
-        if (level == 0) {
-            return;
-        }
-        if (level < 0) {
-            printf("e-Paper busy line (GPIO 24) could not be read (%s): check that the GPIO chip"
-                   " opened and that nothing else holds the line.\n",
-                   lguErrorText(level));
-            failures |= kBusyFailed;
-            return;
-        }
-        if (stop_requested && stop_at_ms == UINT64_MAX) {
-            stop_at_ms = slept_ms + kStopGraceMs;
-        }
-        if (slept_ms >= stop_at_ms) {
-            puts("e-Paper still busy when asked to stop; it is reset and put to sleep.");
-            failures |= kStopped;
-            return;
-        }
-        if (slept_ms >= busy_timeout_ms) {
-            printf("e-Paper did not answer: busy (GPIO 24) stayed high for %u ms; check the wiring"
-                   " (BUSY 24, RST 17, DC 25, SPI0 CE0), the panel's power and that SPI is"
-                   " enabled.\n",
-                   (unsigned)busy_timeout_ms);
-            failures |= kBusyFailed;
-            return;
-        }
-        delay((uint32_t)pause);
-        slept_ms += (uint64_t)pause;
-        pause = pause * 2 < kLongestPollPauseMs ? pause * 2 : kLongestPollPauseMs;
-    }
+    epd_panel_wait(epd_classic_panel());
+    epd_classic_report();
 }
 
 /* About n milliseconds, slept through the board layer. */
@@ -300,17 +270,6 @@ void delay_xms(int n)
     if (n > 0) {
         delay((uint32_t)n);
     }
-}
-
-void epd_hardware_reset(void)
-{
-    if (!epd_may_send()) {
-        return;
-    }
-    Lgpio_write_pin(RST_LINE, 0);
-    delay_xms(10);
-    Lgpio_write_pin(RST_LINE, 1);
-    delay_xms(10);
 }
 
 void EPD_HW_Init(void) { run(kInitFull); }
@@ -322,26 +281,10 @@ void EPD_Update_Fast(void) { activate(kUpdateFast); }
 void EPD_Update_BaseMap(void) { activate(kUpdateBaseMap); }
 void EPD_Part_Update(void) { activate(kUpdatePartial); }
 
-/* After a failed or stopped wait, one attempt: a reset pulse ends whatever the controller
- * is doing (and wakes it), then deep sleep, so the panel is not left driven. */
 void EPD_DeepSleep(void)
 {
-    if (link_failed()) {
-        return;
-    }
-    if (halted()) {
-        if (final_sleep_made) {
-            return;
-        }
-        final_sleep_made = true;
-        sending_final_sleep = true;
-        epd_hardware_reset();
-        run(kDeepSleep);
-        sending_final_sleep = false;
-    } else {
-        run(kDeepSleep);
-    }
-    delay_xms(100);
+    epd_panel_deep_sleep(epd_classic_panel());
+    epd_classic_report();
 }
 
 void EPD_WhiteScreen_White(void)

@@ -3,7 +3,7 @@
 
 #include <stddef.h>
 
-#include "epd_commands.h"
+#include "epd_internal.h"
 
 namespace {
 
@@ -13,22 +13,18 @@ constexpr uint8_t kComplemented = 0xFF;
 
 void write_plane(uint8_t ram, const uint8_t *plane, uint8_t invert)
 {
-    Epaper_Write_Command(ram);
-    for (int i = 0; i < EPD_PLANE_BYTES; i++) {
-        Epaper_Write_Data((uint8_t)(plane[i] ^ invert));
-    }
+    epd_panel_plane(epd_classic_panel(), ram, plane, EPD_PLANE_BYTES, invert);
+    epd_classic_report();
 }
 
+/* Row by row through the transform, into one block. */
 void write_plane_shifted(uint8_t ram, const uint8_t *plane, int complemented)
 {
-    Epaper_Write_Command(ram);
-    uint8_t row[EPD_ROW_BYTES];
+    static uint8_t shifted[EPD_PLANE_BYTES];
     for (int r = 0; r < EPD_HEIGHT; r++) {
-        EPD_Shift_Row(plane + r * EPD_ROW_BYTES, row, complemented);
-        for (int k = 0; k < EPD_ROW_BYTES; k++) {
-            Epaper_Write_Data(row[k]);
-        }
+        EPD_Shift_Row(plane + r * EPD_ROW_BYTES, shifted + r * EPD_ROW_BYTES, complemented);
     }
+    write_plane(ram, shifted, kAsIs);
 }
 
 /* The shifted pictures' two RAM writes, common to the full, fast and base-map transfers. */

@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdio.h>
 
-#include "epd_steps.h"
+#include "epd_internal.h"
 
 namespace {
 
@@ -59,17 +59,18 @@ void send_window(const Window &w)
         cmd(kRamXCounter, {w.x_first}),
         cmd(kRamYCounter, {low_byte(w.y_first), high_byte(w.y_first)}),
     };
-    run(program);
-    Epaper_Write_Command(kWriteRamBlackWhite);
-    for (uint32_t i = 0; i < w.bytes; i++) {
-        Epaper_Write_Data(w.data[i]);
-    }
+    EpdPanel *panel = epd_classic_panel();
+    epd_panel_run(panel, program);
+    epd_panel_command(panel, kWriteRamBlackWhite, NULL, 0);
+    epd_panel_data(panel, w.data, w.bytes);
+    epd_classic_report();
 }
 
 void begin_partial(void)
 {
     const EpdStep steps[] = {kResetPulse, cmd(kBorderWaveform, {kBorderPartialRefresh})};
-    run(steps);
+    epd_panel_run(epd_classic_panel(), steps);
+    epd_classic_report();
 }
 
 }  // namespace

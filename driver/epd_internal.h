@@ -2,11 +2,12 @@
 #ifndef EPD_INTERNAL_H
 #define EPD_INTERNAL_H
 
-/* Nonzero while bytes may go out to the panel: the link works and no wait has failed (or
- * the last sleep after one is being sent). */
-int epd_may_send(void);
+#include "epd_panel_engine.h"
 
-/* Reset line low for 10 ms, then high, then 10 ms for the controller to come up. */
-void epd_hardware_reset(void);
+/* The one panel of the classic calls: over the board layer's handles, byte by byte. */
+EpdPanel *epd_classic_panel(void);
+/* Prints one line for a failure of that panel not reported yet: what failed and what to
+ * check. Every classic call that talks to the panel ends with it. */
+void epd_classic_report(void);
 
 #endif

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "../driver/epd_commands.h"
+#include "../core/epd_commands.h"
 
 namespace epdsim {
 

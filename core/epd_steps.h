@@ -1,7 +1,7 @@
 /* Controller sequences as data: each step is one command with all its data bytes, a busy
  * wait or the hardware reset pulse, so a sequence reads as the list it is. A step's data
  * count comes from its initialiser, so no command can be sent with a byte missing or
- * extra. Driver-internal; not part of the public interface. */
+ * extra. A panel runs them (epd_panel_engine.h). Not part of the public interface. */
 #ifndef EPD_STEPS_H
 #define EPD_STEPS_H
 
@@ -73,14 +73,6 @@ static constexpr uint8_t low_byte(uint32_t value)
 static constexpr uint8_t high_byte(uint32_t value)
 {
     return (uint8_t)(value >> 8);
-}
-
-void epd_run(const EpdStep *steps, size_t count);
-
-template <size_t N>
-static void run(const EpdStep (&steps)[N])
-{
-    epd_run(steps, N);
 }
 
 #endif

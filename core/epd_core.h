@@ -1,0 +1,216 @@
+/* The library's core: panels and canvases as objects, for C, C++ and Python (ctypes).
+ *
+ *   EpdPanel *panel;
+ *   if (epd_panel_open(NULL, &panel) < 0) ...             the header's panel, over lgpio
+ *   EpdCanvas *canvas;
+ *   epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas);      white, 250 x 122
+ *   epd_canvas_text(canvas, 10, 10, "Hello", -1, epd_font(24), EPD_BLACK, EPD_NONE);
+ *   int e = epd_panel_show(panel, canvas, EPD_FULL, NULL); 0, or a negative error
+ *   epd_panel_close(panel);                                 deep sleep, lines released
+ *   epd_canvas_free(canvas);
+ *
+ * Every call returning int returns 0 (or a count) on success and a negative EPD_E_... code
+ * on failure, as lgpio does; epd_error_text names each. Nothing here prints, nothing keeps
+ * global state, nothing allocates after a panel or canvas is made. Handles are opaque and
+ * every argument a plain C type. */
+#ifndef EPD_CORE_H
+#define EPD_CORE_H
+
+#include <stdint.h>
+
+#include "epd_bus.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct EpdPanel EpdPanel;
+typedef struct EpdCanvas EpdCanvas;
+typedef struct EpdFont EpdFont;
+
+/* ---- Errors ---- */
+
+#define EPD_OK 0
+#define EPD_E_ARGUMENT -1       /* a null handle or pointer, or a value out of its range */
+#define EPD_E_CANVAS_SIZE -2    /* a canvas of no size, too large, or not the panel's size */
+#define EPD_E_OUTSIDE -3        /* a rectangle that does not lie on the canvas */
+#define EPD_E_CLOSED -4         /* the panel was closed */
+#define EPD_E_CHIP -5           /* the GPIO chip could not be opened */
+#define EPD_E_LINE -6           /* a control line could not be claimed (another holder?) */
+#define EPD_E_SPI -7            /* SPI could not be opened (not enabled? no permission?) */
+#define EPD_E_BUS -8            /* a write on the bus failed: the link is lost */
+#define EPD_E_NOT_ANSWERING -9  /* busy stayed high past the time limit */
+#define EPD_E_BUSY_READ -10     /* the busy line could not be read */
+#define EPD_E_STOPPED -11       /* a stop request ended a wait (epd_panel_request_stop) */
+#define EPD_E_TOO_SOON -12      /* a full refresh sooner than the panel's least gap allows */
+#define EPD_E_NO_MEMORY -13
+#define EPD_E_FONT -14          /* a font that cannot be drawn with */
+
+/* One line for a person: what failed and what to check. Any int gives a text. */
+const char *epd_error_text(int error);
+
+/* ---- Colours, turns, refreshes ---- */
+
+typedef enum { EPD_BLACK = 0, EPD_WHITE = 1, EPD_RED = 2 } EpdColour;
+/* Text background: EPD_NONE leaves what is under a glyph's blank pixels. */
+#define EPD_NONE -1
+
+/* A canvas's turn against the panel's 122 x 250 glass, clockwise. */
+typedef enum {
+    EPD_PORTRAIT = 0,            /* 122 wide, 250 high */
+    EPD_LANDSCAPE = 90,          /* 250 x 122 */
+    EPD_PORTRAIT_FLIPPED = 180,
+    EPD_LANDSCAPE_FLIPPED = 270
+} EpdRotation;
+
+typedef enum { EPD_MIRROR_NONE = 0, EPD_MIRROR_LEFT_RIGHT = 1, EPD_MIRROR_TOP_BOTTOM = 2,
+               EPD_MIRROR_BOTH = 3 } EpdMirror;
+
+typedef enum {
+    EPD_FULL = 0,     /* three colours, about 15 s on a real panel */
+    EPD_FAST = 1,     /* three colours on the short waveform, about 2 s */
+    EPD_PARTIAL = 2,  /* black and white only, the canvas or a rectangle of it, under 1 s;
+                         red already shown stays red */
+    EPD_BASE = 3      /* a full refresh that also becomes the base for partial ones */
+} EpdRefresh;
+
+/* A rectangle of a canvas: x, y its top-left pixel, in the canvas's own coordinates. */
+typedef struct {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+} EpdRect;
+
+/* ---- Panels ---- */
+
+/* Opens the panel wired as `wiring` says (NULL: epd_wiring_default) over lgpio in blocks:
+ * claims its lines, opens SPI. Sends nothing to the panel. */
+int epd_panel_open(const EpdWiring *wiring, EpdPanel **panel);
+/* Opens a panel over a bus of the caller's (copied); its release is called at the close. */
+int epd_panel_open_bus(const EpdBus *bus, EpdPanel **panel);
+/* Puts the panel into deep sleep (unless it sleeps already or failed), releases the bus and
+ * frees the panel. NULL: nothing. Returns the sleep's result. */
+int epd_panel_close(EpdPanel *panel);
+
+/* Shows a canvas of the panel's size (122 x 250 before its turn) with one refresh. A partial
+ * refresh covers `box` (NULL: the whole canvas), widened to whole bytes of the controller's
+ * RAM; it needs a full, fast or base refresh before it, which it follows with the RAM the
+ * controller compares against kept in step. */
+int epd_panel_show(EpdPanel *panel, const EpdCanvas *canvas, EpdRefresh refresh,
+                   const EpdRect *box);
+/* The whole panel white, with one full refresh. */
+int epd_panel_clear(EpdPanel *panel);
+/* Deep sleep: the picture stays, the panel draws almost nothing; the next call wakes it. */
+int epd_panel_sleep(EpdPanel *panel);
+
+/* When the panel counts as not answering: a busy wait longer than this (default 60000). */
+int epd_panel_set_busy_timeout(EpdPanel *panel, uint32_t ms);
+
+/* The refresh policy: each 0 is off, as is the default. A partial refresh becomes a full one
+ * after `full_after_partials` partial ones, or once `full_after_minutes` have passed since
+ * the last full one (ghosting builds up); a full refresh sooner than `least_gap_seconds`
+ * after the last one fails with EPD_E_TOO_SOON and sends nothing, and a partial one that
+ * the policy would make full stays partial until the gap has passed. */
+typedef struct {
+    uint32_t full_after_partials;
+    uint32_t full_after_minutes;
+    uint32_t least_gap_seconds;
+} EpdRefreshPolicy;
+int epd_panel_set_policy(EpdPanel *panel, const EpdRefreshPolicy *policy);
+
+/* The panel's first failure, or 0. After a failure nothing more is sent, but one attempt to
+ * put the panel to sleep (a reset pulse, then deep sleep) at the next sleep or the close;
+ * every call then returns that failure. */
+int epd_panel_error(const EpdPanel *panel);
+/* The bus's own error behind EPD_E_BUS, EPD_E_CHIP, EPD_E_LINE, EPD_E_SPI or
+ * EPD_E_BUSY_READ (for the lgpio buses, lgpio's code), or 0, and its text. */
+int epd_panel_bus_error(const EpdPanel *panel);
+const char *epd_panel_bus_error_text(const EpdPanel *panel);
+
+/* Asks the panel to stop waiting: a busy wait under way, or the next one, gives up within a
+ * second if the panel is still busy (EPD_E_STOPPED). Safe to call from a signal handler. */
+void epd_panel_request_stop(EpdPanel *panel);
+
+/* ---- Canvases ---- */
+
+/* The largest side of a canvas, in pixels. */
+#define EPD_CANVAS_MAX_SIDE 4096
+
+/* A white canvas of width x height pixels as it is drawn on (after its turn), with planes of
+ * its own: epd_canvas_new(250, 122, EPD_LANDSCAPE, ...) is the panel seen in landscape. */
+int epd_canvas_new(int32_t width, int32_t height, EpdRotation rotation, EpdCanvas **canvas);
+/* A canvas over two planes of the caller's, which must hold epd_canvas_plane_bytes(width,
+ * height, rotation) bytes each (plane_bytes says how many they hold) and outlive it. The
+ * planes are left as they are. */
+int epd_canvas_new_over(uint8_t *bw, uint8_t *red, uint32_t plane_bytes, int32_t width,
+                        int32_t height, EpdRotation rotation, EpdCanvas **canvas);
+/* A copy with planes of its own. */
+int epd_canvas_copy(const EpdCanvas *canvas, EpdCanvas **copy);
+void epd_canvas_free(EpdCanvas *canvas);
+
+/* Bytes of each plane of a canvas: rows of whole bytes across its unturned width; 0 when the
+ * size is not one a canvas can have. */
+uint32_t epd_canvas_plane_bytes(int32_t width, int32_t height, EpdRotation rotation);
+
+int32_t epd_canvas_width(const EpdCanvas *canvas);
+int32_t epd_canvas_height(const EpdCanvas *canvas);
+int epd_canvas_set_mirror(EpdCanvas *canvas, EpdMirror mirror);
+/* The planes, as the panel takes them: rows of the unturned canvas, most significant bit
+ * leftmost; black/white plane bit 0 black, red plane bit 0 red. */
+const uint8_t *epd_canvas_bw(const EpdCanvas *canvas);
+const uint8_t *epd_canvas_red(const EpdCanvas *canvas);
+/* The colour at (x, y): EPD_BLACK, EPD_WHITE, EPD_RED; outside the canvas EPD_E_OUTSIDE. */
+int epd_canvas_get(const EpdCanvas *canvas, int32_t x, int32_t y);
+
+/* Drawing. Coordinates are canvas pixels, x right and y down, from -32768 to 32767; what
+ * falls off the canvas is cut. Shapes land exactly on the coordinates given. A thickness
+ * grows around the line (a square of side 2 x thickness - 1 at each of its points). */
+int epd_canvas_clear(EpdCanvas *canvas, EpdColour colour);
+int epd_canvas_pixel(EpdCanvas *canvas, int32_t x, int32_t y, EpdColour colour);
+int epd_canvas_line(EpdCanvas *canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                    EpdColour colour, uint32_t thickness, int dotted);
+/* Corners (x0, y0) and (x1, y1), both inside the rectangle: outlined or filled. */
+int epd_canvas_rectangle(EpdCanvas *canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                         EpdColour colour, int filled, uint32_t thickness);
+int epd_canvas_circle(EpdCanvas *canvas, int32_t xc, int32_t yc, uint32_t radius,
+                      EpdColour colour, int filled, uint32_t thickness);
+
+/* Another canvas drawn at (x, y): its white pixels cover what is under them when `opaque`,
+ * and leave it as it was when not. The two may differ in size and turn. */
+int epd_canvas_draw(EpdCanvas *canvas, int32_t x, int32_t y, const EpdCanvas *source,
+                    int opaque);
+
+/* ---- Text ---- */
+
+/* The built-in fonts by their height: 8, 12, 16, 20 or 24 pixels (else NULL). Each has ASCII
+ * and the Latin-1 letters and signs, every character one cell of the font's width. */
+const EpdFont *epd_font(int height);
+int32_t epd_font_width(const EpdFont *font);
+int32_t epd_font_height(const EpdFont *font);
+
+typedef enum { EPD_ALIGN_LEFT = 0, EPD_ALIGN_CENTRE = 1, EPD_ALIGN_RIGHT = 2 } EpdAlign;
+
+/* Text is UTF-8 of `length` bytes (-1: up to its zero byte); (x, y) is the top-left pixel of
+ * its first cell; background EPD_NONE, or a colour for the cells' blank pixels. */
+/* One line, never wrapped: cells past the canvas's edge are cut. */
+int epd_canvas_text(EpdCanvas *canvas, int32_t x, int32_t y, const char *text, int32_t length,
+                    const EpdFont *font, EpdColour ink, int background);
+/* One line in the box from x over box_width pixels, aligned; cut to whole cells at its right. */
+int epd_canvas_text_aligned(EpdCanvas *canvas, int32_t x, int32_t y, int32_t box_width,
+                            EpdAlign align, const char *text, int32_t length,
+                            const EpdFont *font, EpdColour ink, int background);
+/* Word-wrapped into the box; returns how many bytes of the text it laid out (all of them when
+ * it fitted), so the rest can go on elsewhere, or a negative error. */
+int32_t epd_canvas_text_wrapped(EpdCanvas *canvas, int32_t x, int32_t y, int32_t box_width,
+                                int32_t box_height, EpdAlign align, const char *text,
+                                int32_t length, const EpdFont *font, EpdColour ink,
+                                int background);
+/* The width of the text in pixels. */
+int32_t epd_text_width(const char *text, int32_t length, const EpdFont *font);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
