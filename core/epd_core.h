@@ -6,7 +6,7 @@
  *   epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas);      white, 250 x 122
  *   epd_canvas_text(canvas, 10, 10, "Hello", -1, epd_font(24), EPD_BLACK, EPD_NONE);
  *   int e = epd_panel_show(panel, canvas, EPD_FULL, NULL); 0, or a negative error
- *   epd_panel_close(panel);                                 deep sleep, lines released
+ *   epd_panel_free(panel);                                  deep sleep, lines released
  *   epd_canvas_free(canvas);
  *
  * Every call returning int returns 0 (or a count) on success and a negative EPD_E_... code
@@ -89,16 +89,23 @@ typedef struct {
 int epd_panel_open(const EpdWiring *wiring, EpdPanel **panel);
 /* Opens a panel over a bus of the caller's (copied); its release is called at the close. */
 int epd_panel_open_bus(const EpdBus *bus, EpdPanel **panel);
-/* Puts the panel into deep sleep (unless it sleeps already or failed), releases the bus and
- * frees the panel. NULL: nothing. Returns the sleep's result. */
+/* Puts the panel into deep sleep (unless it sleeps already; after a failure, the one last
+ * attempt) and releases the bus: lines, SPI, the emulated panel. Every later call but
+ * epd_panel_free returns EPD_E_CLOSED. Returns the panel's failure, or 0. */
 int epd_panel_close(EpdPanel *panel);
+/* Closes the panel if it is open, and frees it. NULL: nothing. */
+void epd_panel_free(EpdPanel *panel);
 
 /* Shows a canvas of the panel's size (122 x 250 before its turn) with one refresh. A partial
  * refresh covers `box` (NULL: the whole canvas), widened to whole bytes of the controller's
- * RAM; it needs a full, fast or base refresh before it, which it follows with the RAM the
- * controller compares against kept in step. */
+ * RAM, and cut to the canvas (EPD_E_OUTSIDE when nothing of it lies on the canvas). The
+ * first show of a panel is at least a full one; partial refreshes keep the RAM the
+ * controller compares against in step with the glass. */
 int epd_panel_show(EpdPanel *panel, const EpdCanvas *canvas, EpdRefresh refresh,
                    const EpdRect *box);
+/* What the last show did: EPD_FULL, EPD_FAST, EPD_PARTIAL or EPD_BASE (a partial one the
+ * policy made full, or the first show asked to be partial, is EPD_FULL); -1 before any. */
+int epd_panel_last_refresh(const EpdPanel *panel);
 /* The whole panel white, with one full refresh. */
 int epd_panel_clear(EpdPanel *panel);
 /* Deep sleep: the picture stays, the panel draws almost nothing; the next call wakes it. */

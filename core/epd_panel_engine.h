@@ -45,8 +45,9 @@ struct EpdPanel {
     uint8_t shown_bw[kPanelPlaneBytes];  /* RAM 0x24 as the glass shows it */
     uint8_t scratch[4096];               /* a complemented plane or gathered window rows */
 
-    bool allocated;  /* made by epd_panel_open*: freed by the close */
-    EpdLgpioLink link;  /* the link of a panel the core opened over lgpio */
+    bool closed;       /* epd_panel_close was called: nothing more goes out */
+    bool allocated;    /* made by epd_panel_open*: freed by epd_panel_free */
+    EpdLgpioLink *own_link;  /* the link of a panel the core opened over lgpio */
 };
 
 /* A fresh panel over `bus`, in the caller's storage. */

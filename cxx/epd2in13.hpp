@@ -1,20 +1,21 @@
-// The C++ layer over the C library, header-only: a Panel that owns the link to the panel,
-// a Canvas over the paint library's two planes with colour, rotation and alignment enums,
-// and text from std::string_view (UTF-8, the Latin-1 letters included).
+// The C++ layer over the core (epd_core.h), header-only: Panels and Canvases as values with
+// enums for colours, turns and refreshes, and text from std::string_view (UTF-8, with the
+// Latin-1 letters).
 //
-//   epd::Panel panel;                          // opens the GPIO chip and SPI
+//   epd::Panel panel;                          // the header's panel: GPIO chip and SPI
 //   epd::Canvas canvas;                        // 250 x 122 landscape, white
 //   canvas.text(10, 10, "Hello", epd::font24);
 //   if (epd::Error e = panel.show(canvas); e != epd::Error::None) { ... epd::describe(e) ... }
 //   // panel goes out of scope: deep sleep, the link released
 //
 // Failures are returned as epd::Error values, never thrown; after its first failure a Panel
-// sends nothing more (but deep sleep at the end) and reports that failure from every call. Nothing here allocates: painting
-// writes the library's static planes, as the C calls do. One Panel at a time: the link and
-// the planes are the library's single global state (a second Panel reports PanelInUse).
+// sends nothing more (but one last attempt at deep sleep at its end) and reports that
+// failure from every call. Any number of Panels and Canvases may exist: each Panel has its
+// own bus (lgpio, or one of the caller's, such as an emulated panel), each Canvas its own
+// planes (made when it is, copied with it); nothing allocates after that.
 //
 // Coordinates are canvas pixels, x to the right and y down, and every shape lands exactly
-// on the pixels given (the C primitives land one pixel up and left; this layer corrects it).
+// on the pixels given.
 #ifndef EPD2IN13_HPP
 #define EPD2IN13_HPP
 
@@ -23,248 +24,268 @@
 #endif
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <utility>
 
-#include "2in13_epd.h"
-#include "board_lgpio.h"
-#include "epd_gui.h"
-#include "epd_gui_layout.h"
-#include "fonts.h"
+#include "epd_core.h"
 
 namespace epd {
 
-enum class Colour : uint16_t { Black = GUI_BLACK, White = GUI_WHITE, Red = GUI_RED };
+enum class Colour : int { Black = EPD_BLACK, White = EPD_WHITE, Red = EPD_RED };
 
 // What text paints around its glyphs: nothing (what was there shows through) or a colour.
-// A red background is not possible: the library reads red there as "none".
-enum class Background : uint16_t { None = 0xFF, White = GUI_WHITE, Black = GUI_BLACK };
+enum class Background : int { None = EPD_NONE, White = EPD_WHITE, Black = EPD_BLACK };
 
 // The canvas's turn against the panel's 122 x 250 portrait glass, in degrees clockwise.
-enum class Rotation : uint16_t {
-    Portrait = 0,            // 122 wide, 250 high
-    Landscape = 90,          // 250 x 122, as the demo draws
-    PortraitFlipped = 180,
-    LandscapeFlipped = 270,
+enum class Rotation : int {
+    Portrait = EPD_PORTRAIT,                  // 122 wide, 250 high
+    Landscape = EPD_LANDSCAPE,                // 250 x 122
+    PortraitFlipped = EPD_PORTRAIT_FLIPPED,
+    LandscapeFlipped = EPD_LANDSCAPE_FLIPPED,
 };
 
-enum class Mirror : uint8_t { None = 0, LeftRight = 1, TopBottom = 2, Both = 3 };
+enum class Mirror : int {
+    None = EPD_MIRROR_NONE,
+    LeftRight = EPD_MIRROR_LEFT_RIGHT,
+    TopBottom = EPD_MIRROR_TOP_BOTTOM,
+    Both = EPD_MIRROR_BOTH,
+};
 enum class Fill { Outline, Solid };
-enum class Align : uint32_t { Left = GUI_ALIGN_LEFT, Centre = GUI_ALIGN_CENTRE, Right = GUI_ALIGN_RIGHT };
+enum class Align : int { Left = EPD_ALIGN_LEFT, Centre = EPD_ALIGN_CENTRE, Right = EPD_ALIGN_RIGHT };
 
-enum class Error {
-    None,
-    LinkFailed,         // the GPIO chip or SPI could not be opened
-    PanelNotAnswering,  // busy stayed high past the time limit, or could not be read
-    PanelInUse,         // another Panel object holds the link
+enum class Refresh : int {
+    Full = EPD_FULL,        // three colours, about 15 s
+    Fast = EPD_FAST,        // three colours on the short waveform, about 2 s
+    Partial = EPD_PARTIAL,  // black and white of the canvas or a rectangle, under 1 s
+    Base = EPD_BASE,        // full, and the base for partial refreshes after it
 };
+
+// The core's error codes.
+enum class Error : int {
+    None = EPD_OK,
+    BadArgument = EPD_E_ARGUMENT,
+    CanvasSize = EPD_E_CANVAS_SIZE,
+    OutsideCanvas = EPD_E_OUTSIDE,
+    Closed = EPD_E_CLOSED,
+    ChipNotOpened = EPD_E_CHIP,
+    LineNotClaimed = EPD_E_LINE,
+    SpiNotOpened = EPD_E_SPI,
+    LinkLost = EPD_E_BUS,
+    PanelNotAnswering = EPD_E_NOT_ANSWERING,
+    BusyUnreadable = EPD_E_BUSY_READ,
+    Stopped = EPD_E_STOPPED,
+    TooSoon = EPD_E_TOO_SOON,
+    OutOfMemory = EPD_E_NO_MEMORY,
+    BadFont = EPD_E_FONT,
+};
+
+inline Error error_of(int code)
+{
+    return code >= 0 ? Error::None : static_cast<Error>(code);
+}
 
 // One line for a person: what failed and what to check.
 inline const char *describe(Error e)
 {
-    switch (e) {
-    case Error::None: return "no error";
-    case Error::LinkFailed:
-        return "the GPIO chip or SPI could not be opened (SPI enabled? groups gpio and spi?)";
-    case Error::PanelNotAnswering:
-        return "the panel did not answer (check the wiring and the panel's power)";
-    case Error::PanelInUse: return "another epd::Panel holds the panel";
-    }
-    return "unknown error";
+    return epd_error_text(static_cast<int>(e));
 }
 
-using Font = GuiFont;
-inline const Font &font8 = Font8;    // 5 x 8 pixel cells
-inline const Font &font12 = Font12;  // 7 x 12
-inline const Font &font16 = Font16;  // 11 x 16
-inline const Font &font20 = Font20;  // 14 x 20
-inline const Font &font24 = Font24;  // 17 x 24
+// The link failed (chip, a line, SPI or a write): nothing reached the panel after it.
+inline bool link_failed(Error e)
+{
+    return e == Error::ChipNotOpened || e == Error::LineNotClaimed || e == Error::SpiNotOpened ||
+           e == Error::LinkLost;
+}
 
-// The paint library's two planes as a canvas. Constructing one describes the planes anew
-// (in the rotation given) and whitens them; all Canvas objects share those planes.
+using Font = EpdFont;
+inline const Font &font8 = *epd_font(8);    // 5 x 8 pixel cells
+inline const Font &font12 = *epd_font(12);  // 7 x 12
+inline const Font &font16 = *epd_font(16);  // 11 x 16
+inline const Font &font20 = *epd_font(20);  // 14 x 20
+inline const Font &font24 = *epd_font(24);  // 17 x 24
+
+using Rect = EpdRect;
+
+// Two planes and how they are turned: white when made, copied whole.
 class Canvas {
 public:
+    // The panel's size in the turn given: 250 x 122 in landscape, 122 x 250 in portrait.
     explicit Canvas(Rotation rotation = Rotation::Landscape)
+        : Canvas(panel_width(rotation), panel_height(rotation), rotation)
     {
-        Image_Init(RWimage, EPD_WIDTH, EPD_HEIGHT, static_cast<uint16_t>(rotation), GUI_FILL_WHITE);
-        Image_Init(BWimage, EPD_WIDTH, EPD_HEIGHT, static_cast<uint16_t>(rotation), GUI_FILL_WHITE);
-        clear();
     }
+    // Any size up to EPD_CANVAS_MAX_SIDE a side, as drawn on: for pictures to draw onto
+    // another canvas. error() says when it could not be made.
+    Canvas(int32_t width, int32_t height, Rotation rotation = Rotation::Portrait)
+    {
+        error_ = error_of(epd_canvas_new(width, height, static_cast<EpdRotation>(rotation), &c_));
+    }
+    Canvas(const Canvas &other)
+    {
+        error_ = other.c_ ? error_of(epd_canvas_copy(other.c_, &c_)) : other.error_;
+    }
+    Canvas(Canvas &&other) noexcept : c_(std::exchange(other.c_, nullptr)), error_(other.error_) {}
+    Canvas &operator=(Canvas other) noexcept
+    {
+        std::swap(c_, other.c_);
+        std::swap(error_, other.error_);
+        return *this;
+    }
+    ~Canvas() { epd_canvas_free(c_); }
 
-    uint16_t width() const { return Image.width; }
-    uint16_t height() const { return Image.height; }
+    Error error() const { return error_; }
+    explicit operator bool() const { return c_ != nullptr; }
+    int32_t width() const { return epd_canvas_width(c_); }
+    int32_t height() const { return epd_canvas_height(c_); }
+    const EpdCanvas *handle() const { return c_; }
+    EpdCanvas *handle() { return c_; }
 
-    void mirror(Mirror m) { Gui_SetMirror(static_cast<uint8_t>(m)); }
+    Error mirror(Mirror m) { return error_of(epd_canvas_set_mirror(c_, static_cast<EpdMirror>(m))); }
 
     // The whole canvas in one colour.
-    void clear(Colour c = Colour::White)
-    {
-        Gui_Clear(GUI_FILL_WHITE);
-        if (c != Colour::White) {
-            Gui_ClearWindows(0, 0, width(), height(), code(c));
-        }
-    }
+    Error clear(Colour c = Colour::White) { return error_of(epd_canvas_clear(c_, code(c))); }
 
-    void pixel(uint16_t x, uint16_t y, Colour c) { Gui_SetPixel(x, y, code(c)); }
+    Error pixel(int32_t x, int32_t y, Colour c) { return error_of(epd_canvas_pixel(c_, x, y, code(c))); }
+    // The colour at (x, y); std::nullopt off the canvas.
+    std::optional<Colour> at(int32_t x, int32_t y) const
+    {
+        const int c = epd_canvas_get(c_, x, y);
+        return c < 0 ? std::nullopt : std::optional<Colour>(static_cast<Colour>(c));
+    }
 
     // From (x0, y0) to (x1, y1), both ends included; thickness grows around the line.
-    void line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, Colour c, uint32_t thickness = 1,
-              bool dotted = false)
+    Error line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Colour c, uint32_t thickness = 1,
+               bool dotted = false)
     {
-        Gui_Draw_Line(on(x0), on(y0), on(x1), on(y1), code(c), thickness,
-                      dotted ? LINE_DOTTED : LINE_SOLID);
+        return error_of(epd_canvas_line(c_, x0, y0, x1, y1, code(c), thickness, dotted));
     }
 
-    // Corners (x0, y0) and (x1, y1): an outline through both, or filled rows y0 to y1 - 1.
-    void rectangle(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, Colour c,
-                   Fill fill = Fill::Outline, uint32_t thickness = 1)
+    // Corners (x0, y0) and (x1, y1), both inside: an outline through both, or filled.
+    Error rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Colour c,
+                    Fill fill = Fill::Outline, uint32_t thickness = 1)
     {
-        Gui_Draw_Rectangle(on(x0), on(y0), on(x1), on(y1), code(c),
-                           fill == Fill::Solid ? FILL_SOLID : FILL_NONE, thickness);
+        return error_of(epd_canvas_rectangle(c_, x0, y0, x1, y1, code(c), fill == Fill::Solid, thickness));
     }
 
-    void circle(uint16_t xc, uint16_t yc, uint16_t radius, Colour c, Fill fill = Fill::Outline,
-                uint32_t thickness = 1)
+    Error circle(int32_t xc, int32_t yc, uint32_t radius, Colour c, Fill fill = Fill::Outline,
+                 uint32_t thickness = 1)
     {
-        Gui_Draw_Circle(on(xc), on(yc), radius, code(c),
-                        fill == Fill::Solid ? FILL_SOLID : FILL_NONE, thickness);
+        return error_of(epd_canvas_circle(c_, xc, yc, radius, code(c), fill == Fill::Solid, thickness));
+    }
+
+    // Another canvas at (x, y): its white covers what is under it when opaque.
+    Error draw(int32_t x, int32_t y, const Canvas &source, bool opaque = true)
+    {
+        return error_of(epd_canvas_draw(c_, x, y, source.c_, opaque));
     }
 
     // One line of text, its first cell's top-left at (x, y); cut at the canvas's edge.
-    void text(uint16_t x, uint16_t y, std::string_view s, const Font &font,
-              Colour ink = Colour::Black, Background bg = Background::None)
+    Error text(int32_t x, int32_t y, std::string_view s, const Font &font, Colour ink = Colour::Black,
+               Background bg = Background::None)
     {
-        Gui_Draw_Text(x, y, s.data(), length(s), &font, static_cast<uint16_t>(bg), code(ink));
+        return error_of(epd_canvas_text(c_, x, y, s.data(), length(s), &font, code(ink), background(bg)));
     }
 
     // One line in the box from x over box_width pixels; cut to whole cells at its right.
-    void text(uint16_t x, uint16_t y, uint16_t box_width, Align align, std::string_view s,
-              const Font &font, Colour ink = Colour::Black, Background bg = Background::None)
+    Error text(int32_t x, int32_t y, int32_t box_width, Align align, std::string_view s,
+               const Font &font, Colour ink = Colour::Black, Background bg = Background::None)
     {
-        Gui_Draw_Text_Aligned(x, y, box_width, s.data(), length(s), &font,
-                              static_cast<uint32_t>(align), static_cast<uint16_t>(bg), code(ink));
+        return error_of(epd_canvas_text_aligned(c_, x, y, box_width, static_cast<EpdAlign>(align), s.data(),
+                                                length(s), &font, code(ink), background(bg)));
     }
 
     // Word-wrapped into the box; returns the part of s that did not fit (empty: all did).
-    std::string_view wrapped_text(uint16_t x, uint16_t y, uint16_t box_width, uint16_t box_height,
+    std::string_view wrapped_text(int32_t x, int32_t y, int32_t box_width, int32_t box_height,
                                   Align align, std::string_view s, const Font &font,
                                   Colour ink = Colour::Black, Background bg = Background::None)
     {
-        const uint32_t used = Gui_Draw_Text_Wrapped(x, y, box_width, box_height, s.data(), length(s),
-                                                    &font, static_cast<uint32_t>(align),
-                                                    static_cast<uint16_t>(bg), code(ink));
-        return s.substr(used);
+        const int32_t used = epd_canvas_text_wrapped(c_, x, y, box_width, box_height,
+                                                     static_cast<EpdAlign>(align), s.data(), length(s),
+                                                     &font, code(ink), background(bg));
+        return used < 0 ? s : s.substr(static_cast<size_t>(used));
     }
 
     // The width of s in pixels.
-    static uint32_t text_width(std::string_view s, const Font &font)
+    static int32_t text_width(std::string_view s, const Font &font)
     {
-        return Gui_Text_Width(s.data(), length(s), &font);
+        return epd_text_width(s.data(), length(s), &font);
     }
 
 private:
-    static uint16_t code(Colour c) { return static_cast<uint16_t>(c); }
-    // The C primitives paint one pixel up and left of their coordinates.
-    static uint16_t on(uint16_t v) { return static_cast<uint16_t>(v + 1); }
-    // The C calls take a 32-bit length; a longer view is laid out up to that.
-    static uint32_t length(std::string_view s)
+    static int32_t panel_width(Rotation r)
     {
-        return s.size() < GUI_TEXT_ALL ? static_cast<uint32_t>(s.size()) : GUI_TEXT_ALL - 1;
+        return r == Rotation::Landscape || r == Rotation::LandscapeFlipped ? 250 : 122;
     }
+    static int32_t panel_height(Rotation r) { return panel_width(r) == 250 ? 122 : 250; }
+    static EpdColour code(Colour c) { return static_cast<EpdColour>(c); }
+    static int background(Background b) { return static_cast<int>(b); }
+    // The C calls take a 32-bit length; a longer view is laid out up to that.
+    static int32_t length(std::string_view s)
+    {
+        return s.size() < 0x7FFFFFFF ? static_cast<int32_t>(s.size()) : 0x7FFFFFFF;
+    }
+
+    EpdCanvas *c_ = nullptr;
+    Error error_ = Error::None;
 };
 
-// The link to the panel, from construction to destruction: opens the GPIO chip and SPI,
-// and at the end puts the panel into deep sleep (unless it sleeps already) and releases
-// the link. Every call waits until the panel is done (a full refresh takes about 15 s).
+// A panel, from construction to destruction: opened over its bus when made; at the end put
+// into deep sleep (unless it sleeps already) and its bus released. Every call waits until
+// the panel is done (a full refresh takes about 15 s).
 class Panel {
 public:
-    Panel()
-    {
-        if (in_use()) {
-            error_ = Error::PanelInUse;
-            return;
-        }
-        in_use() = true;
-        owner_ = true;
-        EPD_GPIO_Init();
-        check();
-    }
+    // The header's panel over lgpio (the emulator's, with the emulator backend).
+    Panel() { error_ = error_of(epd_panel_open(nullptr, &p_)); }
+    // A panel wired otherwise: another chip, SPI device or lines.
+    explicit Panel(const EpdWiring &wiring) { error_ = error_of(epd_panel_open(&wiring, &p_)); }
+    // A panel over a bus of the caller's, such as an emulated panel's.
+    explicit Panel(const EpdBus &bus) { error_ = error_of(epd_panel_open_bus(&bus, &p_)); }
 
-    ~Panel()
+    Panel(Panel &&other) noexcept : p_(std::exchange(other.p_, nullptr)), error_(other.error_) {}
+    Panel &operator=(Panel &&other) noexcept
     {
-        if (!owner_) {
-            return;
+        if (this != &other) {
+            epd_panel_free(p_);
+            p_ = std::exchange(other.p_, nullptr);
+            error_ = other.error_;
         }
-        if (error_ != Error::LinkFailed && !asleep_) {
-            EPD_DeepSleep();
-        }
-        Gpio_unexport();
-        in_use() = false;
+        return *this;
     }
-
     Panel(const Panel &) = delete;
     Panel &operator=(const Panel &) = delete;
+    ~Panel() { epd_panel_free(p_); }
 
     // The first failure so far, or Error::None.
-    Error error() const { return error_; }
-    explicit operator bool() const { return error_ == Error::None; }
+    Error error() const { return p_ ? error_of(epd_panel_error(p_)) : error_; }
+    explicit operator bool() const { return error() == Error::None; }
+    EpdPanel *handle() { return p_; }
 
-    // Sends the canvas's planes and shows them with one full refresh.
-    Error show(const Canvas &)
+    // Shows the canvas with one refresh; a partial one of `box` only, if given.
+    Error show(const Canvas &canvas, Refresh refresh = Refresh::Full,
+               std::optional<Rect> box = std::nullopt)
     {
-        if (!usable()) {
+        if (!p_) {
             return error_;
         }
-        EPD_HW_Init_GUI();
-        EPD_Display(BWimage, RWimage);
-        asleep_ = false;
-        return check();
+        return error_of(epd_panel_show(p_, canvas.handle(), static_cast<EpdRefresh>(refresh),
+                                       box ? &*box : nullptr));
     }
 
     // Turns the whole panel white with one full refresh.
-    Error clear()
-    {
-        if (!usable()) {
-            return error_;
-        }
-        EPD_HW_Init();
-        EPD_WhiteScreen_White();
-        asleep_ = false;
-        return check();
-    }
+    Error clear() { return p_ ? error_of(epd_panel_clear(p_)) : error_; }
 
     // Deep sleep: the picture stays, the panel draws almost nothing; show and clear wake it.
-    Error sleep()
-    {
-        if (!usable()) {
-            return error_;
-        }
-        EPD_DeepSleep();
-        asleep_ = true;
-        return check();
-    }
+    Error sleep() { return p_ ? error_of(epd_panel_sleep(p_)) : error_; }
+
+    Error set_policy(const EpdRefreshPolicy &policy) { return p_ ? error_of(epd_panel_set_policy(p_, &policy)) : error_; }
+    Error set_busy_timeout(uint32_t ms) { return p_ ? error_of(epd_panel_set_busy_timeout(p_, ms)) : error_; }
+    // Safe from a signal handler: a wait under way gives up within a second.
+    void request_stop() { epd_panel_request_stop(p_); }
 
 private:
-    static bool &in_use()
-    {
-        static bool taken = false;
-        return taken;
-    }
-
-    // The driver fails every later busy wait at once after one failed, so nothing more is
-    // worth sending.
-    bool usable() const { return owner_ && error_ == Error::None; }
-
-    Error check()
-    {
-        if (error_ == Error::None && EPD_Failed()) {
-            error_ = (Gpio_handle < 0 || SPI_handle < 0) ? Error::LinkFailed : Error::PanelNotAnswering;
-        }
-        return error_;
-    }
-
+    EpdPanel *p_ = nullptr;
     Error error_ = Error::None;
-    bool owner_ = false;
-    bool asleep_ = false;
 };
 
 }  // namespace epd

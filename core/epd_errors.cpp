@@ -1,0 +1,33 @@
+// The texts of the core's error codes.
+#include "epd_core.h"
+
+const char *epd_error_text(int error)
+{
+    switch (error) {
+    case EPD_OK: return "no error";
+    case EPD_E_ARGUMENT: return "a null handle or pointer, or a value out of its range";
+    case EPD_E_CANVAS_SIZE:
+        return "a canvas of no size or too large, or not the panel's 122 x 250 to show";
+    case EPD_E_OUTSIDE: return "the rectangle does not lie on the canvas";
+    case EPD_E_CLOSED: return "the panel was closed";
+    case EPD_E_CHIP:
+        return "the GPIO chip could not be opened (does /dev/gpiochip0 exist? is this user in "
+               "group gpio?)";
+    case EPD_E_LINE:
+        return "a control line could not be claimed (does another program hold GPIO 17, 24 or "
+               "25?)";
+    case EPD_E_SPI:
+        return "SPI could not be opened (is SPI enabled, with dtparam=spi=on or raspi-config? "
+               "is this user in group spi?)";
+    case EPD_E_BUS: return "a write to the panel failed: the link is lost";
+    case EPD_E_NOT_ANSWERING:
+        return "the panel did not answer: busy stayed high (check the wiring and the panel's "
+               "power)";
+    case EPD_E_BUSY_READ: return "the busy line could not be read";
+    case EPD_E_STOPPED: return "stopped on request while the panel was busy";
+    case EPD_E_TOO_SOON: return "a full refresh sooner than the panel's least gap allows";
+    case EPD_E_NO_MEMORY: return "out of memory";
+    case EPD_E_FONT: return "a font that cannot be drawn with";
+    default: return "unknown error";
+    }
+}

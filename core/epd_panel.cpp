@@ -1,0 +1,383 @@
+// Panels as objects: opened over a bus, shown canvases, cleared, put to sleep, closed.
+#include <stdlib.h>
+#include <string.h>
+
+#include "epd_canvas_layout.h"
+#include "epd_panel_sequences.h"
+
+using namespace epd_sequences;
+
+namespace {
+
+constexpr uint8_t kAsIs = 0x00;
+constexpr uint8_t kComplemented = 0xFF;  // the red RAM takes 1 = red, the planes 0 = red
+
+// A call on a closed panel, or on one that failed: its error, and nothing is sent.
+int unusable(const EpdPanel *panel)
+{
+    if (panel == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    return panel->closed ? EPD_E_CLOSED : panel->failure;
+}
+
+EpdPanel *new_panel(void)
+{
+    EpdPanel *panel = static_cast<EpdPanel *>(calloc(1, sizeof(EpdPanel)));
+    return panel;
+}
+
+bool shows_the_panel(const EpdCanvasLayout &layout)
+{
+    return layout.columns == 122 && layout.rows == kPanelRows && layout.pitch == kPanelRowBytes;
+}
+
+bool full_kind(EpdRefresh refresh)
+{
+    return refresh == EPD_FULL || refresh == EPD_FAST || refresh == EPD_BASE;
+}
+
+uint64_t now_ms(const EpdPanel *panel)
+{
+    return panel->bus.now_ms != nullptr ? panel->bus.now_ms(panel->bus.context) : 0;
+}
+
+// A full refresh now would come sooner than the policy's least gap after the last one.
+bool too_soon(const EpdPanel *panel)
+{
+    const uint64_t gap_ms = (uint64_t)panel->policy.least_gap_seconds * 1000u;
+    return panel->shown && gap_ms > 0 && now_ms(panel) - panel->last_full_ms < gap_ms;
+}
+
+// The policy asks for a full refresh in place of the next partial one.
+bool full_due(const EpdPanel *panel)
+{
+    const EpdRefreshPolicy &p = panel->policy;
+    const bool by_count = p.full_after_partials > 0 && panel->partials_since_full >= p.full_after_partials;
+    const bool by_time = p.full_after_minutes > 0 &&
+                         now_ms(panel) - panel->last_full_ms >= (uint64_t)p.full_after_minutes * 60000u;
+    return (by_count || by_time) && !too_soon(panel);
+}
+
+int choose(EpdPanel *panel, EpdRefresh refresh)
+{
+    switch (refresh) {
+    case EPD_FAST: return epd_panel_run(panel, kChooseFast);
+    case EPD_BASE: return epd_panel_run(panel, kChooseBase);
+    default: return epd_panel_run(panel, kChooseFull);
+    }
+}
+
+// Both RAMs from the canvas, one activation: a refresh of all three colours.
+int show_whole(EpdPanel *panel, const EpdCanvasLayout &layout, EpdRefresh refresh)
+{
+    int result = epd_panel_run(panel, kSetUp);
+    if (result == 0) result = epd_panel_run(panel, kWholeWindow);
+    if (result == 0) result = choose(panel, refresh);
+    if (result == 0) result = epd_panel_plane(panel, kWriteRamBlackWhite, layout.bw, kPanelPlaneBytes, kAsIs);
+    if (result == 0) result = epd_panel_plane(panel, kWriteRamRed, layout.red, kPanelPlaneBytes, kComplemented);
+    if (result == 0) result = epd_panel_run(panel, kActivate);
+    if (result != 0) {
+        return result;
+    }
+    memcpy(panel->shown_bw, layout.bw, kPanelPlaneBytes);
+    panel->previous_in_step = false;
+    if (refresh == EPD_BASE) {
+        // The shown picture becomes the one partial refreshes compare against.
+        result = epd_panel_run(panel, kWholeWindow);
+        if (result == 0) result = epd_panel_plane(panel, kWriteRamRed, layout.bw, kPanelPlaneBytes, kAsIs);
+        if (result != 0) {
+            return result;
+        }
+        panel->previous_in_step = true;
+    }
+    panel->shown = true;
+    panel->registers_set = true;
+    panel->partials_since_full = 0;
+    panel->last_full_ms = now_ms(panel);
+    panel->last_refresh = refresh;
+    return 0;
+}
+
+// The window's rows of a plane, gathered into blocks, after a RAM write command.
+int send_window_rows(EpdPanel *panel, uint8_t ram, const uint8_t *plane, uint32_t pitch,
+                     uint32_t first_byte, uint32_t bytes, uint32_t row0, uint32_t row1)
+{
+    int result = epd_panel_command(panel, ram, nullptr, 0);
+    uint32_t held = 0;
+    for (uint32_t row = row0; row <= row1 && result == 0; row++) {
+        if (held + bytes > sizeof panel->scratch) {
+            result = epd_panel_data(panel, panel->scratch, held);
+            held = 0;
+        }
+        memcpy(panel->scratch + held, plane + row * pitch + first_byte, bytes);
+        held += bytes;
+    }
+    return result == 0 ? epd_panel_data(panel, panel->scratch, held) : result;
+}
+
+int set_window(EpdPanel *panel, uint32_t x0, uint32_t x1, uint32_t row0, uint32_t row1)
+{
+    const EpdStep steps[] = {
+        cmd(kRamXWindow, {(uint8_t)x0, (uint8_t)x1}),
+        cmd(kRamYWindow, {low_byte(row0), high_byte(row0), low_byte(row1), high_byte(row1)}),
+        cmd(kRamXCounter, {(uint8_t)x0}),
+        cmd(kRamYCounter, {low_byte(row0), high_byte(row0)}),
+    };
+    return epd_panel_run(panel, steps);
+}
+
+// Black and white of one rectangle of plane bytes, one partial refresh; then the red RAM,
+// which the controller compares against, gets the same rectangle.
+int show_window(EpdPanel *panel, const EpdCanvasLayout &layout, uint32_t x0, uint32_t x1,
+                uint32_t row0, uint32_t row1)
+{
+    int result = 0;
+    if (panel->asleep || !panel->registers_set) {
+        result = epd_panel_run(panel, kSetUp);
+        panel->registers_set = result == 0;
+    }
+    if (result == 0 && !panel->previous_in_step) {
+        // After a full refresh the red RAM holds red: put the shown picture there first.
+        result = epd_panel_run(panel, kWholeWindow);
+        if (result == 0) result = epd_panel_plane(panel, kWriteRamRed, panel->shown_bw, kPanelPlaneBytes, kAsIs);
+        panel->previous_in_step = result == 0;
+    }
+    const uint32_t bytes = x1 - x0 + 1;
+    if (result == 0) result = epd_panel_run(panel, kChoosePartial);
+    if (result == 0) result = set_window(panel, x0, x1, row0, row1);
+    if (result == 0) result = send_window_rows(panel, kWriteRamBlackWhite, layout.bw, layout.pitch, x0, bytes, row0, row1);
+    if (result == 0) result = epd_panel_run(panel, kActivate);
+    if (result == 0) result = set_window(panel, x0, x1, row0, row1);
+    if (result == 0) result = send_window_rows(panel, kWriteRamRed, layout.bw, layout.pitch, x0, bytes, row0, row1);
+    if (result != 0) {
+        return result;
+    }
+    for (uint32_t row = row0; row <= row1; row++) {
+        memcpy(panel->shown_bw + row * kPanelRowBytes + x0, layout.bw + row * layout.pitch + x0, bytes);
+    }
+    panel->partials_since_full++;
+    panel->last_refresh = EPD_PARTIAL;
+    return 0;
+}
+
+// The box on the canvas, cut to it; false when nothing of it is left.
+bool clip_box(const EpdCanvasLayout &layout, const EpdRect *box, int32_t *x0, int32_t *y0,
+              int32_t *x1, int32_t *y1)
+{
+    if (box == nullptr) {
+        *x0 = 0;
+        *y0 = 0;
+        *x1 = layout.width - 1;
+        *y1 = layout.height - 1;
+        return true;
+    }
+    if (box->width <= 0 || box->height <= 0) {
+        return false;
+    }
+    const int64_t right = (int64_t)box->x + box->width - 1;
+    const int64_t bottom = (int64_t)box->y + box->height - 1;
+    *x0 = box->x < 0 ? 0 : box->x;
+    *y0 = box->y < 0 ? 0 : box->y;
+    *x1 = right >= layout.width ? layout.width - 1 : (int32_t)right;
+    *y1 = bottom >= layout.height ? layout.height - 1 : (int32_t)bottom;
+    return *x0 <= *x1 && *y0 <= *y1;
+}
+
+int show_partial(EpdPanel *panel, const EpdCanvasLayout &layout, const EpdRect *box)
+{
+    int32_t x0, y0, x1, y1;
+    if (!clip_box(layout, box, &x0, &y0, &x1, &y1)) {
+        return EPD_E_OUTSIDE;
+    }
+    if (!panel->shown || full_due(panel)) {
+        return too_soon(panel) ? EPD_E_TOO_SOON : show_whole(panel, layout, EPD_FULL);
+    }
+    uint32_t column0, column1, row0, row1;
+    epd_canvas_plane_box(&layout, x0, y0, x1, y1, &column0, &column1, &row0, &row1);
+    return show_window(panel, layout, column0 / 8, column1 / 8, row0, row1);
+}
+
+}  // namespace
+
+int epd_panel_open_bus(const EpdBus *bus, EpdPanel **panel)
+{
+    if (panel == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    *panel = nullptr;
+    if (bus == nullptr || bus->command == nullptr || bus->data == nullptr ||
+        bus->reset == nullptr || bus->busy == nullptr || bus->sleep_ms == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    EpdPanel *made = new_panel();
+    if (made == nullptr) {
+        return EPD_E_NO_MEMORY;
+    }
+    epd_panel_init(made, bus);
+    made->allocated = true;
+    *panel = made;
+    return EPD_OK;
+}
+
+int epd_panel_open(const EpdWiring *wiring, EpdPanel **panel)
+{
+    if (panel == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    *panel = nullptr;
+    EpdWiring header;
+    epd_wiring_default(&header);
+    EpdLgpioLink *link = static_cast<EpdLgpioLink *>(calloc(1, sizeof(EpdLgpioLink)));
+    if (link == nullptr) {
+        return EPD_E_NO_MEMORY;
+    }
+    int detail = 0;
+    const int opened = epd_lgpio_link_open(link, wiring != nullptr ? wiring : &header, &detail);
+    if (opened != EPD_OK) {
+        free(link);
+        return opened;
+    }
+    EpdBus bus;
+    epd_bus_lgpio_blocks(link, &bus);
+    const int made = epd_panel_open_bus(&bus, panel);
+    if (made != EPD_OK) {
+        bus.release(link);
+        free(link);
+        return made;
+    }
+    (*panel)->own_link = link;
+    return EPD_OK;
+}
+
+int epd_panel_close(EpdPanel *panel)
+{
+    if (panel == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    if (panel->closed) {
+        return EPD_E_CLOSED;
+    }
+    if (!panel->asleep) {
+        epd_panel_deep_sleep(panel);
+    }
+    if (panel->bus.release != nullptr) {
+        panel->bus.release(panel->bus.context);
+    }
+    panel->closed = true;
+    return panel->failure;
+}
+
+void epd_panel_free(EpdPanel *panel)
+{
+    if (panel == nullptr) {
+        return;
+    }
+    if (!panel->closed) {
+        epd_panel_close(panel);
+    }
+    free(panel->own_link);
+    if (panel->allocated) {
+        free(panel);
+    }
+}
+
+int epd_panel_show(EpdPanel *panel, const EpdCanvas *canvas, EpdRefresh refresh,
+                   const EpdRect *box)
+{
+    const int refused = unusable(panel);
+    if (refused != 0) {
+        return refused;
+    }
+    EpdCanvasLayout layout;
+    if (!epd_canvas_layout(canvas, &layout) || refresh < EPD_FULL || refresh > EPD_BASE) {
+        return EPD_E_ARGUMENT;
+    }
+    if (!shows_the_panel(layout)) {
+        return EPD_E_CANVAS_SIZE;
+    }
+    if (refresh == EPD_PARTIAL) {
+        return show_partial(panel, layout, box);
+    }
+    if (full_kind(refresh) && too_soon(panel)) {
+        return EPD_E_TOO_SOON;
+    }
+    return show_whole(panel, layout, refresh);
+}
+
+int epd_panel_clear(EpdPanel *panel)
+{
+    const int refused = unusable(panel);
+    if (refused != 0) {
+        return refused;
+    }
+    if (too_soon(panel)) {
+        return EPD_E_TOO_SOON;
+    }
+    static uint8_t white[kPanelPlaneBytes];  // the planes' white is all ones
+    memset(white, 0xFF, sizeof white);
+    const EpdCanvasLayout layout = {white, white, 122, kPanelRows, kPanelRowBytes, 0, 0, 122, kPanelRows};
+    return show_whole(panel, layout, EPD_FULL);
+}
+
+int epd_panel_sleep(EpdPanel *panel)
+{
+    if (panel == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    if (panel->closed) {
+        return EPD_E_CLOSED;
+    }
+    return epd_panel_deep_sleep(panel);  // after a failure: the one last attempt
+}
+
+int epd_panel_set_busy_timeout(EpdPanel *panel, uint32_t ms)
+{
+    if (panel == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    panel->busy_timeout_ms = ms;
+    return EPD_OK;
+}
+
+int epd_panel_set_policy(EpdPanel *panel, const EpdRefreshPolicy *policy)
+{
+    if (panel == nullptr || policy == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    panel->policy = *policy;
+    return EPD_OK;
+}
+
+int epd_panel_last_refresh(const EpdPanel *panel)
+{
+    return panel == nullptr ? EPD_E_ARGUMENT : panel->last_refresh;
+}
+
+int epd_panel_error(const EpdPanel *panel)
+{
+    if (panel == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    return panel->failure != 0 ? panel->failure : (panel->closed ? EPD_E_CLOSED : 0);
+}
+
+int epd_panel_bus_error(const EpdPanel *panel)
+{
+    return panel == nullptr ? 0 : panel->bus_error;
+}
+
+const char *epd_panel_bus_error_text(const EpdPanel *panel)
+{
+    if (panel == nullptr || panel->bus_error == 0 || panel->bus.error_text == nullptr) {
+        return "";
+    }
+    return panel->bus.error_text(panel->bus.context, panel->bus_error);
+}
+
+void epd_panel_request_stop(EpdPanel *panel)
+{
+    if (panel != nullptr) {
+        panel->stop_requested = 1;
+    }
+}
