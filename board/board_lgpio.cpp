@@ -21,9 +21,14 @@ const int kPullUp = 32;  // LG_SET_PULL_UP
 /* The kernel's spidev refuses a message longer than its buffer (4096 bytes by default). */
 const int kSpiPieceBytes = 4096;
 
-/* 1 when some line of the file contains "Pi 5", 0 when none does, -1 when it cannot be
- * read. The file is scanned in blocks; the tail of each block is carried into the next so
- * a match across a block boundary is still seen. */
+/* A Pi's cpuinfo is a few KB, its model on the last lines; a file that goes on past this is
+ * no Pi's (or never ends, as a device file need not). */
+const size_t kCpuinfoLimit = 64 * 1024;
+
+/* 1 when the file's first 64 KiB contain "Pi 5", 0 when the file is no longer than that and
+ * has none, -1 when it cannot be read or is longer without one: the model would lie further
+ * on, so it is unknown rather than "not a Pi 5". The file is scanned in blocks; the tail of
+ * each block is carried into the next so a match across a block boundary is still seen. */
 int model_is_pi5(const char *path)
 {
     FILE *file = fopen(path, "r");
@@ -34,19 +39,26 @@ int model_is_pi5(const char *path)
     const size_t keep = sizeof kNeedle - 2;  // needle length - 1
     char block[512 + 1];
     size_t carried = 0;
+    size_t total = 0;
     int found = 0;
-    while (!found) {
-        size_t got = fread(block + carried, 1, sizeof block - 1 - carried, file);
+    while (!found && total < kCpuinfoLimit) {
+        size_t room = sizeof block - 1 - carried;
+        if (room > kCpuinfoLimit - total) {
+            room = kCpuinfoLimit - total;
+        }
+        size_t got = fread(block + carried, 1, room, file);
         if (got == 0) {
             break;
         }
+        total += got;
         size_t length = carried + got;
         block[length] = '\0';
         found = strstr(block, kNeedle) != NULL;
         carried = length < keep ? length : keep;
         memmove(block, block + length - carried, carried);
     }
-    int failed = ferror(file);
+    int too_long = !found && total == kCpuinfoLimit && fgetc(file) != EOF;
+    int failed = ferror(file) || too_long;
     fclose(file);
     return failed ? -1 : found;
 }

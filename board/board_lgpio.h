@@ -15,7 +15,9 @@ extern int SPI_handle;
 extern int I2C_handle;
 extern int UART_handle;
 
-/* Where Lgpio_export reads the board's model from; tests point it at a fixture. */
+/* Where Lgpio_export reads the board's model from; tests point it at a fixture. Only its
+ * first 64 KiB are read (a Pi's is a few KB): a longer file with no "Pi 5" in them counts as
+ * unreadable, as a missing one does. */
 extern const char *Lgpio_cpuinfo_path;
 
 /* Opens the GPIO chip that carries the header's lines into Gpio_handle, found by its label

@@ -4,8 +4,10 @@
 # for each variant the pictures that differ from it. Prints the README's table of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DEPD_BACKEND=sim >/dev/null
-cmake --build build --target epd_selftest -j"$(nproc)" >/dev/null
+# A folder of its own: build/ may be a Pi's build with the real lgpio, and must stay so.
+build=build-selftest-pictures
+cmake -S . -B "$build" -DEPD_BACKEND=sim >/dev/null
+cmake --build "$build" --target epd_selftest -j"$(nproc)" >/dev/null
 
 steps=(clear full paint fast fast-clear base-map five-windows one-window five-back one-back
        clear-and-sleep)
@@ -16,7 +18,7 @@ trap 'rm -rf "$runs"' EXIT
 
 for variant in none "${variants[@]}"; do
   (cd "$runs" && EPD_SIM_VARIANT=$variant EPD_SIM_SCALE=2 EPD_SIM_FRAMES="$runs/$variant" \
-    "$OLDPWD/build/examples/selftest/epd_selftest" >/dev/null 2>&1)
+    "$OLDPWD/$build/examples/selftest/epd_selftest" >/dev/null 2>&1)
 done
 
 mkdir -p "$out"

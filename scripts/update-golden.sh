@@ -4,21 +4,23 @@
 # picture changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DEPD_BACKEND=sim >/dev/null
-cmake --build build --target epd_demo -j"$(nproc)" >/dev/null
+# A folder of its own: build/ may be a Pi's build with the real lgpio, and must stay so.
+build=build-golden
+cmake -S . -B "$build" -DEPD_BACKEND=sim >/dev/null
+cmake --build "$build" --target epd_demo -j"$(nproc)" >/dev/null
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
-(cd "$frames" && EPD_SIM_SCALE=1 EPD_SIM_FRAMES="$frames/out" "$OLDPWD/build/epd_demo" >/dev/null)
+(cd "$frames" && EPD_SIM_SCALE=1 EPD_SIM_FRAMES="$frames/out" "$OLDPWD/$build/epd_demo" >/dev/null)
 cp "$frames/out/frame-0002.png" tests/golden/demo-picture.png
 echo "tests/golden/demo-picture.png rewritten"
 
 # The pictures the example programs show (checked against the installed package by
 # scripts/ci-package.sh and in the test suite).
-cmake --build build --target hello_c hello_cxx -j"$(nproc)" >/dev/null
+cmake --build "$build" --target hello_c hello_cxx -j"$(nproc)" >/dev/null
 for example in hello_c hello_cxx; do
   rm -rf "$frames/out"
   (cd "$frames" && EPD_SIM_SCALE=1 EPD_SIM_FRAMES="$frames/out" \
-     "$OLDPWD/build/examples/$example/$example" >/dev/null)
+     "$OLDPWD/$build/examples/$example/$example" >/dev/null)
   cp "$frames/out/latest.png" "tests/golden/$example.png"
   echo "tests/golden/$example.png rewritten"
 done

@@ -39,9 +39,11 @@ extern "C" {
 #define LG_GPIO_BUSY -79
 #define LG_GPIO_NOT_ALLOCATED -80
 #define LG_NOT_A_GPIOCHIP -81
-#define LG_BAD_PWM_FREQ -91
-#define LG_BAD_PWM_DUTY -92
+#define LG_BAD_CONFIG_FILE -91
+#define LG_BAD_CONFIG_VALUE -92
 #define LG_NO_PERMISSIONS -93
+#define LG_BAD_PWM_FREQ -102
+#define LG_BAD_PWM_DUTY -103
 #define LG_GPIO_NOT_AN_OUTPUT -104
 
 typedef struct lgChipInfo_s {

@@ -348,15 +348,16 @@ int lgTxPwm(int handle, int gpio, float pwmFrequency, float pwmDutyCycle, int pw
     ensure_configured();
     Event e = make(Event::Kind::TxPwm, {handle, gpio, pwmOffset, pwmCycles});
     e.reals = {pwmFrequency, pwmDutyCycle};
-    const int refusal = line_refusal(handle, gpio);
-    if (refusal != LG_OKAY) return finish(std::move(e), refusal);
-    // 0 Hz stops the PWM; otherwise the library's range.
-    const bool frequency_ok = pwmFrequency == 0.0f ||
-                              (pwmFrequency >= 0.1f && pwmFrequency <= 10000.0f);
-    if (!frequency_ok) return finish(std::move(e), LG_BAD_PWM_FREQ);
-    if (!(pwmDutyCycle >= 0.0f && pwmDutyCycle <= 100.0f)) {
+    // As the library does: the range checks come before the handle is looked at, and each
+    // only refuses a value outside it, so a NaN passes both. 0 Hz stops the PWM.
+    if (pwmFrequency != 0.0f && (pwmFrequency < 0.1f || pwmFrequency > 10000.0f)) {
+        return finish(std::move(e), LG_BAD_PWM_FREQ);
+    }
+    if (pwmDutyCycle < 0.0f || pwmDutyCycle > 100.0f) {
         return finish(std::move(e), LG_BAD_PWM_DUTY);
     }
+    const int refusal = line_refusal(handle, gpio);
+    if (refusal != LG_OKAY) return finish(std::move(e), refusal);
     output_claim(handle, gpio, "PWM on");
     return finish(std::move(e), LG_OKAY);
 }
@@ -510,7 +511,7 @@ double lguTime(void) {
 
 const char *lguErrorText(int error) {
     switch (error) {
-    case LG_OKAY: return "no error";
+    case LG_OKAY: return "No error";
     case LG_INIT_FAILED: return "initialisation failed";
     case LG_BAD_HANDLE: return "unknown handle";
     case LG_NOT_PERMITTED: return "GPIO operation not permitted";
@@ -518,7 +519,7 @@ const char *lguErrorText(int error) {
     case LG_I2C_OPEN_FAILED: return "can not open I2C device";
     case LG_BAD_I2C_BUS: return "bad I2C bus";
     case LG_BAD_SERIAL_PARAM: return "bad serial parameter";
-    case LG_SERIAL_READ_NO_DATA: return "no serial data ready";
+    case LG_SERIAL_READ_NO_DATA: return "ser read no data available";
     case LG_BAD_PWM_FREQ: return "bad PWM frequency";
     case LG_BAD_PWM_DUTY: return "bad PWM dutycycle";
     case LG_SERIAL_OPEN_FAILED: return "can not open serial device";
@@ -531,6 +532,8 @@ const char *lguErrorText(int error) {
     case LG_GPIO_BUSY: return "GPIO busy";
     case LG_GPIO_NOT_ALLOCATED: return "GPIO not allocated";
     case LG_NOT_A_GPIOCHIP: return "not a gpiochip";
+    case LG_BAD_CONFIG_FILE: return "bad configuration file";
+    case LG_BAD_CONFIG_VALUE: return "bad configuration value";
     case LG_NO_PERMISSIONS: return "no permission to perform action";
     case LG_GPIO_NOT_AN_OUTPUT: return "GPIO not set as an output";
     default: return "unknown error";

@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "board_lgpio.h"
 #include "epd_sim.h"
 #include "lgpio.h"
@@ -109,6 +112,21 @@ const std::string kPi5Info =
     "processor\t: 0\nRevision\t: d04170\nModel\t\t: Raspberry Pi 5 Model B Rev 1.0\n";
 // "Pi 5" across the model reader's 512-byte blocks must still be seen.
 const std::string kPi5AcrossBlocks = std::string(510, 'x') + "\nRaspberry Pi 5\n";
+// A Pi's cpuinfo is a few KB; the model reader looks at the first 64 KiB only.
+constexpr std::size_t kReadPart = 65536;
+// `tail` ending at `size` bytes, after filler lines.
+std::string ending_at(std::size_t size, const std::string &tail)
+{
+    std::string text(size - tail.size(), 'x');
+    for (std::size_t i = 63; i < text.size(); i += 64) {
+        text[i] = '\n';
+    }
+    return text + tail;
+}
+const std::string kPi5ThenMore = kPi5Info + ending_at(1 << 20, "\n");
+const std::string kPi5EndingTheReadPart = ending_at(kReadPart, "\nModel\t\t: Raspberry Pi 5\n");
+const std::string kPi5PastTheReadPart = ending_at(kReadPart, "\n") + "Model\t\t: Raspberry Pi 5\n";
+const std::string kPi4FillingTheReadPart = ending_at(kReadPart, kPi4Info);
 const std::vector<epdsim::Chip> kUnlabelled0 = {{0, "", true}};
 const std::vector<epdsim::Chip> kUnlabelled4 = {{4, "", true}};
 
@@ -148,12 +166,55 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"pi5_old_kernel", kUnlabelled4, kPi5Info, 0, "open pi 5 gpiochip\n", 0},
         ModelCase{"pi5_new_kernel", kUnlabelled0, kPi5Info, 0, "open pi 5 gpiochip\n", 0},
         ModelCase{"pi5_across_blocks", kUnlabelled4, kPi5AcrossBlocks, 0, "open pi 5 gpiochip\n", 0},
+        ModelCase{"pi5_in_a_long_file", kUnlabelled4, kPi5ThenMore, 0, "open pi 5 gpiochip\n", 0},
+        ModelCase{"pi5_ending_the_read_part", kUnlabelled4, kPi5EndingTheReadPart, 0,
+                  "open pi 5 gpiochip\n", 0},
+        ModelCase{"pi4_filling_the_read_part", kUnlabelled0, kPi4FillingTheReadPart, 0,
+                  "open pi gpiochip\n", 0},
+        // Longer than a Pi's could be, with no "Pi 5" where it was read: not a model known.
+        ModelCase{"pi5_past_the_read_part", kUnlabelled4, kPi5PastTheReadPart, 0,
+                  "The Raspberry PI model is not determine!\n", -1},
         ModelCase{"pi4_chip_fails", kUnlabelled0, kPi4Info, epdsim::kChipOpenFails,
                   "gpiochip0 open failed\n", -1},
         ModelCase{"pi5_chip_fails", kUnlabelled4, kPi5Info, epdsim::kChipOpenFails,
                   "gpiochip4 open failed\n", -1},
         ModelCase{"no_cpuinfo", kUnlabelled0, "", 0, "The Raspberry PI model is not determine!\n", -1}),
     [](const testing::TestParamInfo<ModelCase> &info) { return std::string(info.param.name); });
+
+// A cpuinfo that never ends (a device file) is read only so far. Run in a child process, so
+// that a read that does not stop fails the test instead of hanging it.
+TEST(BoardExport, ModelReadStopsOnAFileThatNeverEnds)
+{
+    epdsim::Config config;
+    config.chips = kUnlabelled0;
+    epdsim::reset(config);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        alarm(20);
+        Lgpio_cpuinfo_path = "/dev/zero";
+        const int result = Lgpio_export();
+        std::fflush(stdout);
+        _exit(result == -1 ? 0 : 1);
+    }
+    close(out[1]);
+    std::string output;
+    char buffer[256];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "Lgpio_export never returned (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "Lgpio_export returned other than -1";
+    EXPECT_EQ(output, "The Raspberry PI model is not determine!\n");
+}
 
 class BoardWrappers : public testing::Test {
 protected:

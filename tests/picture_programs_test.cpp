@@ -131,8 +131,6 @@ TEST(ProgramConventions, UnreadableFileGetsOneClearLine)
     expect_refused(locked.string(), "Permission denied", as_user);
 }
 
-std::string shell_quote(const std::string &s) { return "'" + s + "'"; }
-
 TEST(ProgramInput, StandardInputGivesWhatTheFileGives)
 {
     const fs::path dir = fresh_dir("stdin");
@@ -141,14 +139,14 @@ TEST(ProgramInput, StandardInputGivesWhatTheFileGives)
         const std::string file = kFixtures + picture;
         ASSERT_EQ(run_process({IMG2EPD_PATH, "--planes", (dir / "f-bw").string(), (dir / "f-red").string(), file})
                       .exit_status, 0);
-        const ProcessResult r = run_process(
-            {"/bin/sh", "-c", shell_quote(IMG2EPD_PATH) + " --planes " + shell_quote((dir / "s-bw").string()) +
-                                  " " + shell_quote((dir / "s-red").string()) + " - < " + shell_quote(file)});
+        ASSERT_EQ(read_bytes(dir / "f-bw").size(), 4000u) << "two files never written would compare equal";
+        const ProcessResult r = run_process_reading(
+            file, {IMG2EPD_PATH, "--planes", (dir / "s-bw").string(), (dir / "s-red").string(), "-"});
         ASSERT_EQ(r.exit_status, 0) << r.err;
         EXPECT_EQ(read_bytes(dir / "s-bw"), read_bytes(dir / "f-bw"));
         EXPECT_EQ(read_bytes(dir / "s-red"), read_bytes(dir / "f-red"));
     }
-    const ProcessResult empty = run_process({"/bin/sh", "-c", shell_quote(IMG2EPD_PATH) + " - < /dev/null"});
+    const ProcessResult empty = run_process_reading("/dev/null", {IMG2EPD_PATH, "-"});
     EXPECT_EQ(empty.exit_status, 1);
     EXPECT_EQ(empty.err, "img2epd: standard input: not a PNG: the data is empty\n");
 }

@@ -140,19 +140,39 @@ TEST_F(SimLgpio, LinesAreClaimedAsTheLibraryDoes) {
     EXPECT_EQ(lgGpioClaimOutput(again, 0, 17, 1), 0);
 }
 
-TEST_F(SimLgpio, PwmChecksFrequencyAndDuty) {
+// The library's codes as numbers, not through the header's names, so that a wrong value in
+// the header shows here.
+TEST_F(SimLgpio, PwmChecksFrequencyAndDutyBeforeTheHandle) {
     const int h = lgGpiochipOpen(0);
     lgGpioClaimOutput(h, 0, 18, 0);
+    const float nan = std::nanf("");
     struct Case {
+        int handle;
         float frequency, duty;
         int result;
     };
-    for (const Case &c : {Case{0.1f, 0.0f, 0}, Case{10000.0f, 100.0f, 0}, Case{0.0f, 50.0f, 0},
-                          Case{0.05f, 50.0f, LG_BAD_PWM_FREQ}, Case{10001.0f, 50.0f, LG_BAD_PWM_FREQ},
-                          Case{-1.0f, 50.0f, LG_BAD_PWM_FREQ}, Case{50.0f, -0.5f, LG_BAD_PWM_DUTY},
-                          Case{50.0f, 100.5f, LG_BAD_PWM_DUTY}, Case{50.0f, std::nanf(""), LG_BAD_PWM_DUTY}}) {
-        EXPECT_EQ(lgTxPwm(h, 18, c.frequency, c.duty, 0, 0), c.result) << c.frequency << " Hz " << c.duty;
+    const int bad = h + 7;
+    const Case cases[] = {
+        {h, 0.1f, 0.0f, 0},         {h, 10000.0f, 100.0f, 0},   {h, 0.0f, 50.0f, 0},
+        {h, 0.05f, 50.0f, -102},    {h, 10001.0f, 50.0f, -102}, {h, -1.0f, 50.0f, -102},
+        {h, 50.0f, -0.5f, -103},    {h, 50.0f, 100.5f, -103},   {h, 5.0f, 101.0f, -103},
+        {h, 0.05f, 101.0f, -102},  // the frequency first
+        // NaN fails neither range check.
+        {h, nan, 50.0f, 0},         {h, 50.0f, nan, 0},
+        // The ranges come before the handle: a bad handle shows only with good values.
+        {bad, 0.05f, 50.0f, -102},  {bad, 50.0f, 100.5f, -103}, {-78, 20000.0f, 50.0f, -102},
+        {bad, 50.0f, 50.0f, -5},    {bad, nan, 50.0f, -5},      {bad, 50.0f, nan, -5},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(lgTxPwm(c.handle, 18, c.frequency, c.duty, 0, 0), c.result)
+            << "handle " << c.handle << ", " << c.frequency << " Hz, " << c.duty << " %";
     }
+    EXPECT_TRUE(epdsim::findings().empty()) << "line 18 was claimed as an output";
+
+    // A refused range claims nothing, even on a line the handle could claim.
+    EXPECT_EQ(lgTxPwm(h, 19, 0.05f, 50.0f, 0, 0), -102);
+    EXPECT_EQ(lgGpioClaimInput(h, LG_SET_PULL_UP, 19), 0);
+    EXPECT_EQ(lgGpioRead(h, 19), 1) << "an input, not an output driven low";
 }
 
 TEST_F(SimLgpio, SpiRefusesWhatSpidevRefuses) {
@@ -377,11 +397,44 @@ TEST_F(SimLgpio, WithoutKeptEventsTheCheckerAndTraceStillWork) {
     EXPECT_GT(lines_of(read_file(trace)).size(), 6000u) << "every write of the data/command line and every byte";
 }
 
-TEST_F(SimLgpio, ErrorTexts) {
-    EXPECT_STREQ(lguErrorText(LG_BAD_HANDLE), "unknown handle");
-    EXPECT_STREQ(lguErrorText(LG_CANNOT_OPEN_CHIP), "can not open gpiochip");
-    EXPECT_STREQ(lguErrorText(LG_SPI_OPEN_FAILED), "can not open SPI device");
-    EXPECT_STREQ(lguErrorText(LG_GPIO_NOT_AN_OUTPUT), "GPIO not set as an output");
+// Every code the project meets, with the library's value and text.
+TEST_F(SimLgpio, ErrorCodesAndTextsAreTheLibrarys) {
+    struct Code {
+        int name;  // the header's constant
+        int value;
+        const char *text;
+    };
+    const Code codes[] = {
+        {LG_OKAY, 0, "No error"},
+        {LG_INIT_FAILED, -1, "initialisation failed"},
+        {LG_BAD_HANDLE, -5, "unknown handle"},
+        {LG_NOT_PERMITTED, -7, "GPIO operation not permitted"},
+        {LG_GPIO_IN_USE, -11, "GPIO already in use"},
+        {LG_I2C_OPEN_FAILED, -26, "can not open I2C device"},
+        {LG_SERIAL_OPEN_FAILED, -27, "can not open serial device"},
+        {LG_SPI_OPEN_FAILED, -28, "can not open SPI device"},
+        {LG_BAD_SPI_COUNT, -43, "bad SPI count"},
+        {LG_SERIAL_READ_NO_DATA, -46, "ser read no data available"},
+        {LG_SPI_XFER_FAILED, -48, "spi xfer/read/write failed"},
+        {LG_BAD_READ, -76, "bad GPIO read"},
+        {LG_BAD_WRITE, -77, "bad GPIO write"},
+        {LG_CANNOT_OPEN_CHIP, -78, "can not open gpiochip"},
+        {LG_GPIO_BUSY, -79, "GPIO busy"},
+        {LG_GPIO_NOT_ALLOCATED, -80, "GPIO not allocated"},
+        {LG_NOT_A_GPIOCHIP, -81, "not a gpiochip"},
+        {LG_BAD_CONFIG_FILE, -91, "bad configuration file"},
+        {LG_BAD_CONFIG_VALUE, -92, "bad configuration value"},
+        {LG_NO_PERMISSIONS, -93, "no permission to perform action"},
+        {LG_BAD_PWM_FREQ, -102, "bad PWM frequency"},
+        {LG_BAD_PWM_DUTY, -103, "bad PWM dutycycle"},
+        {LG_GPIO_NOT_AN_OUTPUT, -104, "GPIO not set as an output"},
+    };
+    for (const Code &c : codes) {
+        EXPECT_EQ(c.name, c.value) << c.text;
+        EXPECT_STREQ(lguErrorText(c.value), c.text) << c.value;
+    }
+    EXPECT_EQ(LG_BAD_I2C_BUS, -29);
+    EXPECT_EQ(LG_BAD_SERIAL_PARAM, -40);
     EXPECT_STREQ(lguErrorText(-9999), "unknown error");
 }
 

@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -38,6 +40,38 @@ TEST(Support, ScratchFolderBelongsToTheTest)
     EXPECT_NE(dir.find("Support.ScratchFolderBelongsToTheTest-" + std::to_string(getpid())),
               std::string::npos);
     EXPECT_EQ(dir.rfind(testing::TempDir(), 0), 0u) << "under the temporary folder";
+}
+
+// A fork that fails (the machine at its limit of processes) is tried again while it fails
+// with EAGAIN, and reported when it cannot be had: never taken for a child that exited 0.
+TEST(Support, RunProcessReportsAChildItCouldNotStart)
+{
+    struct RealForkAfter {
+        ~RealForkAfter() { process_fork = fork; }
+    } restore;
+    static int calls;
+    static int failures;  // how many calls fail before fork is let through
+    static int error;
+    process_fork = [] {
+        if (++calls <= failures) {
+            errno = error;
+            return pid_t(-1);
+        }
+        return fork();
+    };
+
+    calls = 0, failures = 1, error = ENOMEM;
+    const ProcessResult refused = run_process({"/bin/sh", "-c", "exit 0"});
+    EXPECT_EQ(refused.exit_status, -1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "run_process: cannot start /bin/sh: " + std::string(std::strerror(ENOMEM)));
+    EXPECT_EQ(calls, 1) << "only a shortage of processes passes";
+
+    calls = 0, failures = 2, error = EAGAIN;
+    const ProcessResult late = run_process({"/bin/sh", "-c", "echo started; exit 3"});
+    EXPECT_EQ(late.exit_status, 3);
+    EXPECT_EQ(late.out, "started\n");
+    EXPECT_EQ(calls, 3);
 }
 
 // Runs the tests that write files (emulator pictures and traces, programs' output, cpuinfo

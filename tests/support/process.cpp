@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -13,23 +14,67 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-ProcessResult run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-                          const std::string &cwd, double timeout_seconds, const ProcessWatch &watch)
+pid_t (*process_fork)() = fork;
+
+namespace {
+
+void close_all(std::initializer_list<int> fds)
+{
+    for (int fd : fds) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+}
+
+// fork(2), tried again while it fails with EAGAIN: a machine shared with other builds and
+// test runs reaches its limit of processes now and then, and that passes. Gives up after
+// about ten seconds, with errno as fork left it.
+pid_t fork_when_possible()
+{
+    for (int attempt = 0;; attempt++) {
+        const pid_t pid = process_fork();
+        if (pid >= 0 || errno != EAGAIN || attempt == 100) {
+            return pid;
+        }
+        usleep(100 * 1000);
+    }
+}
+
+ProcessResult run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                  const std::string &cwd, double timeout_seconds, const ProcessWatch &watch,
+                  const std::string &input)
 {
     ProcessResult result;
-    int out_pipe[2], err_pipe[2];
+    const int in = open(input.c_str(), O_RDONLY);
+    if (in < 0) {
+        result.err = "run_process: cannot open " + input + ": " + std::strerror(errno);
+        return result;
+    }
+    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+        result.err = std::string("run_process: cannot make a pipe: ") + std::strerror(errno);
+        close_all({in, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]});
         return result;
     }
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
+    // A fork that failed is reported: waiting on its -1 would wait for any child, or none,
+    // and the status never set would read as exit 0 with nothing printed.
+    pid_t pid = fork_when_possible();
+    if (pid < 0) {
+        result.err = "run_process: cannot start " + argv.at(0) + ": " + std::strerror(errno);
+        close_all({in, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]});
+        return result;
+    }
     if (pid == 0) {
+        if (in != 0) {  // 0 when the tests run with standard input closed
+            dup2(in, 0);
+            close(in);
+        }
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         close(out_pipe[0]);
         close(err_pipe[0]);
-        int null_in = open("/dev/null", O_RDONLY);
-        dup2(null_in, 0);
         for (const auto &assignment : env) {
             putenv(strdup(assignment.c_str()));
         }
@@ -44,6 +89,7 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::vecto
         execv(args[0], args.data());
         _exit(127);
     }
+    close(in);
     close(out_pipe[1]);
     close(err_pipe[1]);
     struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
@@ -84,12 +130,27 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::vecto
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!result.timed_out && WIFEXITED(status)) {
+    if (waited == pid && !result.timed_out && WIFEXITED(status)) {
         result.exit_status = WEXITSTATUS(status);
     }
     return result;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                          const std::string &cwd, double timeout_seconds, const ProcessWatch &watch)
+{
+    return run(argv, env, cwd, timeout_seconds, watch, "/dev/null");
+}
+
+ProcessResult run_process_reading(const std::string &input, const std::vector<std::string> &argv)
+{
+    return run(argv, {}, "", 120, nullptr, input);
 }
 
 std::string read_file(const std::string &path)

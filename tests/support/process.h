@@ -37,9 +37,16 @@ std::vector<std::string> wire_after_last_busy_read(const std::string &trace);
 // send it a signal at the right moment.
 using ProcessWatch = std::function<void(pid_t pid, const ProcessResult &so_far)>;
 
+// How run_process starts a child: fork(2). A test of run_process itself puts a failing one
+// in its place.
+extern pid_t (*process_fork)();
+
 // Runs `argv` with the current environment plus `env` ("NAME=value"), in `cwd` (empty:
-// the current directory), killing it after `timeout_seconds`.
+// the current directory), killing it after `timeout_seconds`. A child that could not be
+// started is exit_status -1 with the reason in `err`, never a run that printed nothing.
 ProcessResult run_process(const std::vector<std::string> &argv,
                           const std::vector<std::string> &env = {},
                           const std::string &cwd = "", double timeout_seconds = 120,
                           const ProcessWatch &watch = nullptr);
+// The same with standard input read from the file at `input` (run_process gives /dev/null).
+ProcessResult run_process_reading(const std::string &input, const std::vector<std::string> &argv);

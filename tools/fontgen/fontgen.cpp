@@ -38,7 +38,6 @@ namespace {
 
 constexpr int kFirst = 0x20;
 constexpr int kLast = 0x7E;
-constexpr int kGlyphs = kLast - kFirst + 1;
 
 // A table's characters: code points first .. last, of which `blank` alone has no ink.
 struct CharRange {

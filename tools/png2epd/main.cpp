@@ -84,6 +84,15 @@ void set_names(Args &args, const std::string &names)
 
 enum Code { kNames = 1, kPlanes, kPreview };
 
+// An output's name: an empty one names no file, and would otherwise mean "no such option".
+std::string file_name(const char *option, const char *name)
+{
+    if (*name == '\0') {
+        usage_error(std::string(option) + " needs a file name, not an empty one");
+    }
+    return name;
+}
+
 Args parse(int argc, char **argv)
 {
     Args args;
@@ -105,15 +114,15 @@ Args parse(int argc, char **argv)
         }
         switch (code) {
         case 'h': print_usage(); std::exit(0);
-        case 'o': args.output = optarg; break;
+        case 'o': args.output = file_name("-o", optarg); break;
         case kNames: set_names(args, optarg); break;
         case kPlanes:
             // Two file names: the first is the option's argument, the second the word after.
             if (optind >= argc) usage_error("--planes needs two files, BW and RED");
-            args.bw_plane = optarg;
-            args.red_plane = argv[optind++];
+            args.bw_plane = file_name("--planes", optarg);
+            args.red_plane = file_name("--planes", argv[optind++]);
             break;
-        case kPreview: args.preview = optarg; break;
+        case kPreview: args.preview = file_name("--preview", optarg); break;
         case ':': usage_error(std::string(argv[optind - 1]) + " needs a value");
         default: usage_error(std::string("unknown option ") + argv[optind - 1]);
         }
