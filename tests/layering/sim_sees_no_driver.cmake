@@ -1,0 +1,47 @@
+# Fails when a file of the emulator includes a header of the driver or names the driver's
+# vocabulary: the emulator keeps its own knowledge of the controller, so that a wrong byte
+# in the driver cannot pass every test (controller_vocabulary_test.cpp holds the two
+# against each other). A relative include would slip past the include directories, so the
+# sources themselves are read.
+# The core's bus interface is the one thing of it the emulator may see.
+#   cmake -DSIM_DIR=<sim folder> -DDRIVER_DIR=<driver folder> -DCORE_DIR=<core folder>
+#         -P sim_sees_no_driver.cmake
+file(GLOB driver_headers RELATIVE ${DRIVER_DIR} ${DRIVER_DIR}/*.h)
+file(GLOB core_headers RELATIVE ${CORE_DIR} ${CORE_DIR}/*.h)
+list(REMOVE_ITEM core_headers epd_bus.h)
+list(APPEND driver_headers ${core_headers})
+file(GLOB sim_files ${SIM_DIR}/*.h ${SIM_DIR}/*.cpp)
+if(NOT driver_headers OR NOT sim_files)
+  message(FATAL_ERROR "no driver headers in ${DRIVER_DIR} or no emulator files in ${SIM_DIR}")
+endif()
+set(offences "")
+foreach(file ${sim_files})
+  get_filename_component(name ${file} NAME)
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${includes})
+    set(bad FALSE)
+    if(line MATCHES "(driver|core)/")
+      set(bad TRUE)
+    endif()
+    foreach(header ${driver_headers})
+      string(FIND "${line}" "\"${header}\"" quoted)
+      string(FIND "${line}" "<${header}>" angled)
+      string(FIND "${line}" "/${header}" pathed)
+      if(quoted GREATER -1 OR angled GREATER -1 OR pathed GREATER -1)
+        set(bad TRUE)
+      endif()
+    endforeach()
+    if(bad)
+      string(APPEND offences "  ${name}: ${line}\n")
+    endif()
+  endforeach()
+  file(STRINGS ${file} named REGEX "Epd(Command|EntryMode|UpdateOption|CommandData|Step)")
+  foreach(line ${named})
+    string(APPEND offences "  ${name}: names the driver's vocabulary: ${line}\n")
+  endforeach()
+endforeach()
+if(offences)
+  message(FATAL_ERROR "the emulator leans on the driver:\n${offences}")
+endif()
+list(LENGTH sim_files count)
+message(STATUS "${count} emulator files, none of them includes the driver")
