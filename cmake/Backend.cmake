@@ -39,6 +39,7 @@ else()
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/boards.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/clock.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/config.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/controller_commands.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/frames.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/lgpio_sim.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/panel_controller.cpp

@@ -13,8 +13,9 @@ set(EPD_PUBLIC_HEADERS
   app/demo_picture.h
   cxx/epd2in13.hpp)
 if(EPD_BACKEND_CHOSEN STREQUAL "sim")
-  # The emulator's C++ interface, for programs that look at what the emulated panel shows.
-  list(APPEND EPD_PUBLIC_HEADERS sim/epd_sim.h)
+  # The emulator's C++ interface, for programs that look at what the emulated panel shows,
+  # and the controller's commands as it knows them.
+  list(APPEND EPD_PUBLIC_HEADERS sim/epd_sim.h sim/controller_commands.h)
 endif()
 
 set(EPD_STAGED_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)

@@ -1,7 +1,8 @@
 /* The panel controller's vocabulary: its command bytes and the data bytes this driver sends
- * with them, by name. The driver, the emulator and the tests all spell the wire with these,
- * so a sequence reads as what it does. Numbers in brackets are the data bytes a command takes
- * (n: any number, from the RAM address counters on). */
+ * with them, by name. The driver and the tests spell the wire with these, so a sequence reads
+ * as what it does; the emulator keeps its own table of the controller's commands, and a test
+ * (controller_vocabulary_test.cpp) holds these names against it. Numbers in brackets are the
+ * data bytes a command takes (n: any number, from the RAM address counters on). */
 #ifndef EPD_COMMANDS_H
 #define EPD_COMMANDS_H
 

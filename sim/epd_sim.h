@@ -3,6 +3,8 @@
 // recorded. Product code never includes this; it only sees <lgpio.h>.
 #pragma once
 
+#include "controller_commands.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -254,8 +256,8 @@ void clear_events();
 const std::vector<std::string> &findings();
 
 // Controller state.
-// RAM bit of `ram` (kWriteRamBlackWhite or kWriteRamRed, the command that writes it) at a
-// controller column (0-175) and row (0-295).
+// RAM bit of `ram` (kCmdWriteRamBlackWhite or kCmdWriteRamRed, the command that writes it)
+// at a controller column (0-175) and row (0-295).
 bool ram_bit(int ram, int column, int row);
 // The 8 columns of X address `xbyte` (0-21) in one byte, lowest column in the MSB.
 uint8_t ram_byte(int ram, int xbyte, int row);

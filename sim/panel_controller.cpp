@@ -12,8 +12,6 @@
 namespace epdsim {
 namespace {
 
-constexpr int kAnyCount = -1;
-
 constexpr int64_t kNsPerMs = 1000000;
 // The waits the driver keeps around a reset pulse and before waking from deep sleep.
 constexpr int64_t kResetLowNs = 10 * kNsPerMs;
@@ -53,7 +51,7 @@ int row_number(const uint8_t *low_high) { return low_high[0] | low_high[1] << 8;
 // byte by byte.
 struct CommandActions {
     static void enter_deep_sleep(PanelController &c, const uint8_t *p) {
-        if (p[0] & kDeepSleepModeBits) {
+        if (enters_deep_sleep(p[0])) {
             c.asleep_ = true;
             c.told_asleep_ = false;
             c.asleep_since_ns_ = c.now_ns_;
@@ -61,7 +59,7 @@ struct CommandActions {
     }
 
     static void set_entry_mode(PanelController &c, const uint8_t *p) {
-        c.entry_mode_ = p[0] & kEntryModeBits;
+        c.entry_mode_ = entry_mode(p[0]);
     }
 
     static void set_update_control_1(PanelController &c, const uint8_t *p) {
@@ -105,7 +103,7 @@ struct CommandActions {
 
     static void master_activation(PanelController &c) {
         const uint8_t option = c.update_option_;
-        if (option & kUpdateStepDisplay) c.redraw(option);
+        if (update_steps(option).display) c.redraw(option);
         // Busy counts from when the redraw is done, so the host always sees it high.
         c.set_busy_for(c.activation_ms(option));
     }
@@ -116,9 +114,7 @@ struct CommandActions {
 };
 
 struct PanelController::Command {
-    uint8_t code;
-    const char *name;
-    int data_bytes;  // kAnyCount: as many as the host sends
+    ControllerCommand about;
     void (*on_command)(PanelController &c);
     void (*on_all_data)(PanelController &c, const uint8_t *data);
     void (*on_each_byte)(PanelController &c, uint8_t byte);
@@ -130,33 +126,60 @@ using Command = PanelController::Command;
 using A = CommandActions;
 
 // The controller's commands, for the decoder, the checker and the trace. Those with no
-// action shape the waveform only, which the emulator does not model.
+// action choose what the emulator does not model: waveforms, temperature, gate scan, border.
 const Command kCommands[] = {
-    {kDriverOutputControl, "driver output control", 3, nullptr, nullptr, nullptr},
-    {kDeepSleepMode, "deep sleep mode", 1, nullptr, A::enter_deep_sleep, nullptr},
-    {kDataEntryMode, "data entry mode", 1, nullptr, A::set_entry_mode, nullptr},
-    {kSoftwareReset, "software reset", 0, A::software_reset, nullptr, nullptr},
-    {kTemperatureSensor, "temperature sensor", 1, nullptr, nullptr, nullptr},
-    {kTemperatureRegister, "temperature register", 2, nullptr, nullptr, nullptr},
-    {kMasterActivation, "master activation", 0, A::master_activation, nullptr, nullptr},
-    {kDisplayUpdateControl1, "display update control 1", 2, nullptr, A::set_update_control_1,
-     nullptr},
-    {kDisplayUpdateControl2, "display update control 2", 1, nullptr, A::set_update_option,
-     nullptr},
-    {kWriteRamBlackWhite, "write RAM black/white", kAnyCount, nullptr, nullptr,
-     A::write_black_white},
-    {kWriteRamRed, "write RAM red", kAnyCount, nullptr, nullptr, A::write_red},
-    {kBorderWaveform, "border waveform", 1, nullptr, nullptr, nullptr},
-    {kRamXWindow, "RAM X window", 2, nullptr, A::set_x_window, nullptr},
-    {kRamYWindow, "RAM Y window", 4, nullptr, A::set_y_window, nullptr},
-    {kRamXCounter, "RAM X counter", 1, nullptr, A::set_x_counter, nullptr},
-    {kRamYCounter, "RAM Y counter", 2, nullptr, A::set_y_counter, nullptr},
+    {{kCmdDriverOutputControl, "driver output control", 3,
+      "gate lines in use and their scan order (the glass's 250 rows are fixed here)"},
+     nullptr, nullptr, nullptr},
+    {{kCmdDeepSleepMode, "deep sleep mode", 1,
+      "with a mode bit set, SPI is ignored and busy stays high until a hardware reset"},
+     nullptr, A::enter_deep_sleep, nullptr},
+    {{kCmdDataEntryMode, "data entry mode", 1,
+      "the way the address counters step after each RAM byte"},
+     nullptr, A::set_entry_mode, nullptr},
+    {{kCmdSoftwareReset, "software reset", 0,
+      "registers to their defaults, RAM kept; busy for a moment"},
+     A::software_reset, nullptr, nullptr},
+    {{kCmdTemperatureSensor, "temperature sensor", 1,
+      "the sensor a temperature load reads"},
+     nullptr, nullptr, nullptr},
+    {{kCmdTemperatureRegister, "temperature register", 2,
+      "the temperature a waveform load picks its waveform for"},
+     nullptr, nullptr, nullptr},
+    {{kCmdMasterActivation, "master activation", 0,
+      "runs the steps display update control 2 chose; busy until they are done"},
+     A::master_activation, nullptr, nullptr},
+    {{kCmdDisplayUpdateControl1, "display update control 1", 2,
+      "how a refresh reads each RAM, and the source line RAM column 0 drives"},
+     nullptr, A::set_update_control_1, nullptr},
+    {{kCmdDisplayUpdateControl2, "display update control 2", 1,
+      "the steps master activation runs"},
+     nullptr, A::set_update_option, nullptr},
+    {{kCmdWriteRamBlackWhite, "write RAM black/white", kAnyDataBytes,
+      "bytes into the black/white RAM from the counters on: 1 white, 0 black"},
+     nullptr, nullptr, A::write_black_white},
+    {{kCmdWriteRamRed, "write RAM red", kAnyDataBytes,
+      "bytes into the red RAM from the counters on: 1 red"},
+     nullptr, nullptr, A::write_red},
+    {{kCmdBorderWaveform, "border waveform", 1,
+      "what drives the border around the glass"},
+     nullptr, nullptr, nullptr},
+    {{kCmdRamXWindow, "RAM X window", 2,
+      "the X counter's window: start byte, end byte"},
+     nullptr, A::set_x_window, nullptr},
+    {{kCmdRamYWindow, "RAM Y window", 4,
+      "the Y counter's window: start row low, high, end row low, high"},
+     nullptr, A::set_y_window, nullptr},
+    {{kCmdRamXCounter, "RAM X counter", 1, "the X address counter, in bytes"},
+     nullptr, A::set_x_counter, nullptr},
+    {{kCmdRamYCounter, "RAM Y counter", 2, "the Y address counter, in rows: low, high"},
+     nullptr, A::set_y_counter, nullptr},
 };
 
 // The entry for a command byte; null for a byte the controller does not know.
 const Command *find_command(int code) {
     for (const Command &command : kCommands) {
-        if (command.code == code) return &command;
+        if (command.about.code == code) return &command;
     }
     return nullptr;
 }
@@ -165,32 +188,23 @@ const Command *find_command(int code) {
 std::string command_label(int code) {
     const Command *command = find_command(code);
     if (!command) return "unknown command " + hex_text(static_cast<unsigned>(code));
-    return std::string(command->name) + " (" + hex_text(command->code) + ")";
+    return std::string(command->about.name) + " (" + hex_text(command->about.code) + ")";
 }
-
-// The update sequences hosts run, for the trace.
-struct UpdateOption {
-    uint8_t option;
-    const char *name;
-};
-const UpdateOption kUpdateOptions[] = {
-    {kUpdateFull, "full refresh"},
-    {kUpdateFast, "fast refresh"},
-    {kUpdateBaseMap, "base-map refresh"},
-    {kUpdatePartial, "partial refresh"},
-    {kLoadTemperatureAndWaveform, "load temperature and waveform"},
-    {kLoadWaveform, "load waveform"},
-};
 
 // The name the trace gives an update option: "full refresh (0xF7)".
 std::string update_label(uint8_t option) {
-    for (const UpdateOption &known : kUpdateOptions) {
-        if (known.option == option) return std::string(known.name) + " (" + hex_text(option) + ")";
+    if (const char *name = update_sequence_name(option)) {
+        return std::string(name) + " (" + hex_text(option) + ")";
     }
     return "update option " + hex_text(option);
 }
 
 }  // namespace
+
+const ControllerCommand *controller_command(uint8_t code) {
+    const Command *command = find_command(code);
+    return command ? &command->about : nullptr;
+}
 
 PanelController::PanelController(const Settings &settings, Hooks hooks)
     : settings_(settings), hooks_(std::move(hooks)) {
@@ -222,7 +236,7 @@ void PanelController::power_on() {
 }
 
 void PanelController::registers_to_defaults() {
-    entry_mode_ = kXIncrementYIncrement;
+    entry_mode_ = entry_mode(kEntryModeAfterReset);
     x_start_ = 0;
     x_end_ = kRamBytesPerRow - 1;
     y_start_ = 0;
@@ -248,17 +262,18 @@ void PanelController::set_busy_for(double milliseconds) {
 // How long an activation keeps busy high, by the update option it runs.
 double PanelController::activation_ms(uint8_t option) const {
     if (!lifelike()) return 3;
-    if (!(option & kUpdateStepDisplay)) return 100;   // loads temperature or waveform only
-    if (option & kUpdateStepPartialMode) return 600;  // partial
+    const UpdateSteps steps = update_steps(option);
+    if (!steps.display) return 100;       // loads temperature or waveform only
+    if (steps.partial_mode) return 600;   // partial
     // Fast: the waveform loaded at set-up, for the temperature the host wrote.
-    if (!(option & (kUpdateStepLoadTemperature | kUpdateStepLoadWaveform))) return 2000;
+    if (!steps.load_temperature && !steps.load_waveform) return 2000;
     return 15000;  // full three-colour refresh
 }
 
 void PanelController::step_counters() {
-    const int xd = (entry_mode_ & kEntryXIncrements) ? 1 : -1;
-    const int yd = (entry_mode_ & kEntryYIncrements) ? 1 : -1;
-    if (entry_mode_ & kEntryYFirst) {
+    const int xd = entry_mode_.x_up ? 1 : -1;
+    const int yd = entry_mode_.y_up ? 1 : -1;
+    if (entry_mode_.y_first) {
         if (y_ == y_end_) {
             y_ = y_start_;
             x_ = (x_ == x_end_) ? x_start_ : wrap_x(x_ + xd);
@@ -278,7 +293,7 @@ void PanelController::step_counters() {
 void PanelController::ram_write(uint8_t (*plane)[kRamBytesPerRow], uint8_t value) {
     if (x_ < kRamBytesPerRow && y_ < kRamRows) {
         // With X decrementing the bits run from the high column down.
-        plane[y_][x_] = (entry_mode_ & kEntryXIncrements) ? value : reverse_bits(value);
+        plane[y_][x_] = entry_mode_.x_up ? value : reverse_bits(value);
     } else if (!told_outside_) {
         told_outside_ = true;
         finding(command_label(command_) + " wrote at X byte " + std::to_string(x_) + ", row " +
@@ -288,7 +303,7 @@ void PanelController::ram_write(uint8_t (*plane)[kRamBytesPerRow], uint8_t value
 }
 
 void PanelController::redraw(uint8_t option) {
-    redraw_glass(*this, shown_, (option & kUpdateStepPartialMode) != 0);
+    redraw_glass(*this, shown_, update_steps(option).partial_mode);
     ++redraws_;
     if (hooks_.trace) trace("# redraw " + std::to_string(redraws_) + ": " + update_label(option));
     if (hooks_.redrawn) now_ns_ = hooks_.redrawn(*this, now_ns_);
@@ -307,9 +322,9 @@ void PanelController::check_y(const char *what, int value) {
 }
 
 void PanelController::end_command() {
-    if (entry_ && entry_->data_bytes > 0 && received_ < entry_->data_bytes) {
+    if (entry_ && entry_->about.data_bytes > 0 && received_ < entry_->about.data_bytes) {
         finding(command_label(command_) + " got " + std::to_string(received_) +
-                " data bytes, needs " + std::to_string(entry_->data_bytes));
+                " data bytes, needs " + std::to_string(entry_->about.data_bytes));
     }
     command_ = -1;
     entry_ = nullptr;
@@ -342,8 +357,8 @@ void PanelController::on_data(uint8_t value, bool busy) {
                 " while busy");
     }
     if (!entry_) return;  // how many bytes it takes is unknown; the command was flagged
-    const int needed = entry_->data_bytes;
-    if (needed == kAnyCount) {
+    const int needed = entry_->about.data_bytes;
+    if (needed == kAnyDataBytes) {
         ++received_;
         entry_->on_each_byte(*this, value);
         return;

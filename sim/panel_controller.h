@@ -5,13 +5,12 @@
 // pictures go, so a test can drive it byte by byte.
 #pragma once
 
+#include "controller_commands.h"
 #include "epd_sim.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include "../driver/epd_commands.h"
 
 namespace epdsim {
 
@@ -46,17 +45,17 @@ public:
     bool asleep() const { return asleep_; }
     int redraws() const { return redraws_; }
 
-    // RAM as the controller holds it: `ram` is kWriteRamBlackWhite or kWriteRamRed (the
-    // command that writes it); outside RAM reads 0.
+    // RAM as the controller holds it: `ram` is kCmdWriteRamBlackWhite or kCmdWriteRamRed
+    // (the command that writes it); outside RAM reads 0.
     uint8_t ram_byte(int ram, int xbyte, int row) const {
         if (xbyte < 0 || xbyte >= kRamBytesPerRow || row < 0 || row >= kRamRows) return 0;
-        if (ram == kWriteRamBlackWhite) return ram24_[row][xbyte];
-        if (ram == kWriteRamRed) return ram26_[row][xbyte];
+        if (ram == kCmdWriteRamBlackWhite) return ram24_[row][xbyte];
+        if (ram == kCmdWriteRamRed) return ram26_[row][xbyte];
         return 0;
     }
     // The 22 bytes of a row of `ram`, row 0-295 (no check: for loops over whole rows).
     const uint8_t *ram_row(int ram, int row) const {
-        return ram == kWriteRamRed ? ram26_[row] : ram24_[row];
+        return ram == kCmdWriteRamRed ? ram26_[row] : ram24_[row];
     }
     // Controller column 0-175, row 0-295.
     bool ram_bit(int ram, int column, int row) const {
@@ -107,7 +106,7 @@ private:
     uint8_t ram26_[kRamRows][kRamBytesPerRow];
 
     // Registers.
-    uint8_t entry_mode_;
+    EntryMode entry_mode_;
     int x_start_, x_end_, y_start_, y_end_;  // RAM window, X in bytes, Y in rows
     int x_, y_;                              // address counters
     uint8_t update_option_;                  // display update control 2

@@ -19,7 +19,7 @@ constexpr int kGlassFirstSource = 8;
 // The RAM column that drives column 0 of the glass. The glass starts at source S8; with
 // S8-S167 selected RAM column 0 drives S8, otherwise S0.
 int first_source_column(const PanelController &c) {
-    if ((c.variants() & kSourceOffset) && !(c.update_control_2nd() & kSourceFromS8)) {
+    if ((c.variants() & kSourceOffset) && !sources_from_s8(c.update_control_2nd())) {
         return kGlassFirstSource;
     }
     return 0;
@@ -119,8 +119,8 @@ EPD_SIM_NO_COVERAGE void redraw_glass(const PanelController &controller,
                   "every glass column has a RAM column");
     const unsigned variants = controller.variants();
     for (int row = 0; row < kPanelRows; ++row) {
-        const uint8_t *black_white = controller.ram_row(kWriteRamBlackWhite, row);
-        const uint8_t *red = controller.ram_row(kWriteRamRed, row);
+        const uint8_t *black_white = controller.ram_row(kCmdWriteRamBlackWhite, row);
+        const uint8_t *red = controller.ram_row(kCmdWriteRamRed, row);
         Colour *pixels = glass[row];
         refresh_row(black_white + first / 8, red + first / 8, variants, partial, pixels);
     }
