@@ -45,7 +45,7 @@ typedef struct {
     int real_clock;         /* 0: a sleep moves the emulator's clock on at once; 1: sleeps sleep */
     unsigned variants;      /* EPD_EMULATOR_VARIANT_* bits */
     unsigned faults;        /* EPD_EMULATOR_FAULT_* bits */
-    const char *trace_path; /* a file for a line per bus call and what the controller did; null or "": none */
+    const char *trace_path; /* a line per bus call and what the controller did; null or "": none */
 } EpdEmulatorSettings;
 
 /* No pictures, scale 3, short timing, virtual clock, no variant, no fault, no trace. */

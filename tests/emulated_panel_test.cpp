@@ -31,19 +31,28 @@ using epdsim::EmulatedPanel;
 using testing::HasSubstr;
 using testing::Not;
 
-// The controller's commands and options as its documentation gives them.
-constexpr uint8_t kDeepSleepMode = 0x10;
-constexpr uint8_t kDataEntryMode = 0x11;
-constexpr uint8_t kMasterActivation = 0x20;
-constexpr uint8_t kUpdateControl2 = 0x22;
-constexpr uint8_t kWriteBlackWhite = 0x24;
-constexpr uint8_t kWriteRed = 0x26;
-constexpr uint8_t kXWindow = 0x44;
-constexpr uint8_t kYWindow = 0x45;
-constexpr uint8_t kXCounter = 0x4E;
-constexpr uint8_t kYCounter = 0x4F;
+// The commands from the emulator's own table; the option bytes checked against its reading.
+using epdsim::kCmdDataEntryMode;
+using epdsim::kCmdDeepSleepMode;
+using epdsim::kCmdDisplayUpdateControl2;
+using epdsim::kCmdMasterActivation;
+using epdsim::kCmdRamXCounter;
+using epdsim::kCmdRamXWindow;
+using epdsim::kCmdRamYCounter;
+using epdsim::kCmdRamYWindow;
+using epdsim::kCmdWriteRamBlackWhite;
+using epdsim::kCmdWriteRamRed;
 constexpr uint8_t kXUpYUp = 0x03;
-constexpr uint8_t kFullRefresh = 0xF7;  // clock, analog, temperature, waveform, display, off
+static_assert(epdsim::entry_mode(kXUpYUp).x_up && epdsim::entry_mode(kXUpYUp).y_up &&
+                  !epdsim::entry_mode(kXUpYUp).y_first,
+              "rows of X bytes, top to bottom");
+constexpr uint8_t kFullRefresh = 0xF7;
+static_assert(epdsim::update_steps(kFullRefresh).load_waveform &&
+                  epdsim::update_steps(kFullRefresh).display &&
+                  !epdsim::update_steps(kFullRefresh).partial_mode,
+              "a three-colour redraw");
+constexpr uint8_t kDeepSleepKeepingRam = 0x01;
+static_assert(epdsim::enters_deep_sleep(kDeepSleepKeepingRam), "deep sleep mode 1");
 
 constexpr int kColumns = 122, kRows = 250;
 constexpr int kRowBytes = 16;  // the X window the pictures here are written through
@@ -121,8 +130,8 @@ std::vector<std::function<void(Host &)>> full_refresh_steps(const Picture &p) {
     std::vector<std::function<void(Host &)>> steps;
     auto plane = [&](uint8_t ram, const std::vector<uint8_t> &bytes) {
         steps.push_back([ram](Host &h) {
-            h.cmd(kXCounter, {0});
-            h.cmd(kYCounter, {0, 0});
+            h.cmd(kCmdRamXCounter, {0});
+            h.cmd(kCmdRamYCounter, {0, 0});
             h.cmd(ram);
         });
         for (int at = 0; at < kPlaneBytes; at += 400) {
@@ -130,15 +139,15 @@ std::vector<std::function<void(Host &)>> full_refresh_steps(const Picture &p) {
         }
     };
     steps.push_back([](Host &h) {
-        h.cmd(kDataEntryMode, {kXUpYUp});
-        h.cmd(kXWindow, {0, kRowBytes - 1});
-        h.cmd(kYWindow, {0, 0, uint8_t(kRows - 1), 0});
+        h.cmd(kCmdDataEntryMode, {kXUpYUp});
+        h.cmd(kCmdRamXWindow, {0, kRowBytes - 1});
+        h.cmd(kCmdRamYWindow, {0, 0, uint8_t(kRows - 1), 0});
     });
-    plane(kWriteBlackWhite, p.bw);
-    plane(kWriteRed, p.red);
+    plane(kCmdWriteRamBlackWhite, p.bw);
+    plane(kCmdWriteRamRed, p.red);
     steps.push_back([](Host &h) {
-        h.cmd(kUpdateControl2, {kFullRefresh});
-        h.cmd(kMasterActivation);
+        h.cmd(kCmdDisplayUpdateControl2, {kFullRefresh});
+        h.cmd(kCmdMasterActivation);
     });
     steps.push_back([](Host &h) { EXPECT_TRUE(h.wait_idle()); });
     return steps;
@@ -168,7 +177,9 @@ uint32_t png_width(const std::string &path) {
 
 std::vector<std::string> names_in(const fs::path &dir) {
     std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -316,20 +327,26 @@ TEST_F(EmulatedPanels, FaultsActOnTheBusOnly) {
 
 TEST_F(EmulatedPanels, FindingsAndTracesStayWithTheirPanel) {
     const std::string trace_a = scratch_dir() + "a.trace", trace_b = scratch_dir() + "b.trace";
-    EmulatedPanel panel_a(settings_with([&](EpdEmulatorSettings &s) { s.trace_path = trace_a.c_str(); }));
-    EmulatedPanel panel_b(settings_with([&](EpdEmulatorSettings &s) { s.trace_path = trace_b.c_str(); }));
+    auto traced = [](const std::string &path) {
+        return settings_with([&](EpdEmulatorSettings &s) { s.trace_path = path.c_str(); });
+    };
+    EmulatedPanel panel_a(traced(trace_a)), panel_b(traced(trace_b));
     EmulatedPanel panel_c;
     Host a(panel_a), b(panel_b), c(panel_c);
     const uint8_t stray = 0x55;
 
-    a.cmd(kXWindow, {0});  // one byte short
+    a.cmd(kCmdRamXWindow, {0});  // one byte short
     b.data(&stray, 1);     // data before any command
-    c.cmd(kDataEntryMode, {kXUpYUp});
-    a.cmd(kDataEntryMode, {kXUpYUp});  // ends the short command
-    b.cmd(kDataEntryMode, {kXUpYUp});
+    c.cmd(kCmdDataEntryMode, {kXUpYUp});
+    a.cmd(kCmdDataEntryMode, {kXUpYUp});  // ends the short command
+    b.cmd(kCmdDataEntryMode, {kXUpYUp});
 
-    ASSERT_EQ(panel_a.findings().size(), 1u);
-    EXPECT_THAT(panel_a.findings()[0], HasSubstr("(0x44) got 1 data bytes, needs 2"));
+    const epdsim::ControllerCommand *x_window = epdsim::controller_command(kCmdRamXWindow);
+    ASSERT_NE(x_window, nullptr);
+    const std::string short_by_one = std::string(x_window->name) +
+                                     " (0x44) got 1 data bytes, needs " +
+                                     std::to_string(x_window->data_bytes);
+    EXPECT_EQ(panel_a.findings(), std::vector<std::string>{short_by_one});
     ASSERT_EQ(panel_b.findings().size(), 1u);
     EXPECT_THAT(panel_b.findings()[0], HasSubstr("0x55 with no command"));
     EXPECT_EQ(panel_c.findings(), std::vector<std::string>{});
@@ -355,8 +372,8 @@ TEST_F(EmulatedPanels, ClocksAreTheirOwn) {
 
     // A busy period runs on its panel's clock alone.
     for (Host *h : {&a, &b}) {
-        h->cmd(kUpdateControl2, {kFullRefresh});
-        h->cmd(kMasterActivation);
+        h->cmd(kCmdDisplayUpdateControl2, {kFullRefresh});
+        h->cmd(kCmdMasterActivation);
     }
     a.sleep(100);
     EXPECT_EQ(a.busy(), 0);
@@ -369,7 +386,7 @@ TEST_F(EmulatedPanels, ClocksAreTheirOwn) {
     b.sleep(10);
     b.reset(1);
     b.sleep(10);
-    b.cmd(kDataEntryMode, {kXUpYUp});
+    b.cmd(kCmdDataEntryMode, {kXUpYUp});
     a.reset(0);
     a.reset(1);
     EXPECT_EQ(panel_b.findings(), std::vector<std::string>{});
@@ -392,10 +409,10 @@ TEST_F(EmulatedPanels, ClocksAreTheirOwn) {
 TEST_F(EmulatedPanels, DeepSleepUntilAResetPulse) {
     EmulatedPanel panel;
     Host host(panel);
-    host.cmd(kDeepSleepMode, {0x01});
+    host.cmd(kCmdDeepSleepMode, {kDeepSleepKeepingRam});
     EXPECT_TRUE(panel.asleep());
     EXPECT_EQ(host.busy(), 1);
-    host.cmd(kDataEntryMode, {kXUpYUp});  // ignored, and said once
+    host.cmd(kCmdDataEntryMode, {kXUpYUp});  // ignored, and said once
     host.sleep(100);
     host.reset(0);
     host.sleep(10);
@@ -474,7 +491,8 @@ TEST_F(EmulatedPanels, RefusesWhatItCannotTake) {
             << ram << " " << xbyte << " " << row;
     }
     Host host(panel);
-    EXPECT_EQ(host.bus.command(host.bus.context, kXWindow, nullptr, 2), EPD_EMULATOR_E_ARGUMENT);
+    EXPECT_EQ(host.bus.command(host.bus.context, kCmdRamXWindow, nullptr, 2),
+              EPD_EMULATOR_E_ARGUMENT);
     EXPECT_EQ(host.bus.data(host.bus.context, nullptr, 1), EPD_EMULATOR_E_ARGUMENT);
     EXPECT_EQ(host.bus.data(host.bus.context, nullptr, 0), 0);
     EXPECT_EQ(panel.findings(), std::vector<std::string>{}) << "a refused call sends nothing";
