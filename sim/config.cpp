@@ -223,9 +223,7 @@ void reset(const Config &config) {
     s.claims.clear();
     s.dc_level = 0;
     s.serial_in.clear();
-    std::vector<std::string>().swap(s.frames);
-    s.frame_number = 0;
-    s.frames_failed = false;
+    s.frame_writer = detail::lgpio_frame_writer(config);
 
     if (!config.trace_path.empty()) {
         // Written as the run goes, where it is named: through a link, into a FIFO or a device,

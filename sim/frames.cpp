@@ -1,5 +1,7 @@
-// Pictures of what the panel shows, as PNG files a person can open: one per redraw, plus
-// latest.png, in the landscape view the demo draws.
+// Pictures of what a panel shows, as PNG files a person can open: one per redraw, plus
+// latest.png, in the landscape view the demo draws; the lgpio emulator's writer, and the
+// PNG files tests write and read back.
+#include "frame_writer.h"
 #include "sim_internal.h"
 
 #include "palette.h"
@@ -9,7 +11,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -37,7 +41,7 @@ Colour panel_colour(epdimage::Colour colour) {
 
 void say(const std::string &line) { std::cerr << "epd-sim: " << line << "\n"; }
 
-// "frame-" and four or more digits, ".png": the names frame_written_hook gives.
+// "frame-" and four or more digits, ".png": the names FrameWriter gives.
 bool is_frame_name(const std::string &name) {
     const std::string prefix = "frame-", suffix = ".png";
     if (name.size() < prefix.size() + 4 + suffix.size() || name.rfind(prefix, 0) != 0 ||
@@ -61,71 +65,89 @@ void clear_old_frames(const fs::path &dir) {
     }
 }
 
-// The picture of what the panel shows, as PNG bytes.
-bool frame_png(std::vector<uint8_t> &png) {
-    int scale = config().scale;
+}  // namespace
+
+bool landscape_png(const PanelController &controller, int scale, std::vector<uint8_t> &png) {
     if (scale < 1) scale = 1;
     if (scale > 16) scale = 16;
     epdimage::Picture shown(kWidth, kHeight);
     for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) shown.at(x, y) = image_colour(landscape(x, y));
+        for (int x = 0; x < kWidth; ++x) {
+            shown.at(x, y) = image_colour(controller.shown(kPanelColumns - 1 - y, x));
+        }
     }
     std::string error;
     return epdimage::encode_png(epdimage::render(shown, scale), png, error);
 }
 
-}  // namespace
+FrameWriter::FrameWriter(std::string dir, int scale, Say say, Say started)
+    : dir_(std::move(dir)), scale_(scale), say_(std::move(say)), started_(std::move(started)) {}
 
-namespace detail {
-
-void frame_written_hook() {
-    State &s = state();
-    const std::string &dir = s.config.frame_dir;
-    if (dir.empty() || s.frames_failed) return;
+void FrameWriter::write(const PanelController &controller) {
+    if (dir_.empty() || failed_) return;
+    auto say = [this](const std::string &line) {
+        if (say_) say_(line);
+    };
 
     std::error_code ec;
-    if (s.frame_number == 0) {
-        fs::create_directories(dir, ec);
-        if (ec || !fs::is_directory(dir)) {
-            s.frames_failed = true;
-            say("cannot make the picture folder " + dir + "/: " +
+    if (number_ == 0) {
+        fs::create_directories(dir_, ec);
+        if (ec || !fs::is_directory(dir_)) {
+            failed_ = true;
+            say("cannot make the picture folder " + dir_ + "/: " +
                 (ec ? ec.message() : std::string("not a folder")) + "; no pictures are written");
             return;
         }
-        clear_old_frames(dir);
-        static std::set<std::string> named;  // say it once per folder, not at every reset
+        clear_old_frames(dir_);
+        if (started_) started_(dir_);
+    }
+
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04d.png", ++number_);
+    const std::string path = (fs::path(dir_) / name).string();
+    std::vector<uint8_t> png;
+    std::string error;
+    if (!landscape_png(controller, scale_, png) || !epdimage::write_file(path, png, error)) {
+        failed_ = true;
+        say("cannot write " + path + "; no more pictures are written");
+        return;
+    }
+    files_.push_back(path);
+
+    // write_file replaces a regular latest.png whole, so a viewer watching it never sees half
+    // a file; a FIFO or a link there is written through, never replaced.
+    const std::string latest = (fs::path(dir_) / "latest.png").string();
+    if (!epdimage::write_file(latest, std::move(png), error)) say(error);
+}
+
+namespace detail {
+
+FrameWriter lgpio_frame_writer(const Config &config) {
+    // Said once per folder, not at every reset.
+    auto started = [](const std::string &dir) {
+        static std::set<std::string> named;
         if (named.insert(dir).second) {
             say("panel pictures go to " + dir +
                 "/ (latest.png is the newest; set EPD_SIM_FRAMES to change)");
         }
-    }
+    };
+    return FrameWriter(config.frame_dir, config.scale, say, started);
+}
 
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%04d.png", ++s.frame_number);
-    const std::string path = (fs::path(dir) / name).string();
-    std::vector<uint8_t> png;
-    std::string error;
-    if (!frame_png(png) || !epdimage::write_file(path, png, error)) {
-        s.frames_failed = true;
-        say("cannot write " + path + "; no more pictures are written");
-        return;
-    }
-    s.frames.push_back(path);
-
-    // write_file replaces a regular latest.png whole, so a viewer watching it never sees half
-    // a file; a FIFO or a link there is written through, never replaced.
-    const std::string latest = (fs::path(dir) / "latest.png").string();
-    if (!epdimage::write_file(latest, std::move(png), error)) say(error);
+void frame_written_hook() {
+    State &s = state();
+    s.frame_writer.write(s.ctl);
 }
 
 }  // namespace detail
 
-const std::vector<std::string> &frame_files() { return detail::state().frames; }
+const std::vector<std::string> &frame_files() { return detail::state().frame_writer.files(); }
 
 bool write_png(const std::string &path) {
     std::vector<uint8_t> png;
     std::string error;
-    return frame_png(png) && epdimage::write_file(path, std::move(png), error);
+    return landscape_png(detail::state().ctl, config().scale, png) &&
+           epdimage::write_file(path, std::move(png), error);
 }
 
 bool read_png(const std::string &path, std::vector<Colour> &landscape_pixels) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "epd_sim.h"
+#include "frame_writer.h"
 #include "panel_controller.h"
 
 #include <chrono>
@@ -57,9 +58,7 @@ struct State {
     PanelController ctl;  // fed by the lgpio side: bytes, the reset line, the clock's time
 
     FILE *trace = nullptr;
-    std::vector<std::string> frames;
-    int frame_number = 0;
-    bool frames_failed = false;
+    FrameWriter frame_writer;  // the panel's pictures, into config.frame_dir
 };
 
 // Inline: every lgpio call and every byte on the bus comes here.
@@ -84,7 +83,8 @@ void trace_line(const std::string &line);
 // Takes the event only when the list keeps it.
 void record(Event &&event);
 
-// Frames: called after each redraw.
+// Frames: the writer reset() gives the lgpio side, and what runs after each redraw.
+FrameWriter lgpio_frame_writer(const Config &config);
 void frame_written_hook();
 
 // What the controller reports goes to the findings, the trace file (when one is open) and

@@ -1,0 +1,313 @@
+// Emulated panels driven directly: a controller, a clock, findings, a trace file and a
+// picture writer per object, behind an EpdBus. Nothing here touches the lgpio emulator's
+// state, so panels made here and a program on the lgpio emulator can share a process.
+#include "epd_emulator.h"
+
+#include "frame_writer.h"
+#include "panel_controller.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <new>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using epdsim::Colour;
+using epdsim::PanelController;
+
+static_assert(EPD_EMULATOR_VARIANT_SOURCE_OFFSET == epdsim::kSourceOffset &&
+                  EPD_EMULATOR_VARIANT_RESET_CLEARS == epdsim::kResetClears &&
+                  EPD_EMULATOR_VARIANT_PARTIAL_DIFF == epdsim::kPartialDiff &&
+                  EPD_EMULATOR_VARIANT_RED_OVER_BLACK == epdsim::kRedOverBlack,
+              "the C names of the variants are the emulator's bits");
+static_assert(EPD_EMULATOR_FAULT_NO_PANEL == epdsim::kNoPanel &&
+                  EPD_EMULATOR_FAULT_BUSY_STUCK == epdsim::kBusyStuckHigh &&
+                  EPD_EMULATOR_FAULT_BUSY_READ == epdsim::kBusyReadFails,
+              "the C names of the faults are the emulator's bits");
+static_assert(EPD_EMULATOR_WHITE == static_cast<int>(Colour::White) &&
+                  EPD_EMULATOR_BLACK == static_cast<int>(Colour::Black) &&
+                  EPD_EMULATOR_RED == static_cast<int>(Colour::Red),
+              "the glass's codes are the emulator's colours");
+static_assert(EPD_EMULATOR_COLUMNS == epdsim::kPanelColumns &&
+                  EPD_EMULATOR_ROWS == epdsim::kPanelRows,
+              "the glass is the panel's");
+
+constexpr unsigned kKnownVariants =
+    EPD_EMULATOR_VARIANT_SOURCE_OFFSET | EPD_EMULATOR_VARIANT_RESET_CLEARS |
+    EPD_EMULATOR_VARIANT_PARTIAL_DIFF | EPD_EMULATOR_VARIANT_RED_OVER_BLACK;
+constexpr unsigned kBusFaults =
+    EPD_EMULATOR_FAULT_NO_PANEL | EPD_EMULATOR_FAULT_BUSY_STUCK | EPD_EMULATOR_FAULT_BUSY_READ;
+// As the lgpio emulator keeps them: a program that repeats a misuse for hours keeps the first.
+constexpr std::size_t kMaxFindings = 10000;
+constexpr int64_t kNsPerMs = 1000000;
+
+void say(const std::string &line) { std::cerr << "epd-sim: " << line << "\n"; }
+
+bool is_flag(int value) { return value == 0 || value == 1; }
+
+std::string hex_bytes(const uint8_t *bytes, uint32_t count) {
+    std::string text = "[";
+    char hex[4];
+    for (uint32_t i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof hex, "%s%02X", i ? " " : "", bytes[i]);
+        text += hex;
+    }
+    return text + "]";
+}
+
+std::string hex_byte(uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+}  // namespace
+
+struct EpdEmulator {
+    unsigned faults = 0;
+    bool real_clock = false;
+    int64_t virtual_ns = 0;
+    std::chrono::steady_clock::time_point real_start = std::chrono::steady_clock::now();
+
+    std::vector<std::string> findings;
+    FILE *trace = nullptr;
+    epdsim::FrameWriter frames;
+    // Last, since its hooks reach the members above.
+    PanelController controller;
+
+    EpdEmulator(const EpdEmulatorSettings &settings, FILE *trace_file)
+        : faults(settings.faults),
+          real_clock(settings.real_clock != 0),
+          trace(trace_file),
+          frames(frames_dir(settings), settings.scale, say),
+          controller({settings.lifelike ? epdsim::Timing::Lifelike : epdsim::Timing::Short,
+                      settings.variants},
+                     hooks()) {}
+    ~EpdEmulator() {
+        if (trace) std::fclose(trace);
+    }
+    EpdEmulator(const EpdEmulator &) = delete;
+    EpdEmulator &operator=(const EpdEmulator &) = delete;
+
+    static std::string frames_dir(const EpdEmulatorSettings &settings) {
+        std::string dir = settings.frames_dir ? settings.frames_dir : "";
+        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+        return dir;
+    }
+
+    PanelController::Hooks hooks() {
+        PanelController::Hooks h;
+        h.finding = [this](const std::string &text) {
+            if (findings.size() < kMaxFindings) findings.push_back(text);
+            trace_line("# finding: " + text);
+        };
+        // Without a trace file the controller makes no trace text.
+        if (trace) h.trace = [this](const std::string &line) { trace_line(line); };
+        h.redrawn = [this](const PanelController &c, int64_t) {
+            frames.write(c);
+            return now_ns();  // on a real clock the picture took a while
+        };
+        return h;
+    }
+
+    bool faulty(unsigned fault) const { return (faults & fault) != 0; }
+
+    int64_t now_ns() const {
+        if (!real_clock) return virtual_ns;
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now() - real_start)
+            .count();
+    }
+
+    void trace_line(const std::string &line) const {
+        if (trace) std::fprintf(trace, "%s\n", line.c_str());
+    }
+
+    // Bytes with the data/command level, at the clock's time; with no panel they reach
+    // nothing, as on a header with nothing attached.
+    void send(const uint8_t *bytes, uint32_t count, bool data) {
+        if (faulty(EPD_EMULATOR_FAULT_NO_PANEL)) return;
+        const int64_t now = now_ns();
+        for (uint32_t i = 0; i < count; ++i) controller.byte(bytes[i], data, now);
+    }
+
+    int command(uint8_t code, const uint8_t *parameters, uint32_t count) {
+        if (count > 0 && !parameters) return EPD_EMULATOR_E_ARGUMENT;
+        send(&code, 1, false);
+        send(parameters, count, true);
+        if (trace) {
+            trace_line("command(" + hex_byte(code) + ", " + hex_bytes(parameters, count) +
+                       ") = 0");
+        }
+        return 0;
+    }
+
+    int data(const uint8_t *bytes, uint32_t count) {
+        if (count > 0 && !bytes) return EPD_EMULATOR_E_ARGUMENT;
+        send(bytes, count, true);
+        if (trace) trace_line("data(" + hex_bytes(bytes, count) + ") = 0");
+        return 0;
+    }
+
+    int reset(int level) {
+        if (!faulty(EPD_EMULATOR_FAULT_NO_PANEL)) controller.reset_level(level, now_ns());
+        if (trace) trace_line("reset(" + std::to_string(level ? 1 : 0) + ") = 0");
+        return 0;
+    }
+
+    int busy() {
+        int level;
+        if (faulty(EPD_EMULATOR_FAULT_BUSY_READ)) {
+            level = EPD_EMULATOR_E_BUSY_READ;
+        } else if (faulty(EPD_EMULATOR_FAULT_BUSY_STUCK) || faulty(EPD_EMULATOR_FAULT_NO_PANEL)) {
+            level = 1;  // stuck, or floating high on its pull-up
+        } else {
+            level = controller.busy(now_ns()) ? 1 : 0;
+        }
+        if (trace) trace_line("busy() = " + std::to_string(level));
+        return level;
+    }
+
+    void sleep_ms(uint32_t ms) {
+        if (trace) trace_line("sleep_ms(" + std::to_string(ms) + ")");
+        if (real_clock) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        } else {
+            virtual_ns += static_cast<int64_t>(ms) * kNsPerMs;
+        }
+    }
+};
+
+namespace {
+
+EpdEmulator *of(void *context) { return static_cast<EpdEmulator *>(context); }
+
+int bus_command(void *context, uint8_t command, const uint8_t *parameters, uint32_t count) {
+    return of(context)->command(command, parameters, count);
+}
+int bus_data(void *context, const uint8_t *bytes, uint32_t count) {
+    return of(context)->data(bytes, count);
+}
+int bus_reset(void *context, int level) { return of(context)->reset(level); }
+int bus_busy(void *context) { return of(context)->busy(); }
+void bus_sleep_ms(void *context, uint32_t ms) { of(context)->sleep_ms(ms); }
+uint64_t bus_now_ms(void *context) { return epd_emulator_clock_ms(of(context)); }
+const char *bus_error_text(void *, int error) { return epd_emulator_error_text(error); }
+void bus_release(void *) {}
+
+}  // namespace
+
+extern "C" {
+
+void epd_emulator_settings_default(EpdEmulatorSettings *settings) {
+    if (!settings) return;
+    *settings = EpdEmulatorSettings{};
+    settings->scale = 3;
+}
+
+int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator) {
+    if (!emulator) return EPD_EMULATOR_E_ARGUMENT;
+    *emulator = nullptr;
+    EpdEmulatorSettings chosen;
+    epd_emulator_settings_default(&chosen);
+    if (settings) chosen = *settings;
+    if (chosen.scale < 1 || chosen.scale > 16 || !is_flag(chosen.lifelike) ||
+        !is_flag(chosen.real_clock) || (chosen.variants & ~kKnownVariants) != 0 ||
+        (chosen.faults & ~kBusFaults) != 0) {
+        return EPD_EMULATOR_E_SETTINGS;
+    }
+    FILE *trace = nullptr;
+    if (chosen.trace_path && *chosen.trace_path) {
+        // Written as the run goes, where it is named: through a link, into a FIFO or a
+        // device, which are never replaced.
+        trace = std::fopen(chosen.trace_path, "w");
+        if (!trace) return EPD_EMULATOR_E_TRACE;
+        // Line by line, so a run stopped in a busy wait still leaves its trace.
+        std::setvbuf(trace, nullptr, _IOLBF, 0);
+    }
+    try {
+        *emulator = new EpdEmulator(chosen, trace);
+    } catch (const std::bad_alloc &) {
+        if (trace) std::fclose(trace);
+        return EPD_EMULATOR_E_MEMORY;
+    }
+    return 0;
+}
+
+void epd_emulator_free(EpdEmulator *emulator) { delete emulator; }
+
+void epd_emulator_bus(EpdEmulator *emulator, EpdBus *bus) {
+    if (!bus) return;
+    *bus = EpdBus{emulator,        bus_command, bus_data,       bus_reset, bus_busy,
+                  bus_sleep_ms,    bus_now_ms,  bus_error_text, bus_release};
+}
+
+const char *epd_emulator_error_text(int error) {
+    switch (error) {
+    case 0: return "no error";
+    case EPD_EMULATOR_E_ARGUMENT: return "a null pointer or an argument out of range";
+    case EPD_EMULATOR_E_SETTINGS: return "an emulator setting out of range";
+    case EPD_EMULATOR_E_TRACE: return "the trace file cannot be opened for writing";
+    case EPD_EMULATOR_E_MEMORY: return "out of memory";
+    case EPD_EMULATOR_E_BUSY_READ: return "the busy line cannot be read";
+    default: return "unknown error";
+    }
+}
+
+int epd_emulator_glass(const EpdEmulator *emulator, uint8_t *colours, uint32_t count) {
+    if (!emulator || !colours || count < uint32_t(EPD_EMULATOR_COLUMNS * EPD_EMULATOR_ROWS)) {
+        return EPD_EMULATOR_E_ARGUMENT;
+    }
+    for (int row = 0; row < EPD_EMULATOR_ROWS; ++row) {
+        for (int column = 0; column < EPD_EMULATOR_COLUMNS; ++column) {
+            *colours++ = static_cast<uint8_t>(emulator->controller.shown(column, row));
+        }
+    }
+    return 0;
+}
+
+int epd_emulator_redraws(const EpdEmulator *emulator) {
+    return emulator ? emulator->controller.redraws() : EPD_EMULATOR_E_ARGUMENT;
+}
+
+uint32_t epd_emulator_finding_count(const EpdEmulator *emulator) {
+    return emulator ? static_cast<uint32_t>(emulator->findings.size()) : 0;
+}
+
+const char *epd_emulator_finding(const EpdEmulator *emulator, uint32_t index) {
+    if (!emulator || index >= emulator->findings.size()) return nullptr;
+    return emulator->findings[index].c_str();
+}
+
+uint64_t epd_emulator_clock_ms(const EpdEmulator *emulator) {
+    return emulator ? static_cast<uint64_t>(emulator->now_ns() / kNsPerMs) : 0;
+}
+
+int epd_emulator_asleep(const EpdEmulator *emulator) {
+    if (!emulator) return EPD_EMULATOR_E_ARGUMENT;
+    return emulator->controller.asleep() ? 1 : 0;
+}
+
+int epd_emulator_ram(const EpdEmulator *emulator, int ram, int xbyte, int row) {
+    if (!emulator || (ram != EPD_EMULATOR_RAM_BLACK_WHITE && ram != EPD_EMULATOR_RAM_RED) ||
+        xbyte < 0 || xbyte >= epdsim::kRamBytesPerRow || row < 0 || row >= epdsim::kRamRows) {
+        return EPD_EMULATOR_E_ARGUMENT;
+    }
+    return emulator->controller.ram_byte(ram, xbyte, row);
+}
+
+uint32_t epd_emulator_frame_count(const EpdEmulator *emulator) {
+    return emulator ? static_cast<uint32_t>(emulator->frames.files().size()) : 0;
+}
+
+const char *epd_emulator_last_frame(const EpdEmulator *emulator) {
+    if (!emulator || emulator->frames.files().empty()) return "";
+    return emulator->frames.files().back().c_str();
+}
+
+}  // extern "C"
