@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "2in13_epd.h"
 #include "demo_picture.h"
+#include "demo_picture_surface.h"
 #include "epd_gui.h"
 #include "epd_sim.h"
 #include "fonts.h"
@@ -38,6 +40,30 @@ void BM_DemoPicture(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DemoPicture);
+
+// BM_DemoPicture's twin: the same calls on a surface of the panel's size with planes of its
+// own on the heap, through the surface calls, as a canvas object of the core paints.
+void BM_DemoPictureOnASurface(benchmark::State &state)
+{
+    std::vector<uint8_t> bw(GUI_PLANE_BYTES);
+    std::vector<uint8_t> red(GUI_PLANE_BYTES);
+    GuiImage image{};
+    GuiSurface surface;
+    const int made = gui_image_init(&image, red.data(), EPD_WIDTH, EPD_HEIGHT, 90, 255,
+                                    GUI_PLANE_BYTES);
+    if (made != GUI_SURFACE_OK ||
+        gui_surface_init(&surface, &image, bw.data(), red.data(), GUI_PLANE_BYTES) != GUI_SURFACE_OK) {
+        state.SkipWithError("the surface could not be set up");
+        return;
+    }
+    for (auto _ : state) {
+        Demo_Draw_Picture_On(&surface);
+        benchmark::DoNotOptimize(bw.data());
+        benchmark::DoNotOptimize(red.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DemoPictureOnASurface);
 
 // The same calls on the canvas turned and mirrored: every orientation has its own plane
 // order of runs and glyph lines, so each is measured. Rotations 0 and 180 clip the

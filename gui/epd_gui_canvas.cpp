@@ -1,109 +1,116 @@
-// Canvas: the two planes, the canvas description, single pixels, clears and copies.
-#include "epd_gui.h"
-
-#include <stdio.h>
+// Canvas: descriptors, single pixels, clears and copies, on the surface given.
 #include <string.h>
 
 #include "epd_gui_internal.h"
 
-GuiImage Image;
-uint8_t BWimage[GUI_PLANE_BYTES];
-uint8_t RWimage[GUI_PLANE_BYTES];
-
-void Image_Init(uint8_t *image, uint16_t width, uint16_t height, uint16_t rotate, uint16_t color)
+uint32_t gui_image_bytes(uint16_t width, uint16_t height)
 {
-    if (image == NULL) {
-        return;
-    }
-    uint16_t width_bytes = (uint16_t)(width / 8 + (width % 8 != 0 ? 1 : 0));
-    uint32_t needed = (uint32_t)width_bytes * height;
-    // The pixel operations index the fixed planes with this pitch, so a bigger
-    // geometry would write past them.
-    if (needed > GUI_PLANE_BYTES) {
-        printf("Image_Init: %u x %u needs %lu bytes, the planes hold %d; canvas left as it was\r\n",
-               (unsigned)width, (unsigned)height, (unsigned long)needed, GUI_PLANE_BYTES);
-        return;
-    }
+    const uint32_t width_bytes = width / 8u + (width % 8u != 0 ? 1u : 0u);
+    return width_bytes * height;
+}
 
-    Image.buffer = image;
-    Image.mem_width = width;
-    Image.mem_height = height;
-    Image.color = color;
-    Image.width_bytes = width_bytes;
-    Image.height_bytes = height;
-    Image.rotate = rotate;
-    Image.mirror = 0;
-    if (rotate == 0 || rotate == 180) {
-        Image.width = width;
-        Image.height = height;
-    } else {
-        Image.width = height;
-        Image.height = width;
+int gui_image_init(GuiImage *image, uint8_t *buffer, uint16_t width, uint16_t height,
+                   uint16_t rotate, uint16_t color, uint32_t plane_bytes)
+{
+    if (image == NULL || buffer == NULL) {
+        return GUI_SURFACE_NO_BUFFER;
+    }
+    // The painters index the planes with this pitch, so a bigger geometry would write past
+    // them.
+    if (gui_image_bytes(width, height) > plane_bytes) {
+        return GUI_SURFACE_TOO_LARGE;
+    }
+    image->buffer = buffer;
+    image->mem_width = width;
+    image->mem_height = height;
+    image->color = color;
+    image->width_bytes = (uint16_t)(width / 8 + (width % 8 != 0 ? 1 : 0));
+    image->height_bytes = height;
+    image->rotate = rotate;
+    image->mirror = 0;
+    const bool upright = rotate == 0 || rotate == 180;
+    image->width = upright ? width : height;
+    image->height = upright ? height : width;
+    return GUI_SURFACE_OK;
+}
+
+void gui_image_select(GuiImage *image, uint8_t *buffer)
+{
+    if (buffer != NULL) {
+        image->buffer = buffer;
     }
 }
 
-void Gui_SelectImage(uint8_t *image)
-{
-    if (image != NULL) {
-        Image.buffer = image;
-    }
-}
-
-void Gui_SetRotate(uint16_t rotate)
+void gui_image_set_rotate(GuiImage *image, uint16_t rotate)
 {
     if (rotate == 0 || rotate == 90 || rotate == 180 || rotate == 270) {
-        Image.rotate = rotate;
+        image->rotate = rotate;
     }
 }
 
-void Gui_SetMirror(uint8_t mirror)
+void gui_image_set_mirror(GuiImage *image, uint8_t mirror)
 {
     if (mirror <= 3) {
-        Image.mirror = mirror;
+        image->mirror = mirror;
     }
 }
 
-void Gui_SetPixel(uint16_t x, uint16_t y, uint16_t color)
+void gui_remap_and_plot(GuiSurface *surface, uint16_t x, uint16_t y, uint16_t color)
 {
-    gui_plot(gui_map(), x, y, color);
+    gui_remap(surface);
+    gui_plot(&surface->map, x, y, color);
 }
 
-void Gui_Clear(uint16_t color)
+void gui_surface_set_pixel(GuiSurface *surface, uint16_t x, uint16_t y, uint16_t color)
+{
+    gui_surface_plot(surface, x, y, color);
+}
+
+namespace {
+
+// The bytes of each plane the descriptor claims, or 0 when the planes hold fewer: only a
+// descriptor changed by hand claims more, as gui_image_init refuses it.
+size_t claimed_bytes(const GuiSurface *surface)
+{
+    const size_t bytes = (size_t)surface->image->width_bytes * surface->image->height_bytes;
+    return bytes <= surface->map.planes.bytes ? bytes : 0;
+}
+
+}  // namespace
+
+void gui_surface_clear(GuiSurface *surface, uint16_t fill)
 {
     // A byte pattern, not a colour code: 0xFF is white, 0x00 black and red at once.
-    uint8_t fill = (uint8_t)(color & 0xFF);
-    size_t bytes = (size_t)Image.width_bytes * Image.height_bytes;
-    if (bytes > GUI_PLANE_BYTES) {
-        return;  // only a descriptor changed by hand gets here; Image_Init refuses it
+    const size_t bytes = claimed_bytes(surface);
+    if (bytes == 0) {
+        return;
     }
-    memset(RWimage, fill, bytes);
-    memset(BWimage, fill, bytes);
+    memset(surface->map.planes.red, fill & 0xFF, bytes);
+    memset(surface->map.planes.bw, fill & 0xFF, bytes);
 }
 
-void Gui_ClearWindows(uint16_t x_start, uint16_t y_start, uint16_t x_end, uint16_t y_end,
-                      uint16_t color)
+void gui_surface_clear_windows(GuiSurface *surface, uint16_t x_start, uint16_t y_start,
+                               uint16_t x_end, uint16_t y_end, uint16_t color)
 {
-    uint32_t x_count = x_end > x_start ? (uint32_t)(x_end - x_start) : 0;
-    uint32_t y_count = y_end > y_start ? (uint32_t)(y_end - y_start) : 0;
-    gui_fill_span(gui_map(), x_start, x_count, y_start, y_count, color);
+    const uint32_t x_count = x_end > x_start ? (uint32_t)(x_end - x_start) : 0;
+    const uint32_t y_count = y_end > y_start ? (uint32_t)(y_end - y_start) : 0;
+    gui_fill_span(gui_surface_map(surface), x_start, x_count, y_start, y_count, color);
 }
 
-void Gui_DrawBitMap(const uint8_t *image)
+void gui_surface_draw_bitmap(GuiSurface *surface, const uint8_t *image)
 {
-    if (image == NULL || Image.buffer == NULL) {
+    uint8_t *const buffer = surface->image->buffer;
+    const size_t bytes = claimed_bytes(surface);
+    if (image == NULL || buffer == NULL || bytes == 0) {
         return;
     }
     // Rows outer, bytes inner, same index: one forward copy of the whole block. A source
     // overlapping the buffer keeps the byte-by-byte order's result.
-    size_t bytes = (size_t)Image.width_bytes * Image.height_bytes;
-    if (bytes > GUI_PLANE_BYTES) {
-        return;  // only a descriptor changed by hand gets here; Image_Init refuses it
-    }
-    if (image + bytes <= Image.buffer || Image.buffer + bytes <= image) {
-        memcpy(Image.buffer, image, bytes);
+    if (image + bytes <= buffer || buffer + bytes <= image) {
+        memcpy(buffer, image, bytes);
         return;
     }
     for (size_t i = 0; i < bytes; i++) {
-        Image.buffer[i] = image[i];
+        buffer[i] = image[i];
     }
 }

@@ -32,13 +32,13 @@ int gui_span_runs(uint16_t start, uint64_t count, uint32_t limit, GuiRun runs[2]
 
 namespace {
 
-// Bytes first..last of `rows` plane rows from byte `base` on, `pitch` apart: the bits of
-// `head` in the first, all of the bytes between, the bits of `tail` in the last (head and
-// tail together when first is last); cleared, or set when `set`.
-__attribute__((always_inline)) inline void paint_rows(uint8_t *plane, bool set, uint32_t base,
-                                                      uint32_t pitch, uint32_t rows,
-                                                      uint32_t first, uint32_t last,
-                                                      uint8_t head, uint8_t tail)
+// Bytes first..last of `rows` plane rows from byte `base` on, `pitch` apart, in a plane of
+// `plane_bytes`: the bits of `head` in the first, all of the bytes between, the bits of
+// `tail` in the last (head and tail together when first is last); cleared, or set when `set`.
+__attribute__((always_inline)) inline void paint_rows(uint8_t *plane, uint32_t plane_bytes,
+                                                      bool set, uint32_t base, uint32_t pitch,
+                                                      uint32_t rows, uint32_t first,
+                                                      uint32_t last, uint8_t head, uint8_t tail)
 {
     if (first == last) {
         const uint8_t mask = (uint8_t)(head & tail);
@@ -48,7 +48,7 @@ __attribute__((always_inline)) inline void paint_rows(uint8_t *plane, bool set, 
         }
         return;
     }
-    if (last - first < 8 && base + (rows - 1) * pitch + first + 8 <= GUI_PLANE_BYTES) {
+    if (last - first < 8 && base + (rows - 1) * pitch + first + 8 <= plane_bytes) {
         // The run fits one word: its bytes past the run are written back as they were.
         // head in the top byte, whole bytes, then tail in byte last - first.
         const uint32_t n = last - first;
@@ -71,40 +71,44 @@ __attribute__((always_inline)) inline void paint_rows(uint8_t *plane, bool set, 
     }
 }
 
-// Plane columns c0..c1 of plane row r as one masked word from its first byte, when they
-// fit one and the word lies inside the planes: the most common run. False otherwise.
-__attribute__((always_inline)) inline bool paint_row_word(uint32_t pitch, uint32_t c0, uint32_t c1,
-                                                          uint32_t r, uint16_t color)
+// Plane columns c0..c1 of plane row r of the mapping's planes as one masked word from its
+// first byte, when they fit one and the word lies inside the planes: the most common run.
+// False otherwise.
+__attribute__((always_inline)) inline bool paint_row_word(const GuiMap &m, uint32_t c0,
+                                                          uint32_t c1, uint32_t r, uint16_t color)
 {
-    const uint32_t index = r * pitch + c0 / 8;
-    if (c1 - c0 >= 57 || index + 8 > GUI_PLANE_BYTES) {
+    const uint32_t index = r * m.pitch + c0 / 8;
+    if (c1 - c0 >= 57 || index + 8 > m.planes.bytes) {
         return false;
     }
     const uint64_t mask = (~0ull >> (c0 % 8)) & (~0ull << (63 - (c0 % 8 + (c1 - c0))));
-    gui_paint_word(index, mask, color);
+    gui_paint_word(m.planes, index, mask, color);
     return true;
 }
 
-// Plane columns c0..c1 of plane rows r0..r1, all inside the plane.
-void fill_plane_rect(uint32_t pitch, uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1,
+// Plane columns c0..c1 of plane rows r0..r1 of the mapping's planes, all inside them.
+void fill_plane_rect(const GuiMap &m, uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1,
                      uint16_t color)
 {
-    if (r0 == r1 && paint_row_word(pitch, c0, c1, r0, color)) {
+    if (r0 == r1 && paint_row_word(m, c0, c1, r0, color)) {
         return;
     }
+    const GuiPlanes planes = m.planes;
+    const uint32_t pitch = m.pitch;
     const uint32_t first = c0 / 8;
     const uint32_t last = c1 / 8;
     const uint32_t rows = r1 - r0 + 1;
     const uint32_t base = r0 * pitch;
     const uint8_t head = (uint8_t)(0xFF >> (c0 % 8));
     const uint8_t tail = (uint8_t)(0xFF << (7 - c1 % 8));
+    const uint32_t bytes = planes.bytes;
     if (color == GUI_BLACK) {
-        paint_rows(BWimage, false, base, pitch, rows, first, last, head, tail);
+        paint_rows(planes.bw, bytes, false, base, pitch, rows, first, last, head, tail);
     } else if (color == GUI_RED) {
-        paint_rows(RWimage, false, base, pitch, rows, first, last, head, tail);
+        paint_rows(planes.red, bytes, false, base, pitch, rows, first, last, head, tail);
     } else {
-        paint_rows(BWimage, true, base, pitch, rows, first, last, head, tail);
-        paint_rows(RWimage, true, base, pitch, rows, first, last, head, tail);
+        paint_rows(planes.bw, bytes, true, base, pitch, rows, first, last, head, tail);
+        paint_rows(planes.red, bytes, true, base, pitch, rows, first, last, head, tail);
     }
 }
 
@@ -134,14 +138,6 @@ bool plane_run_inside(uint32_t first, uint32_t last, uint16_t origin, int step, 
 
 }  // namespace
 
-void gui_fill_plane_row(const GuiMap *m, uint32_t row, uint32_t first, uint32_t last,
-                        uint16_t color)
-{
-    if (!paint_row_word(m->pitch, first, last, row, color)) {
-        fill_plane_rect(m->pitch, first, last, row, row, color);
-    }
-}
-
 void gui_fill_span(const GuiMap *map, uint16_t x, uint64_t x_count, uint16_t y, uint64_t y_count,
                    uint16_t color)
 {
@@ -162,8 +158,8 @@ void gui_fill_span(const GuiMap *map, uint16_t x, uint64_t x_count, uint16_t y, 
         if (plane_run_inside(u0, u1, m.col_origin, m.col_step, m.columns, &columns) &&
             plane_run_inside(v0, v1, m.row_origin, m.row_step, m.rows, &rows)) {
             if (rows.first != rows.last ||
-                !paint_row_word(m.pitch, columns.first, columns.last, rows.first, color)) {
-                fill_plane_rect(m.pitch, columns.first, columns.last, rows.first, rows.last, color);
+                !paint_row_word(m, columns.first, columns.last, rows.first, color)) {
+                fill_plane_rect(m, columns.first, columns.last, rows.first, rows.last, color);
             }
             return;
         }
@@ -183,7 +179,7 @@ void gui_fill_span(const GuiMap *map, uint16_t x, uint64_t x_count, uint16_t y, 
             const int nr = plane_runs(v, m.row_origin, m.row_step, m.rows - 1u, rows);
             for (int c = 0; c < nc; c++) {
                 for (int r = 0; r < nr; r++) {
-                    fill_plane_rect(m.pitch, columns[c].first, columns[c].last, rows[r].first,
+                    fill_plane_rect(m, columns[c].first, columns[c].last, rows[r].first,
                                     rows[r].last, color);
                 }
             }

@@ -140,18 +140,20 @@ Placement place_along(const Side &s)
 
 // The bits of `window` (plane byte `index` in its top byte, then the bytes after it) painted
 // in `color` one byte at a time; `bytes` is how many of its bytes hold cells.
-void paint_bytes(uint32_t index, uint32_t bytes, uint64_t window, uint16_t color)
+void paint_bytes(GuiPlanes planes, uint32_t index, uint32_t bytes, uint64_t window,
+                 uint16_t color)
 {
     for (uint32_t b = 0; b < bytes; b++) {
         const uint8_t mask = (uint8_t)(window >> (56 - 8 * b));
         if (mask != 0) {
-            gui_paint_byte(index + b, mask, color);
+            gui_paint_byte(planes, index + b, mask, color);
         }
     }
 }
 
 // What one glyph's lines share: where they land and in which colours.
 struct Blit {
+    GuiPlanes planes;
     uint32_t pitch;
     uint32_t byte;      // plane byte of the leftmost accepted cell
     uint32_t offset;    // shift from cell bits to a word whose top byte is that byte
@@ -179,15 +181,16 @@ __attribute__((always_inline)) inline void paint_cells(const Blit &blit, uint32_
     }
     const uint16_t row = (uint16_t)(blit.across.first + blit.across.step * (int)i);
     const uint32_t index = (uint32_t)row * blit.pitch + blit.byte;
-    if (index + 8 > GUI_PLANE_BYTES) {
+    const GuiPlanes planes = blit.planes;
+    if (index + 8 > planes.bytes) {
         // Too near the planes' end for a whole word: byte by byte.
-        paint_bytes(index, blit.bytes, (uint64_t)paper << blit.offset, blit.bg_color);
-        paint_bytes(index, blit.bytes, (uint64_t)ink << blit.offset, blit.fg_color);
+        paint_bytes(planes, index, blit.bytes, (uint64_t)paper << blit.offset, blit.bg_color);
+        paint_bytes(planes, index, blit.bytes, (uint64_t)ink << blit.offset, blit.fg_color);
         return;
     }
     // A whole word: its bytes beyond the cells are written back as they were.
-    if (paper != 0) gui_paint_word(index, (uint64_t)paper << blit.offset, blit.bg_color);
-    if (ink != 0) gui_paint_word(index, (uint64_t)ink << blit.offset, blit.fg_color);
+    if (paper != 0) gui_paint_word(planes, index, (uint64_t)paper << blit.offset, blit.bg_color);
+    if (ink != 0) gui_paint_word(planes, index, (uint64_t)ink << blit.offset, blit.fg_color);
 }
 
 // The glyph's row r as cell bits, column k at bit 31 - k.
@@ -317,7 +320,8 @@ void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns)
 {
     const int32_t next = blit.across.step * (int32_t)blit.pitch;
     const bool white = blit.fg_color != GUI_BLACK && blit.fg_color != GUI_RED;
-    uint8_t *plane = blit.fg_color == GUI_RED ? RWimage : BWimage;
+    const GuiPlanes planes = blit.planes;
+    uint8_t *plane = blit.fg_color == GUI_RED ? planes.red : planes.bw;
     for (uint32_t i = 0; i < blit.across.count; i++, index += next, columns += ColumnBytes) {
         const uint32_t ink = (gui_line_bits<ColumnBytes>(columns) << blit.shift) & blit.accepted;
         if (ink == 0) {
@@ -325,7 +329,7 @@ void paint_turned(const Blit &blit, uint32_t index, const uint8_t *columns)
         }
         const uint64_t window = (uint64_t)ink << blit.offset;
         if (white) {
-            gui_paint_word(index, window, blit.fg_color);
+            gui_paint_word(planes, index, window, blit.fg_color);
         } else {
             gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
         }
@@ -363,11 +367,11 @@ void draw_cells_one_by_one(const GuiMap *m, uint16_t x, uint16_t y, const uint8_
 
 }  // namespace
 
-void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *font, uint16_t bg,
-                    uint16_t fg)
+void gui_draw_glyph(const GuiMap *surface_map, uint16_t x, uint16_t y, const uint8_t *rows,
+                    const GuiFont *font, uint16_t bg, uint16_t fg)
 {
     // A copy the compiler can keep in registers: every plane byte written could alias it.
-    const GuiMap m = *gui_map();
+    const GuiMap m = *surface_map;
     if (x > m.max_x || y > m.max_y) {
         return;
     }
@@ -399,6 +403,7 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
     const Placement place = place_along(along);
 
     Blit blit;
+    blit.planes = m.planes;
     blit.pitch = m.pitch;
     blit.byte = place.column / 8;
     blit.offset = 32 - place.column % 8;
@@ -414,9 +419,9 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
         m.swap && rows != NULL ? turned_glyph(rows, font, row_bytes, place.reversed) : NULL;
     const bool usual =
         !blit.opaque && across.accepted == ~0u << (32 - across.count) &&
-        (uint32_t)across.first * blit.pitch + blit.byte + 8 <= GUI_PLANE_BYTES &&
+        (uint32_t)across.first * blit.pitch + blit.byte + 8 <= m.planes.bytes &&
         (uint32_t)(uint16_t)(across.first + across.step * (int)(across.count - 1)) * blit.pitch +
-                blit.byte + 8 <= GUI_PLANE_BYTES;
+                blit.byte + 8 <= m.planes.bytes;
     if (columns != NULL && usual) {
         const uint32_t index = (uint32_t)across.first * blit.pitch + blit.byte;
         paint_turned(blit, index, columns, height);
@@ -452,27 +457,21 @@ void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *
     // first byte inside the planes; the lines' rows follow each other.
     const int32_t next = across.step * (int32_t)blit.pitch;
     uint32_t index = (uint32_t)across.first * blit.pitch + blit.byte;
-    if (fg == GUI_BLACK) {
+    const GuiPlanes planes = m.planes;
+    if (fg == GUI_BLACK || fg == GUI_RED) {
+        uint8_t *const plane = fg == GUI_RED ? planes.red : planes.bw;
         for (uint32_t i = 0; i < across.count; i++, index += next) {
             const uint32_t ink = (lines[i] << blit.shift) & blit.accepted;
             if (ink != 0) {
                 const uint64_t window = (uint64_t)ink << blit.offset;
-                gui_store_word(BWimage, index, gui_load_word(BWimage, index) & ~window);
-            }
-        }
-    } else if (fg == GUI_RED) {
-        for (uint32_t i = 0; i < across.count; i++, index += next) {
-            const uint32_t ink = (lines[i] << blit.shift) & blit.accepted;
-            if (ink != 0) {
-                const uint64_t window = (uint64_t)ink << blit.offset;
-                gui_store_word(RWimage, index, gui_load_word(RWimage, index) & ~window);
+                gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
             }
         }
     } else {
         for (uint32_t i = 0; i < across.count; i++, index += next) {
             const uint32_t ink = (lines[i] << blit.shift) & blit.accepted;
             if (ink != 0) {
-                gui_paint_word(index, (uint64_t)ink << blit.offset, fg);
+                gui_paint_word(planes, index, (uint64_t)ink << blit.offset, fg);
             }
         }
     }

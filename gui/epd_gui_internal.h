@@ -1,10 +1,12 @@
-/* Inside the paint library: the canvas geometry folded into one mapping, the painters that
- * the pixel, the primitives and the text share, and the UTF-8 text's glyph lookup. Not part
- * of the installed interface.
+/* Inside the paint library: the painters that the pixel, the primitives and the text share,
+ * each writing the planes of the mapping it is given (epd_gui_surface.h), and the UTF-8
+ * text's glyph lookup. Not part of the installed interface.
  *
  * Every painter paints exactly the pixels that Gui_SetPixel would paint for the same
- * coordinates, clipping and wrap-around included; they only get there by whole bytes and
- * masks instead of one bit at a time. */
+ * coordinates on the same surface, clipping and wrap-around included; they only get there
+ * by whole bytes and masks instead of one bit at a time. Walks keep their planes and their
+ * mapping in copies of their own: a plane byte written could alias any mapping in memory,
+ * but not a local whose address stays in the walk. */
 #ifndef EPD_GUI_INTERNAL_H
 #define EPD_GUI_INTERNAL_H
 
@@ -13,68 +15,19 @@
 #include <string.h>
 
 #include "epd_gui.h"
+#include "epd_gui_surface.h"
 #include "fonts.h"
 
-/* Where a canvas coordinate (x, y) lands, all sums modulo 65536:
- *   plane column = col_origin + col_step * (swap ? y : x)
- *   plane row    = row_origin + row_step * (swap ? x : y)
- * and the pixel is painted when x <= max_x, y <= max_y, column < columns and row < rows.
- * columns and rows are 0 when the rotation or mirror paints nothing. */
-typedef struct {
-    uint16_t max_x;
-    uint16_t max_y;
-    uint16_t columns;
-    uint16_t rows;
-    uint16_t pitch;
-    uint16_t col_origin;
-    uint16_t row_origin;
-    int8_t col_step;
-    int8_t row_step;
-    uint8_t swap;
-} GuiMap;
-
-/* The part of Image that decides where a pixel lands, as it was when the mapping was made:
- * the bytes of width, height, mem_width and mem_height, then those of rotate, mirror,
- * width_bytes and height_bytes. */
-typedef struct {
-    uint64_t size;
-    uint64_t layout;
-} GuiGeometry;
-
-extern GuiMap gui_current_map;
-extern GuiGeometry gui_mapped_geometry;
-
-static inline GuiGeometry gui_geometry(void)
-{
-    GuiGeometry g;
-    memcpy(&g.size, (const char *)&Image + offsetof(GuiImage, width), sizeof g.size);
-    memcpy(&g.layout, (const char *)&Image + offsetof(GuiImage, rotate), sizeof g.layout);
-    return g;
-}
-
-void gui_remap(void);
-
-/* The mapping of the canvas as Image describes it now. Image is a plain global that
- * callers may change at any time, so the mapping is checked against it on every call. */
-static inline const GuiMap *gui_map(void)
-{
-    const GuiGeometry now = gui_geometry();
-    if (now.size != gui_mapped_geometry.size || now.layout != gui_mapped_geometry.layout) {
-        gui_remap();
-    }
-    return &gui_current_map;
-}
-
 /* The colour code applied to the bits of `mask` in byte `index` of the planes. */
-static inline void gui_paint_byte(uint32_t index, uint8_t mask, uint16_t color)
+static inline void gui_paint_byte(GuiPlanes p, uint32_t index, uint8_t mask, uint16_t color)
 {
     if (color == GUI_BLACK) {
-        BWimage[index] = (uint8_t)(BWimage[index] & ~mask);
+        p.bw[index] = (uint8_t)(p.bw[index] & ~mask);
     } else if (color == GUI_RED) {
-        RWimage[index] = (uint8_t)(RWimage[index] & ~mask);
+        p.red[index] = (uint8_t)(p.red[index] & ~mask);
     } else {
-        BWimage[index] = (uint8_t)(BWimage[index] | mask);
-        RWimage[index] = (uint8_t)(RWimage[index] | mask);
+        p.bw[index] = (uint8_t)(p.bw[index] | mask);
+        p.red[index] = (uint8_t)(p.red[index] | mask);
     }
 }
 
@@ -98,17 +51,86 @@ static inline void gui_store_word(uint8_t *plane, uint32_t index, uint64_t v)
     memcpy(plane + index, &v, sizeof v);
 }
 
-/* One plane word from byte `index` on, the bits of `window` painted in `color`. */
-__attribute__((always_inline)) inline void gui_paint_word(uint32_t index, uint64_t window,
-                                                          uint16_t color)
+/* A colour code as what it does to the planes, settled once for a whole walk rather than at
+ * every pixel, so that a walk holds only the plane it paints: black and red clear bits of
+ * one plane, white sets them in both. */
+struct GuiClearInk {
+    uint8_t *plane;
+    void byte(uint32_t index, uint8_t mask) const
+    {
+        plane[index] = (uint8_t)(plane[index] & ~mask);
+    }
+    void word(uint32_t index, uint64_t window) const
+    {
+        gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
+    }
+};
+
+struct GuiWhiteInk {
+    uint8_t *bw;
+    uint8_t *red;
+    void byte(uint32_t index, uint8_t mask) const
+    {
+        bw[index] = (uint8_t)(bw[index] | mask);
+        red[index] = (uint8_t)(red[index] | mask);
+    }
+    void word(uint32_t index, uint64_t window) const
+    {
+        gui_store_word(bw, index, gui_load_word(bw, index) | window);
+        gui_store_word(red, index, gui_load_word(red, index) | window);
+    }
+};
+
+/* walk(ink) with the ink of `color` on the planes p. */
+template <typename Walk>
+__attribute__((always_inline)) inline void gui_with_ink(GuiPlanes p, uint16_t color, Walk walk)
 {
     if (color == GUI_BLACK) {
-        gui_store_word(BWimage, index, gui_load_word(BWimage, index) & ~window);
+        walk(GuiClearInk{p.bw});
     } else if (color == GUI_RED) {
-        gui_store_word(RWimage, index, gui_load_word(RWimage, index) & ~window);
+        walk(GuiClearInk{p.red});
     } else {
-        gui_store_word(BWimage, index, gui_load_word(BWimage, index) | window);
-        gui_store_word(RWimage, index, gui_load_word(RWimage, index) | window);
+        walk(GuiWhiteInk{p.bw, p.red});
+    }
+}
+
+/* Plane columns c0..c1 (c0 <= c1) of the plane row whose first byte is `row_byte`, all on
+ * planes of plane_bytes, in an ink: as one masked word when they fit one inside the planes,
+ * else a byte at a time. */
+template <typename Ink>
+__attribute__((always_inline)) inline void gui_ink_row(const Ink &ink, uint32_t plane_bytes,
+                                                       uint32_t row_byte, uint32_t c0, uint32_t c1)
+{
+    const uint32_t index = row_byte + c0 / 8;
+    if (c1 - c0 < 57 && index + 8 <= plane_bytes) {
+        ink.word(index, (~0ull >> (c0 % 8)) & (~0ull << (63 - (c0 % 8 + (c1 - c0)))));
+        return;
+    }
+    const uint32_t last = row_byte + c1 / 8;
+    const uint8_t head = (uint8_t)(0xFF >> (c0 % 8));
+    const uint8_t tail = (uint8_t)(0xFF << (7 - c1 % 8));
+    if (index == last) {
+        ink.byte(index, (uint8_t)(head & tail));
+        return;
+    }
+    ink.byte(index, head);
+    for (uint32_t k = index + 1; k < last; k++) {
+        ink.byte(k, 0xFF);
+    }
+    ink.byte(last, tail);
+}
+
+/* One plane word from byte `index` on, the bits of `window` painted in `color`. */
+__attribute__((always_inline)) inline void gui_paint_word(GuiPlanes p, uint32_t index,
+                                                          uint64_t window, uint16_t color)
+{
+    if (color == GUI_BLACK) {
+        gui_store_word(p.bw, index, gui_load_word(p.bw, index) & ~window);
+    } else if (color == GUI_RED) {
+        gui_store_word(p.red, index, gui_load_word(p.red, index) & ~window);
+    } else {
+        gui_store_word(p.bw, index, gui_load_word(p.bw, index) | window);
+        gui_store_word(p.red, index, gui_load_word(p.red, index) | window);
     }
 }
 
@@ -125,8 +147,23 @@ static inline void gui_plot(const GuiMap *m, uint16_t x, uint16_t y, uint16_t co
     if (column >= m->columns || row >= m->rows) {
         return;
     }
-    gui_paint_byte((uint32_t)column / 8 + (uint32_t)row * m->pitch, (uint8_t)(0x80 >> (column % 8)),
-                   color);
+    gui_paint_byte(m->planes, (uint32_t)column / 8 + (uint32_t)row * m->pitch,
+                   (uint8_t)(0x80 >> (column % 8)), color);
+}
+
+/* gui_surface_set_pixel after working the mapping out again: out of line, so that the
+ * usual call, whose mapping is current, saves no registers for a call. */
+void gui_remap_and_plot(GuiSurface *surface, uint16_t x, uint16_t y, uint16_t color);
+
+/* gui_surface_set_pixel, for Gui_SetPixel to have inline on the global surface. */
+__attribute__((always_inline)) inline void gui_surface_plot(GuiSurface *surface, uint16_t x,
+                                                            uint16_t y, uint16_t color)
+{
+    if (gui_surface_stale(surface)) {
+        gui_remap_and_plot(surface, x, y, color);
+        return;
+    }
+    gui_plot(&surface->map, x, y, color);
 }
 
 /* Whether the plane coordinates origin + step * c for every c in first..last lie on a plane
@@ -170,7 +207,8 @@ static inline void gui_plot_inside(const GuiMap *m, uint16_t x, uint16_t y, uint
 {
     const uint32_t column = gui_column_inside(m, m->swap ? y : x);
     const uint32_t row = gui_row_inside(m, m->swap ? x : y);
-    gui_paint_byte(column / 8 + row * m->pitch, (uint8_t)(0x80 >> (column % 8)), color);
+    gui_paint_byte(m->planes, column / 8 + row * m->pitch, (uint8_t)(0x80 >> (column % 8)),
+                   color);
 }
 
 /* The mapping as sums for canvas coordinates inside a box that gui_box_inside accepted:
@@ -178,6 +216,7 @@ static inline void gui_plot_inside(const GuiMap *m, uint16_t x, uint16_t y, uint
  *   row's first byte = row_byte + row_byte_x * x + row_byte_y * y
  * so that a walk over such a box steps through the planes without a branch per pixel. */
 typedef struct {
+    GuiPlanes planes;
     int32_t column;
     int32_t column_x;
     int32_t column_y;
@@ -190,6 +229,7 @@ static inline GuiPen gui_pen(const GuiMap *m)
 {
     const int32_t pitch = m->pitch;
     GuiPen p;
+    p.planes = m->planes;
     p.column = m->col_origin;
     p.column_x = m->swap ? 0 : m->col_step;
     p.column_y = m->swap ? m->col_step : 0;
@@ -199,17 +239,15 @@ static inline GuiPen gui_pen(const GuiMap *m)
     return p;
 }
 
-/* gui_plot_inside through a pen. */
-static inline void gui_pen_plot(const GuiPen *p, int32_t x, int32_t y, uint16_t color)
+/* gui_plot_inside through a pen, in an ink of gui_with_ink. */
+template <typename Ink>
+__attribute__((always_inline)) inline void gui_pen_plot(const Ink &ink, const GuiPen *p, int32_t x,
+                                                        int32_t y)
 {
     const uint32_t column = (uint32_t)(p->column + p->column_x * x + p->column_y * y);
     const uint32_t row_byte = (uint32_t)(p->row_byte + p->row_byte_x * x + p->row_byte_y * y);
-    gui_paint_byte(row_byte + column / 8, (uint8_t)(0x80 >> (column % 8)), color);
+    ink.byte(row_byte + column / 8, (uint8_t)(0x80 >> (column % 8)));
 }
-
-/* Plane columns first..last (first <= last) of one plane row, all on the plane. */
-void gui_fill_plane_row(const GuiMap *m, uint32_t row, uint32_t first, uint32_t last,
-                        uint16_t color);
 
 /* An inclusive run of coordinates. */
 typedef struct {
@@ -227,12 +265,12 @@ int gui_span_runs(uint16_t start, uint64_t count, uint32_t limit, GuiRun runs[2]
 void gui_fill_span(const GuiMap *m, uint16_t x, uint64_t x_count, uint16_t y, uint64_t y_count,
                    uint16_t color);
 
-/* One glyph cell of font's size with its top-left at (x, y), drawn as Gui_Draw_Char draws
- * it: ink (set bits of `rows`, font->height rows of (width + 7) / 8 bytes, most significant
- * bit leftmost) in fg, the clear bits in bg unless bg is 0xFF. rows NULL is a blank cell.
- * Nothing is drawn when x or y lies beyond the canvas size. */
-void gui_draw_glyph(uint16_t x, uint16_t y, const uint8_t *rows, const GuiFont *font, uint16_t bg,
-                    uint16_t fg);
+/* One glyph cell of font's size with its top-left at (x, y) of the mapping's canvas, drawn
+ * as Gui_Draw_Char draws it: ink (set bits of `rows`, font->height rows of (width + 7) / 8
+ * bytes, most significant bit leftmost) in fg, the clear bits in bg unless bg is 0xFF. rows
+ * NULL is a blank cell. Nothing is drawn when x or y lies beyond the canvas size. */
+void gui_draw_glyph(const GuiMap *m, uint16_t x, uint16_t y, const uint8_t *rows,
+                    const GuiFont *font, uint16_t bg, uint16_t fg);
 
 /* Whether text may be read from font: it has a table, and a table that lies in one of the
  * built-in ones holds all 95 glyphs of this cell size there (a descriptor copied from a
@@ -254,7 +292,7 @@ static inline const uint8_t *gui_ascii_rows(const GuiFont *font, uint8_t c)
 /* count characters of s (any bytes, as gui_ascii_rows reads them) in cells side by side,
  * cell i at (x + i * font->width, y): the same pixels as gui_draw_glyph for each. Nothing
  * is drawn for a font without a table. */
-void gui_draw_glyph_run(uint16_t x, uint16_t y, const char *s, uint32_t count,
+void gui_draw_glyph_run(const GuiMap *m, uint16_t x, uint16_t y, const char *s, uint32_t count,
                         const GuiFont *font, uint16_t bg, uint16_t fg);
 
 /* The built-in fonts' ASCII glyphs again, turned: glyph by glyph, its columns from the left,

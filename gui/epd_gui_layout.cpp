@@ -1,6 +1,6 @@
-// Text layout: UTF-8 lines measured in cells, aligned in a box, and wrapped at spaces.
-// Glyphs are drawn through gui_draw_glyph and gui_draw_glyph_run, so every pixel is clipped
-// as Gui_SetPixel clips it.
+// Text layout on a surface: UTF-8 lines measured in cells, aligned in a box, and wrapped at
+// spaces. Glyphs are drawn through gui_draw_glyph and gui_draw_glyph_run, so every pixel is
+// clipped as Gui_SetPixel clips it.
 #include "epd_gui_layout.h"
 
 #include <stddef.h>
@@ -29,23 +29,25 @@ uint32_t cells_of(const Run &run)
 
 // Draws at most max_cells cells of the run from (x, y), and none that would start beyond
 // the canvas (in 16 bits a position past the edge would wrap round onto it).
-void draw_run(uint32_t x, uint32_t y, const Run &run, uint32_t max_cells, const GuiFont *font,
-              uint16_t bg, uint16_t fg)
+void draw_run(const GuiMap *m, uint32_t x, uint32_t y, const Run &run, uint32_t max_cells,
+              const GuiFont *font, uint16_t bg, uint16_t fg)
 {
-    if (x > Image.width || y > Image.height) {
+    // The canvas size as the mapping has it, which is the descriptor's.
+    const uint32_t canvas_width = m->max_x;
+    if (x > canvas_width || y > m->max_y) {
         return;
     }
     uint32_t cell_x = x;
     uint32_t cells = 0;
-    for (uint32_t i = run.begin; i < run.end && cells < max_cells && cell_x <= Image.width;) {
+    for (uint32_t i = run.begin; i < run.end && cells < max_cells && cell_x <= canvas_width;) {
         // ASCII bytes, a cell each, go together as one text line.
         uint32_t ascii = 0;
         while (i + ascii < run.end && (uint8_t)run.s[i + ascii] < 0x80 &&
-               cells + ascii < max_cells && cell_x + ascii * font->width <= Image.width) {
+               cells + ascii < max_cells && cell_x + ascii * font->width <= canvas_width) {
             ascii++;
         }
         if (ascii > 0) {
-            gui_draw_glyph_run((uint16_t)cell_x, (uint16_t)y, run.s + i, ascii, font, bg, fg);
+            gui_draw_glyph_run(m, (uint16_t)cell_x, (uint16_t)y, run.s + i, ascii, font, bg, fg);
             i += ascii;
             cells += ascii;
             cell_x += ascii * font->width;
@@ -53,16 +55,16 @@ void draw_run(uint32_t x, uint32_t y, const Run &run, uint32_t max_cells, const 
         }
         uint32_t code_point;
         i += gui_utf8_next(run.s + i, run.end - i, &code_point);
-        gui_draw_glyph((uint16_t)cell_x, (uint16_t)y, gui_glyph_rows(font, code_point), font, bg,
-                       fg);
+        gui_draw_glyph(m, (uint16_t)cell_x, (uint16_t)y, gui_glyph_rows(font, code_point), font,
+                       bg, fg);
         cells++;
         cell_x += font->width;
     }
 }
 
 // A line of the run in the box [x, x + width): whole cells only, cut at the box's right.
-void draw_aligned(uint32_t x, uint32_t y, uint16_t width, const Run &run, const GuiFont *font,
-                  uint32_t align, uint16_t bg, uint16_t fg)
+void draw_aligned(const GuiMap *m, uint32_t x, uint32_t y, uint16_t width, const Run &run,
+                  const GuiFont *font, uint32_t align, uint16_t bg, uint16_t fg)
 {
     const uint32_t fitting = width / font->width;
     const uint32_t cells = cells_of(run);
@@ -75,7 +77,7 @@ void draw_aligned(uint32_t x, uint32_t y, uint16_t width, const Run &run, const 
             offset = spare;
         }
     }
-    draw_run(x + offset, y, run, fitting, font, bg, fg);
+    draw_run(m, x + offset, y, run, fitting, font, bg, fg);
 }
 
 bool usable(const char *s, const GuiFont *font)
@@ -157,32 +159,36 @@ uint32_t Gui_Text_Width(const char *s, uint32_t length, const GuiFont *font)
     return Gui_Text_Cells(s, length) * font->width;
 }
 
-void Gui_Draw_Text(uint16_t x, uint16_t y, const char *s, uint32_t length, const GuiFont *font,
-                   uint16_t bg, uint16_t fg)
+void gui_surface_text(GuiSurface *surface, uint16_t x, uint16_t y, const char *s,
+                      uint32_t length, const GuiFont *font, uint16_t bg, uint16_t fg)
 {
     if (!usable(s, font)) {
         return;
     }
-    draw_run(x, y, {s, 0, gui_text_bytes(s, length)}, UINT32_MAX, font, bg, fg);
+    draw_run(gui_surface_map(surface), x, y, {s, 0, gui_text_bytes(s, length)}, UINT32_MAX, font,
+             bg, fg);
 }
 
-void Gui_Draw_Text_Aligned(uint16_t x, uint16_t y, uint16_t width, const char *s,
-                           uint32_t length, const GuiFont *font, uint32_t align, uint16_t bg,
-                           uint16_t fg)
+void gui_surface_text_aligned(GuiSurface *surface, uint16_t x, uint16_t y, uint16_t width,
+                              const char *s, uint32_t length, const GuiFont *font,
+                              uint32_t align, uint16_t bg, uint16_t fg)
 {
     if (!usable(s, font)) {
         return;
     }
-    draw_aligned(x, y, width, {s, 0, gui_text_bytes(s, length)}, font, align, bg, fg);
+    draw_aligned(gui_surface_map(surface), x, y, width, {s, 0, gui_text_bytes(s, length)}, font,
+                 align, bg, fg);
 }
 
-uint32_t Gui_Draw_Text_Wrapped(uint16_t x, uint16_t y, uint16_t width, uint16_t height,
-                               const char *s, uint32_t length, const GuiFont *font,
-                               uint32_t align, uint16_t bg, uint16_t fg)
+uint32_t gui_surface_text_wrapped(GuiSurface *surface, uint16_t x, uint16_t y, uint16_t width,
+                                  uint16_t height, const char *s, uint32_t length,
+                                  const GuiFont *font, uint32_t align, uint16_t bg,
+                                  uint16_t fg)
 {
     if (!usable(s, font) || font->height == 0) {
         return 0;
     }
+    const GuiMap *m = gui_surface_map(surface);
     const uint32_t end = gui_text_bytes(s, length);
     const uint32_t max_cells = width / font->width;
     const uint32_t lines = height / font->height;
@@ -193,7 +199,7 @@ uint32_t Gui_Draw_Text_Wrapped(uint16_t x, uint16_t y, uint16_t width, uint16_t 
     for (uint32_t line = 0; line < lines && i < end; line++) {
         const LineBreak br = break_line(s, i, end, max_cells);
         const Run shown = {s, i, trim_trailing_spaces(s, i, br.drawn_end)};
-        draw_aligned(x, (uint32_t)y + line * font->height, width, shown, font, align, bg, fg);
+        draw_aligned(m, x, (uint32_t)y + line * font->height, width, shown, font, align, bg, fg);
         // Spaces where a line was broken belong to no line; after a '\n' they indent.
         i = br.at_newline ? br.next : skip_spaces(s, br.next, end);
     }

@@ -1,5 +1,5 @@
-// The canvas geometry folded into one mapping: rotation and mirror become an origin and a
-// step per plane axis, worked out once per geometry instead of once per pixel.
+// A surface's canvas geometry folded into one mapping: rotation and mirror become an origin
+// and a step per plane axis, worked out once per geometry instead of once per pixel.
 #include "epd_gui_internal.h"
 
 // The geometry is read as two words straight from the descriptor's fields.
@@ -7,10 +7,6 @@ static_assert(offsetof(GuiImage, mem_height) == offsetof(GuiImage, width) + 6,
               "size fields together");
 static_assert(offsetof(GuiImage, height_bytes) == offsetof(GuiImage, rotate) + 6,
               "layout fields together");
-
-GuiMap gui_current_map;
-// Starts as the all-zero descriptor's geometry, with the all-zero mapping that paints nothing.
-GuiGeometry gui_mapped_geometry;
 
 namespace {
 
@@ -28,31 +24,47 @@ Axis flipped(Axis a, uint16_t size)
     return f;
 }
 
-// A geometry whose pixel index could leave the planes paints nothing. Image_Init never
+// A geometry whose pixel index could leave the planes paints nothing. gui_image_init never
 // makes one; a descriptor changed by hand might.
-bool fits_the_planes(const GuiImage &im)
+bool fits_the_planes(const GuiImage &im, uint32_t plane_bytes)
 {
     return im.mem_width <= 8u * im.width_bytes && im.mem_height <= im.height_bytes &&
-           (uint32_t)im.width_bytes * im.height_bytes <= GUI_PLANE_BYTES;
+           (uint32_t)im.width_bytes * im.height_bytes <= plane_bytes;
 }
+
+// A descriptor that no call can paint through: the stand-in for a null one.
+const GuiImage kNoCanvas = {};
 
 }  // namespace
 
-void gui_remap(void)
+int gui_surface_init(GuiSurface *surface, const GuiImage *image, uint8_t *bw, uint8_t *red,
+                     uint32_t plane_bytes)
 {
-    gui_mapped_geometry = gui_geometry();
+    const bool usable = image != NULL && bw != NULL && red != NULL;
+    surface->image = image != NULL ? image : &kNoCanvas;
+    surface->map.planes = GuiPlanes{bw, red, usable ? plane_bytes : 0};
+    gui_remap(surface);
+    return usable ? GUI_SURFACE_OK : GUI_SURFACE_NO_BUFFER;
+}
 
-    GuiMap &m = gui_current_map;
+void gui_remap(GuiSurface *surface)
+{
+    const GuiImage &im = *surface->image;
+    surface->mapped = gui_geometry(&im);
+
+    GuiMap &m = surface->map;
+    const GuiPlanes planes = m.planes;
     m = GuiMap{};
-    m.max_x = Image.width;
-    m.max_y = Image.height;
-    m.pitch = Image.width_bytes;
+    m.planes = planes;
+    m.max_x = im.width;
+    m.max_y = im.height;
+    m.pitch = im.width_bytes;
 
-    const uint16_t mw = Image.mem_width;
-    const uint16_t mh = Image.mem_height;
+    const uint16_t mw = im.mem_width;
+    const uint16_t mh = im.mem_height;
     Axis column;
     Axis row;
-    switch (Image.rotate) {
+    switch (im.rotate) {
     case 0:
         column = {0, 1};
         row = {0, 1};
@@ -74,7 +86,7 @@ void gui_remap(void)
     default:
         return;
     }
-    switch (Image.mirror) {
+    switch (im.mirror) {
     case 0:
         break;
     case 1:
@@ -90,7 +102,7 @@ void gui_remap(void)
     default:
         return;
     }
-    if (!fits_the_planes(Image)) {
+    if (!fits_the_planes(im, m.planes.bytes)) {
         return;
     }
     m.col_origin = column.origin;

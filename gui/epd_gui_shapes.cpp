@@ -1,11 +1,8 @@
-// Primitives: points, lines, rectangles and circles, each painting exactly the pixels of its
-// points, and a point those of its Gui_SetPixel calls. Points next to each other along an
-// axis are painted together as one band.
-#include "epd_gui.h"
-
+// Primitives on a surface: points, lines, rectangles and circles, each painting exactly the
+// pixels of its points, and a point those of its Gui_SetPixel calls. Points next to each
+// other along an axis are painted together as one band.
 #include "epd_gui_internal.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 
 namespace {
@@ -77,29 +74,24 @@ __attribute__((always_inline)) inline void centred_point(const GuiMap *m, uint16
 
 // The Bresenham walk from (x, y) over dx, dy in steps sx, sy, every pixel inside the canvas
 // and the planes: walked in plane coordinates, a column and a row's first byte that each
-// step moves by a constant. Solid paints every point, dotted every third, any other style
-// none.
-void thin_line_inside(const GuiMap *m, int32_t x, int32_t y, int32_t dx, int32_t dy, int sx,
-                      int sy, uint16_t color, uint32_t line_style)
+// step moves by a constant. Every point painted, or every third when dotted.
+template <typename Ink>
+void thin_line_walk(const Ink ink, const GuiPen &pen, int32_t x, int32_t y, int32_t dx,
+                    int32_t dy, int sx, int sy, bool dotted)
 {
-    if (line_style != LINE_SOLID && line_style != LINE_DOTTED) {
-        return;
-    }
-    const GuiPen pen = gui_pen(m);
     const int32_t column_step_x = pen.column_x * sx;
     const int32_t column_step_y = pen.column_y * sy;
     const int32_t row_step_x = pen.row_byte_x * sx;
     const int32_t row_step_y = pen.row_byte_y * sy;
     int32_t column = pen.column + pen.column_x * x + pen.column_y * y;
     int32_t row_byte = pen.row_byte + pen.row_byte_x * x + pen.row_byte_y * y;
-    const bool dotted = line_style == LINE_DOTTED;
     uint32_t phase = 0;
     int32_t err = dx - dy;
     for (int32_t left = dx > dy ? dx : dy;; left--) {
         if (!dotted || ++phase == 3) {
             phase = 0;
-            gui_paint_byte((uint32_t)row_byte + (uint32_t)column / 8,
-                           (uint8_t)(0x80 >> ((uint32_t)column % 8)), color);
+            ink.byte((uint32_t)row_byte + (uint32_t)column / 8,
+                     (uint8_t)(0x80 >> ((uint32_t)column % 8)));
         }
         if (left == 0) {
             return;
@@ -118,11 +110,28 @@ void thin_line_inside(const GuiMap *m, int32_t x, int32_t y, int32_t dx, int32_t
     }
 }
 
+// thin_line_walk in the colour given. Solid paints every point, dotted every third, any
+// other style none.
+void thin_line_inside(const GuiMap *m, int32_t x, int32_t y, int32_t dx, int32_t dy, int sx,
+                      int sy, uint16_t color, uint32_t line_style)
+{
+    if (line_style != LINE_SOLID && line_style != LINE_DOTTED) {
+        return;
+    }
+    const GuiPen pen = gui_pen(m);
+    const bool dotted = line_style == LINE_DOTTED;
+    gui_with_ink(pen.planes, color, [&](auto ink) {
+        thin_line_walk(ink, pen, x, y, dx, dy, sx, sy, dotted);
+    });
+}
+
 }  // namespace
 
-void Gui_Draw_Point(uint16_t x, uint16_t y, uint16_t color, uint32_t size, uint32_t style)
+void gui_surface_point(GuiSurface *surface, uint16_t x, uint16_t y, uint16_t color,
+                       uint32_t size, uint32_t style)
 {
-    if (x > Image.width || y > Image.height) {
+    const GuiImage *im = surface->image;
+    if (x > im->width || y > im->height) {
         return;
     }
     if (size == 0) {
@@ -132,28 +141,29 @@ void Gui_Draw_Point(uint16_t x, uint16_t y, uint16_t color, uint32_t size, uint3
     const Square sq = point_square(size, style);
     const uint16_t left = (uint16_t)((uint32_t)x - sq.offset);
     const uint16_t top = (uint16_t)((uint32_t)y - sq.offset);
-    gui_fill_span(gui_map(), left, sq.side, top, sq.side, color);
+    gui_fill_span(gui_surface_map(surface), left, sq.side, top, sq.side, color);
 }
 
-void Gui_Draw_Line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t color,
-                   uint32_t line_width, uint32_t line_style)
+void gui_surface_line(GuiSurface *surface, uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1,
+                      uint16_t color, uint32_t line_width, uint32_t line_style)
 {
     if (line_width == 0) {
         return;
     }
+    const GuiMap *surface_map = gui_surface_map(surface);
     // A solid line along an axis visits every centre between its ends once: one band.
     if (line_style == LINE_SOLID && (y0 == y1 || x0 == x1)) {
         const bool down = y0 != y1;
         const uint16_t from = down ? (y0 < y1 ? y0 : y1) : (x0 < x1 ? x0 : x1);
         const uint16_t to = down ? (y0 < y1 ? y1 : y0) : (x0 < x1 ? x1 : x0);
         const uint32_t count = (uint32_t)(to - from) + 1;
-        centred_points_run(gui_map(), down ? x0 : from, down ? from : y0, count, down, color,
+        centred_points_run(surface_map, down ? x0 : from, down ? from : y0, count, down, color,
                            line_width);
         return;
     }
 
     // A copy the compiler can keep in registers: every plane byte written could alias it.
-    const GuiMap map = *gui_map();
+    const GuiMap map = *surface_map;
     const GuiMap *m = &map;
     uint16_t x = x0;
     uint16_t y = y0;
@@ -197,10 +207,11 @@ void Gui_Draw_Line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t 
     }
 }
 
-void Gui_Draw_Rectangle(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t color,
-                        uint32_t fill, uint32_t line_width)
+void gui_surface_rectangle(GuiSurface *surface, uint16_t x0, uint16_t y0, uint16_t x1,
+                           uint16_t y1, uint16_t color, uint32_t fill, uint32_t line_width)
 {
-    if (x0 > Image.width || y0 > Image.height || x1 > Image.width || y1 > Image.height) {
+    const GuiImage *im = surface->image;
+    if (x0 > im->width || y0 > im->height || x1 > im->width || y1 > im->height) {
         return;
     }
     if (fill == FILL_SOLID) {
@@ -210,14 +221,15 @@ void Gui_Draw_Rectangle(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint
             const uint16_t left = x0 < x1 ? x0 : x1;
             const uint16_t right = x0 < x1 ? x1 : x0;
             const uint64_t side = 2 * (uint64_t)line_width - 1;
-            gui_fill_span(gui_map(), (uint16_t)(left - line_width), (uint64_t)(right - left) + side,
-                          (uint16_t)(y0 - line_width), (uint64_t)(y1 - 1 - y0) + side, color);
+            gui_fill_span(gui_surface_map(surface), (uint16_t)(left - line_width),
+                          (uint64_t)(right - left) + side, (uint16_t)(y0 - line_width),
+                          (uint64_t)(y1 - 1 - y0) + side, color);
         }
     } else {
-        Gui_Draw_Line(x0, y0, x1, y0, color, line_width, LINE_SOLID);
-        Gui_Draw_Line(x0, y0, x0, y1, color, line_width, LINE_SOLID);
-        Gui_Draw_Line(x1, y0, x1, y1, color, line_width, LINE_SOLID);
-        Gui_Draw_Line(x0, y1, x1, y1, color, line_width, LINE_SOLID);
+        gui_surface_line(surface, x0, y0, x1, y0, color, line_width, LINE_SOLID);
+        gui_surface_line(surface, x0, y0, x0, y1, color, line_width, LINE_SOLID);
+        gui_surface_line(surface, x1, y0, x1, y1, color, line_width, LINE_SOLID);
+        gui_surface_line(surface, x0, y1, x1, y1, color, line_width, LINE_SOLID);
     }
 }
 
@@ -248,19 +260,51 @@ bool circle_inside(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t r, uint32
 
 /* draw_mirrored for width 1 when the circle's every pixel lands on the canvas and the
  * plane: each point's single pixel, one up and left of it, without a check. */
-void draw_mirrored_inside(const GuiPen *pen, int32_t xc, int32_t yc, int32_t a, int32_t b,
-                          uint16_t color)
+template <typename Ink>
+__attribute__((always_inline)) inline void draw_mirrored_inside(const Ink &ink, const GuiPen *pen,
+                                                                int32_t xc, int32_t yc, int32_t a,
+                                                                int32_t b)
 {
     const int32_t left = xc - 1;
     const int32_t top = yc - 1;
-    gui_pen_plot(pen, left + a, top + b, color);
-    gui_pen_plot(pen, left + b, top + a, color);
-    gui_pen_plot(pen, left - a, top + b, color);
-    gui_pen_plot(pen, left - b, top + a, color);
-    gui_pen_plot(pen, left - a, top - b, color);
-    gui_pen_plot(pen, left - b, top - a, color);
-    gui_pen_plot(pen, left + a, top - b, color);
-    gui_pen_plot(pen, left + b, top - a, color);
+    gui_pen_plot(ink, pen, left + a, top + b);
+    gui_pen_plot(ink, pen, left + b, top + a);
+    gui_pen_plot(ink, pen, left - a, top + b);
+    gui_pen_plot(ink, pen, left - b, top + a);
+    gui_pen_plot(ink, pen, left - a, top - b);
+    gui_pen_plot(ink, pen, left - b, top - a);
+    gui_pen_plot(ink, pen, left + a, top - b);
+    gui_pen_plot(ink, pen, left + b, top - a);
+}
+
+/* One octant of a circle of radius r walked, step(a, b) at each of its points; mirrored
+ * into the other seven they make the outline. The points stay within r of the centre. */
+template <typename Step>
+__attribute__((always_inline)) inline void octant_walk(uint16_t r, Step step)
+{
+    int32_t cx = 0;
+    int32_t cy = r;
+    int32_t err = 1 - (int32_t)r;
+    while (cy > cx) {
+        step(cx, cy);
+        if (err < 0) {
+            err += 2 * cx + 3;
+        } else {
+            err += 2 * (cx - cy) + 5;
+            cy--;
+        }
+        cx++;
+    }
+}
+
+/* The outline of width 1 when its every pixel lands on the canvas and the plane. The ink
+ * and the pen are copies of this call's own, which no plane byte written can alias. */
+template <typename Ink>
+void outline_inside(const Ink ink, const GuiPen pen, int32_t xc, int32_t yc, uint16_t r)
+{
+    octant_walk(r, [&](int32_t a, int32_t b) __attribute__((always_inline)) {
+        draw_mirrored_inside(ink, &pen, xc, yc, a, b);
+    });
 }
 
 /* A filled circle's centres, offset d from the centre on either side across, from
@@ -283,40 +327,32 @@ void filled_lines(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t d, uint16_
 
 /* filled_lines for width 1 when the circle's every pixel lands on the canvas and the
  * plane: each line's pixels, one up and left of its centres, lie along one plane row. */
-void filled_lines_inside(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t d, uint16_t half,
-                         uint16_t color)
+template <typename Ink>
+__attribute__((always_inline)) inline void filled_lines_inside(const Ink &ink, const GuiMap &m,
+                                                               uint16_t xc, uint16_t yc,
+                                                               uint16_t d, uint16_t half)
 {
     // The line's fixed coordinate maps to the plane row, the run along it to plane columns.
-    const uint32_t fixed = m->swap ? xc - 1u : yc - 1u;
-    const uint32_t along = m->swap ? yc - 1u : xc - 1u;
-    const uint32_t a = gui_column_inside(m, along - half);
-    const uint32_t b = gui_column_inside(m, along + half);
+    const uint32_t fixed = m.swap ? xc - 1u : yc - 1u;
+    const uint32_t along = m.swap ? yc - 1u : xc - 1u;
+    const uint32_t a = gui_column_inside(&m, along - half);
+    const uint32_t b = gui_column_inside(&m, along + half);
     const uint32_t first = a < b ? a : b;
     const uint32_t last = a < b ? b : a;
-    gui_fill_plane_row(m, gui_row_inside(m, fixed + d), first, last, color);
+    gui_ink_row(ink, m.planes.bytes, gui_row_inside(&m, fixed + d) * m.pitch, first, last);
     if (d != 0) {
-        gui_fill_plane_row(m, gui_row_inside(m, fixed - d), first, last, color);
+        gui_ink_row(ink, m.planes.bytes, gui_row_inside(&m, fixed - d) * m.pitch, first, last);
     }
 }
 
-/* The centres the filled walk draws, line by line. A step (a, b) draws the centres a..b
- * from the centre down the four lines at offsets +-a and across the four at +-a; the lines
- * at offset a are then full from -b to b, and a line at offset d further out holds the
- * centres -a..a of the last step whose b reached it. The lines may run either way, as the
- * set is the same turned through a right angle; down the canvas suits a rotation whose
- * plane rows run down it. */
-void fill_circle(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t r, uint16_t color,
-                 uint32_t w)
+/* The lines the filled walk of radius r draws, lines(d, half) for each. A step (a, b) draws
+ * the centres a..b from the centre down the four lines at offsets +-a and across the four
+ * at +-a; the lines at offset a are then full from -b to b, and a line at offset d further
+ * out holds the centres -a..a of the last step whose b reached it. The lines may run either
+ * way, as the set is the same turned through a right angle. */
+template <typename Lines>
+__attribute__((always_inline)) inline void disc_walk(uint16_t r, Lines lines)
 {
-    const bool down = m->swap != 0;
-    const bool inside = circle_inside(m, xc, yc, r, w);
-    const auto lines = [&](int32_t d, int32_t half) {
-        if (inside) {
-            filled_lines_inside(m, xc, yc, (uint16_t)d, (uint16_t)half, color);
-        } else {
-            filled_lines(m, xc, yc, (uint16_t)d, (uint16_t)half, down, color, w);
-        }
-    };
     int32_t cx = 0;
     int32_t cy = r;
     int32_t err = 1 - (int32_t)r;
@@ -337,46 +373,60 @@ void fill_circle(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t r, uint16_t
     }
 }
 
-}  // namespace
-
-void Gui_Draw_Circle(uint16_t xc, uint16_t yc, uint16_t r, uint16_t color, uint32_t fill,
-                     uint32_t line_width)
+/* The disc of width 1 when its every pixel lands on the canvas and the plane. The ink and
+ * the mapping are copies of this call's own, which no plane byte written can alias. */
+template <typename Ink>
+void disc_inside(const Ink ink, const GuiMap m, uint16_t xc, uint16_t yc, uint16_t r)
 {
-    if (xc > Image.width || yc > Image.height) {
-        puts("ERR:circle center point out of screen area!\r");
+    disc_walk(r, [&](int32_t d, int32_t half) __attribute__((always_inline)) {
+        filled_lines_inside(ink, m, xc, yc, (uint16_t)d, (uint16_t)half);
+    });
+}
+
+/* A filled circle: the lines of the filled walk. Down the canvas suits a rotation whose
+ * plane rows run down it. */
+void fill_circle(const GuiMap *m, uint16_t xc, uint16_t yc, uint16_t r, uint16_t color,
+                 uint32_t w)
+{
+    if (circle_inside(m, xc, yc, r, w)) {
+        gui_with_ink(m->planes, color, [&](auto ink) { disc_inside(ink, *m, xc, yc, r); });
         return;
     }
+    const bool down = m->swap != 0;
+    disc_walk(r, [&](int32_t d, int32_t half) {
+        filled_lines(m, xc, yc, (uint16_t)d, (uint16_t)half, down, color, w);
+    });
+}
+
+}  // namespace
+
+int gui_surface_circle(GuiSurface *surface, uint16_t xc, uint16_t yc, uint16_t r,
+                       uint16_t color, uint32_t fill, uint32_t line_width)
+{
+    const GuiImage *im = surface->image;
+    if (xc > im->width || yc > im->height) {
+        return GUI_SURFACE_OFF_CANVAS;
+    }
     if (line_width == 0 || (fill != FILL_NONE && fill != FILL_SOLID)) {
-        return;
+        return GUI_SURFACE_OK;
     }
 
     // A copy the compiler can keep in registers: every plane byte written could alias it.
-    const GuiMap map = *gui_map();
+    const GuiMap map = *gui_surface_map(surface);
     const GuiMap *m = &map;
     if (fill == FILL_SOLID) {
         fill_circle(m, xc, yc, r, color, line_width);
-        return;
+        return GUI_SURFACE_OK;
     }
 
-    // One octant is walked; its points are mirrored into the other seven. The walk's
-    // points stay within r of the centre.
-    const bool inside = circle_inside(m, xc, yc, r, line_width);
-    const GuiPen pen = gui_pen(m);
-    int32_t cx = 0;
-    int32_t cy = r;
-    int32_t err = 1 - (int32_t)r;
-    while (cy > cx) {
-        if (inside) {
-            draw_mirrored_inside(&pen, xc, yc, cx, cy, color);
-        } else {
-            draw_mirrored(m, xc, yc, (uint16_t)cx, (uint16_t)cy, color, line_width);
-        }
-        if (err < 0) {
-            err += 2 * cx + 3;
-        } else {
-            err += 2 * (cx - cy) + 5;
-            cy--;
-        }
-        cx++;
+    if (circle_inside(m, xc, yc, r, line_width)) {
+        const GuiPen pen = gui_pen(m);
+        gui_with_ink(pen.planes, color,
+                     [&](auto ink) { outline_inside(ink, pen, xc, yc, r); });
+    } else {
+        octant_walk(r, [&](int32_t a, int32_t b) {
+            draw_mirrored(m, xc, yc, (uint16_t)a, (uint16_t)b, color, line_width);
+        });
     }
+    return GUI_SURFACE_OK;
 }

@@ -1,59 +1,85 @@
-// Text: glyphs from the bitmap fonts, strings that wrap at the canvas edges, decimal
-// numbers and hh:mm:ss. Every glyph is painted by gui_draw_glyph.
-#include "epd_gui.h"
-
+// Text on a surface: glyphs from the bitmap fonts, strings that wrap at the canvas edges,
+// decimal numbers and hh:mm:ss. Every glyph is painted by gui_draw_glyph.
 #include <stddef.h>
 
 #include "epd_gui_internal.h"
 
-void Gui_Draw_Char(uint16_t x, uint16_t y, uint8_t c, const GuiFont *font, uint16_t bg,
-                   uint16_t fg)
+namespace {
+
+// Gui_Draw_Char with the surface's mapping at hand.
+void draw_char(const GuiMap *m, uint16_t x, uint16_t y, uint8_t c, const GuiFont *font,
+               uint16_t bg, uint16_t fg)
 {
     if (!gui_font_readable(font)) {
         return;
     }
-    gui_draw_glyph(x, y, gui_ascii_rows(font, c), font, bg, fg);
+    gui_draw_glyph(m, x, y, gui_ascii_rows(font, c), font, bg, fg);
 }
 
-void Gui_Draw_Str(uint16_t x_start, uint16_t y_start, const char *s, const GuiFont *font,
-                  uint16_t bg, uint16_t fg)
+// The two digits of a clock field; a field that has no two digits shows "--".
+char tens_digit(uint8_t v)
+{
+    static const char digits[] = "0123456789";
+    return v >= 100 ? '-' : digits[v / 10];
+}
+
+char ones_digit(uint8_t v)
+{
+    static const char digits[] = "0123456789";
+    return v >= 100 ? '-' : digits[v % 10];
+}
+
+}  // namespace
+
+void gui_surface_char(GuiSurface *surface, uint16_t x, uint16_t y, uint8_t c,
+                      const GuiFont *font, uint16_t bg, uint16_t fg)
+{
+    draw_char(gui_surface_map(surface), x, y, c, font, bg, fg);
+}
+
+void gui_surface_str(GuiSurface *surface, uint16_t x_start, uint16_t y_start, const char *s,
+                     const GuiFont *font, uint16_t bg, uint16_t fg)
 {
     if (s == NULL || !gui_font_readable(font)) {
         return;
     }
+    const GuiMap *m = gui_surface_map(surface);
+    // The canvas size as the mapping has it, which is the descriptor's.
+    const uint32_t canvas_width = m->max_x;
+    const uint32_t canvas_height = m->max_y;
     const uint32_t width = font->width;
     uint16_t x = x_start;
     uint16_t y = y_start;
     for (const char *p = s; *p != '\0';) {
         // A cell that would cross the right edge starts the next line back at x_start;
         // one that would cross the bottom goes back to the first line, a cell further on.
-        if ((uint32_t)x + width > Image.width) {
+        if ((uint32_t)x + width > canvas_width) {
             x = x_start;
             y = (uint16_t)(y + font->height);
         }
-        if ((uint32_t)y + font->height > Image.height) {
+        if ((uint32_t)y + font->height > canvas_height) {
             y = y_start;
             x = (uint16_t)(x + width);
         }
         // This cell and the ones after it that neither rule moves: drawn as one line.
         uint32_t count = 1;
-        if ((uint32_t)y + font->height <= Image.height) {
-            while (p[count] != '\0' && (uint32_t)x + (count + 1) * width <= Image.width) {
+        if ((uint32_t)y + font->height <= canvas_height) {
+            while (p[count] != '\0' && (uint32_t)x + (count + 1) * width <= canvas_width) {
                 count++;
             }
         }
-        gui_draw_glyph_run(x, y, p, count, font, bg, fg);
+        gui_draw_glyph_run(m, x, y, p, count, font, bg, fg);
         x = (uint16_t)(x + count * width);
         p += count;
     }
 }
 
-void Gui_Draw_Num(uint16_t x, uint16_t y, int32_t n, const GuiFont *font, uint16_t bg,
-                  uint16_t fg)
+void gui_surface_num(GuiSurface *surface, uint16_t x, uint16_t y, int32_t n,
+                     const GuiFont *font, uint16_t bg, uint16_t fg)
 {
     char reversed[10];
     char text[12];  // a sign, ten digits, the end
-    if (x > Image.width || y > Image.height) {
+    if (x > surface->image->width || y > surface->image->height) {
         return;
     }
 
@@ -72,36 +98,24 @@ void Gui_Draw_Num(uint16_t x, uint16_t y, int32_t n, const GuiFont *font, uint16
         text[length++] = reversed[--count];
     }
     text[length] = '\0';
-    Gui_Draw_Str(x, y, text, font, bg, fg);
+    gui_surface_str(surface, x, y, text, font, bg, fg);
 }
 
-// The two digits of a clock field; a field that has no two digits shows "--".
-static char tens_digit(uint8_t v)
-{
-    static const char digits[] = "0123456789";
-    return v >= 100 ? '-' : digits[v / 10];
-}
-
-static char ones_digit(uint8_t v)
-{
-    static const char digits[] = "0123456789";
-    return v >= 100 ? '-' : digits[v % 10];
-}
-
-void Gui_draw_time(uint16_t x, uint16_t y, const GuiTime *t, const GuiFont *font, uint16_t bg,
-                   uint16_t fg)
+void gui_surface_time(GuiSurface *surface, uint16_t x, uint16_t y, const GuiTime *t,
+                      const GuiFont *font, uint16_t bg, uint16_t fg)
 {
     if (t == NULL || font == NULL) {
         return;
     }
-    uint16_t w = font->width;
+    const GuiMap *m = gui_surface_map(surface);
+    const uint16_t w = font->width;
     // The colons sit in narrower gaps than a full cell.
-    Gui_Draw_Char(x, y, (uint8_t)tens_digit(t->hour), font, bg, fg);
-    Gui_Draw_Char((uint16_t)(x + w), y, (uint8_t)ones_digit(t->hour), font, bg, fg);
-    Gui_Draw_Char((uint16_t)(x + w + w / 4 + w / 2), y, ':', font, bg, fg);
-    Gui_Draw_Char((uint16_t)(x + 2 * w + w / 2), y, (uint8_t)tens_digit(t->min), font, bg, fg);
-    Gui_Draw_Char((uint16_t)(x + 3 * w + w / 2), y, (uint8_t)ones_digit(t->min), font, bg, fg);
-    Gui_Draw_Char((uint16_t)(x + 4 * w + w / 2 - w / 4), y, ':', font, bg, fg);
-    Gui_Draw_Char((uint16_t)(x + 5 * w), y, (uint8_t)tens_digit(t->sec), font, bg, fg);
-    Gui_Draw_Char((uint16_t)(x + 6 * w), y, (uint8_t)ones_digit(t->sec), font, bg, fg);
+    draw_char(m, x, y, (uint8_t)tens_digit(t->hour), font, bg, fg);
+    draw_char(m, (uint16_t)(x + w), y, (uint8_t)ones_digit(t->hour), font, bg, fg);
+    draw_char(m, (uint16_t)(x + w + w / 4 + w / 2), y, ':', font, bg, fg);
+    draw_char(m, (uint16_t)(x + 2 * w + w / 2), y, (uint8_t)tens_digit(t->min), font, bg, fg);
+    draw_char(m, (uint16_t)(x + 3 * w + w / 2), y, (uint8_t)ones_digit(t->min), font, bg, fg);
+    draw_char(m, (uint16_t)(x + 4 * w + w / 2 - w / 4), y, ':', font, bg, fg);
+    draw_char(m, (uint16_t)(x + 5 * w), y, (uint8_t)tens_digit(t->sec), font, bg, fg);
+    draw_char(m, (uint16_t)(x + 6 * w), y, (uint8_t)ones_digit(t->sec), font, bg, fg);
 }

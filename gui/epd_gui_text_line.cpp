@@ -11,15 +11,15 @@ namespace {
 // first cell `32 - offset` bits into the word: cleared in `plane` (black or red), or set in
 // both planes for white.
 template <bool White>
-__attribute__((always_inline)) inline void paint_ink(uint8_t *plane, uint32_t index, uint32_t ink,
-                                                     uint32_t offset)
+__attribute__((always_inline)) inline void paint_ink(GuiPlanes planes, uint8_t *plane,
+                                                     uint32_t index, uint32_t ink, uint32_t offset)
 {
     if (ink == 0) {
         return;
     }
     const uint64_t window = (uint64_t)ink << offset;
     if (White) {
-        gui_paint_word(index, window, GUI_WHITE);
+        gui_paint_word(planes, index, window, GUI_WHITE);
     } else {
         gui_store_word(plane, index, gui_load_word(plane, index) & ~window);
     }
@@ -38,7 +38,7 @@ struct TurnedRun {
 
 template <uint32_t ColumnBytes, bool White>
 void paint_turned_run(const TurnedRun &run, const char *s, uint32_t count, uint32_t width,
-                      uint8_t *plane)
+                      GuiPlanes planes, uint8_t *plane)
 {
     // Copies the compiler can keep in registers: every plane byte written could alias them.
     const uint8_t *const glyphs = run.glyphs;
@@ -55,29 +55,29 @@ void paint_turned_run(const TurnedRun &run, const char *s, uint32_t count, uint3
         }
         const uint8_t *column = glyphs + (uint32_t)(c - 0x20) * glyph_bytes;
         for (uint32_t k = 0; k < width; k++, column += ColumnBytes, index += next) {
-            paint_ink<White>(plane, index, gui_line_bits<ColumnBytes>(column) & accepted, offset);
+            paint_ink<White>(planes, plane, index, gui_line_bits<ColumnBytes>(column) & accepted,
+                             offset);
         }
     }
 }
 
 template <uint32_t ColumnBytes>
 void paint_turned_run(const TurnedRun &run, const char *s, uint32_t count, uint32_t width,
-                      uint16_t fg)
+                      GuiPlanes planes, uint16_t fg)
 {
     if (fg == GUI_BLACK) {
-        paint_turned_run<ColumnBytes, false>(run, s, count, width, BWimage);
+        paint_turned_run<ColumnBytes, false>(run, s, count, width, planes, planes.bw);
     } else if (fg == GUI_RED) {
-        paint_turned_run<ColumnBytes, false>(run, s, count, width, RWimage);
+        paint_turned_run<ColumnBytes, false>(run, s, count, width, planes, planes.red);
     } else {
-        paint_turned_run<ColumnBytes, true>(run, s, count, width, NULL);
+        paint_turned_run<ColumnBytes, true>(run, s, count, width, planes, NULL);
     }
 }
 
 // The text line drawn as a TurnedRun when it is one; false when it is not, and nothing drawn.
-bool draw_turned_run(uint16_t x, uint16_t y, const char *s, uint32_t count, const GuiFont *font,
-                     uint16_t bg, uint16_t fg)
+bool draw_turned_run(const GuiMap &m, uint16_t x, uint16_t y, const char *s, uint32_t count,
+                     const GuiFont *font, uint16_t bg, uint16_t fg)
 {
-    const GuiMap m = *gui_map();
     const GuiTurnedFont *turned = m.swap && bg == GUI_NO_BACKGROUND ? gui_turned_font(font) : NULL;
     if (turned == NULL) {
         return false;
@@ -96,8 +96,8 @@ bool draw_turned_run(uint16_t x, uint16_t y, const char *s, uint32_t count, cons
     const uint32_t first_row = gui_row_inside(&m, x);
     const uint32_t last_row = gui_row_inside(&m, x_last);
     const uint32_t byte = left / 8;
-    if (first_row * m.pitch + byte + 8 > GUI_PLANE_BYTES ||
-        last_row * m.pitch + byte + 8 > GUI_PLANE_BYTES) {
+    if (first_row * m.pitch + byte + 8 > m.planes.bytes ||
+        last_row * m.pitch + byte + 8 > m.planes.bytes) {
         return false;  // a column's word would reach past the planes
     }
     TurnedRun run;
@@ -107,9 +107,9 @@ bool draw_turned_run(uint16_t x, uint16_t y, const char *s, uint32_t count, cons
     run.offset = 32 - left % 8;
     run.accepted = ~0u << (32 - height);
     switch ((height + 7) / 8) {
-    case 1: paint_turned_run<1>(run, s, count, width, fg); break;
-    case 2: paint_turned_run<2>(run, s, count, width, fg); break;
-    default: paint_turned_run<3>(run, s, count, width, fg); break;
+    case 1: paint_turned_run<1>(run, s, count, width, m.planes, fg); break;
+    case 2: paint_turned_run<2>(run, s, count, width, m.planes, fg); break;
+    default: paint_turned_run<3>(run, s, count, width, m.planes, fg); break;
     }
     return true;
 }
@@ -127,7 +127,8 @@ struct RowRun {
 };
 
 template <uint32_t RowBytes, bool Reversed, bool White>
-void paint_row_run(const RowRun &run, const char *s, uint32_t count, uint8_t *plane)
+void paint_row_run(const RowRun &run, const char *s, uint32_t count, GuiPlanes planes,
+                   uint8_t *plane)
 {
     // Copies the compiler can keep in registers: every plane byte written could alias them.
     const uint8_t *const table = run.table;
@@ -148,7 +149,7 @@ void paint_row_run(const RowRun &run, const char *s, uint32_t count, uint8_t *pl
         for (uint32_t r = 0; r < height; r++, row += RowBytes, index += next) {
             const uint32_t bits = gui_line_bits<RowBytes>(row);
             // Reversed, the cells past the width leave the word; else they are masked off.
-            paint_ink<White>(plane, index,
+            paint_ink<White>(planes, plane, index,
                              Reversed ? gui_reverse_bits(bits) << (32 - width) : bits & accepted,
                              offset);
         }
@@ -156,33 +157,34 @@ void paint_row_run(const RowRun &run, const char *s, uint32_t count, uint8_t *pl
 }
 
 template <uint32_t RowBytes, bool Reversed>
-void paint_row_run(const RowRun &run, const char *s, uint32_t count, uint16_t fg)
+void paint_row_run(const RowRun &run, const char *s, uint32_t count, GuiPlanes planes,
+                   uint16_t fg)
 {
     if (fg == GUI_BLACK) {
-        paint_row_run<RowBytes, Reversed, false>(run, s, count, BWimage);
+        paint_row_run<RowBytes, Reversed, false>(run, s, count, planes, planes.bw);
     } else if (fg == GUI_RED) {
-        paint_row_run<RowBytes, Reversed, false>(run, s, count, RWimage);
+        paint_row_run<RowBytes, Reversed, false>(run, s, count, planes, planes.red);
     } else {
-        paint_row_run<RowBytes, Reversed, true>(run, s, count, NULL);
+        paint_row_run<RowBytes, Reversed, true>(run, s, count, planes, NULL);
     }
 }
 
 template <bool Reversed>
-void paint_row_run(const RowRun &run, const char *s, uint32_t count, uint16_t fg)
+void paint_row_run(const RowRun &run, const char *s, uint32_t count, GuiPlanes planes,
+                   uint16_t fg)
 {
     switch ((run.width + 7) / 8) {
-    case 1: paint_row_run<1, Reversed>(run, s, count, fg); break;
-    case 2: paint_row_run<2, Reversed>(run, s, count, fg); break;
-    case 3: paint_row_run<3, Reversed>(run, s, count, fg); break;
-    default: paint_row_run<4, Reversed>(run, s, count, fg); break;
+    case 1: paint_row_run<1, Reversed>(run, s, count, planes, fg); break;
+    case 2: paint_row_run<2, Reversed>(run, s, count, planes, fg); break;
+    case 3: paint_row_run<3, Reversed>(run, s, count, planes, fg); break;
+    default: paint_row_run<4, Reversed>(run, s, count, planes, fg); break;
     }
 }
 
 // The text line drawn as a RowRun when it is one; false when it is not, and nothing drawn.
-bool draw_row_run(uint16_t x, uint16_t y, const char *s, uint32_t count, const GuiFont *font,
-                  uint16_t bg, uint16_t fg)
+bool draw_row_run(const GuiMap &m, uint16_t x, uint16_t y, const char *s, uint32_t count,
+                  const GuiFont *font, uint16_t bg, uint16_t fg)
 {
-    const GuiMap m = *gui_map();
     const uint32_t width = font->width;
     const uint32_t height = font->height;
     if (m.swap || bg != GUI_NO_BACKGROUND || width == 0 || width > GUI_BLIT_CELLS || height == 0) {
@@ -198,7 +200,7 @@ bool draw_row_run(uint16_t x, uint16_t y, const char *s, uint32_t count, const G
     const uint32_t last_byte = (start > end ? start : end) / 8;
     const uint32_t top = gui_row_inside(&m, y) * m.pitch;
     const uint32_t bottom = gui_row_inside(&m, y_last) * m.pitch;
-    if (top + last_byte + 8 > GUI_PLANE_BYTES || bottom + last_byte + 8 > GUI_PLANE_BYTES) {
+    if (top + last_byte + 8 > m.planes.bytes || bottom + last_byte + 8 > m.planes.bytes) {
         return false;  // a row's word would reach past the planes
     }
     RowRun run;
@@ -209,25 +211,27 @@ bool draw_row_run(uint16_t x, uint16_t y, const char *s, uint32_t count, const G
     run.next = m.row_step * (int32_t)m.pitch;
     if (m.col_step < 0) {
         run.left = start - (width - 1);  // the glyph's last column leftmost
-        paint_row_run<true>(run, s, count, fg);
+        paint_row_run<true>(run, s, count, m.planes, fg);
     } else {
         run.left = start;
-        paint_row_run<false>(run, s, count, fg);
+        paint_row_run<false>(run, s, count, m.planes, fg);
     }
     return true;
 }
 
 }  // namespace
 
-void gui_draw_glyph_run(uint16_t x, uint16_t y, const char *s, uint32_t count,
-                        const GuiFont *font, uint16_t bg, uint16_t fg)
+void gui_draw_glyph_run(const GuiMap *surface_map, uint16_t x, uint16_t y, const char *s,
+                        uint32_t count, const GuiFont *font, uint16_t bg, uint16_t fg)
 {
-    if (font->table == NULL || draw_turned_run(x, y, s, count, font, bg, fg) ||
-        draw_row_run(x, y, s, count, font, bg, fg)) {
+    // A copy the compiler can keep in registers: every plane byte written could alias it.
+    const GuiMap m = *surface_map;
+    if (font->table == NULL || draw_turned_run(m, x, y, s, count, font, bg, fg) ||
+        draw_row_run(m, x, y, s, count, font, bg, fg)) {
         return;
     }
     for (uint32_t i = 0; i < count; i++) {
-        gui_draw_glyph((uint16_t)(x + i * font->width), y, gui_ascii_rows(font, (uint8_t)s[i]),
-                       font, bg, fg);
+        gui_draw_glyph(&m, (uint16_t)(x + i * font->width), y,
+                       gui_ascii_rows(font, (uint8_t)s[i]), font, bg, fg);
     }
 }
