@@ -242,13 +242,17 @@ public:
     // A panel over a bus of the caller's, such as an emulated panel's.
     explicit Panel(const EpdBus &bus) { error_ = error_of(epd_panel_open_bus(&bus, &p_)); }
 
-    Panel(Panel &&other) noexcept : p_(std::exchange(other.p_, nullptr)), error_(other.error_) {}
+    // A Panel moved from is closed.
+    Panel(Panel &&other) noexcept
+        : p_(std::exchange(other.p_, nullptr)), error_(std::exchange(other.error_, Error::Closed))
+    {
+    }
     Panel &operator=(Panel &&other) noexcept
     {
         if (this != &other) {
             epd_panel_free(p_);
             p_ = std::exchange(other.p_, nullptr);
-            error_ = other.error_;
+            error_ = std::exchange(other.error_, Error::Closed);
         }
         return *this;
     }

@@ -1,41 +1,36 @@
-// The C++ layer: a Panel's life on the emulator (set-up, refresh, sleep and release at the
-// end of its scope, failures as values), and a Canvas whose shapes land exactly on the
-// pixels given.
+// The C++ layer: Panels over lgpio (the emulated header) or an emulated panel's bus, their
+// failures as values, and Canvases that own their planes, copy them, and land every shape
+// exactly on the pixels given.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <optional>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "emulated_panel.h"
 #include "epd2in13.hpp"
 #include "epd_sim.h"
 #include "support/panel_fixture.h"
-#include "support/plane_art.h"
-#include "support/scratch.h"
 
 namespace {
 
 using Kind = epdsim::Event::Kind;
+using Pixel = std::pair<int, int>;
 
-// The emulator afresh with `faults`, the board read as a Pi 4, standard output captured.
+// The emulator afresh with `faults`, the board read as a Pi 4.
 class PanelObject : public testing::Test {
 protected:
     void start(unsigned faults = epdsim::kNoFault)
     {
-        printed_.reset();
         epdsim::Config config;
         config.faults = faults;
         epdsim::reset(config);
         cpuinfo_.emplace();
-        printed_ = std::make_unique<OutputCapture>(1);
     }
-    void TearDown() override
-    {
-        printed_.reset();
-        cpuinfo_.reset();
-    }
+    void TearDown() override { cpuinfo_.reset(); }
     std::optional<Pi4Cpuinfo> cpuinfo_;
-    std::unique_ptr<OutputCapture> printed_;  // the library's own lines, not looked at
 };
 
 size_t count(Kind kind)
@@ -54,6 +49,26 @@ std::vector<Kind> last_kinds(size_t n)
     return kinds;
 }
 
+// Every pixel of the canvas that is not white.
+std::set<Pixel> painted(const epd::Canvas &canvas)
+{
+    std::set<Pixel> pixels;
+    for (int y = 0; y < canvas.height(); y++) {
+        for (int x = 0; x < canvas.width(); x++) {
+            if (canvas.at(x, y) != epd::Colour::White) pixels.insert({x, y});
+        }
+    }
+    return pixels;
+}
+
+std::set<Pixel> block(int x, int y, int width, int height)
+{
+    std::set<Pixel> pixels;
+    for (int j = 0; j < height; j++)
+        for (int i = 0; i < width; i++) pixels.insert({x + i, y + j});
+    return pixels;
+}
+
 TEST_F(PanelObject, ShowsTheCanvasThenSleepsAndReleasesTheLinkWhenItGoesOutOfScope)
 {
     start();
@@ -66,6 +81,7 @@ TEST_F(PanelObject, ShowsTheCanvasThenSleepsAndReleasesTheLinkWhenItGoesOutOfSco
         EXPECT_EQ(panel.show(canvas), epd::Error::None);
         EXPECT_EQ(epdsim::redraw_count(), 1);
         EXPECT_EQ(epdsim::landscape(10, 20), epdsim::Colour::Black);
+        EXPECT_EQ(epdsim::landscape(30, 40), epdsim::Colour::Black);
         EXPECT_EQ(epdsim::landscape(9, 20), epdsim::Colour::White);
         EXPECT_EQ(epdsim::landscape(100, 60), epdsim::Colour::Red);
         EXPECT_FALSE(epdsim::asleep());
@@ -90,19 +106,26 @@ TEST_F(PanelObject, APanelAlreadyAsleepIsNotSentToSleepAgain)
 
 TEST_F(PanelObject, ALinkThatFailedToOpenIsReportedByEveryCallAndNothingIsSent)
 {
-    for (unsigned fault : {unsigned(epdsim::kChipOpenFails), unsigned(epdsim::kSpiOpenFails)}) {
-        SCOPED_TRACE(fault);
-        start(fault);
+    struct Case {
+        unsigned fault;
+        epd::Error error;
+    };
+    for (const Case &c : {Case{epdsim::kChipOpenFails, epd::Error::ChipNotOpened},
+                          Case{epdsim::kSpiOpenFails, epd::Error::SpiNotOpened}}) {
+        SCOPED_TRACE(c.fault);
+        start(c.fault);
         {
             epd::Panel panel;
-            EXPECT_EQ(panel.error(), epd::Error::LinkFailed);
+            EXPECT_EQ(panel.error(), c.error);
+            EXPECT_TRUE(epd::link_failed(panel.error()));
             EXPECT_FALSE(panel);
             epd::Canvas canvas;
-            EXPECT_EQ(panel.show(canvas), epd::Error::LinkFailed);
-            EXPECT_EQ(panel.clear(), epd::Error::LinkFailed);
+            EXPECT_EQ(panel.show(canvas), c.error);
+            EXPECT_EQ(panel.clear(), c.error);
+            EXPECT_EQ(panel.sleep(), c.error);
         }
         EXPECT_EQ(count(Kind::SpiWrite), 0u);
-        EXPECT_EQ(last_kinds(1), std::vector<Kind>{Kind::ChipClose});
+        EXPECT_EQ(count(Kind::Write), 0u);
     }
 }
 
@@ -110,7 +133,7 @@ TEST_F(PanelObject, APanelThatDoesNotAnswerIsReportedAndNoLongerDriven)
 {
     start(epdsim::kBusyStuckHigh);
     epd::Panel panel;
-    EPD_Set_Busy_Timeout(20);
+    ASSERT_EQ(panel.set_busy_timeout(20), epd::Error::None);
     epd::Canvas canvas;
     EXPECT_EQ(panel.show(canvas), epd::Error::PanelNotAnswering);
     epdsim::clear_events();
@@ -119,74 +142,171 @@ TEST_F(PanelObject, APanelThatDoesNotAnswerIsReportedAndNoLongerDriven)
     EXPECT_STRNE(epd::describe(panel.error()), epd::describe(epd::Error::None));
 }
 
-TEST_F(PanelObject, ASecondPanelWhileTheFirstLivesIsRefusedAndLeavesTheLinkAlone)
+// Two Panels on one header: the second cannot claim the lines the first holds, and sends
+// nothing; the first goes on.
+TEST_F(PanelObject, ASecondPanelOnTheSameLinesIsRefusedAndLeavesTheFirstAlone)
 {
     start();
     epd::Panel first;
     epdsim::clear_events();
     {
         epd::Panel second;
-        EXPECT_EQ(second.error(), epd::Error::PanelInUse);
+        EXPECT_EQ(second.error(), epd::Error::LineNotClaimed);
         epd::Canvas canvas;
-        EXPECT_EQ(second.show(canvas), epd::Error::PanelInUse);
+        EXPECT_EQ(second.show(canvas), epd::Error::LineNotClaimed);
     }
-    EXPECT_EQ(epdsim::events().size(), 0u);
+    EXPECT_EQ(count(Kind::SpiWrite), 0u);
     EXPECT_EQ(first.error(), epd::Error::None);
+    epd::Canvas canvas;
+    EXPECT_EQ(first.show(canvas), epd::Error::None);
 }
 
-// Canvas shapes on the landscape canvas, read back with the panel's own geometry.
+// Any number of Panels, movable, each over its own emulated panel.
+TEST(PanelObjects, MovedPanelsKeepTheirBusAndShowTheirOwnCanvas)
+{
+    epdsim::EmulatedPanel a, b;
+    std::vector<epd::Panel> panels;
+    panels.emplace_back(a.bus());
+    panels.emplace_back(b.bus());
+    epd::Panel moved = std::move(panels[1]);
+    EXPECT_EQ(panels[1].show(epd::Canvas()), epd::Error::Closed) << "a Panel moved from is closed";
+    epd::Canvas black, red;
+    black.clear(epd::Colour::Black);
+    red.clear(epd::Colour::Red);
+    EXPECT_EQ(panels[0].show(black), epd::Error::None);
+    EXPECT_EQ(moved.show(red, epd::Refresh::Fast), epd::Error::None);
+    EXPECT_EQ(a.glass()[0], epdsim::Colour::Black);
+    EXPECT_EQ(b.glass()[0], epdsim::Colour::Red);
+    EXPECT_EQ(a.redraws(), 1);
+    EXPECT_EQ(b.redraws(), 1);
+}
+
+TEST(PanelObjects, APartialRefreshOfARectangleChangesOnlyItsWindow)
+{
+    epdsim::EmulatedPanel emulated;
+    epd::Panel panel(emulated.bus());
+    epd::Canvas canvas(epd::Rotation::Portrait);
+    ASSERT_EQ(panel.show(canvas, epd::Refresh::Base), epd::Error::None);
+    canvas.clear(epd::Colour::Black);
+    ASSERT_EQ(panel.show(canvas, epd::Refresh::Partial, epd::Rect{8, 16, 8, 4}), epd::Error::None);
+    const std::vector<epdsim::Colour> glass = emulated.glass();
+    for (int row = 0; row < 250; row++) {
+        for (int column = 0; column < 122; column++) {
+            const bool window = column >= 8 && column < 16 && row >= 16 && row < 20;
+            ASSERT_EQ(glass[row * 122 + column], window ? epdsim::Colour::Black : epdsim::Colour::White)
+                << column << ", " << row;
+        }
+    }
+    EXPECT_EQ(panel.show(canvas, epd::Refresh::Partial, epd::Rect{300, 0, 5, 5}), epd::Error::OutsideCanvas);
+}
+
+// Canvas shapes, read back through the canvas itself.
 TEST(CanvasObject, ShapesLandExactlyOnTheCoordinatesGiven)
 {
-    plane_art::Landscape();
     epd::Canvas canvas;
     canvas.line(10, 20, 14, 20, epd::Colour::Black);
-    EXPECT_EQ(plane_art::Painted(), plane_art::Block(10, 20, 5, 1));
+    EXPECT_EQ(painted(canvas), block(10, 20, 5, 1));
 
     canvas.clear();
     canvas.rectangle(5, 6, 9, 8, epd::Colour::Black);
-    plane_art::Pixels outline = plane_art::Block(5, 6, 5, 3);
+    std::set<Pixel> outline = block(5, 6, 5, 3);
     outline.erase({6, 7}), outline.erase({7, 7}), outline.erase({8, 7});
-    EXPECT_EQ(plane_art::Painted(), outline);
+    EXPECT_EQ(painted(canvas), outline);
 
     canvas.clear();
-    canvas.rectangle(5, 6, 9, 8, epd::Colour::Black, epd::Fill::Solid);
-    EXPECT_EQ(plane_art::Painted(), plane_art::Block(5, 6, 5, 2));  // rows y0 to y1 - 1
+    canvas.rectangle(9, 8, 5, 6, epd::Colour::Black, epd::Fill::Solid);
+    EXPECT_EQ(painted(canvas), block(5, 6, 5, 3)) << "both corners inside, in any order";
 
     canvas.clear();
     canvas.circle(50, 40, 6, epd::Colour::Black);
-    const plane_art::Pixels circle = plane_art::Painted();
-    for (const plane_art::Pixel &p : circle)
+    const std::set<Pixel> circle = painted(canvas);
+    for (const Pixel &p : circle)
         EXPECT_EQ(circle.count({100 - p.first, 80 - p.second}), 1u) << p.first << "," << p.second;
     EXPECT_EQ(circle.count({50, 46}), 1u);
     EXPECT_EQ(circle.count({44, 40}), 1u);
 }
 
+// Shapes reaching past the canvas's top or left edge draw what lies on it.
+TEST(CanvasObject, ShapesPastTheTopLeftEdgeAreCutThere)
+{
+    epd::Canvas canvas;
+    canvas.line(-5, 3, 4, 3, epd::Colour::Black);
+    EXPECT_EQ(painted(canvas), block(0, 3, 5, 1));
+
+    canvas.clear();
+    canvas.rectangle(-10, -10, 2, 1, epd::Colour::Red, epd::Fill::Solid);
+    EXPECT_EQ(painted(canvas), block(0, 0, 3, 2));
+
+    canvas.clear();
+    canvas.circle(-3, 10, 5, epd::Colour::Black);
+    const std::set<Pixel> cut = painted(canvas);
+    EXPECT_EQ(cut.count({2, 10}), 1u) << "the circle's rightmost point";
+    for (const Pixel &p : cut) EXPECT_LE(p.first, 2);
+    EXPECT_EQ(canvas.line(-40000, 0, 0, 0, epd::Colour::Black), epd::Error::BadArgument);
+}
+
 TEST(CanvasObject, ClearsToEachColourAndDrawsTextFromAStringView)
 {
-    plane_art::Landscape();
     epd::Canvas canvas;
     EXPECT_EQ(canvas.width(), 250);
     EXPECT_EQ(canvas.height(), 122);
     for (epd::Colour c : {epd::Colour::Black, epd::Colour::Red}) {
         canvas.clear(c);
-        const char shown = c == epd::Colour::Black ? '#' : 'r';
-        EXPECT_EQ(plane_art::CanvasPixel(0, 0), shown);
-        EXPECT_EQ(plane_art::CanvasPixel(249, 121), shown);
-        EXPECT_EQ(plane_art::Painted().size(), 250u * 122u);
+        EXPECT_EQ(canvas.at(0, 0), c);
+        EXPECT_EQ(canvas.at(249, 121), c);
+        EXPECT_EQ(painted(canvas).size(), 250u * 122u);
     }
+    EXPECT_EQ(canvas.at(250, 0), std::nullopt);
 
     // A view into a longer buffer, with no zero after it.
     const char buffer[] = {'a', 'b', 'c', 'd', 'e', 'f'};
     canvas.clear();
     canvas.text(3, 4, std::string_view(buffer, 3), epd::font12);
-    const plane_art::Snapshot from_view = plane_art::Take();
-    canvas.clear();
-    Gui_Draw_Str(3, 4, "abc", &Font12, 0xFF, GUI_BLACK);
-    EXPECT_EQ(from_view, plane_art::Take());
+    epd::Canvas whole;
+    whole.text(3, 4, "abc", epd::font12);
+    EXPECT_EQ(painted(canvas), painted(whole));
+    EXPECT_FALSE(painted(canvas).empty());
 
-    EXPECT_EQ(epd::Canvas::text_width("\xC2\xB1" "5 \xC2\xB5m", epd::font16), 5u * 11u);  // ±5 µm
+    EXPECT_EQ(epd::Canvas::text_width("\xC2\xB1" "5 \xC2\xB5m", epd::font16), 5 * 11);  // ±5 µm
     EXPECT_EQ(canvas.wrapped_text(0, 0, 70, 12, epd::Align::Left, "one two three", epd::font12),
               "three");
+}
+
+TEST(CanvasObject, CopiesAreCanvasesOfTheirOwn)
+{
+    epd::Canvas first;
+    first.pixel(1, 1, epd::Colour::Black);
+    epd::Canvas copy = first;
+    copy.pixel(2, 2, epd::Colour::Red);
+    EXPECT_EQ(painted(first), (std::set<Pixel>{{1, 1}}));
+    EXPECT_EQ(painted(copy), (std::set<Pixel>{{1, 1}, {2, 2}}));
+    EXPECT_EQ(copy.at(2, 2), epd::Colour::Red);
+    epd::Canvas assigned(epd::Rotation::Portrait);
+    assigned = copy;
+    EXPECT_EQ(assigned.width(), 250);
+    EXPECT_EQ(painted(assigned), painted(copy));
+}
+
+// One canvas drawn onto another: its white covers when opaque, shows through when not; the
+// two may be turned differently.
+TEST(CanvasObject, ACanvasDrawnOntoAnotherLandsAtItsPlace)
+{
+    epd::Canvas sprite(4, 3, epd::Rotation::LandscapeFlipped);
+    sprite.pixel(0, 0, epd::Colour::Black);
+    sprite.pixel(3, 2, epd::Colour::Red);
+    for (bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque);
+        epd::Canvas canvas(epd::Rotation::Portrait);
+        canvas.rectangle(10, 10, 13, 12, epd::Colour::Red, epd::Fill::Solid);
+        ASSERT_EQ(canvas.draw(10, 10, sprite, opaque), epd::Error::None);
+        EXPECT_EQ(canvas.at(10, 10), epd::Colour::Black);
+        EXPECT_EQ(canvas.at(13, 12), epd::Colour::Red);
+        EXPECT_EQ(canvas.at(11, 11), opaque ? epd::Colour::White : epd::Colour::Red);
+        EXPECT_EQ(painted(canvas).size(), opaque ? 2u : 12u);
+    }
+    epd::Canvas canvas;
+    EXPECT_EQ(canvas.draw(248, 120, sprite), epd::Error::None) << "cut at the edge";
+    EXPECT_EQ(canvas.at(248, 120), epd::Colour::Black);
 }
 
 }  // namespace

@@ -17,9 +17,10 @@ namespace {
 struct Example {
     const char *name;
     const char *path;
+    size_t lines;  // what it prints when all goes well: the classic calls' progress lines
 };
 
-const Example kExamples[] = {{"hello_c", HELLO_C_PATH}, {"hello_cxx", HELLO_CXX_PATH}};
+const Example kExamples[] = {{"hello_c", HELLO_C_PATH, 2}, {"hello_cxx", HELLO_CXX_PATH, 0}};
 
 class ExampleProgram : public testing::TestWithParam<Example> {
 protected:
@@ -33,9 +34,11 @@ TEST_P(ExampleProgram, ShowsItsGoldenPictureWithOneRefreshAndExitsZero)
 {
     const ProgramRun run = this->run("");
     ASSERT_EQ(run.process.exit_status, 0) << run.process.err;
-    // The library's own lines (the emulator answers as a Pi 4), no more.
-    EXPECT_EQ(lines_of(run.process.out).size(), 2u) << run.process.out;
-    EXPECT_NE(run.process.out.find("\nInit gpio for lgpio\r\n"), std::string::npos) << run.process.out;
+    // The classic calls' own lines (the emulator answers as a Pi 4); the core prints nothing.
+    EXPECT_EQ(lines_of(run.process.out).size(), GetParam().lines) << run.process.out;
+    if (GetParam().lines > 0) {
+        EXPECT_NE(run.process.out.find("\nInit gpio for lgpio\r\n"), std::string::npos) << run.process.out;
+    }
     ASSERT_EQ(run.frames.size(), 1u) << "refreshed once";
     EXPECT_TRUE(fs::exists(fs::path(run.dir) / "frames" / "latest.png"));
 

@@ -1,0 +1,300 @@
+// Drawing on a canvas: colours and coordinates checked, shapes landed exactly on the
+// coordinates given, through the painters of the canvas's surface.
+#include <stdlib.h>
+#include <string.h>
+
+#include "epd_canvas_internal.h"
+#include "epd_gui_layout.h"
+
+namespace {
+
+constexpr int32_t kLeast = -32768;
+constexpr int32_t kMost = 32767;
+// Thicker than any canvas: a larger one is a mistake, and its square's side must not wrap.
+constexpr uint32_t kThickest = EPD_CANVAS_MAX_SIDE;
+constexpr uint16_t kNoBackground = 0xFF;
+
+bool coordinate(int32_t v)
+{
+    return v >= kLeast && v <= kMost;
+}
+
+// The painters' colour code; false for a value that is no colour.
+bool colour_code(int colour, uint16_t *code)
+{
+    switch (colour) {
+    case EPD_BLACK: *code = GUI_BLACK; return true;
+    case EPD_WHITE: *code = GUI_WHITE; return true;
+    case EPD_RED: *code = GUI_RED; return true;
+    default: return false;
+    }
+}
+
+// A text background; red cannot be one (the painters read its code as "none").
+bool background_code(int background, uint16_t *code)
+{
+    if (background == EPD_NONE) {
+        *code = kNoBackground;
+        return true;
+    }
+    return background != EPD_RED && colour_code(background, code);
+}
+
+// The painters take coordinates modulo 65536: one below zero is far off the canvas.
+uint16_t wrapped(int32_t v)
+{
+    return (uint16_t)v;
+}
+
+// The painters' shapes land one pixel up and left of their coordinates.
+uint16_t painter(int32_t v)
+{
+    return (uint16_t)(v + 1);
+}
+
+bool inside(const EpdCanvas *c, int32_t x, int32_t y)
+{
+    return x >= 0 && y >= 0 && x < c->image.width && y < c->image.height;
+}
+
+// A line walked in 32 bits: the painters' walk in 16 bits would run the wrong way round a
+// line that crosses zero. The same error term, so a line with both ends on the canvas has
+// the same pixels either way.
+void walk_line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t code,
+               uint32_t thickness, bool dotted)
+{
+    const int32_t dx = abs(x1 - x0), dy = abs(y1 - y0);
+    const int32_t sx = x0 > x1 ? -1 : 1, sy = y0 > y1 ? -1 : 1;
+    int32_t err = dx - dy;
+    int32_t x = x0, y = y0;
+    for (uint32_t count = 1;; count++) {
+        if (!dotted || count % 3 == 0) {
+            gui_surface_point(&c->surface, painter(x), painter(y), code, thickness, POINT_STYLE_CENTRED);
+        }
+        if (x == x1 && y == y1) {
+            return;
+        }
+        const int32_t e2 = 2 * err;
+        if (e2 >= -dy) {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+void line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t code,
+          uint32_t thickness, bool dotted)
+{
+    if (x0 >= 0 && y0 >= 0 && x1 >= 0 && y1 >= 0) {
+        gui_surface_line(&c->surface, painter(x0), painter(y0), painter(x1), painter(y1), code,
+                         thickness, dotted ? LINE_DOTTED : LINE_SOLID);
+    } else {
+        walk_line(c, x0, y0, x1, y1, code, thickness, dotted);
+    }
+}
+
+// A circle whose centre lies off the canvas, which the painters refuse: the same points.
+void walk_circle(EpdCanvas *c, int32_t xc, int32_t yc, int32_t r, uint16_t code, bool filled,
+                 uint32_t thickness)
+{
+    int32_t cx = 0, cy = r, err = 1 - r;
+    auto point = [&](int32_t x, int32_t y) {
+        gui_surface_point(&c->surface, painter(x), painter(y), code, thickness, POINT_STYLE_CENTRED);
+    };
+    while (cy > cx) {
+        for (int32_t s = filled ? cx : cy; s <= cy; s++) {
+            const int32_t a = filled ? s : cy;
+            point(xc + cx, yc + a);
+            point(xc + a, yc + cx);
+            point(xc - cx, yc + a);
+            point(xc - a, yc + cx);
+            point(xc - cx, yc - a);
+            point(xc - a, yc - cx);
+            point(xc + cx, yc - a);
+            point(xc + a, yc - cx);
+        }
+        if (err < 0) {
+            err += 2 * cx + 3;
+        } else {
+            err += 2 * (cx - cy) + 5;
+            cy--;
+        }
+        cx++;
+    }
+}
+
+// The text calls' common checks.
+bool text_codes(const EpdCanvas *c, int32_t x, int32_t y, const char *text, const EpdFont *font,
+                int ink, int background, uint16_t *fg, uint16_t *bg)
+{
+    return c != nullptr && text != nullptr && font != nullptr && coordinate(x) && coordinate(y) &&
+           colour_code(ink, fg) && background_code(background, bg);
+}
+
+uint32_t text_length(int32_t length)
+{
+    return length < 0 ? GUI_TEXT_ALL : (uint32_t)length;
+}
+
+}  // namespace
+
+int epd_canvas_clear(EpdCanvas *c, EpdColour colour)
+{
+    uint16_t code;
+    if (c == nullptr || !colour_code(colour, &code)) {
+        return EPD_E_ARGUMENT;
+    }
+    const size_t bytes = (size_t)c->pitch * c->rows;
+    memset(c->bw, colour == EPD_BLACK ? 0x00 : 0xFF, bytes);
+    memset(c->red, colour == EPD_RED ? 0x00 : 0xFF, bytes);
+    return EPD_OK;
+}
+
+int epd_canvas_pixel(EpdCanvas *c, int32_t x, int32_t y, EpdColour colour)
+{
+    uint16_t code;
+    if (c == nullptr || !colour_code(colour, &code)) {
+        return EPD_E_ARGUMENT;
+    }
+    if (inside(c, x, y)) {
+        gui_surface_set_pixel(&c->surface, (uint16_t)x, (uint16_t)y, code);
+    }
+    return EPD_OK;
+}
+
+int epd_canvas_line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                    EpdColour colour, uint32_t thickness, int dotted)
+{
+    uint16_t code;
+    if (c == nullptr || !colour_code(colour, &code) || !coordinate(x0) || !coordinate(y0) ||
+        !coordinate(x1) || !coordinate(y1) || thickness > kThickest) {
+        return EPD_E_ARGUMENT;
+    }
+    line(c, x0, y0, x1, y1, code, thickness, dotted != 0);
+    return EPD_OK;
+}
+
+int epd_canvas_rectangle(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                         EpdColour colour, int filled, uint32_t thickness)
+{
+    uint16_t code;
+    if (c == nullptr || !colour_code(colour, &code) || !coordinate(x0) || !coordinate(y0) ||
+        !coordinate(x1) || !coordinate(y1) || thickness > kThickest) {
+        return EPD_E_ARGUMENT;
+    }
+    if (!filled) {
+        line(c, x0, y0, x1, y0, code, thickness, false);
+        line(c, x0, y0, x0, y1, code, thickness, false);
+        line(c, x1, y0, x1, y1, code, thickness, false);
+        line(c, x0, y1, x1, y1, code, thickness, false);
+        return EPD_OK;
+    }
+    // Both corners inside, cut to the canvas.
+    int32_t left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
+    int32_t top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
+    left = left < 0 ? 0 : left;
+    top = top < 0 ? 0 : top;
+    right = right >= c->image.width ? c->image.width - 1 : right;
+    bottom = bottom >= c->image.height ? c->image.height - 1 : bottom;
+    if (left <= right && top <= bottom) {
+        gui_surface_clear_windows(&c->surface, (uint16_t)left, (uint16_t)top,
+                                  (uint16_t)(right + 1), (uint16_t)(bottom + 1), code);
+    }
+    return EPD_OK;
+}
+
+int epd_canvas_circle(EpdCanvas *c, int32_t xc, int32_t yc, uint32_t radius, EpdColour colour,
+                      int filled, uint32_t thickness)
+{
+    uint16_t code;
+    if (c == nullptr || !colour_code(colour, &code) || !coordinate(xc) || !coordinate(yc) ||
+        radius > (uint32_t)kMost || thickness > kThickest) {
+        return EPD_E_ARGUMENT;
+    }
+    if (inside(c, xc, yc)) {
+        gui_surface_circle(&c->surface, painter(xc), painter(yc), (uint16_t)radius, code,
+                           filled ? FILL_SOLID : FILL_NONE, thickness);
+    } else {
+        walk_circle(c, xc, yc, (int32_t)radius, code, filled != 0, thickness);
+    }
+    return EPD_OK;
+}
+
+int epd_canvas_draw(EpdCanvas *c, int32_t x, int32_t y, const EpdCanvas *source, int opaque)
+{
+    if (c == nullptr || source == nullptr || c == source || !coordinate(x) || !coordinate(y)) {
+        return EPD_E_ARGUMENT;
+    }
+    EpdCanvasLayout from, to;
+    epd_canvas_layout(source, &from);
+    epd_canvas_layout(c, &to);
+    for (int32_t sy = 0; sy < from.height; sy++) {
+        for (int32_t sx = 0; sx < from.width; sx++) {
+            const int32_t dx = x + sx, dy = y + sy;
+            if (!inside(c, dx, dy)) {
+                continue;
+            }
+            uint32_t sc, sc1, sr, sr1, dc, dc1, dr, dr1;
+            epd_canvas_plane_box(&from, sx, sy, sx, sy, &sc, &sc1, &sr, &sr1);
+            const uint32_t si = sr * from.pitch + sc / 8;
+            const uint8_t sbit = (uint8_t)(0x80 >> (sc % 8));
+            const bool bw = (from.bw[si] & sbit) != 0, red = (from.red[si] & sbit) != 0;
+            if (bw && red && !opaque) {
+                continue;  // white, and white lets through what is under it
+            }
+            epd_canvas_plane_box(&to, dx, dy, dx, dy, &dc, &dc1, &dr, &dr1);
+            const uint32_t di = dr * to.pitch + dc / 8;
+            const uint8_t dbit = (uint8_t)(0x80 >> (dc % 8));
+            c->bw[di] = bw ? (uint8_t)(c->bw[di] | dbit) : (uint8_t)(c->bw[di] & ~dbit);
+            c->red[di] = red ? (uint8_t)(c->red[di] | dbit) : (uint8_t)(c->red[di] & ~dbit);
+        }
+    }
+    return EPD_OK;
+}
+
+int epd_canvas_text(EpdCanvas *c, int32_t x, int32_t y, const char *text, int32_t length,
+                    const EpdFont *font, EpdColour ink, int background)
+{
+    uint16_t fg, bg;
+    if (!text_codes(c, x, y, text, font, ink, background, &fg, &bg)) {
+        return EPD_E_ARGUMENT;
+    }
+    gui_surface_text(&c->surface, wrapped(x), wrapped(y), text, text_length(length), &font->cells, bg, fg);
+    return EPD_OK;
+}
+
+int epd_canvas_text_aligned(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width,
+                            EpdAlign align, const char *text, int32_t length,
+                            const EpdFont *font, EpdColour ink, int background)
+{
+    uint16_t fg, bg;
+    if (!text_codes(c, x, y, text, font, ink, background, &fg, &bg) || box_width < 0 ||
+        box_width > 0xFFFF || align < EPD_ALIGN_LEFT || align > EPD_ALIGN_RIGHT) {
+        return EPD_E_ARGUMENT;
+    }
+    gui_surface_text_aligned(&c->surface, wrapped(x), wrapped(y), (uint16_t)box_width, text,
+                             text_length(length), &font->cells, (uint32_t)align, bg, fg);
+    return EPD_OK;
+}
+
+int32_t epd_canvas_text_wrapped(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width,
+                                int32_t box_height, EpdAlign align, const char *text,
+                                int32_t length, const EpdFont *font, EpdColour ink,
+                                int background)
+{
+    uint16_t fg, bg;
+    if (!text_codes(c, x, y, text, font, ink, background, &fg, &bg) || box_width < 0 ||
+        box_width > 0xFFFF || box_height < 0 || box_height > 0xFFFF || align < EPD_ALIGN_LEFT ||
+        align > EPD_ALIGN_RIGHT) {
+        return EPD_E_ARGUMENT;
+    }
+    const uint32_t used = gui_surface_text_wrapped(&c->surface, wrapped(x), wrapped(y),
+                                                   (uint16_t)box_width, (uint16_t)box_height, text,
+                                                   text_length(length), &font->cells,
+                                                   (uint32_t)align, bg, fg);
+    return used > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)used;
+}

@@ -1,0 +1,452 @@
+// The core's panels: a canvas shown over lgpio in blocks on the emulated header, what a
+// frame costs in lgpio calls, partial refreshes with the compared RAM kept in step, the
+// refresh policy, and failures: each an error code, with nothing sent after it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "epd_core.h"
+#include "emulated_panel.h"
+#include "epd_sim.h"
+#include "support/panel_fixture.h"
+
+namespace {
+
+using Kind = epdsim::Event::Kind;
+
+constexpr int kColumns = 122, kRows = 250, kPitch = 16, kPlane = kPitch * kRows;
+
+// A canvas over planes of the test's own, so the test says what every bit is.
+struct TestCanvas {
+    std::vector<uint8_t> bw = std::vector<uint8_t>(kPlane, 0xFF);
+    std::vector<uint8_t> red = std::vector<uint8_t>(kPlane, 0xFF);
+    EpdCanvas *canvas = nullptr;
+
+    explicit TestCanvas(EpdRotation rotation = EPD_PORTRAIT, int32_t width = kColumns,
+                        int32_t height = kRows)
+    {
+        EXPECT_EQ(epd_canvas_new_over(bw.data(), red.data(), kPlane, width, height, rotation, &canvas), 0);
+    }
+    ~TestCanvas() { epd_canvas_free(canvas); }
+
+    void set(std::vector<uint8_t> &plane, int column, int row, bool ink)
+    {
+        uint8_t &byte = plane[row * kPitch + column / 8];
+        const uint8_t bit = uint8_t(0x80 >> (column % 8));
+        byte = ink ? uint8_t(byte & ~bit) : uint8_t(byte | bit);
+    }
+    // A picture that shows any misplaced row, column or bit: diagonal stripes of black, a
+    // red block, seeded so two pictures differ.
+    void pattern(int seed)
+    {
+        for (int row = 0; row < kRows; row++) {
+            for (int column = 0; column < kColumns; column++) {
+                set(bw, column, row, (row * 3 + column + seed) % 7 < 2);
+                set(red, column, row, row >= 40 + seed && row < 70 + seed && column >= 10 && column < 50);
+            }
+        }
+    }
+    // The glass as the planes say: red where the red bit is 0, else black where the black
+    // bit is 0, else white.
+    epdsim::Colour expected(int column, int row) const
+    {
+        const int index = row * kPitch + column / 8;
+        const uint8_t bit = uint8_t(0x80 >> (column % 8));
+        if (!(red[index] & bit)) return epdsim::Colour::Red;
+        return (bw[index] & bit) ? epdsim::Colour::White : epdsim::Colour::Black;
+    }
+};
+
+// Up to three pixels where the emulated glass differs from the canvas's planes, or "".
+std::string glass_differences(const TestCanvas &c, bool black_white_only = false)
+{
+    std::string out;
+    int count = 0;
+    for (int row = 0; row < kRows; row++) {
+        for (int column = 0; column < kColumns; column++) {
+            epdsim::Colour want = c.expected(column, row);
+            if (black_white_only && want == epdsim::Colour::Red) continue;
+            if (epdsim::shown(column, row) != want && count++ < 3) {
+                out += "(" + std::to_string(column) + ", " + std::to_string(row) + ") ";
+            }
+        }
+    }
+    return count ? out + std::to_string(count) + " pixels differ" : "";
+}
+
+class CorePanel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        epdsim::reset(epdsim::Config{});
+        cpuinfo_.emplace();
+    }
+    void TearDown() override
+    {
+        epd_panel_free(panel_);
+        cpuinfo_.reset();
+    }
+    EpdPanel *open()
+    {
+        EXPECT_EQ(epd_panel_open(nullptr, &panel_), 0);
+        return panel_;
+    }
+    EpdPanel *panel_ = nullptr;
+    std::optional<Pi4Cpuinfo> cpuinfo_;
+};
+
+bool is_spi_write_of(const epdsim::Event &e, uint8_t byte, int dc)
+{
+    return e.kind == Kind::SpiWrite && e.dc == dc && e.bytes.size() == 1 && e.bytes[0] == byte;
+}
+
+TEST_F(CorePanel, AFullFrameIsTenLgpioCallsAndShowsTheCanvas)
+{
+    EpdPanel *panel = open();
+    TestCanvas c;
+    c.pattern(0);
+    epdsim::clear_events();
+    ASSERT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), 0);
+    EXPECT_EQ(glass_differences(c), "");
+    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+
+    // The frame: from the data/command write before the black/white RAM's command to the
+    // master activation, both included.
+    const auto &e = epdsim::events();
+    size_t first = 0, last = 0;
+    for (size_t i = 0; i < e.size(); i++) {
+        if (is_spi_write_of(e[i], 0x24, 0)) first = i;
+        if (is_spi_write_of(e[i], 0x20, 0)) last = i;
+    }
+    ASSERT_GT(first, 0u);
+    ASSERT_GT(last, first);
+    if (e[first - 1].kind == Kind::Write) first--;
+    int spi = 0, gpio = 0;
+    size_t bytes = 0;
+    for (size_t i = first; i <= last; i++) {
+        spi += e[i].kind == Kind::SpiWrite;
+        gpio += e[i].kind == Kind::Write;
+        bytes += e[i].kind == Kind::SpiWrite ? e[i].bytes.size() : 0;
+    }
+    EXPECT_EQ(last - first + 1, 10u) << "a command and a block for each RAM, one activation";
+    EXPECT_EQ(bytes, 2u * kPlane + 3);
+    // Host time on a Pi: 15 us a transfer, 2 us a line write, 1 us a byte at 8 MHz.
+    const double host_us = 15.0 * spi + 2.0 * gpio + 1.0 * double(bytes);
+    EXPECT_LE(host_us, 1.2 * 8000) << spi << " transfers, " << gpio << " line writes";
+}
+
+TEST_F(CorePanel, TwoCanvasesShownOneAfterTheOtherAreTwoPictures)
+{
+    EpdPanel *panel = open();
+    TestCanvas first, second;
+    first.pattern(0);
+    second.pattern(3);
+    ASSERT_EQ(epd_panel_show(panel, first.canvas, EPD_FULL, nullptr), 0);
+    EXPECT_EQ(glass_differences(first), "");
+    ASSERT_EQ(epd_panel_show(panel, second.canvas, EPD_FAST, nullptr), 0);
+    EXPECT_EQ(glass_differences(second), "");
+    EXPECT_NE(glass_differences(first), "");
+    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+}
+
+// A partial refresh of a rectangle writes only its byte-aligned window, shows black and
+// white there and nowhere else, and leaves the compared RAM (0x26) equal to the shown one.
+TEST_F(CorePanel, APartialRefreshShowsItsWindowAndKeepsTheComparedRamInStep)
+{
+    EpdPanel *panel = open();
+    TestCanvas base, next;
+    base.pattern(0);
+    ASSERT_EQ(epd_panel_show(panel, base.canvas, EPD_FULL, nullptr), 0);
+    ASSERT_EQ(epd_panel_sleep(panel), 0);
+    next.pattern(5);
+    next.red = base.red;  // a partial refresh moves black and white only
+    const EpdRect box = {20, 100, 30, 12};  // columns 20-49, rows 100-111 of the portrait canvas
+    ASSERT_EQ(epd_panel_show(panel, next.canvas, EPD_PARTIAL, &box), 0);
+    EXPECT_EQ(epd_panel_last_refresh(panel), EPD_PARTIAL);
+
+    TestCanvas expected;  // the base, with the window's whole bytes (columns 16-55) of next
+    expected.bw = base.bw;
+    expected.red = base.red;
+    for (int row = 100; row < 112; row++) {
+        for (int byte = 2; byte <= 6; byte++) expected.bw[row * kPitch + byte] = next.bw[row * kPitch + byte];
+    }
+    EXPECT_EQ(glass_differences(expected, true), "");
+    for (int row = 0; row < kRows; row++) {
+        for (int byte = 0; byte < kPitch; byte++) {
+            ASSERT_EQ(epdsim::ram_byte(0x26, byte, row), epdsim::ram_byte(0x24, byte, row))
+                << "row " << row << " byte " << byte;
+        }
+    }
+    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+}
+
+TEST_F(CorePanel, EveryTurnShowsItsCanvasPixelsWhereTheCanvasSaysTheyAre)
+{
+    for (EpdRotation rotation : {EPD_PORTRAIT, EPD_LANDSCAPE, EPD_PORTRAIT_FLIPPED, EPD_LANDSCAPE_FLIPPED}) {
+        SCOPED_TRACE(int(rotation));
+        epdsim::reset(epdsim::Config{});
+        epd_panel_free(panel_);
+        EpdPanel *panel = open();
+        const bool landscape = rotation == EPD_LANDSCAPE || rotation == EPD_LANDSCAPE_FLIPPED;
+        TestCanvas c(rotation, landscape ? kRows : kColumns, landscape ? kColumns : kRows);
+        c.pattern(int(rotation) / 90);
+        ASSERT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), 0);
+        EXPECT_EQ(glass_differences(c), "");
+        // The canvas's own corner (0, 0) lands where the turn puts it.
+        const int corner_column[] = {0, kColumns - 1, kColumns - 1, 0};
+        const int corner_row[] = {0, 0, kRows - 1, kRows - 1};
+        const int turn = int(rotation) / 90;
+        EXPECT_EQ(epd_canvas_get(c.canvas, 0, 0),
+                  c.expected(corner_column[turn], corner_row[turn]) == epdsim::Colour::Red     ? EPD_RED
+                  : c.expected(corner_column[turn], corner_row[turn]) == epdsim::Colour::Black ? EPD_BLACK
+                                                                                               : EPD_WHITE);
+    }
+}
+
+// Several panels in one process, each over an emulated panel of its own, each showing its
+// own canvas; the lgpio emulator sees nothing of them.
+TEST(CorePanels, ThreePanelsOverEmulatedBusesShowTheirOwnCanvases)
+{
+    epdsim::reset(epdsim::Config{});
+    epdsim::EmulatedPanel emulated[3];
+    EpdPanel *panels[3] = {};
+    TestCanvas canvases[3];
+    for (int i = 0; i < 3; i++) {
+        const EpdBus bus = emulated[i].bus();
+        ASSERT_EQ(epd_panel_open_bus(&bus, &panels[i]), 0);
+        canvases[i].pattern(2 * i);
+    }
+    // Interleaved: each panel's full refresh, then a partial one of each.
+    for (int i = 0; i < 3; i++) ASSERT_EQ(epd_panel_show(panels[i], canvases[i].canvas, EPD_FULL, nullptr), 0);
+    const EpdRect box = {0, 0, 64, 64};
+    for (int i = 0; i < 3; i++) ASSERT_EQ(epd_panel_show(panels[i], canvases[(i + 1) % 3].canvas, EPD_PARTIAL, &box), 0);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        TestCanvas expected;
+        expected.bw = canvases[i].bw;
+        expected.red = canvases[i].red;
+        for (int row = 0; row < 64; row++) {
+            for (int byte = 0; byte < 8; byte++) {
+                expected.bw[row * kPitch + byte] = canvases[(i + 1) % 3].bw[row * kPitch + byte];
+            }
+        }
+        const std::vector<epdsim::Colour> glass = emulated[i].glass();
+        int differ = 0;
+        for (int row = 0; row < kRows; row++) {
+            for (int column = 0; column < kColumns; column++) {
+                const epdsim::Colour want = expected.expected(column, row);
+                const epdsim::Colour shown = glass[row * kColumns + column];
+                // Red shown stays red through a partial refresh.
+                const bool red_kept = row < 64 && column < 64 && canvases[i].expected(column, row) == epdsim::Colour::Red;
+                differ += red_kept ? shown != epdsim::Colour::Red : shown != want;
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(emulated[i].redraws(), 2);
+        EXPECT_EQ(emulated[i].findings(), std::vector<std::string>{});
+        epd_panel_free(panels[i]);
+        EXPECT_TRUE(emulated[i].asleep()) << "closing put it to sleep";
+    }
+    EXPECT_TRUE(epdsim::events().empty());
+}
+
+// ---- Failures ----
+
+// A bus that records what it is asked to send and fails its nth call.
+struct FailingBus {
+    int calls = 0;
+    int fail_at = -1;
+    std::vector<std::string> sent;
+    bool released = false;
+
+    int call(const std::string &what)
+    {
+        if (calls++ == fail_at) return -48;
+        sent.push_back(what);
+        return 0;
+    }
+    EpdBus bus()
+    {
+        EpdBus b{};
+        b.context = this;
+        b.command = [](void *c, uint8_t cmd, const uint8_t *, uint32_t n) {
+            return static_cast<FailingBus *>(c)->call("cmd " + std::to_string(cmd) + "+" + std::to_string(n));
+        };
+        b.data = [](void *c, const uint8_t *, uint32_t n) {
+            return static_cast<FailingBus *>(c)->call("data " + std::to_string(n));
+        };
+        b.reset = [](void *c, int level) { return static_cast<FailingBus *>(c)->call("rst " + std::to_string(level)); };
+        b.busy = [](void *) { return 0; };
+        b.sleep_ms = [](void *, uint32_t) {};
+        b.release = [](void *c) { static_cast<FailingBus *>(c)->released = true; };
+        return b;
+    }
+};
+
+// ---- The refresh policy, on a bus whose clock the test sets ----
+
+struct PolicyRun {
+    uint64_t now_ms = 0;
+    EpdPanel *panel = nullptr;
+    TestCanvas canvas;
+
+    explicit PolicyRun(const EpdRefreshPolicy &policy)
+    {
+        EpdBus bus{};
+        bus.context = this;
+        bus.command = [](void *, uint8_t, const uint8_t *, uint32_t) { return 0; };
+        bus.data = [](void *, const uint8_t *, uint32_t) { return 0; };
+        bus.reset = [](void *, int) { return 0; };
+        bus.busy = [](void *) { return 0; };
+        bus.sleep_ms = [](void *, uint32_t) {};
+        bus.now_ms = [](void *c) { return static_cast<PolicyRun *>(c)->now_ms; };
+        EXPECT_EQ(epd_panel_open_bus(&bus, &panel), 0);
+        EXPECT_EQ(epd_panel_set_policy(panel, &policy), 0);
+    }
+    ~PolicyRun() { epd_panel_free(panel); }
+    int show(EpdRefresh refresh) { return epd_panel_show(panel, canvas.canvas, refresh, nullptr); }
+    int last() const { return epd_panel_last_refresh(panel); }
+};
+
+TEST(CorePanelPolicy, EveryNthPartialIsMadeFull)
+{
+    PolicyRun run({3, 0, 0});
+    ASSERT_EQ(run.show(EPD_PARTIAL), 0);
+    EXPECT_EQ(run.last(), EPD_FULL) << "nothing shown yet: full";
+    std::vector<int> kinds;
+    for (int i = 0; i < 8; i++) {
+        ASSERT_EQ(run.show(EPD_PARTIAL), 0);
+        kinds.push_back(run.last());
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{EPD_PARTIAL, EPD_PARTIAL, EPD_PARTIAL, EPD_FULL, EPD_PARTIAL,
+                                       EPD_PARTIAL, EPD_PARTIAL, EPD_FULL}));
+}
+
+TEST(CorePanelPolicy, APartialIsMadeFullOnceTheMinutesHavePassed)
+{
+    PolicyRun run({0, 10, 0});
+    ASSERT_EQ(run.show(EPD_FULL), 0);
+    run.now_ms = 9 * 60000;
+    ASSERT_EQ(run.show(EPD_PARTIAL), 0);
+    EXPECT_EQ(run.last(), EPD_PARTIAL);
+    run.now_ms = 10 * 60000;
+    ASSERT_EQ(run.show(EPD_PARTIAL), 0);
+    EXPECT_EQ(run.last(), EPD_FULL);
+    run.now_ms += 60000;
+    ASSERT_EQ(run.show(EPD_PARTIAL), 0);
+    EXPECT_EQ(run.last(), EPD_PARTIAL) << "counted from the last full one";
+}
+
+TEST(CorePanelPolicy, AFullRefreshSoonerThanTheLeastGapIsRefusedAndSendsNothing)
+{
+    PolicyRun run({2, 0, 300});
+    ASSERT_EQ(run.show(EPD_FULL), 0);
+    run.now_ms = 299999;
+    EXPECT_EQ(run.show(EPD_FULL), EPD_E_TOO_SOON);
+    EXPECT_EQ(run.show(EPD_BASE), EPD_E_TOO_SOON);
+    EXPECT_EQ(epd_panel_clear(run.panel), EPD_E_TOO_SOON);
+    EXPECT_EQ(epd_panel_error(run.panel), 0) << "refused, not failed";
+    // The policy's own full refreshes wait for the gap too: partial meanwhile.
+    for (int i = 0; i < 4; i++) {
+        ASSERT_EQ(run.show(EPD_PARTIAL), 0);
+        EXPECT_EQ(run.last(), EPD_PARTIAL);
+    }
+    run.now_ms = 300000;
+    ASSERT_EQ(run.show(EPD_PARTIAL), 0);
+    EXPECT_EQ(run.last(), EPD_FULL);
+    run.now_ms += 300000;
+    EXPECT_EQ(run.show(EPD_FAST), 0);
+}
+
+TEST(CorePanelFailures, ABusThatFailsInTheMiddleOfAFrameEndsAllTraffic)
+{
+    TestCanvas c;
+    for (int fail_at : {0, 5, 12, 14}) {
+        SCOPED_TRACE(fail_at);
+        FailingBus fake;
+        fake.fail_at = fail_at;
+        const EpdBus bus = fake.bus();
+        EpdPanel *panel = nullptr;
+        ASSERT_EQ(epd_panel_open_bus(&bus, &panel), 0);
+        EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), EPD_E_BUS);
+        EXPECT_EQ(epd_panel_bus_error(panel), -48);
+        const size_t sent = fake.sent.size();
+        EXPECT_EQ(sent, size_t(fail_at));
+        EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_PARTIAL, nullptr), EPD_E_BUS);
+        EXPECT_EQ(epd_panel_clear(panel), EPD_E_BUS);
+        EXPECT_EQ(epd_panel_sleep(panel), EPD_E_BUS);
+        EXPECT_EQ(epd_panel_close(panel), EPD_E_BUS);
+        EXPECT_EQ(fake.sent.size(), sent) << "nothing after the failure, no sleep either";
+        EXPECT_TRUE(fake.released);
+        EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), EPD_E_CLOSED);
+        epd_panel_free(panel);
+    }
+}
+
+TEST_F(CorePanel, ANotAnsweringPanelGetsOneLastSleepAndReportsItsFailure)
+{
+    epdsim::Config config;
+    config.faults = epdsim::kBusyStuckHigh;
+    epdsim::reset(config);
+    EpdPanel *panel = open();
+    ASSERT_EQ(epd_panel_set_busy_timeout(panel, 50), 0);
+    TestCanvas c;
+    EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), EPD_E_NOT_ANSWERING);
+    epdsim::clear_events();
+    EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), EPD_E_NOT_ANSWERING);
+    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_EQ(epd_panel_close(panel), EPD_E_NOT_ANSWERING);
+    std::vector<std::string> wire;
+    for (const auto &e : epdsim::events()) {
+        if (e.kind == Kind::Write && e.args[1] == 17) wire.push_back("rst " + std::to_string(e.args[2]));
+        if (e.kind == Kind::SpiWrite) {
+            for (uint8_t b : e.bytes) wire.push_back((e.dc ? "D" : "C") + std::to_string(b));
+        }
+    }
+    EXPECT_EQ(wire, (std::vector<std::string>{"rst 0", "rst 1", "C16", "D1"}));
+}
+
+TEST_F(CorePanel, BadArgumentsAreErrorsAndSendNothing)
+{
+    EpdPanel *panel = open();
+    epdsim::clear_events();
+    TestCanvas small(EPD_PORTRAIT, 64, 40);
+    TestCanvas c;
+    const EpdRect outside = {200, 0, 10, 10}, empty = {0, 0, 0, 5};
+    EXPECT_EQ(epd_panel_show(panel, small.canvas, EPD_FULL, nullptr), EPD_E_CANVAS_SIZE);
+    EXPECT_EQ(epd_panel_show(panel, nullptr, EPD_FULL, nullptr), EPD_E_ARGUMENT);
+    EXPECT_EQ(epd_panel_show(panel, c.canvas, EpdRefresh(9), nullptr), EPD_E_ARGUMENT);
+    EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_PARTIAL, &outside), EPD_E_OUTSIDE);
+    EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_PARTIAL, &empty), EPD_E_OUTSIDE);
+    EXPECT_EQ(epd_panel_show(nullptr, c.canvas, EPD_FULL, nullptr), EPD_E_ARGUMENT);
+    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_EQ(epd_panel_error(panel), 0);
+
+    EpdCanvas *canvas = nullptr;
+    EXPECT_EQ(epd_canvas_new(0, 10, EPD_PORTRAIT, &canvas), EPD_E_CANVAS_SIZE);
+    EXPECT_EQ(epd_canvas_new(10, EPD_CANVAS_MAX_SIDE + 1, EPD_PORTRAIT, &canvas), EPD_E_CANVAS_SIZE);
+    EXPECT_EQ(epd_canvas_new(-5, 10, EPD_PORTRAIT, &canvas), EPD_E_CANVAS_SIZE);
+    EXPECT_EQ(epd_canvas_new(10, 10, EpdRotation(45), &canvas), EPD_E_ARGUMENT);
+    EXPECT_EQ(canvas, nullptr);
+    uint8_t planes[2][100];
+    EXPECT_EQ(epd_canvas_new_over(planes[0], planes[1], 100, 122, 250, EPD_PORTRAIT, &canvas),
+              EPD_E_CANVAS_SIZE)
+        << "planes too small for the size";
+}
+
+TEST(CorePanelErrors, EveryCodeHasItsOwnText)
+{
+    std::vector<std::string> texts;
+    for (int code = 0; code >= EPD_E_FONT; code--) {
+        texts.push_back(epd_error_text(code));
+        EXPECT_NE(texts.back(), "unknown error") << code;
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
+    EXPECT_STREQ(epd_error_text(-999), "unknown error");
+}
+
+}  // namespace
