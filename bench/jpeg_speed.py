@@ -81,7 +81,7 @@ def main():
                              env=dict(os.environ, EPD_BENCH_JPEG=photo)).stdout
         for b in json.loads(out)["benchmarks"]:
             print(f"ours, in-process ({b['name']}): {b['real_time']:.0f} ms")
-        program = [os.path.join(args.build, "tools", "png2epd", "img2epd"), "--crop", "--dither", "fs",
+        program = [os.path.join(args.build, "tools", "img2epd", "img2epd"), "--crop", "--dither", "fs",
                    "--planes", os.path.join(work, "bw"), os.path.join(work, "red"), photo]
         ours = best_of(args.runs, lambda: subprocess.run(program, check=True))
         print(f"ours, img2epd start to exit: {ours * 1000:.0f} ms")

@@ -3,15 +3,16 @@
 # this tree include them exactly as they do from an installed package.
 
 set(EPD_PUBLIC_HEADERS
-  board/board_lgpio.h
-  driver/2in13_epd.h
   core/epd_core.h
   core/epd_bus.h
   core/epd_commands.h
-  gui/epd_gui.h
-  gui/epd_gui_layout.h
-  gui/fonts/fonts.h
-  app/images.h
+  core/paint/paint_types.h
+  core/fonts/fonts.h
+  classic/board/board_lgpio.h
+  classic/driver/2in13_epd.h
+  classic/gui/epd_gui.h
+  classic/gui/epd_gui_layout.h
+  assets/images.h
   app/demo_picture.h
   cxx/epd2in13.hpp)
 if(EPD_BACKEND_CHOSEN STREQUAL "sim")

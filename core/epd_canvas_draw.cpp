@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "epd_canvas_internal.h"
-#include "epd_gui_layout.h"
 
 namespace {
 

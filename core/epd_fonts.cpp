@@ -1,6 +1,5 @@
 // The built-in fonts as the core hands them out.
 #include "epd_canvas_internal.h"
-#include "epd_gui_layout.h"
 
 namespace {
 
@@ -37,6 +36,6 @@ int32_t epd_text_width(const char *text, int32_t length, const EpdFont *font)
     if (text == nullptr || font == nullptr) {
         return EPD_E_ARGUMENT;
     }
-    const uint32_t width = Gui_Text_Width(text, length < 0 ? GUI_TEXT_ALL : (uint32_t)length, &font->cells);
+    const uint32_t width = gui_text_width(text, length < 0 ? GUI_TEXT_ALL : (uint32_t)length, &font->cells);
     return width > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)width;
 }
