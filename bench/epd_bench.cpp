@@ -15,7 +15,9 @@
 
 #include "2in13_epd.h"
 #include "demo_picture.h"
+#include "demo_picture_canvas.h"
 #include "demo_picture_surface.h"
+#include "epd_core.h"
 #include "epd_gui.h"
 #include "epd_sim.h"
 #include "fonts.h"
@@ -64,6 +66,23 @@ void BM_DemoPictureOnASurface(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DemoPictureOnASurface);
+
+// The same picture through the core's canvas calls, on a canvas object of the panel's size.
+void BM_DemoPictureOnACanvas(benchmark::State &state)
+{
+    EpdCanvas *canvas = nullptr;
+    if (epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas) != EPD_OK) {
+        state.SkipWithError("the canvas could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        Demo_Draw_Picture_On_Canvas(canvas);
+        benchmark::DoNotOptimize(epd_canvas_bw(canvas));
+        benchmark::ClobberMemory();
+    }
+    epd_canvas_free(canvas);
+}
+BENCHMARK(BM_DemoPictureOnACanvas);
 
 // The same calls on the canvas turned and mirrored: every orientation has its own plane
 // order of runs and glyph lines, so each is measured. Rotations 0 and 180 clip the
@@ -188,6 +207,58 @@ void BM_FullFrameEmulator(benchmark::State &state)
     if (EPD_Failed() || !epdsim::findings().empty()) state.SkipWithError("the emulated panel reported a failure");
 }
 BENCHMARK(BM_FullFrameEmulator)->Unit(benchmark::kMillisecond);
+
+// One full refresh of a canvas through the core over lgpio in blocks, on the emulator: the
+// whole show (set-up, frame, activation) per iteration; the lgpio calls of the frame itself
+// (both RAMs and the activation) and of the whole show, and the host time the frame would
+// take on a Pi at 15 us a transfer, 2 us a line write and 1 us a byte at 8 MHz.
+void BM_FullFrameThroughTheCore(benchmark::State &state)
+{
+    epdsim::Config config;
+    config.clock = epdsim::Clock::Virtual;
+    config.frame_dir.clear();
+    config.keep_events = true;
+    epdsim::reset(config);
+    EpdPanel *panel = nullptr;
+    EpdCanvas *canvas = nullptr;
+    if (epd_panel_open(nullptr, &panel) != EPD_OK || epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas) != EPD_OK) {
+        state.SkipWithError("no panel or canvas");
+        return;
+    }
+    Demo_Draw_Picture_On_Canvas(canvas);
+    size_t show_calls = 0, frame_calls = 0, spi = 0, gpio = 0, bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        epdsim::clear_events();
+        state.ResumeTiming();
+        epd_panel_show(panel, canvas, EPD_FULL, nullptr);
+        state.PauseTiming();
+        const auto &events = epdsim::events();
+        show_calls = events.size();
+        size_t first = 0, last = 0;
+        for (size_t i = 0; i < events.size(); i++) {
+            const auto &e = events[i];
+            const bool command = e.kind == epdsim::Event::Kind::SpiWrite && e.dc == 0 && e.bytes.size() == 1;
+            if (command && e.bytes[0] == 0x24) first = i > 0 && events[i - 1].kind == epdsim::Event::Kind::Write ? i - 1 : i;
+            if (command && e.bytes[0] == 0x20) last = i;
+        }
+        frame_calls = last >= first ? last - first + 1 : 0;
+        spi = gpio = bytes = 0;
+        for (size_t i = first; i <= last && i < events.size(); i++) {
+            spi += events[i].kind == epdsim::Event::Kind::SpiWrite;
+            gpio += events[i].kind == epdsim::Event::Kind::Write;
+            bytes += events[i].kind == epdsim::Event::Kind::SpiWrite ? events[i].bytes.size() : 0;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["frame_lgpio_calls"] = (double)frame_calls;
+    state.counters["show_lgpio_calls"] = (double)show_calls;
+    state.counters["frame_host_us_on_a_pi"] = 15.0 * (double)spi + 2.0 * (double)gpio + (double)bytes;
+    if (epd_panel_error(panel) != 0 || !epdsim::findings().empty()) state.SkipWithError("the emulated panel reported a failure");
+    epd_canvas_free(canvas);
+    epd_panel_free(panel);
+}
+BENCHMARK(BM_FullFrameThroughTheCore)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,18 +15,23 @@ constexpr uint16_t kNoBackground = 0xFF;
 
 bool coordinate(int32_t v)
 {
-    return v >= kLeast && v <= kMost;
+    return (uint32_t)(v - kLeast) <= (uint32_t)(kMost - kLeast);
+}
+
+bool coordinates(int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    return coordinate(a) && coordinate(b) && coordinate(c) && coordinate(d);
 }
 
 // The painters' colour code; false for a value that is no colour.
 bool colour_code(int colour, uint16_t *code)
 {
-    switch (colour) {
-    case EPD_BLACK: *code = GUI_BLACK; return true;
-    case EPD_WHITE: *code = GUI_WHITE; return true;
-    case EPD_RED: *code = GUI_RED; return true;
-    default: return false;
+    static const uint16_t kCodes[] = {GUI_BLACK, GUI_WHITE, GUI_RED};  // by EpdColour
+    if ((unsigned)colour > EPD_RED) {
+        return false;
     }
+    *code = kCodes[colour];
+    return true;
 }
 
 // A text background; red cannot be one (the painters read its code as "none").
@@ -169,8 +174,8 @@ int epd_canvas_line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1
                     EpdColour colour, uint32_t thickness, int dotted)
 {
     uint16_t code;
-    if (c == nullptr || !colour_code(colour, &code) || !coordinate(x0) || !coordinate(y0) ||
-        !coordinate(x1) || !coordinate(y1) || thickness > kThickest) {
+    if (c == nullptr || !colour_code(colour, &code) || !coordinates(x0, y0, x1, y1) ||
+        thickness > kThickest) {
         return EPD_E_ARGUMENT;
     }
     line(c, x0, y0, x1, y1, code, thickness, dotted != 0);
@@ -181,8 +186,8 @@ int epd_canvas_rectangle(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32
                          EpdColour colour, int filled, uint32_t thickness)
 {
     uint16_t code;
-    if (c == nullptr || !colour_code(colour, &code) || !coordinate(x0) || !coordinate(y0) ||
-        !coordinate(x1) || !coordinate(y1) || thickness > kThickest) {
+    if (c == nullptr || !colour_code(colour, &code) || !coordinates(x0, y0, x1, y1) ||
+        thickness > kThickest) {
         return EPD_E_ARGUMENT;
     }
     if (!filled) {

@@ -6,6 +6,8 @@
 
 #include "2in13_epd.h"
 #include "demo_picture.h"
+#include "demo_picture_canvas.h"
+#include "epd_core.h"
 #include "epd_gui.h"
 
 namespace {
@@ -80,6 +82,26 @@ TEST_F(DemoPicture, FirstLineRunsFromItsStartToItsEndOnePixelUpAndLeft)
     EXPECT_TRUE(ink(BWimage, 4, 4));
     EXPECT_TRUE(ink(BWimage, 29, 109));
     EXPECT_FALSE(ink(BWimage, 30, 110));
+}
+
+// The picture through the core's canvas, each shape given at the pixels it covers, is the
+// classic calls' picture to the bit: the core lands shapes where the classic ones land them
+// one pixel up and left.
+TEST_F(DemoPicture, TheCanvasTwinPaintsTheSamePlanes)
+{
+    Image_Init(BWimage, 122, 250, 90, 255);
+    Image_Init(RWimage, 122, 250, 90, 255);
+    Demo_Draw_Picture();
+    EpdCanvas *canvas = nullptr;
+    ASSERT_EQ(epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas), 0);
+    Demo_Draw_Picture_On_Canvas(canvas);
+    for (int i = 0; i < 4000; i++) {
+        // The bits of a row's last byte that hold no pixel are not the canvas's concern.
+        const uint8_t pixels = i % 16 == 15 ? 0xC0 : 0xFF;
+        ASSERT_EQ(epd_canvas_bw(canvas)[i] & pixels, BWimage[i] & pixels) << "byte " << i;
+        ASSERT_EQ(epd_canvas_red(canvas)[i] & pixels, RWimage[i] & pixels) << "byte " << i;
+    }
+    epd_canvas_free(canvas);
 }
 
 }  // namespace

@@ -39,10 +39,14 @@ void draw_run(const GuiMap *m, uint32_t x, uint32_t y, const Run &run, uint32_t 
     uint32_t cell_x = x;
     uint32_t cells = 0;
     for (uint32_t i = run.begin; i < run.end && cells < max_cells && cell_x <= canvas_width;) {
-        // ASCII bytes, a cell each, go together as one text line.
+        // ASCII bytes, a cell each, go together as one text line: as many as the run, the
+        // cells left and the canvas's width (a cell may start on its last column) allow.
+        uint32_t limit = run.end - i;
+        limit = limit < max_cells - cells ? limit : max_cells - cells;
+        const uint32_t starts = font->width > 0 ? (canvas_width - cell_x) / font->width + 1 : limit;
+        limit = limit < starts ? limit : starts;
         uint32_t ascii = 0;
-        while (i + ascii < run.end && (uint8_t)run.s[i + ascii] < 0x80 &&
-               cells + ascii < max_cells && cell_x + ascii * font->width <= canvas_width) {
+        while (ascii < limit && (uint8_t)run.s[i + ascii] < 0x80) {
             ascii++;
         }
         if (ascii > 0) {

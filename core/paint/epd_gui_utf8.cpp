@@ -2,6 +2,8 @@
 // (a malformed byte is one blank cell, and never makes the decoder read past the text).
 #include <stddef.h>
 
+#include <string.h>
+
 #include "epd_gui_internal.h"
 #include "fonts.h"
 
@@ -79,11 +81,7 @@ uint32_t gui_utf8_next(const char *s, uint32_t available, uint32_t *code_point)
 
 uint32_t gui_text_bytes(const char *s, uint32_t length)
 {
-    uint32_t n = 0;
-    while (n < length && s[n] != '\0') {
-        n++;
-    }
-    return n;
+    return (uint32_t)strnlen(s, length);
 }
 
 const uint8_t *gui_glyph_rows(const GuiFont *font, uint32_t code_point)
