@@ -307,7 +307,9 @@ int paint_globals(const Call &c)
     case Call::kNum: Gui_Draw_Num(c.x0, c.y0, c.number, c.font, c.bg, c.colour); break;
     case Call::kTime: Gui_draw_time(c.x0, c.y0, &t, c.font, c.bg, c.colour); break;
     case Call::kText: Gui_Draw_Text(c.x0, c.y0, text, c.length, c.font, c.bg, c.colour); break;
-    case Call::kAligned: Gui_Draw_Text_Aligned(c.x0, c.y0, c.x1, text, c.length, c.font, c.style, c.bg, c.colour); break;
+    case Call::kAligned:
+        Gui_Draw_Text_Aligned(c.x0, c.y0, c.x1, text, c.length, c.font, c.style, c.bg, c.colour);
+        break;
     case Call::kWrapped:
         return (int)Gui_Draw_Text_Wrapped(c.x0, c.y0, c.x1, c.y1, text, c.length, c.font, c.style, c.bg, c.colour);
     case Call::kRotate: Gui_SetRotate((uint16_t)(90 * (c.x0 % 5))); break;
@@ -458,7 +460,10 @@ TEST(GuiSurface, RefusedDescriptorsStayAsTheyWereAndMissingPlanesPaintNothing)
     EXPECT_EQ(gui_image_init(&image, buffer, 64, 41, 90, 255, 320), GUI_SURFACE_TOO_LARGE);
     EXPECT_EQ(gui_image_init(&image, nullptr, 8, 8, 0, 255, 320), GUI_SURFACE_NO_BUFFER);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0);
+    EXPECT_TRUE(image.buffer == before.buffer && image.width == before.width && image.height == before.height &&
+                image.mem_width == before.mem_width && image.mem_height == before.mem_height &&
+                image.rotate == before.rotate && image.width_bytes == before.width_bytes &&
+                image.height_bytes == before.height_bytes);
 
     // A surface missing a plane or its descriptor takes every call and paints nothing.
     uint8_t plane[320];
