@@ -61,9 +61,40 @@ bool inside(const EpdCanvas *c, int32_t x, int32_t y)
     return x >= 0 && y >= 0 && x < c->image.width && y < c->image.height;
 }
 
-// A line walked in 32 bits: the painters' walk in 16 bits would run the wrong way round a
-// line that crosses zero. The same error term, so a line with both ends on the canvas has
-// the same pixels either way.
+// A point of thickness t: the square of side 2t - 1 around it, cut to the canvas. The
+// painters' points vanish whole when their centre lies off the canvas.
+void square(EpdCanvas *c, int32_t x, int32_t y, uint16_t code, uint32_t t)
+{
+    if (t == 0) {
+        return;
+    }
+    const int32_t grow = (int32_t)t - 1;
+    const int32_t left = x - grow < 0 ? 0 : x - grow;
+    const int32_t top = y - grow < 0 ? 0 : y - grow;
+    const int32_t right = x + grow >= c->image.width ? c->image.width - 1 : x + grow;
+    const int32_t bottom = y + grow >= c->image.height ? c->image.height - 1 : y + grow;
+    if (left <= right && top <= bottom) {
+        gui_surface_clear_windows(&c->surface, (uint16_t)left, (uint16_t)top, (uint16_t)(right + 1),
+                                  (uint16_t)(bottom + 1), code);
+    }
+}
+
+// Whether every point's square of a shape within left..right, top..bottom lies on the canvas
+// (then the painters draw it as it is), or the points are single pixels at coordinates that
+// do not wrap (then the painters drop just those off the canvas).
+bool painters_draw(const EpdCanvas *c, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   uint32_t t)
+{
+    const int32_t grow = t > 1 ? (int32_t)t - 1 : 0;
+    if (t <= 1) {
+        return left >= 0 && top >= 0;
+    }
+    return left - grow >= 0 && top - grow >= 0 && right + grow < c->image.width &&
+           bottom + grow < c->image.height;
+}
+
+// A line walked in 32 bits, with the painters' error term, so that the pixels are the ones
+// the painters would paint; its points' squares cut to the canvas.
 void walk_line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t code,
                uint32_t thickness, bool dotted)
 {
@@ -73,7 +104,7 @@ void walk_line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uin
     int32_t x = x0, y = y0;
     for (uint32_t count = 1;; count++) {
         if (!dotted || count % 3 == 0) {
-            gui_surface_point(&c->surface, painter(x), painter(y), code, thickness, POINT_STYLE_CENTRED);
+            square(c, x, y, code, thickness);
         }
         if (x == x1 && y == y1) {
             return;
@@ -93,7 +124,9 @@ void walk_line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uin
 void line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t code,
           uint32_t thickness, bool dotted)
 {
-    if (x0 >= 0 && y0 >= 0 && x1 >= 0 && y1 >= 0) {
+    const int32_t left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
+    const int32_t top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
+    if (painters_draw(c, left, top, right, bottom, thickness)) {
         gui_surface_line(&c->surface, painter(x0), painter(y0), painter(x1), painter(y1), code,
                          thickness, dotted ? LINE_DOTTED : LINE_SOLID);
     } else {
@@ -101,25 +134,23 @@ void line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t
     }
 }
 
-// A circle whose centre lies off the canvas, which the painters refuse: the same points.
+// The painters' circle point by point, its points' squares cut to the canvas: for a circle
+// the painters refuse (its centre off the canvas) or would cut short.
 void walk_circle(EpdCanvas *c, int32_t xc, int32_t yc, int32_t r, uint16_t code, bool filled,
                  uint32_t thickness)
 {
     int32_t cx = 0, cy = r, err = 1 - r;
-    auto point = [&](int32_t x, int32_t y) {
-        gui_surface_point(&c->surface, painter(x), painter(y), code, thickness, POINT_STYLE_CENTRED);
-    };
+    auto point = [&](int32_t x, int32_t y) { square(c, x, y, code, thickness); };
     while (cy > cx) {
         for (int32_t s = filled ? cx : cy; s <= cy; s++) {
-            const int32_t a = filled ? s : cy;
-            point(xc + cx, yc + a);
-            point(xc + a, yc + cx);
-            point(xc - cx, yc + a);
-            point(xc - a, yc + cx);
-            point(xc - cx, yc - a);
-            point(xc - a, yc - cx);
-            point(xc + cx, yc - a);
-            point(xc + a, yc - cx);
+            point(xc + cx, yc + s);
+            point(xc + s, yc + cx);
+            point(xc - cx, yc + s);
+            point(xc - s, yc + cx);
+            point(xc - cx, yc - s);
+            point(xc - s, yc - cx);
+            point(xc + cx, yc - s);
+            point(xc + s, yc - cx);
         }
         if (err < 0) {
             err += 2 * cx + 3;
@@ -219,7 +250,9 @@ int epd_canvas_circle(EpdCanvas *c, int32_t xc, int32_t yc, uint32_t radius, Epd
         radius > (uint32_t)kMost || thickness > kThickest) {
         return EPD_E_ARGUMENT;
     }
-    if (inside(c, xc, yc)) {
+    const int32_t r = (int32_t)radius;
+    if (inside(c, xc, yc) &&
+        (thickness <= 1 || painters_draw(c, xc - r, yc - r, xc + r, yc + r, thickness))) {
         gui_surface_circle(&c->surface, painter(xc), painter(yc), (uint16_t)radius, code,
                            filled ? FILL_SOLID : FILL_NONE, thickness);
     } else {
