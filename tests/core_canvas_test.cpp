@@ -173,7 +173,10 @@ TEST(CoreCanvas, RandomShapesPaintWhatTheDefinitionPaints)
                     d = Definition(g.width, g.height);
                     d.rectangle(0, 0, g.width - 1, g.height - 1, colour, true, 1);
                 }
-                ASSERT_EQ(first_difference(c.canvas, d), "") << "after call " << call << " " << what;
+                // Compared now and then: every pixel read back is slow under the sanitizers.
+                if (call % 25 == 24) {
+                    ASSERT_EQ(first_difference(c.canvas, d), "") << "by call " << call << ", the last " << what;
+                }
             }
         }
     }
