@@ -56,8 +56,10 @@ struct Definition {
             line(x0, y1, x1, y1, c, t, false);
             return;
         }
-        for (int64_t y = std::min(y0, y1); y <= std::max(y0, y1); y++)
-            for (int64_t x = std::min(x0, x1); x <= std::max(x0, x1); x++) plot(x, y, c);
+        // Only the part on the canvas, or a far corner would take billions of steps.
+        for (int64_t y = std::max<int64_t>(std::min(y0, y1), 0); y <= std::min<int64_t>(std::max(y0, y1), height - 1); y++)
+            for (int64_t x = std::max<int64_t>(std::min(x0, x1), 0); x <= std::min<int64_t>(std::max(x0, x1), width - 1); x++)
+                plot(x, y, c);
     }
     // The midpoint circle: eight points a step, or the spans between them when filled; the
     // step where cx meets cy is not drawn.
@@ -173,8 +175,8 @@ TEST(CoreCanvas, RandomShapesPaintWhatTheDefinitionPaints)
                     d = Definition(g.width, g.height);
                     d.rectangle(0, 0, g.width - 1, g.height - 1, colour, true, 1);
                 }
-                // Compared now and then: every pixel read back is slow under the sanitizers.
-                if (call % 25 == 24) {
+                // Compared every few calls: every pixel read back is slow under the sanitizers.
+                if (call % 5 == 4) {
                     ASSERT_EQ(first_difference(c.canvas, d), "") << "by call " << call << ", the last " << what;
                 }
             }
