@@ -32,7 +32,7 @@ constexpr uint8_t kGuardByte = 0xA5;
 // end with its bytes unchanged is a fault.
 class Plane {
 public:
-    explicit Plane(size_t bytes) : bytes_(bytes)
+    explicit Plane(size_t bytes)
     {
         const size_t page = (size_t)sysconf(_SC_PAGESIZE);
         const size_t open = (kGuard + bytes + page - 1) / page * page;
@@ -58,7 +58,6 @@ public:
     }
 
 private:
-    size_t bytes_;
     size_t size_;
     uint8_t *base_;
     uint8_t *data_;
@@ -139,7 +138,7 @@ public:
     Call next()
     {
         static const GuiFont *const fonts[] = {&Font8, &Font12, &Font16, &Font20, &Font24};
-        static const char *const texts[] = {"KORVANTIS", "a b c", "Z\xC3\xBCrich 21 \xC2\xB0" "C",
+        static const char *const texts[] = {"KORVANTIS", "a b c", "Z\u00fcrich 21 \u00b0C",
                                             "x\x01y\x7Fz\xE9w", "one two\nthree four five", ""};
         Call c;
         c.op = (Call::Op)pick(Call::kOpCount);
