@@ -93,6 +93,16 @@ bool painters_draw(const EpdCanvas *c, int32_t left, int32_t top, int32_t right,
            bottom + grow < c->image.height;
 }
 
+// Whether a shape within left..right, top..bottom lies on the canvas with every point's
+// square: then the painters draw it exactly, early-outs and all.
+bool whole_on_canvas(const EpdCanvas *c, int32_t left, int32_t top, int32_t right,
+                     int32_t bottom, uint32_t t)
+{
+    const int32_t grow = t > 1 ? (int32_t)t - 1 : 0;
+    return left - grow >= 0 && top - grow >= 0 && right + grow < c->image.width &&
+           bottom + grow < c->image.height;
+}
+
 // A line walked in 32 bits, with the painters' error term, so that the pixels are the ones
 // the painters would paint; its points' squares cut to the canvas.
 void walk_line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t code,
@@ -221,6 +231,14 @@ int epd_canvas_rectangle(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32
         thickness > kThickest) {
         return EPD_E_ARGUMENT;
     }
+    const int32_t left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
+    const int32_t top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
+    if (!filled && whole_on_canvas(c, left, top, right, bottom, thickness)) {
+        // The painters' outline is these four lines; it refuses a corner off the canvas.
+        gui_surface_rectangle(&c->surface, painter(x0), painter(y0), painter(x1), painter(y1), code,
+                              FILL_NONE, thickness);
+        return EPD_OK;
+    }
     if (!filled) {
         line(c, x0, y0, x1, y0, code, thickness, false);
         line(c, x0, y0, x0, y1, code, thickness, false);
@@ -229,15 +247,12 @@ int epd_canvas_rectangle(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32
         return EPD_OK;
     }
     // Both corners inside, cut to the canvas.
-    int32_t left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
-    int32_t top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
-    left = left < 0 ? 0 : left;
-    top = top < 0 ? 0 : top;
-    right = right >= c->image.width ? c->image.width - 1 : right;
-    bottom = bottom >= c->image.height ? c->image.height - 1 : bottom;
-    if (left <= right && top <= bottom) {
-        gui_surface_clear_windows(&c->surface, (uint16_t)left, (uint16_t)top,
-                                  (uint16_t)(right + 1), (uint16_t)(bottom + 1), code);
+    const int32_t l = left < 0 ? 0 : left, t = top < 0 ? 0 : top;
+    const int32_t r = right >= c->image.width ? c->image.width - 1 : right;
+    const int32_t b = bottom >= c->image.height ? c->image.height - 1 : bottom;
+    if (l <= r && t <= b) {
+        gui_surface_clear_windows(&c->surface, (uint16_t)l, (uint16_t)t, (uint16_t)(r + 1),
+                                  (uint16_t)(b + 1), code);
     }
     return EPD_OK;
 }
