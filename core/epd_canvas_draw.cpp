@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "epd_canvas_internal.h"
+#include "epd_gui_internal.h"
 
 namespace {
 
@@ -149,9 +150,8 @@ void line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t
 void walk_circle(EpdCanvas *c, int32_t xc, int32_t yc, int32_t r, uint16_t code, bool filled,
                  uint32_t thickness)
 {
-    int32_t cx = 0, cy = r, err = 1 - r;
     auto point = [&](int32_t x, int32_t y) { square(c, x, y, code, thickness); };
-    while (cy > cx) {
+    octant_walk((uint16_t)r, [&](int32_t cx, int32_t cy) {
         for (int32_t s = filled ? cx : cy; s <= cy; s++) {
             point(xc + cx, yc + s);
             point(xc + s, yc + cx);
@@ -162,14 +162,7 @@ void walk_circle(EpdCanvas *c, int32_t xc, int32_t yc, int32_t r, uint16_t code,
             point(xc + cx, yc - s);
             point(xc + s, yc - cx);
         }
-        if (err < 0) {
-            err += 2 * cx + 3;
-        } else {
-            err += 2 * (cx - cy) + 5;
-            cy--;
-        }
-        cx++;
-    }
+    });
 }
 
 // The text calls' common checks.

@@ -277,26 +277,6 @@ __attribute__((always_inline)) inline void draw_mirrored_inside(const Ink &ink, 
     gui_pen_plot(ink, pen, left + b, top - a);
 }
 
-/* One octant of a circle of radius r walked, step(a, b) at each of its points; mirrored
- * into the other seven they make the outline. The points stay within r of the centre. */
-template <typename Step>
-__attribute__((always_inline)) inline void octant_walk(uint16_t r, Step step)
-{
-    int32_t cx = 0;
-    int32_t cy = r;
-    int32_t err = 1 - (int32_t)r;
-    while (cy > cx) {
-        step(cx, cy);
-        if (err < 0) {
-            err += 2 * cx + 3;
-        } else {
-            err += 2 * (cx - cy) + 5;
-            cy--;
-        }
-        cx++;
-    }
-}
-
 /* The outline of width 1 when its every pixel lands on the canvas and the plane. The ink
  * and the pen are copies of this call's own, which no plane byte written can alias. */
 template <typename Ink>
