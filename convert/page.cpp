@@ -18,8 +18,8 @@ int ink_threshold(const Histogram &histogram)
         total += histogram[v];
         sum += double(v) * double(histogram[v]);
     }
-    // Between-class variance for each split t (ink: values below t), kept as the best and
-    // the first and last t that reach it.
+    // Otsu's split: the between-class variance for each split t (ink: values below t), kept
+    // as the best and the first and last t that reach it.
     double best = -1.0;
     int first = 128, last = 128;
     uint64_t below = 0;
@@ -29,9 +29,7 @@ int ink_threshold(const Histogram &histogram)
         below_sum += double(t - 1) * double(histogram[t - 1]);
         const uint64_t above = total - below;
         if (below == 0 || above == 0) continue;
-        const double mean_below = below_sum / double(below);
-        const double mean_above = (sum - below_sum) / double(above);
-        const double d = mean_above - mean_below;
+        const double d = (sum - below_sum) / double(above) - below_sum / double(below);
         const double variance = double(below) * double(above) * d * d;
         if (variance > best * (1.0 + 1e-12)) {
             best = variance;
@@ -40,7 +38,23 @@ int ink_threshold(const Histogram &histogram)
             last = t;
         }
     }
-    return (first + last + 1) / 2;
+    if (best < 0) return 128;  // one tone: nothing to split
+    const int split = (first + last + 1) / 2;
+    // The two sides' means; the side with more pixels is the paper. Anti-aliased strokes of
+    // small text are mostly paler than the ink's mean, so the threshold lies a quarter of the
+    // way from the paper to the ink, where a pixel clearly darker (or, on dark paper,
+    // lighter) than the paper is ink.
+    uint64_t n_dark = 0;
+    double s_dark = 0;
+    for (int v = 0; v < split; v++) {
+        n_dark += histogram[v];
+        s_dark += double(v) * double(histogram[v]);
+    }
+    const double dark = s_dark / double(n_dark), light = (sum - s_dark) / double(total - n_dark);
+    const bool light_paper = total - n_dark >= n_dark;
+    const double t = light_paper ? light - (light - dark) / 4 : dark + (light - dark) / 4;
+    const int threshold = int(t + 0.5);
+    return threshold < 1 ? 1 : threshold > 255 ? 255 : threshold;
 }
 
 int threshold_for_share(const Histogram &histogram, double share)

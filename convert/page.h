@@ -13,9 +13,10 @@ namespace png2epd {
 // Counts of each luminance 0-255.
 using Histogram = std::array<uint64_t, 256>;
 
-// The luminance (1-255) that parts a page's ink from its paper, by Otsu's method: darker
-// than it is ink. Where several split the histogram equally well (two pure tones, say) the
-// middle of them; a histogram of one tone gives 128.
+// The luminance (1-255) below which a page's pixels are black: Otsu's method parts its ink
+// from its paper (where several splits part them equally well, two pure tones say, the
+// middle one), and the threshold lies a quarter of the way from the paper's mean to the
+// ink's, so that thin and pale strokes stay. A histogram of one tone gives 128.
 int ink_threshold(const Histogram &histogram);
 
 // The luminance below which `share` (0-1) of the histogram's pixels lie: the least threshold
