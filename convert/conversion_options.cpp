@@ -1,5 +1,6 @@
 #include "conversion_options.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,24 +56,26 @@ bool number_in(const char *text, int lo, int hi, int &value)
 // would follow the locale of a program the library is loaded into ("0,5").
 bool decimal_in(const char *text, double lo, double hi, double &value)
 {
-    double v = 0, scale = 1;
-    bool digits = false, point = false;
+    // The digits as a whole number and the count after the point: one division at the end
+    // gives the nearest double, as the same number written in the code does.
+    uint64_t digits = 0;
+    int count = 0, after = 0;
+    bool point = false;
     for (const char *c = text; *c; c++) {
         if (*c == '.' && !point) {
             point = true;
-        } else if (*c >= '0' && *c <= '9' && (point ? scale > 1e-9 : v < 1e6)) {
-            digits = true;
-            if (point) {
-                scale /= 10;
-                v += (*c - '0') * scale;
-            } else {
-                v = v * 10 + (*c - '0');
-            }
+        } else if (*c >= '0' && *c <= '9' && count < 15) {
+            digits = digits * 10 + uint64_t(*c - '0');
+            count++;
+            after += point;
         } else {
             return false;
         }
     }
-    if (!digits || v < lo || v > hi) return false;
+    double scale = 1;
+    for (int i = 0; i < after; i++) scale *= 10;
+    const double v = double(digits) / scale;
+    if (count == 0 || v < lo || v > hi) return false;
     value = v;
     return true;
 }
