@@ -66,6 +66,22 @@ void cmyk_row_to_rgba(const uint8_t *cmyk, uint8_t *rgba, uint32_t width)
     }
 }
 
+// The decoded rows a conversion reads: all, but for a crop that is not turned a quarter,
+// the band its centre keeps (with a row to spare either side), as scale.cpp cuts it.
+struct RowBand {
+    uint32_t first, end;
+};
+
+RowBand rows_needed(uint32_t width, uint32_t height, int orientation, const DecodeNeed &need)
+{
+    const bool quarter = (orientation >= 5 && orientation <= 8) != (need.rotate % 180 == 90);
+    if (!need.crop || need.width == 0 || need.height == 0 || quarter) return {0, height};
+    const double step = std::min(double(width) / need.width, double(height) / need.height);
+    const double cut = (height - need.height * step) / 2;  // off the top, and as much off the bottom
+    const uint32_t first = cut > 2 ? uint32_t(cut) - 2 : 0;
+    return {first, height - first};
+}
+
 // The decoding itself, between setjmp and the last libjpeg call. Returns false on a libjpeg
 // error or a refused size, with trap->message set.
 bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *data, size_t size,
@@ -89,6 +105,12 @@ bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *
     cinfo->scale_denom = decode_scale(w, h, out->orientation, *need);
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    // The picture is scaled down again to the target, by area: the decoder's finer steps
+    // (smoothed chroma, the slow exact transform) cost time and change nothing that shows.
+    if (cinfo->scale_denom > 1) {
+        cinfo->do_fancy_upsampling = FALSE;
+        cinfo->dct_method = JDCT_IFAST;
+    }
     jpeg_calc_output_dimensions(cinfo);
     if (!epdimage::within_limits(cinfo->output_width, cinfo->output_height)) {
         std::snprintf(trap->message, sizeof trap->message,
@@ -110,13 +132,19 @@ bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *
     }
     epdimage::Rgba &pixels = out->pixels;
     pixels = epdimage::Rgba(cinfo->output_width, cinfo->output_height);
-    while (cinfo->output_scanline < cinfo->output_height) {
+    const RowBand band = rows_needed(cinfo->output_width, cinfo->output_height, out->orientation, *need);
+    if (band.first > 0) jpeg_skip_scanlines(cinfo, band.first);
+    while (cinfo->output_scanline < band.end) {
         uint8_t *target = pixels.at(0, cinfo->output_scanline);
         JSAMPROW rows[1] = {cmyk ? row : target};
         jpeg_read_scanlines(cinfo, rows, 1);
         if (cmyk) cmyk_row_to_rgba(row, target, cinfo->output_width);
     }
-    jpeg_finish_decompress(cinfo);
+    if (band.end < cinfo->output_height) {
+        jpeg_abort_decompress(cinfo);  // the rows below are cut off: not decoded at all
+    } else {
+        jpeg_finish_decompress(cinfo);
+    }
     return true;
 }
 

@@ -36,7 +36,8 @@ struct DecodeNeed {
 // The scale's denominator (1, 2, 4 or 8) for a picture stored width x height pixels.
 unsigned decode_scale(uint32_t width, uint32_t height, int orientation, const DecodeNeed &need);
 
-// Decodes a JPEG from memory, scaled down as `need` allows. A picture of more than
+// Decodes a JPEG from memory, scaled down as `need` allows; for a crop, the rows it cuts off
+// at the top and bottom are not decoded (they stay white). A picture of more than
 // `max_pixels` pixels as decoded is refused before any of it is decoded (the default is
 // the limit every decoder keeps to; a caller that can use less may say so and save the
 // time). Same contract as epdimage::decode_png: false, an empty picture and one line in

@@ -288,16 +288,49 @@ TEST(Jpeg, TheDecoderScalesAsFarAsTheTargetAllows)
     for (const Case &c : cases) {
         EXPECT_EQ(png2epd::decode_scale(c.width, c.height, c.orientation, c.need), c.denominator) << c.what;
     }
-    // Decoded as chosen, the corners where they were.
+    // Decoded as chosen (fitted, so every row), the corners where they were.
     std::vector<uint8_t> jpeg;
     std::string error;
     ASSERT_TRUE(png2epd::encode_jpeg(quadrants(4000, 3000), 80, 0, jpeg, error)) << error;
     png2epd::JpegPicture d;
-    ASSERT_TRUE(png2epd::decode_jpeg(jpeg.data(), jpeg.size(), need(250, 122, true, 0), d, error)) << error;
+    ASSERT_TRUE(png2epd::decode_jpeg(jpeg.data(), jpeg.size(), need(250, 122, false, 0), d, error)) << error;
     EXPECT_EQ(d.pixels.width, 500u);
     EXPECT_EQ(d.pixels.height, 375u);
     EXPECT_EQ(d.stored_width, 4000u);
     EXPECT_EQ(corners(d.pixels), (std::vector<int>{0, 1, 2, 3}));
+}
+
+// A crop's decode stops at the last row the crop keeps and passes over the first ones; what
+// it converts to is what the whole picture, decoded at the same scale, converts to.
+TEST(Jpeg, ACropDecodesOnlyTheRowsItKeeps)
+{
+    epdimage::Rgba scene(4000, 3000);
+    for (uint32_t y = 0; y < 3000; y++) {
+        for (uint32_t x = 0; x < 4000; x++) {
+            uint8_t *p = scene.at(x, y);
+            p[0] = uint8_t(x * 255 / 4000), p[1] = uint8_t(y * 255 / 3000), p[2] = uint8_t((x + y) % 256);
+        }
+    }
+    std::vector<uint8_t> jpeg;
+    std::string error;
+    ASSERT_TRUE(png2epd::encode_jpeg(scene, 85, 0, jpeg, error)) << error;
+    png2epd::Options crop;
+    crop.fit = png2epd::Fit::Crop;
+    png2epd::Decoded banded, whole;
+    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for(crop), banded, error)) << error;
+    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for({}), whole, error)) << error;
+    ASSERT_EQ(banded.pixels.width, whole.pixels.width);
+    ASSERT_EQ(banded.pixels.height, whole.pixels.height);
+    // The crop keeps 244 of the 375 rows at 1/8: the top and bottom rows were not decoded.
+    EXPECT_EQ(banded.pixels.at(250, 0)[2], 255);
+    EXPECT_EQ(banded.pixels.at(250, 374)[2], 255);
+    EXPECT_NE(whole.pixels.at(250, 374)[2], 255);
+    for (int rotate : {0, 180}) {  // (turned a quarter, a crop takes columns: every row is decoded)
+        crop.rotate = rotate;
+        ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for(crop), banded, error));
+        EXPECT_EQ(png2epd::separate(banded.pixels, crop).pixels, png2epd::separate(whole.pixels, crop).pixels)
+            << "turned " << rotate;
+    }
 }
 
 TEST(Jpeg, APixelBudgetRefusesLargerDecodesBeforeDecoding)
