@@ -29,19 +29,24 @@ int luminance(const epdimage::Rgb &c)
     return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
 }
 
+// An sRGB value (0-255, as srgb_of gives it) rounded to the nearest level, halves up, as
+// lround rounds them (in double, where v + 0.5 is exact).
 uint8_t to_byte(float v)
 {
-    const long rounded = std::lround(v);
-    return uint8_t(rounded < 0 ? 0 : rounded > 255 ? 255 : rounded);
+    const int rounded = int(double(v) + 0.5);
+    return uint8_t(rounded > 255 ? 255 : rounded);
 }
 
-// The frame's pixels in 8-bit sRGB values, row by row.
+// The frame's pixels in 8-bit sRGB values, row by row (the letterbox's paper is white).
 std::vector<epdimage::Rgb> srgb_pixels(const Frame &frame)
 {
-    std::vector<epdimage::Rgb> out(frame.light.size());
-    for (size_t i = 0; i < out.size(); i++) {
-        const Light &l = frame.light[i];
-        out[i] = {to_byte(srgb_of(l.r)), to_byte(srgb_of(l.g)), to_byte(srgb_of(l.b))};
+    std::vector<epdimage::Rgb> out(frame.light.size(), epdimage::Rgb{255, 255, 255});
+    for (int y = frame.top; y < frame.bottom; y++) {
+        for (int x = frame.left; x < frame.right; x++) {
+            const size_t i = size_t(y) * frame.width + x;
+            const Light &l = frame.light[i];
+            out[i] = {to_byte(srgb_of(l.r)), to_byte(srgb_of(l.g)), to_byte(srgb_of(l.b))};
+        }
     }
     return out;
 }
@@ -160,8 +165,13 @@ Picture separate(const epdimage::Rgba &original, const Options &options, Notes *
     const std::vector<epdimage::Rgb> srgb = srgb_pixels(frame);
     std::vector<float> weights;
     if (options.red != RedRule::None) {
-        weights.resize(srgb.size());
-        for (size_t i = 0; i < srgb.size(); i++) weights[i] = red_weight(srgb[i].r, srgb[i].g, srgb[i].b, options.red);
+        weights.assign(srgb.size(), 0.0f);  // the paper takes no red
+        for (int y = frame.top; y < frame.bottom; y++) {
+            for (int x = frame.left; x < frame.right; x++) {
+                const size_t i = size_t(y) * frame.width + x;
+                weights[i] = red_weight(srgb[i].r, srgb[i].g, srgb[i].b, options.red);
+            }
+        }
     }
     const Histogram histogram = page_histogram(frame, srgb, weights, options);
     int threshold = 128;

@@ -229,6 +229,9 @@ std::vector<BadInput> bad_inputs()
         {"zero width", with_size(0, 50), "width is zero"},
         {"wider than the limit", with_size(20000, 10), "too large"},
         {"too many pixels", with_size(16384, 16384), "too large"},
+        // Within the limits, but deflate packs no more than 1032 bytes into one: refused before
+        // the 128 MiB of its pixels are taken.
+        {"claims more than its bytes can hold", with_size(16384, 2048), "which 106 bytes cannot hold"},
         {"largest the format allows", with_size(0x7FFFFFFF, 0x7FFFFFFF), "too large"},
     };
 }
