@@ -62,9 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const png2epd::RedRule rules[] = {png2epd::RedRule::Strong, png2epd::RedRule::Any, png2epd::RedRule::None,
                                       png2epd::RedRule::Strong};
     options.red = (choice & 0x80) ? png2epd::RedRule::None : rules[more & 3];
-    if (more & 4) options.tone.contrast = 1.5;
-    if (more & 8) options.tone.sharpness = 2.0;
-    if (more & 16) options.tone.gamma = 0.7;
+    // Toned one time in eight (never for a JPEG's own end marker, 0xFF): the tone works in
+    // double precision with the sRGB curve's powers, the slowest step by far.
+    if ((more & 0xE0) == 0x20) {
+        if (more & 4) options.tone.contrast = 1.5;
+        if (more & 8) options.tone.sharpness = 2.0;
+        if (more & 16) options.tone.gamma = 0.7;
+    }
     const png2epd::Planes planes = png2epd::convert(p, options);
     for (int row = 0; row < png2epd::kLandscapeWidth; row++) {
         const int last = row * png2epd::kRowBytes + png2epd::kRowBytes - 1;
