@@ -48,18 +48,19 @@ const std::vector<uint8_t> &photo()
     return bytes;
 }
 
-// The photo decoded (scaled in the decoder down to min_side, or 0 for a full decode),
+// The photo decoded (scaled in the decoder as far as the panel allows, or at full size),
 // cropped to the panel and dithered, once per iteration.
-void jpeg_to_planes(benchmark::State &state, uint32_t min_side)
+void jpeg_to_planes(benchmark::State &state, bool scaled)
 {
     const std::vector<uint8_t> &jpeg = photo();
     png2epd::Options options;
     options.fit = png2epd::Fit::Crop;
     options.dither = png2epd::Dither::Diffusion;
+    const png2epd::DecodeNeed need = scaled ? png2epd::need_for(options) : png2epd::DecodeNeed{};
     for (auto _ : state) {
         png2epd::Decoded picture;
         std::string error;
-        if (!png2epd::decode_picture(jpeg.data(), jpeg.size(), min_side, picture, error)) {
+        if (!png2epd::decode_picture(jpeg.data(), jpeg.size(), need, picture, error)) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -70,7 +71,7 @@ void jpeg_to_planes(benchmark::State &state, uint32_t min_side)
 
 void BM_Jpeg12MpToPlanes(benchmark::State &state)
 {
-    jpeg_to_planes(state, png2epd::kDecodeMinSide);
+    jpeg_to_planes(state, true);
     state.counters["jpeg_bytes"] = double(photo().size());
 }
 BENCHMARK(BM_Jpeg12MpToPlanes)->Unit(benchmark::kMillisecond);
@@ -78,7 +79,7 @@ BENCHMARK(BM_Jpeg12MpToPlanes)->Unit(benchmark::kMillisecond);
 // The same without the decoder's scaling, for what it saves.
 void BM_Jpeg12MpToPlanesFullDecode(benchmark::State &state)
 {
-    jpeg_to_planes(state, 0);
+    jpeg_to_planes(state, false);
 }
 BENCHMARK(BM_Jpeg12MpToPlanesFullDecode)->Unit(benchmark::kMillisecond);
 

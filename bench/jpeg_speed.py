@@ -79,14 +79,18 @@ def main():
                               "--benchmark_filter=BM_Jpeg12MpToPlanes", "--benchmark_format=json"],
                              check=True, capture_output=True, text=True,
                              env=dict(os.environ, EPD_BENCH_JPEG=photo)).stdout
+        in_process = None
         for b in json.loads(out)["benchmarks"]:
             print(f"ours, in-process ({b['name']}): {b['real_time']:.0f} ms")
+            if b["name"] == "BM_Jpeg12MpToPlanes":
+                in_process = b["real_time"] / 1000
         program = [os.path.join(args.build, "tools", "img2epd", "img2epd"), "--crop", "--dither", "fs",
                    "--planes", os.path.join(work, "bw"), os.path.join(work, "red"), photo]
         ours = best_of(args.runs, lambda: subprocess.run(program, check=True))
         print(f"ours, img2epd start to exit: {ours * 1000:.0f} ms")
         pillow = best_of(args.runs, lambda: pillow_planes(photo))
-        print(f"Pillow, in-process: {pillow * 1000:.0f} ms  (Pillow / img2epd: {pillow / ours:.1f})")
+        print(f"Pillow, in-process: {pillow * 1000:.0f} ms  (Pillow / ours in-process: "
+              f"{pillow / in_process:.2f}; Pillow / img2epd: {pillow / ours:.2f})")
 
 
 if __name__ == "__main__":

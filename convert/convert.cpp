@@ -1,211 +1,18 @@
 #include "convert.h"
 
-#include "dither.h"
-#include "orientation.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "dither.h"
+#include "orientation.h"
+#include "page.h"
+#include "red_rule.h"
+#include "scale.h"
+#include "tone.h"
+
 namespace png2epd {
 namespace {
-
-// One destination pixel's share of the source along one axis.
-struct Tap {
-    uint32_t index;
-    double weight;
-};
-
-// Destination pixels [first, first + count) of an axis of `size` pixels take source
-// intervals [start + i * step, start + (i + 1) * step); the rest of the axis stays empty.
-struct AxisMap {
-    int size;
-    int first;
-    int count;
-    double start;
-    double step;
-};
-
-// The taps of every destination pixel of an axis, in one list: pixel i takes
-// taps[begin[i]] to taps[begin[i + 1] - 1]. Pixels [from, to) have taps, the others none.
-struct AxisTaps {
-    std::vector<Tap> taps;
-    std::vector<uint32_t> begin;
-    int from = 0, to = 0;
-
-    const Tap *first(int i) const { return taps.data() + begin[i]; }
-    const Tap *last(int i) const { return taps.data() + begin[i + 1]; }
-};
-
-AxisTaps taps_for(const AxisMap &map, uint32_t source_size)
-{
-    AxisTaps out;
-    out.begin.assign(size_t(map.size) + 1, 0);
-    for (int i = 0; i < map.count; i++) {
-        double lo = std::max(0.0, map.start + i * map.step);
-        double hi = std::min(double(source_size), map.start + (i + 1) * map.step);
-        if (hi <= lo) {  // rounding at the far edge: take the last source pixel whole
-            lo = std::min(lo, double(source_size) - 1.0);
-            hi = lo + 1.0;
-        }
-        const size_t from = out.taps.size();
-        double total = 0.0;
-        for (uint32_t s = uint32_t(std::floor(lo)); s < source_size && s < hi; s++) {
-            const double w = std::min(hi, s + 1.0) - std::max(lo, double(s));
-            if (w > 0.0) {
-                out.taps.push_back({s, w});
-                total += w;
-            }
-        }
-        for (size_t t = from; t < out.taps.size(); t++) out.taps[t].weight /= total;
-        out.begin[size_t(map.first + i) + 1] = uint32_t(out.taps.size());
-    }
-    // Pixels after the last one with taps end where it ends (each of the `count` has taps:
-    // its interval lies inside the source, or is the last source pixel whole).
-    for (int i = map.first + map.count + 1; i <= map.size; i++) out.begin[i] = out.begin[i - 1];
-    out.from = map.first;
-    out.to = map.first + map.count;
-    return out;
-}
-
-// How the panel-sized picture takes the source: its size and the taps of both axes.
-struct Scaling {
-    int width = 0;
-    int height = 0;
-    AxisTaps x, y;
-};
-
-Scaling scaling_for(const epdimage::Rgba &source, const Options &options)
-{
-    const int width = options.portrait ? kLandscapeHeight : kLandscapeWidth;
-    const int height = options.portrait ? kLandscapeWidth : kLandscapeHeight;
-    const double sw = source.width;
-    const double sh = source.height;
-
-    AxisMap mx{width, 0, width, 0.0, 0.0};
-    AxisMap my{height, 0, height, 0.0, 0.0};
-    if (options.fit == Fit::Crop) {
-        const double step = std::min(sw / width, sh / height);
-        mx.step = my.step = step;
-        mx.start = (sw - width * step) / 2.0;
-        my.start = (sh - height * step) / 2.0;
-    } else {
-        const double scale = std::min(width / sw, height / sh);
-        mx.count = std::clamp(int(std::lround(sw * scale)), 1, width);
-        my.count = std::clamp(int(std::lround(sh * scale)), 1, height);
-        mx.first = (width - mx.count) / 2;
-        my.first = (height - my.count) / 2;
-        mx.step = sw / mx.count;
-        my.step = sh / my.count;
-    }
-    return {width, height, taps_for(mx, source.width), taps_for(my, source.height)};
-}
-
-// Three channels being summed, in the working scale.
-struct Sum {
-    double r, g, b;
-};
-
-// Area average of the source over each destination pixel, transparency composited on
-// white, in sRGB values 0-255 or in linear light 0-1 (for dithering, so that averages are
-// averages of light). Each sum becomes a Pixel through `pixel(sum)`, and `take_row(pixels)`
-// takes each destination row in order, top first, as `width` pixels; the pixels the picture
-// does not reach are white.
-template <typename Pixel, typename ToPixel, typename TakeRow>
-void area_average(const epdimage::Rgba &source, const Scaling &scaling, bool linear, ToPixel pixel,
-                  TakeRow take_row)
-{
-    const int width = scaling.width;
-    const double white = linear ? 1.0 : 255.0;
-    const std::vector<Pixel> paper(size_t(width), pixel(Sum{white, white, white}));
-    if (scaling.x.from == scaling.x.to || scaling.y.from == scaling.y.to) {
-        for (int y = 0; y < scaling.height; y++) take_row(paper.data());
-        return;
-    }
-    double level[256];  // a channel's 8-bit value in the working scale
-    for (int i = 0; i < 256; i++) level[i] = linear ? double(linear_of(uint8_t(i))) : double(i);
-
-    // The source columns some destination column takes (taps run in source order).
-    const uint32_t column_from = scaling.x.taps.front().index;
-    const uint32_t column_to = scaling.x.taps.back().index + 1;
-
-    // Across first, one source row at a time; only the rows some destination row takes,
-    // each kept once, in the order of the rows.
-    const uint32_t row_from = scaling.y.taps.front().index;
-    const uint32_t rows = scaling.y.taps.back().index + 1 - row_from;
-    std::vector<uint8_t> needed(rows, 0);
-    for (const Tap &t : scaling.y.taps) needed[t.index - row_from] = 1;
-    std::vector<uint32_t> slot(rows, 0);
-    uint32_t slots = 0;
-    for (uint32_t r = 0; r < rows; r++) {
-        if (needed[r]) slot[r] = slots++;
-    }
-
-    const int x_from = scaling.x.from, x_to = scaling.x.to;
-    const size_t across_width = size_t(x_to - x_from);
-    std::vector<Sum> composited(column_to - column_from);
-    std::vector<Sum> across(size_t(slots) * across_width);
-    for (uint32_t r = 0; r < rows; r++) {
-        if (!needed[r]) continue;
-        // Each source pixel over white once, however many destination pixels take it.
-        const uint8_t *p = source.at(column_from, row_from + r);
-        for (Sum &v : composited) {
-            const double a = p[3] / 255.0;
-            v = {level[p[0]] * a + white * (1.0 - a), level[p[1]] * a + white * (1.0 - a),
-                 level[p[2]] * a + white * (1.0 - a)};
-            p += 4;
-        }
-        Sum *out = &across[size_t(slot[r]) * across_width];
-        for (int x = x_from; x < x_to; x++, out++) {
-            Sum sum{0, 0, 0};
-            const Tap *end = scaling.x.last(x);
-            for (const Tap *t = scaling.x.first(x); t != end; t++) {
-                const Sum &v = composited[t->index - column_from];
-                sum.r += t->weight * v.r;
-                sum.g += t->weight * v.g;
-                sum.b += t->weight * v.b;
-            }
-            *out = sum;
-        }
-    }
-
-    // Down, each destination row the sum of its source rows across.
-    struct RowTap {
-        const Sum *row;
-        double weight;
-    };
-    std::vector<RowTap> row_taps;
-    std::vector<Pixel> line = paper;  // white beyond the picture's columns
-    for (int y = 0; y < scaling.height; y++) {
-        if (y < scaling.y.from || y >= scaling.y.to) {
-            take_row(paper.data());
-            continue;
-        }
-        row_taps.clear();
-        for (const Tap *t = scaling.y.first(y); t != scaling.y.last(y); t++) {
-            row_taps.push_back({&across[size_t(slot[t->index - row_from]) * across_width], t->weight});
-        }
-        const RowTap *first = row_taps.data(), *end = first + row_taps.size();
-        Pixel *out = &line[size_t(x_from)];
-        for (size_t i = 0; i < across_width; i++, out++) {
-            Sum sum{0, 0, 0};
-            for (const RowTap *t = first; t != end; t++) {
-                const Sum &v = t->row[i];
-                sum.r += t->weight * v.r;
-                sum.g += t->weight * v.g;
-                sum.b += t->weight * v.b;
-            }
-            *out = pixel(sum);
-        }
-        take_row(line.data());
-    }
-}
-
-uint8_t to_byte(double v)
-{
-    const long rounded = std::lround(v);
-    return uint8_t(rounded < 0 ? 0 : rounded > 255 ? 255 : rounded);
-}
 
 // Turned as asked, before anything else.
 const epdimage::Rgba &turned(const epdimage::Rgba &source, const Options &options,
@@ -216,23 +23,109 @@ const epdimage::Rgba &turned(const epdimage::Rgba &source, const Options &option
     return storage;
 }
 
+// Luminance 0-255 as a threshold reads it (ITU-R 601 weights, in sRGB values).
+int luminance(const epdimage::Rgb &c)
+{
+    return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
+}
+
+// An sRGB value (0-255, as srgb_of gives it) rounded to the nearest level, halves up, as
+// lround rounds them (in double, where v + 0.5 is exact).
+uint8_t to_byte(float v)
+{
+    const int rounded = int(double(v) + 0.5);
+    return uint8_t(rounded > 255 ? 255 : rounded);
+}
+
+// The frame's pixels in 8-bit sRGB values, row by row (the letterbox's paper is white).
+std::vector<epdimage::Rgb> srgb_pixels(const Frame &frame)
+{
+    std::vector<epdimage::Rgb> out(frame.light.size(), epdimage::Rgb{255, 255, 255});
+    for (int y = frame.top; y < frame.bottom; y++) {
+        for (int x = frame.left; x < frame.right; x++) {
+            const size_t i = size_t(y) * frame.width + x;
+            const Light &l = frame.light[i];
+            out[i] = {to_byte(srgb_of(l.r)), to_byte(srgb_of(l.g)), to_byte(srgb_of(l.b))};
+        }
+    }
+    return out;
+}
+
+// One pixel undithered: red where its red weight is at least a half and red is the nearest
+// of the panel's colours (or, with a threshold, red enough); else black below `threshold`.
+Colour undithered(const epdimage::Rgb &c, float weight, int threshold, const Options &options)
+{
+    if (weight >= 0.5f) {
+        const bool red = options.separation == Separation::Threshold
+                             ? int(c.r) - int(std::max(c.g, c.b)) >= options.redness_threshold
+                             : epdimage::nearest_colour(c.r, c.g, c.b, true) == Colour::Red;
+        if (red) return Colour::Red;
+    }
+    return luminance(c) < threshold ? Colour::Black : Colour::White;
+}
+
+// The luminances of the covered pixels that will not be red.
+Histogram page_histogram(const Frame &frame, const std::vector<epdimage::Rgb> &srgb,
+                         const std::vector<float> &weights, const Options &options)
+{
+    Histogram h{};
+    for (int y = frame.top; y < frame.bottom; y++) {
+        for (int x = frame.left; x < frame.right; x++) {
+            const size_t i = size_t(y) * frame.width + x;
+            const float w = weights.empty() ? 0.0f : weights[i];
+            if (undithered(srgb[i], w, 0, options) != Colour::Red) h[luminance(srgb[i])]++;
+        }
+    }
+    return h;
+}
+
+Picture undithered_picture(const Frame &frame, const std::vector<epdimage::Rgb> &srgb,
+                           const std::vector<float> &weights, int threshold, const Options &options)
+{
+    Picture picture(frame.width, frame.height);
+    for (size_t i = 0; i < srgb.size(); i++) {
+        picture.pixels[i] = undithered(srgb[i], weights.empty() ? 0.0f : weights[i], threshold, options);
+    }
+    return picture;
+}
+
+Picture dithered_picture(const Frame &frame, const std::vector<float> &weights, Dither how)
+{
+    Ditherer ditherer(frame.width, frame.height, how == Dither::Ordered ? DitherKind::Ordered : DitherKind::Diffusion,
+                      !weights.empty());
+    for (int y = 0; y < frame.height; y++) {
+        const Light *row = &frame.light[size_t(y) * frame.width];
+        std::copy(row, row + frame.width, ditherer.next_row());
+        if (!weights.empty()) {
+            const float *w = &weights[size_t(y) * frame.width];
+            std::copy(w, w + frame.width, ditherer.next_weights());
+        }
+        ditherer.add_row();
+    }
+    return ditherer.picture();
+}
+
+uint64_t inked(const Picture &picture, const Frame &frame)
+{
+    uint64_t n = 0;
+    for (int y = frame.top; y < frame.bottom; y++) {
+        for (int x = frame.left; x < frame.right; x++) n += picture.at(x, y) != Colour::White;
+    }
+    return n;
+}
+
 }  // namespace
 
-epdimage::Rgba resample(const epdimage::Rgba &source, const Options &options)
+int target_width(const Options &options)
 {
-    const Scaling scaling = scaling_for(source, options);
-    epdimage::Rgba out(uint32_t(scaling.width), uint32_t(scaling.height));
-    uint8_t *p = out.pixels.data();
-    area_average<epdimage::Rgb>(
-        source, scaling, false, [](const Sum &s) { return epdimage::Rgb{to_byte(s.r), to_byte(s.g), to_byte(s.b)}; },
-        [&](const epdimage::Rgb *row) {
-            for (const epdimage::Rgb *c = row; c != row + scaling.width; c++, p += 4) {
-                p[0] = c->r;
-                p[1] = c->g;
-                p[2] = c->b;
-            }
-        });
-    return out;
+    if (options.width > 0) return options.width;
+    return options.portrait ? kLandscapeHeight : kLandscapeWidth;
+}
+
+int target_height(const Options &options)
+{
+    if (options.height > 0) return options.height;
+    return options.portrait ? kLandscapeWidth : kLandscapeHeight;
 }
 
 bool drawn_in_panel_colours(const epdimage::Rgba &source)
@@ -262,49 +155,74 @@ Dither chosen_dither(const epdimage::Rgba &source, const Options &options)
     return drawn_in_panel_colours(source) ? Dither::None : Dither::Diffusion;
 }
 
-Colour classify(uint8_t r, uint8_t g, uint8_t b, const Options &options)
-{
-    const bool red_allowed = options.colours == Colours::BlackWhiteRed;
-    if (options.separation == Separation::Threshold) {
-        if (red_allowed && int(r) - int(std::max(g, b)) >= options.redness_threshold) {
-            return Colour::Red;
-        }
-        const int luminance = (299 * r + 587 * g + 114 * b) / 1000;
-        return luminance < options.luminance_threshold ? Colour::Black : Colour::White;
-    }
-    return epdimage::nearest_colour(r, g, b, red_allowed);
-}
-
-Picture separate(const epdimage::Rgba &original, const Options &options)
+Picture separate(const epdimage::Rgba &original, const Options &options, Notes *notes)
 {
     epdimage::Rgba storage;
     const epdimage::Rgba &source = turned(original, options, storage);
     const Dither how = chosen_dither(source, options);
-    const Scaling scaling = scaling_for(source, options);
-    if (how == Dither::None) {
-        Picture picture(scaling.width, scaling.height);
-        Colour *next = picture.pixels.data();
-        area_average<Colour>(
-            source, scaling, false,
-            [&](const Sum &s) { return classify(to_byte(s.r), to_byte(s.g), to_byte(s.b), options); },
-            [&](const Colour *row) { next = std::copy(row, row + scaling.width, next); });
-        return picture;
+    Frame frame = scale_to(source, target_width(options), target_height(options), options.fit == Fit::Crop);
+    apply_tone(frame, options.tone);
+    const std::vector<epdimage::Rgb> srgb = srgb_pixels(frame);
+    std::vector<float> weights;
+    if (options.red != RedRule::None) {
+        weights.assign(srgb.size(), 0.0f);  // the paper takes no red
+        for (int y = frame.top; y < frame.bottom; y++) {
+            for (int x = frame.left; x < frame.right; x++) {
+                const size_t i = size_t(y) * frame.width + x;
+                weights[i] = red_weight(srgb[i].r, srgb[i].g, srgb[i].b, options.red);
+            }
+        }
     }
-    Ditherer ditherer(scaling.width, scaling.height,
-                      how == Dither::Ordered ? DitherKind::Ordered : DitherKind::Diffusion,
-                      options.colours == Colours::BlackWhiteRed);
-    area_average<Light>(
-        source, scaling, true, [](const Sum &s) { return Light{float(s.r), float(s.g), float(s.b)}; },
-        [&](const Light *row) {
-            std::copy(row, row + scaling.width, ditherer.next_row());
-            ditherer.add_row();
-        });
-    return ditherer.picture();
+    const Histogram histogram = page_histogram(frame, srgb, weights, options);
+    int threshold = 128;
+    Picture picture;
+    if (how == Dither::None) {
+        // A drawing or a page: its own split between ink and paper keeps light grey text.
+        threshold = options.separation == Separation::Threshold ? options.luminance_threshold
+                    : options.dither == Dither::Auto           ? ink_threshold(histogram)
+                                                               : 128;
+        picture = undithered_picture(frame, srgb, weights, threshold, options);
+    } else {
+        picture = dithered_picture(frame, weights, how);
+    }
+    if (notes) {
+        notes->dither = how;
+        notes->threshold = threshold;
+        notes->warning = ink_warning(histogram, inked(picture, frame), how, options);
+    }
+    return picture;
 }
 
 Planes convert(const epdimage::Rgba &source, const Options &options)
 {
     return pack(separate(source, options));
+}
+
+RowPlanes pack_rows(const Picture &picture)
+{
+    RowPlanes out;
+    out.width = picture.width;
+    out.height = picture.height;
+    out.pitch = (picture.width + 7) / 8;
+    out.bw.assign(size_t(out.pitch) * picture.height, 0xFF);
+    out.red.assign(out.bw.size(), 0xFF);
+    const Colour *p = picture.pixels.data();
+    for (int y = 0; y < picture.height; y++) {
+        uint8_t *bw = &out.bw[size_t(y) * out.pitch];
+        uint8_t *red = &out.red[size_t(y) * out.pitch];
+        for (int x = 0; x < picture.width; x += 8) {
+            // Eight pixels to a byte, the first in the most significant bit.
+            unsigned black_bits = 0, red_bits = 0;
+            const int n = picture.width - x < 8 ? picture.width - x : 8;
+            for (int k = 0; k < n; k++, p++) {
+                black_bits |= *p == Colour::Black ? 0x80u >> k : 0;
+                red_bits |= *p == Colour::Red ? 0x80u >> k : 0;
+            }
+            *bw++ = uint8_t(~black_bits);
+            *red++ = uint8_t(~red_bits);
+        }
+    }
+    return out;
 }
 
 namespace {

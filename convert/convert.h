@@ -1,8 +1,13 @@
-// Turning a picture into the panel's two planes: turned, scaled to the panel (fitted on white
-// or cropped), then reduced to the panel's colours. The plane layout is image/planes.h's.
+// Turning a picture into the panel's colours: turned, scaled to the target size (fitted on
+// white or cropped) in linear light, toned as asked, then reduced to black, white and red,
+// with red only where the picture is red (see red_rule.h). The results are packed in two
+// layouts: the canvas's (pack_rows: rows, most significant bit leftmost, 0 = ink), which the
+// core's canvases and the panel's RAM use, and the column layout of the full-frame transfers
+// and the built-in pictures (pack, image/planes.h), which img2epd's files keep.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "planes.h"
 #include "png_codec.h"
@@ -22,7 +27,7 @@ using epdimage::unpack;
 
 enum class Fit {
     Letterbox,  // the whole picture, scaled to fit, on white
-    Crop,       // the panel filled, the picture's overflow cut off evenly on both sides
+    Crop,       // the target filled, the picture's overflow cut off evenly on both sides
 };
 
 enum class Separation {
@@ -31,49 +36,86 @@ enum class Separation {
 };
 
 enum class Dither {
-    Auto,       // by the picture: None for drawings in the panel's colours, else Diffusion
+    Auto,       // by the picture: None for drawings and pages, else Diffusion
     Diffusion,  // Floyd-Steinberg error diffusion, serpentine, in linear light
     Ordered,    // an 8 x 8 Bayer matrix in linear light: the same input gives the same dots
     None,       // each pixel the nearest colour
 };
 
-enum class Colours {
-    BlackWhiteRed,
-    BlackWhite,  // the red plane stays empty
+// Which pixels may become red. No grey ever does, in any rule.
+enum class RedRule {
+    Strong,  // only colours near the panel's red in hue and saturation (skin, wood, orange not)
+    Any,     // any colour the reduction finds nearer red than black or white
+    None,    // black and white only
+};
+
+// Tone controls, applied at the target size before the colours are reduced, in this order:
+// gamma, brightness, contrast, saturation, sharpness. Each factor of 1 leaves the picture as
+// it is, as in Pillow's ImageEnhance (which omni-epd and InkyPi use).
+struct Tone {
+    double gamma = 1.0;       // each value v (0-1) becomes v^(1/gamma): above 1 lighter midtones
+    double brightness = 1.0;  // every value times this
+    double contrast = 1.0;    // distance from the picture's mean grey times this
+    double saturation = 1.0;  // distance from each pixel's own grey times this (0: grey)
+    double sharpness = 1.0;   // distance from a 3 x 3 smoothing times this (0: smoothed)
+
+    bool neutral() const
+    {
+        return gamma == 1.0 && brightness == 1.0 && contrast == 1.0 && saturation == 1.0 &&
+               sharpness == 1.0;
+    }
 };
 
 struct Options {
     Fit fit = Fit::Letterbox;
-    bool portrait = false;  // picture 122 wide x 250 high, as the panel stands upright
+    bool portrait = false;  // the panel's size upright, 122 x 250 (default 250 x 122)
+    int width = 0;          // the target size; 0 x 0 is the panel's (see `portrait`)
+    int height = 0;
     int rotate = 0;         // the source turned clockwise by 0, 90, 180 or 270 degrees first
     Separation separation = Separation::Nearest;
     int luminance_threshold = 128;  // Threshold: darker than this is black
     int redness_threshold = 64;     // Threshold: R - max(G, B) at least this is red
     Dither dither = Dither::Auto;
-    Colours colours = Colours::BlackWhiteRed;
+    RedRule red = RedRule::Strong;
+    Tone tone;
 };
+
+// The size a conversion makes: options.width x options.height, or the panel's.
+int target_width(const Options &options);
+int target_height(const Options &options);
 
 // Whether the picture is drawn in the panel's colours: nine in ten of its pixels (over
 // white where transparent) already near black, white or red. Such pictures (logos, drawings,
-// the program's own assets) keep exact nearest colours; others are photos.
+// pages, the program's own assets) are not dithered; others are photos.
 bool drawn_in_panel_colours(const epdimage::Rgba &source);
 
 // What Dither::Auto (and Separation::Threshold, which never dithers) come to for `source`.
 Dither chosen_dither(const epdimage::Rgba &source, const Options &options);
 
-// Scales (area average, transparency over white, in sRGB values) to the target size of
-// `options`, without turning.
-epdimage::Rgba resample(const epdimage::Rgba &source, const Options &options);
+// What a conversion found out beside its picture.
+struct Notes {
+    Dither dither = Dither::Auto;  // the one used
+    int threshold = 128;           // undithered: darker than this (luminance 0-255) is black
+    std::string warning;           // a result with almost no ink, and the option that helps
+};
 
-// The colour one pixel becomes without dithering (alpha already composited on white).
-Colour classify(uint8_t r, uint8_t g, uint8_t b, const Options &options);
+// The picture as it will show, target-sized (for the panel: 250 x 122, or 122 x 250 with
+// `portrait`).
+Picture separate(const epdimage::Rgba &source, const Options &options, Notes *notes = nullptr);
 
-// The picture as the panel will show it, in its own orientation (250 x 122, or 122 x 250
-// with `portrait`).
-Picture separate(const epdimage::Rgba &source, const Options &options);
-
-// separate + pack.
+// separate + pack: the panel's picture in the column layout.
 Planes convert(const epdimage::Rgba &source, const Options &options);
+
+// Two planes in the canvas's layout for a picture of any size: rows top first, (width + 7)
+// / 8 bytes each, the most significant bit leftmost; black/white plane 0 black, red plane 0
+// red, the bits past the last column 1.
+struct RowPlanes {
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    std::vector<uint8_t> bw, red;
+};
+RowPlanes pack_rows(const Picture &picture);
 
 // The two planes as C/C++ source: two `const uint8_t NAME[4000]` arrays, 16 bytes a line.
 std::string asset_source(const Planes &planes, const std::string &bw_name,

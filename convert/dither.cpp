@@ -60,9 +60,9 @@ Palette palette()
     return {ink(Colour::White), ink(Colour::Black), ink(Colour::Red)};
 }
 
-// The nearest ink; on a tie the earlier of white, black, red.
+// The nearest ink; on a tie the earlier of white, black, red. Red only when `red_allowed`.
 template <bool kRed>
-const Ink &nearest_ink(const Palette &inks, Light v)
+const Ink &nearest_ink(const Palette &inks, Light v, bool red_allowed)
 {
     const Coordinates here = coordinates_of(v);
     const Ink *best = &inks.white;
@@ -74,7 +74,7 @@ const Ink &nearest_ink(const Palette &inks, Light v)
         best_distance = to_black;
         best = &inks.black;
     }
-    if (kRed && distance(here, inks.red.at) < best_distance) best = &inks.red;
+    if (kRed && red_allowed && distance(here, inks.red.at) < best_distance) best = &inks.red;
     return *best;
 }
 
@@ -92,6 +92,15 @@ float clamp01(float v)
     return v < 0.0f ? 0.0f : 1.0f < v ? 1.0f : v;
 }
 
+// The colour of `v` kept as far as `weight` (0-1) says, the rest its own grey: a weight of 0
+// leaves grey, which never comes nearer red than black or white.
+Light towards_grey(Light v, float weight)
+{
+    if (weight >= 1.0f) return v;
+    const float y = luminance(v);
+    return {y + (v.r - y) * weight, y + (v.g - y) * weight, y + (v.b - y) * weight};
+}
+
 // `to` and a share of the error: the order of the sums is the order in which the error
 // reaches a pixel, so that every pixel's light comes out the same to the last bit.
 Light plus_share(Light to, Light error, float share)
@@ -100,9 +109,11 @@ Light plus_share(Light to, Light error, float share)
 }
 
 // Row y, from this_row (its light and the error spread into it from above) to `out`, the
-// error spread on into next_row (the row below's light, as loaded).
+// error spread on into next_row (the row below's light, as loaded). `weights` are row y's red
+// weights, at the same places as its pixels.
 template <bool kRed>
-void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, int y, epdimage::Picture &out)
+void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, const float *weights, int y,
+             epdimage::Picture &out)
 {
     const Palette inks = palette();
     const Light &white = inks.white.light;
@@ -111,19 +122,21 @@ void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, int y, 
     const bool forward = y % 2 == 0;
     const ptrdiff_t step = forward ? 1 : -1;
     const Light *p = &this_row[forward ? 1 : size_t(w)];
+    const float *weight = &weights[forward ? 1 : size_t(w)];
     Light *below = &next_row[forward ? 1 : size_t(w)];
     Colour *o = &out.pixels[size_t(y) * w + (forward ? 0 : size_t(w) - 1)];
     // The error on its way: this row's next pixel's share, and the next row's pixels behind
     // and under this one, which take shares from it before they are stored.
     Light ahead{0, 0, 0}, behind{0, 0, 0}, under = *below;
-    for (int i = 0; i < w; i++, p += step, below += step, o += step) {
+    for (int i = 0; i < w; i++, p += step, weight += step, below += step, o += step) {
         // Colours the panel cannot reach would pile up error without end; what cannot be
         // shown is let go at the edge of the range.
-        const Light v{clamp01(p->r + ahead.r), clamp01(p->g + ahead.g), clamp01(p->b + ahead.b)};
+        Light v{clamp01(p->r + ahead.r), clamp01(p->g + ahead.g), clamp01(p->b + ahead.b)};
+        if (kRed) v = towards_grey(v, *weight);
         Light error{0, 0, 0};
         // White itself (the letterbox's border, the paper of a drawing) leaves no error.
         if (v.r != white.r || v.g != white.g || v.b != white.b) {
-            const Ink &ink = nearest_ink<kRed>(inks, v);
+            const Ink &ink = nearest_ink<kRed>(inks, v, !kRed || *weight > 0.0f);
             *o = ink.colour;
             error = {v.r - ink.light.r, v.g - ink.light.g, v.b - ink.light.b};
         }
@@ -170,11 +183,12 @@ Shares shares_of(Light v, float red_level)
 // One threshold per position, the same for both boundaries: darkest ink below the black
 // share, red next, white above. A share s turns up at s of positions.
 template <bool kRed>
-void ordered(const Light *v, const float *thresholds, float red_level, Colour *o, int width)
+void ordered(const Light *v, const float *weights, const float *thresholds, float red_level, Colour *o,
+             int width)
 {
     for (int x = 0; x < width; x++, v++, o++) {
         const float t = thresholds[x % 8];
-        const Shares s = shares_of<kRed>(kRed ? *v : grey(*v), red_level);
+        const Shares s = shares_of<kRed>(kRed ? towards_grey(*v, weights[x]) : grey(*v), red_level);
         *o = t < s.black ? Colour::Black : t < s.black + s.red ? Colour::Red : Colour::White;
     }
 }
@@ -194,11 +208,30 @@ float linear_of(uint8_t srgb)
     return table[srgb];
 }
 
+float srgb_of(float linear)
+{
+    // The curve at 4096 steps, straight between them: within a hundredth of a level.
+    constexpr int kSteps = 4096;
+    static const std::array<float, kSteps + 1> table = [] {
+        std::array<float, kSteps + 1> t{};
+        for (int i = 0; i <= kSteps; i++) {
+            const double l = double(i) / kSteps;
+            t[i] = float(255.0 * (l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055));
+        }
+        return t;
+    }();
+    const float at = clamp01(linear) * kSteps;
+    const int i = at >= kSteps ? kSteps - 1 : int(at);
+    return table[i] + (table[i + 1] - table[i]) * (at - float(i));
+}
+
 Ditherer::Ditherer(int width, int height, DitherKind kind, bool red)
     : width_(width), kind_(kind), red_(red), out_(width, height)
 {
     this_row_.resize(size_t(width) + 2);
     next_row_.resize(size_t(width) + 2);
+    this_weights_.resize(size_t(width) + 2, 0.0f);
+    next_weights_.resize(size_t(width) + 2, 0.0f);
     for (int y = 0; y < 8; y++) {
         for (int x = 0; x < 8; x++) thresholds_[y][x] = (kBayer8[y][x] + 0.5f) / 64.0f;
     }
@@ -207,21 +240,22 @@ Ditherer::Ditherer(int width, int height, DitherKind kind, bool red)
 void Ditherer::diffuse_row(int y)
 {
     if (red_) {
-        diffuse<true>(this_row_, next_row_, y, out_);
+        diffuse<true>(this_row_, next_row_, this_weights_.data(), y, out_);
     } else {
-        diffuse<false>(this_row_, next_row_, y, out_);
+        diffuse<false>(this_row_, next_row_, this_weights_.data(), y, out_);
     }
     std::swap(this_row_, next_row_);
+    std::swap(this_weights_, next_weights_);
 }
 
-void Ditherer::ordered_row(const Light *row, int y)
+void Ditherer::ordered_row(const Light *row, const float *weights, int y)
 {
     const float red_level = palette().red.light.r;
     Colour *o = &out_.pixels[size_t(y) * width_];
     if (red_) {
-        ordered<true>(row, thresholds_[y % 8], red_level, o, width_);
+        ordered<true>(row, weights, thresholds_[y % 8], red_level, o, width_);
     } else {
-        ordered<false>(row, thresholds_[y % 8], red_level, o, width_);
+        ordered<false>(row, weights, thresholds_[y % 8], red_level, o, width_);
     }
 }
 
@@ -231,13 +265,20 @@ Light *Ditherer::next_row()
     return &(first ? this_row_ : next_row_)[1];
 }
 
+float *Ditherer::next_weights()
+{
+    const bool first = kind_ == DitherKind::Diffusion && rows_in_ == 0;
+    return &(first ? this_weights_ : next_weights_)[1];
+}
+
 void Ditherer::add_row()
 {
     Light *row = next_row();  // the row just filled
+    const float *weights = next_weights();
     const int y = rows_in_++;
     if (!red_) std::transform(row, row + width_, row, grey);
     if (kind_ == DitherKind::Ordered) {
-        ordered_row(row, y);
+        ordered_row(row, weights, y);
     } else if (y > 0) {
         diffuse_row(y - 1);  // a row is reduced once the row below it is in, to take its error
     }

@@ -1,6 +1,8 @@
-// Colour reduction in linear light: a picture of linear RGB values (0-1) at the panel's
-// size becomes the panel's colours, with error diffusion or an ordered matrix, so that an
-// area's average light is kept (a mid-grey comes out as half its pixels white).
+// Colour reduction in linear light: a picture of linear RGB values (0-1) at the target size
+// becomes the panel's colours, with error diffusion or an ordered matrix, so that an area's
+// average light is kept (a mid-grey comes out as half its pixels white). Each pixel may take
+// red only as far as its red weight allows (red_rule.h): a pixel of weight 0 is reduced by its
+// light alone, in black and white, and keeps none of the colour of the error reaching it.
 #pragma once
 
 #include <vector>
@@ -16,6 +18,8 @@ struct Light {
 
 // The sRGB curve undone: 8-bit value to linear light.
 float linear_of(uint8_t srgb);
+// And done: linear light (0-1, clamped) to an sRGB value 0-255, unrounded.
+float srgb_of(float linear);
 
 enum class DitherKind { Diffusion, Ordered };
 
@@ -25,8 +29,10 @@ class Ditherer {
 public:
     Ditherer(int width, int height, DitherKind kind, bool red);
 
-    // Where the next row goes: `width` pixels to fill, then add_row().
+    // Where the next row goes: `width` pixels to fill, and (with red) their red weights
+    // 0-1; then add_row().
     Light *next_row();
+    float *next_weights();
     void add_row();
 
     // The picture, once all `height` rows are in.
@@ -34,16 +40,17 @@ public:
 
 private:
     void diffuse_row(int y);
-    void ordered_row(const Light *row, int y);
+    void ordered_row(const Light *row, const float *weights, int y);
 
     int width_;
     DitherKind kind_;
     bool red_;
     int rows_in_ = 0;
     // For diffusion: the row being reduced and the one below, each with a pixel either
-    // side that catches (and lets go) the error spread past the edges. For the ordered
-    // matrix the row in hand is in next_row_ too.
+    // side that catches (and lets go) the error spread past the edges, and their weights.
+    // For the ordered matrix the row in hand is in next_row_ too.
     std::vector<Light> this_row_, next_row_;
+    std::vector<float> this_weights_, next_weights_;
     float thresholds_[8][8];  // for the ordered matrix
     epdimage::Picture out_;
 };

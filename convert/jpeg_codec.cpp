@@ -1,6 +1,7 @@
 #include "jpeg_codec.h"
 
 #include <algorithm>
+#include <utility>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -65,10 +66,26 @@ void cmyk_row_to_rgba(const uint8_t *cmyk, uint8_t *rgba, uint32_t width)
     }
 }
 
+// The decoded rows a conversion reads: all, but for a crop that is not turned a quarter,
+// the band its centre keeps (with a row to spare either side), as scale.cpp cuts it.
+struct RowBand {
+    uint32_t first, end;
+};
+
+RowBand rows_needed(uint32_t width, uint32_t height, int orientation, const DecodeNeed &need)
+{
+    const bool quarter = (orientation >= 5 && orientation <= 8) != (need.rotate % 180 == 90);
+    if (!need.crop || need.width == 0 || need.height == 0 || quarter) return {0, height};
+    const double step = std::min(double(width) / need.width, double(height) / need.height);
+    const double cut = (height - need.height * step) / 2;  // off the top, and as much off the bottom
+    const uint32_t first = cut > 2 ? uint32_t(cut) - 2 : 0;
+    return {first, height - first};
+}
+
 // The decoding itself, between setjmp and the last libjpeg call. Returns false on a libjpeg
 // error or a refused size, with trap->message set.
 bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *data, size_t size,
-                 uint32_t min_side, uint64_t max_pixels, JpegPicture *out)
+                 const DecodeNeed *need, uint64_t max_pixels, JpegPicture *out)
 {
     if (setjmp(trap->jump)) {
         return false;
@@ -83,14 +100,17 @@ bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *
         std::snprintf(trap->message, sizeof trap->message, "picture too large: %u x %u", w, h);
         return false;
     }
-    unsigned denominator = 1;
-    while (denominator < 8 && min_side > 0 && std::min(w, h) / (denominator * 2) >= min_side) {
-        denominator *= 2;
-    }
+    out->orientation = orientation_of(cinfo);
     cinfo->scale_num = 1;
-    cinfo->scale_denom = denominator;
+    cinfo->scale_denom = decode_scale(w, h, out->orientation, *need);
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    // The picture is scaled down again to the target, by area: the decoder's finer steps
+    // (smoothed chroma, the slow exact transform) cost time and change nothing that shows.
+    if (cinfo->scale_denom > 1) {
+        cinfo->do_fancy_upsampling = FALSE;
+        cinfo->dct_method = JDCT_IFAST;
+    }
     jpeg_calc_output_dimensions(cinfo);
     if (!epdimage::within_limits(cinfo->output_width, cinfo->output_height)) {
         std::snprintf(trap->message, sizeof trap->message,
@@ -101,7 +121,6 @@ bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *
         std::snprintf(trap->message, sizeof trap->message, "picture too large: %u x %u", w, h);
         return false;
     }
-    out->orientation = orientation_of(cinfo);
     out->stored_width = w;
     out->stored_height = h;
     jpeg_start_decompress(cinfo);
@@ -113,13 +132,19 @@ bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *
     }
     epdimage::Rgba &pixels = out->pixels;
     pixels = epdimage::Rgba(cinfo->output_width, cinfo->output_height);
-    while (cinfo->output_scanline < cinfo->output_height) {
+    const RowBand band = rows_needed(cinfo->output_width, cinfo->output_height, out->orientation, *need);
+    if (band.first > 0) jpeg_skip_scanlines(cinfo, band.first);
+    while (cinfo->output_scanline < band.end) {
         uint8_t *target = pixels.at(0, cinfo->output_scanline);
         JSAMPROW rows[1] = {cmyk ? row : target};
         jpeg_read_scanlines(cinfo, rows, 1);
         if (cmyk) cmyk_row_to_rgba(row, target, cinfo->output_width);
     }
-    jpeg_finish_decompress(cinfo);
+    if (band.end < cinfo->output_height) {
+        jpeg_abort_decompress(cinfo);  // the rows below are cut off: not decoded at all
+    } else {
+        jpeg_finish_decompress(cinfo);
+    }
     return true;
 }
 
@@ -130,7 +155,23 @@ bool looks_like_jpeg(const uint8_t *data, size_t size)
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-bool decode_jpeg(const uint8_t *data, size_t size, uint32_t min_side, JpegPicture &out,
+unsigned decode_scale(uint32_t width, uint32_t height, int orientation, const DecodeNeed &need)
+{
+    if (need.width == 0 || need.height == 0) return 1;
+    for (unsigned d = 8; d > 1; d /= 2) {
+        // libjpeg's scaled size: each side divided, rounded up.
+        double across = double((width + d - 1) / d), down = double((height + d - 1) / d);
+        const bool turned = (orientation >= 5 && orientation <= 8) != (need.rotate % 180 == 90);
+        if (turned) std::swap(across, down);
+        const double x = across / need.width, y = down / need.height;
+        // Pixels per target pixel: a crop takes the side with fewer, a fit the side with more.
+        const double step = need.crop ? std::min(x, y) : std::max(x, y);
+        if (step >= 2.0) return d;
+    }
+    return 1;
+}
+
+bool decode_jpeg(const uint8_t *data, size_t size, const DecodeNeed &need, JpegPicture &out,
                  std::string &error, uint64_t max_pixels)
 {
     out = JpegPicture{};
@@ -145,7 +186,7 @@ bool decode_jpeg(const uint8_t *data, size_t size, uint32_t min_side, JpegPictur
     cinfo.err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = on_error;
     trap.manager.emit_message = on_message;
-    const bool ok = decode_into(&cinfo, &trap, data, size, min_side, max_pixels, &out);
+    const bool ok = decode_into(&cinfo, &trap, data, size, &need, max_pixels, &out);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) {
         out = JpegPicture{};

@@ -21,13 +21,28 @@ struct JpegPicture {
     uint32_t stored_height = 0;
 };
 
-// Decodes a JPEG from memory. The decoder scales by 1/2, 1/4 or 1/8 while the picture's
-// shorter side stays at least `min_side` pixels (0: full size). A picture of more than
+// What a conversion needs of a picture: its target size and fit, and the turn it gives the
+// picture after its EXIF orientation. The decoder scales by 1/2, 1/4 or 1/8, the most that
+// still leaves at least two pixels of the turned picture for each target pixel along both
+// sides where the fit takes them (as Pillow's draft does for twice the target size). A
+// width or height of 0 asks for the full size.
+struct DecodeNeed {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool crop = false;
+    int rotate = 0;
+};
+
+// The scale's denominator (1, 2, 4 or 8) for a picture stored width x height pixels.
+unsigned decode_scale(uint32_t width, uint32_t height, int orientation, const DecodeNeed &need);
+
+// Decodes a JPEG from memory, scaled down as `need` allows; for a crop, the rows it cuts off
+// at the top and bottom are not decoded (they stay white). A picture of more than
 // `max_pixels` pixels as decoded is refused before any of it is decoded (the default is
 // the limit every decoder keeps to; a caller that can use less may say so and save the
 // time). Same contract as epdimage::decode_png: false, an empty picture and one line in
 // `error` on failure.
-bool decode_jpeg(const uint8_t *data, size_t size, uint32_t min_side, JpegPicture &out,
+bool decode_jpeg(const uint8_t *data, size_t size, const DecodeNeed &need, JpegPicture &out,
                  std::string &error, uint64_t max_pixels = epdimage::kMaxPixels);
 
 // Encodes RGB (alpha ignored) as a baseline JPEG; with `orientation` other than 0, an EXIF

@@ -10,13 +10,23 @@
 
 namespace png2epd {
 
-bool decode_picture(const uint8_t *data, size_t size, uint32_t min_side, Decoded &out,
+DecodeNeed need_for(const Options &options)
+{
+    DecodeNeed need;
+    need.width = uint32_t(target_width(options));
+    need.height = uint32_t(target_height(options));
+    need.crop = options.fit == Fit::Crop;
+    need.rotate = options.rotate;
+    return need;
+}
+
+bool decode_picture(const uint8_t *data, size_t size, const DecodeNeed &need, Decoded &out,
                     std::string &error, uint64_t max_pixels)
 {
     out = Decoded{};
     if (looks_like_jpeg(data, size)) {
         JpegPicture jpeg;
-        if (!decode_jpeg(data, size, min_side, jpeg, error, max_pixels)) {
+        if (!decode_jpeg(data, size, need, jpeg, error, max_pixels)) {
             return false;
         }
         out.pixels = oriented(std::move(jpeg.pixels), jpeg.orientation);
@@ -38,12 +48,19 @@ bool decode_picture(const uint8_t *data, size_t size, uint32_t min_side, Decoded
     return true;
 }
 
-bool read_picture(const std::string &path, uint32_t min_side, Decoded &out, std::string &error)
+bool read_picture(const std::string &path, const DecodeNeed &need, Decoded &out, std::string &error,
+                  ReadFailure *failure)
 {
     out = Decoded{};
     std::vector<uint8_t> bytes;
-    return epdimage::read_whole_file(path, bytes, error) &&
-           decode_picture(bytes.data(), bytes.size(), min_side, out, error);
+    ReadFailure why = ReadFailure::None;
+    if (!epdimage::read_whole_file(path, bytes, error)) {
+        why = ReadFailure::File;
+    } else if (!decode_picture(bytes.data(), bytes.size(), need, out, error)) {
+        why = ReadFailure::Picture;
+    }
+    if (failure) *failure = why;
+    return why == ReadFailure::None;
 }
 
 }  // namespace png2epd

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "convert.h"
+#include "jpeg_codec.h"
 #include "picture.h"
 
 namespace png2epd {
@@ -17,17 +19,21 @@ struct Decoded {
     uint32_t stored_height = 0;
 };
 
-// The decoder may scale a JPEG down while its shorter side keeps at least this many pixels:
-// two source pixels for each panel pixel along the panel's longer side, in any fit.
-constexpr uint32_t kDecodeMinSide = 500;
+// What a conversion with `options` needs of its picture: the decoder may scale a JPEG down
+// as far as that leaves two pixels for each target pixel.
+DecodeNeed need_for(const Options &options);
 
 // Decodes PNG or JPEG bytes (told apart by their signature). Same contract as the decoders:
 // false, an empty picture and one line in `error` on failure. `max_pixels` is the JPEG
 // decoder's (PNG pictures keep to the reader's own limits).
-bool decode_picture(const uint8_t *data, size_t size, uint32_t min_side, Decoded &out,
+bool decode_picture(const uint8_t *data, size_t size, const DecodeNeed &need, Decoded &out,
                     std::string &error, uint64_t max_pixels = epdimage::kMaxPixels);
 
+// Why read_picture failed: the file could not be read, or its bytes are no picture.
+enum class ReadFailure { None, File, Picture };
+
 // Reads and decodes the file at `path` ("-": standard input).
-bool read_picture(const std::string &path, uint32_t min_side, Decoded &out, std::string &error);
+bool read_picture(const std::string &path, const DecodeNeed &need, Decoded &out, std::string &error,
+                  ReadFailure *failure = nullptr);
 
 }  // namespace png2epd

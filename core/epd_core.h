@@ -45,6 +45,10 @@ typedef struct EpdFont EpdFont;
 #define EPD_E_TOO_SOON -12      /* a full refresh sooner than the panel's least gap allows */
 #define EPD_E_NO_MEMORY -13
 #define EPD_E_FONT -14          /* a font that cannot be drawn with */
+#define EPD_E_FILE -15          /* a file that cannot be read: missing, a folder, unreadable */
+#define EPD_E_PICTURE -16       /* no PNG or JPEG picture: another format, cut short, damaged,
+                                   or larger than the readers take */
+#define EPD_E_OPTION -17        /* a conversion option unknown or with a bad value */
 
 /* One line for a person: what failed and what to check. Any int gives a text. */
 const char *epd_error_text(int error);

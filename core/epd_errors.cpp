@@ -28,6 +28,10 @@ const char *epd_error_text(int error)
     case EPD_E_TOO_SOON: return "a full refresh sooner than the panel's least gap allows";
     case EPD_E_NO_MEMORY: return "out of memory";
     case EPD_E_FONT: return "a font that cannot be drawn with";
+    case EPD_E_FILE: return "the file could not be read (is it there, a file, readable?)";
+    case EPD_E_PICTURE:
+        return "not a picture that can be read: a PNG or JPEG, whole and not too large";
+    case EPD_E_OPTION: return "a conversion option that is unknown or has a bad value";
     default: return "unknown error";
     }
 }

@@ -16,6 +16,13 @@
 //
 // Coordinates are canvas pixels, x to the right and y down, and every shape lands exactly
 // on the pixels given.
+//
+// Pictures (PNG or JPEG files, or pixels in memory) are converted to the three colours at a
+// size of your choice and drawn onto a canvas beside text:
+//   epd::Picture photo = epd::load_picture("cat.jpg", 120, 122, "--crop");
+//   if (!photo) { ... epd::describe(photo.error()), photo.why() ... }
+//   canvas.picture(0, 0, photo);
+// The options are img2epd's own words (see img2epd --help), with the same meaning.
 #ifndef EPD2IN13_HPP
 #define EPD2IN13_HPP
 
@@ -25,10 +32,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "epd_core.h"
+#include "epd_picture.h"
 
 namespace epd {
 
@@ -78,6 +87,9 @@ enum class Error : int {
     TooSoon = EPD_E_TOO_SOON,
     OutOfMemory = EPD_E_NO_MEMORY,
     BadFont = EPD_E_FONT,
+    FileUnreadable = EPD_E_FILE,
+    BadPicture = EPD_E_PICTURE,
+    BadOption = EPD_E_OPTION,
 };
 
 inline Error error_of(int code)
@@ -106,6 +118,83 @@ inline const Font &font20 = *epd_font(20);  // 14 x 20
 inline const Font &font24 = *epd_font(24);  // 17 x 24
 
 using Rect = EpdRect;
+
+// A picture converted to the panel's colours at its size, or the error that kept it from
+// being made (error(), and why() in a line for a person). Moves, does not copy.
+class Picture {
+public:
+    Picture() = default;
+    Picture(Picture &&other) noexcept
+        : p_(std::exchange(other.p_, nullptr)), error_(other.error_), why_(std::move(other.why_))
+    {
+    }
+    Picture &operator=(Picture &&other) noexcept
+    {
+        std::swap(p_, other.p_);
+        std::swap(error_, other.error_);
+        std::swap(why_, other.why_);
+        return *this;
+    }
+    Picture(const Picture &) = delete;
+    Picture &operator=(const Picture &) = delete;
+    ~Picture() { epd_picture_free(p_); }
+
+    Error error() const { return p_ ? Error::None : error_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // What went wrong, naming the file or the option; empty when made.
+    const std::string &why() const { return why_; }
+    int32_t width() const { return p_ ? epd_picture_width(p_) : 0; }
+    int32_t height() const { return p_ ? epd_picture_height(p_) : 0; }
+    // The colour at (x, y); std::nullopt off the picture.
+    std::optional<Colour> at(int32_t x, int32_t y) const
+    {
+        const int c = epd_picture_get(p_, x, y);
+        return c < 0 ? std::nullopt : std::optional<Colour>(static_cast<Colour>(c));
+    }
+    // The conversion's warning for a person (almost no ink, and the option that helps), or "".
+    std::string_view note() const { return epd_picture_note(p_); }
+    const EpdPicture *handle() const { return p_; }
+
+    // What the calls below make: a picture, or its error.
+    static Picture made(int code, EpdPicture *p, const char *why)
+    {
+        Picture out;
+        out.p_ = p;
+        out.error_ = code < 0 ? error_of(code) : Error::None;
+        if (code < 0) out.why_ = why;
+        return out;
+    }
+
+private:
+    EpdPicture *p_ = nullptr;
+    Error error_ = Error::BadArgument;
+    std::string why_;
+};
+
+// A PNG or JPEG file ("-": standard input) as a picture of width x height pixels: 0 x 0 is
+// the panel's size (250 x 122, or 122 x 250 with "--portrait"), one side 0 follows the
+// picture's shape. `options` are img2epd's conversion options ("--crop --dither fs").
+inline Picture load_picture(const std::string &path, int32_t width = 0, int32_t height = 0,
+                            std::string_view options = {})
+{
+    char why[256] = "";
+    EpdPicture *p = nullptr;
+    const int e = epd_picture_load(path.c_str(), width, height, std::string(options).c_str(), &p,
+                                   why, sizeof why);
+    return Picture::made(e, p, why);
+}
+
+// The same from pixels in memory (rows `stride` bytes apart).
+inline Picture picture_from_pixels(const uint8_t *pixels, int32_t pixel_width, int32_t pixel_height,
+                                   int32_t stride, EpdPixelFormat format, int32_t width = 0,
+                                   int32_t height = 0, std::string_view options = {})
+{
+    char why[256] = "";
+    EpdPicture *p = nullptr;
+    const int e = epd_picture_from_pixels(pixels, pixel_width, pixel_height, stride, format, width,
+                                          height, std::string(options).c_str(), &p, why, sizeof why);
+    return Picture::made(e, p, why);
+}
 
 // Two planes and how they are turned: white when made, copied whole.
 class Canvas {
@@ -178,6 +267,12 @@ public:
     Error draw(int32_t x, int32_t y, const Canvas &source, bool opaque = true)
     {
         return error_of(epd_canvas_draw(c_, x, y, source.c_, opaque));
+    }
+
+    // A picture upright at (x, y), its white included; cut at the canvas's edge.
+    Error picture(int32_t x, int32_t y, const Picture &p)
+    {
+        return error_of(epd_canvas_picture(c_, x, y, p.handle()));
     }
 
     // One line of text, its first cell's top-left at (x, y); cut at the canvas's edge.

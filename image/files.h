@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,11 +138,57 @@ inline bool follow_links(std::string &path, struct stat &st, bool &exists)
 
 }  // namespace detail
 
+namespace detail {
+
+// A second name for the file at `target` (a hard link, or where the folder takes none a
+// copy), so that it can be put back after `target` is replaced. False, with errno set, when
+// neither can be made.
+inline bool keep_aside(const std::string &target, std::string &backup)
+{
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string name = target + ".oldXXXXXX";
+        const int fd = ::mkstemp(name.data());  // a name no one else has
+        if (fd < 0) return false;
+        ::close(fd);
+        ::unlink(name.c_str());
+        if (::link(target.c_str(), name.c_str()) == 0) {
+            backup = name;
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != EXDEV) return false;
+        std::vector<uint8_t> bytes;
+        std::string ignored;
+        const int copy = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (copy < 0) return false;
+        const bool ok = read_whole_file(target, bytes, ignored) && write_all(copy, bytes);
+        const int saved = errno;
+        if (::close(copy) != 0 || !ok) {
+            ::unlink(name.c_str());
+            errno = ok ? errno : saved;
+            return false;
+        }
+        backup = name;
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+}  // namespace detail
+
+// For tests: a step run before the rename of output `index` (in the order given), to make
+// the file system fail it.
+struct WriteSteps {
+    std::function<void(size_t index)> before_rename;
+};
+
 // Writes every output whole, or says which one failed and why in `error`. How each is
 // written depends on what is at its path:
 // - "-" is standard output;
 // - nothing or a regular file: written under a temporary name in the same folder and renamed
-//   over the path once all outputs are complete, so a reader never sees half a file;
+//   over the path once all outputs are complete, so a reader never sees half a file; a file
+//   replaced keeps its permissions (and its owner, where this user may give it);
 // - a symbolic link (or a chain of them) to a regular file: the same for the file at the end
 //   of the chain, so the link stays a link; a dangling link gets the file it names made, as
 //   cp makes it;
@@ -149,20 +196,36 @@ inline bool follow_links(std::string &path, struct stat &st, bool &exists)
 //   place, never replaced, so /dev/null stays a device and a FIFO's reader gets the bytes
 //   (with no reader yet, the write waits for one, as a shell's redirection does). A socket
 //   cannot be opened, so that output fails and the socket stays. A folder fails too.
-// Every temporary is written first, then the in-place outputs, then the renames, so that a
-// failure before the renames leaves no regular output changed and no temporary behind; an
-// in-place output that was already written cannot be taken back.
-inline bool write_files(const std::vector<Output> &outputs, std::string &error)
+// Every temporary is written first, then each file to be replaced gets a second name (a hard
+// link beside it), then the in-place outputs are written, then the renames are made. A
+// failure before the renames leaves no regular output changed and no temporary behind; a
+// rename that fails puts back every file renamed over before it (and removes the ones that
+// were new), so the regular outputs of one run all change or none does. An in-place output
+// that was already written cannot be taken back.
+inline bool write_files(const std::vector<Output> &outputs, std::string &error,
+                        const WriteSteps *steps = nullptr)
 {
     struct Plan {
-        const Output *output;
+        const Output *output = nullptr;
         std::string target;     // the file renamed over, or the path written in place
         std::string temporary;  // empty: written in place
+        bool existed = false;   // a regular file was at the target
+        struct stat was {};     // and what it was
+        std::string backup;     // its second name, once made
+        bool renamed = false;
     };
     std::vector<Plan> plans;
     auto discard = [&] {
-        for (const Plan &p : plans) {
-            if (!p.temporary.empty()) ::unlink(p.temporary.c_str());
+        // Back as it was, in the reverse order of the renames.
+        for (auto p = plans.rbegin(); p != plans.rend(); ++p) {
+            if (p->renamed && !p->backup.empty()) {
+                // A file that cannot be put back keeps its second name, for the user to find.
+                ::rename(p->backup.c_str(), p->target.c_str());
+                continue;
+            }
+            if (p->renamed) ::unlink(p->target.c_str());
+            if (!p->temporary.empty() && !p->renamed) ::unlink(p->temporary.c_str());
+            if (!p->backup.empty()) ::unlink(p->backup.c_str());
         }
     };
     auto fail = [&](const Output &o, int code) {
@@ -171,12 +234,14 @@ inline bool write_files(const std::vector<Output> &outputs, std::string &error)
         discard();
         return false;
     };
-    // mkstemp makes the file private; an output gets the usual permissions.
+    // mkstemp makes the file private; a new output gets the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
 
     for (const Output &o : outputs) {
-        Plan plan{&o, o.path, ""};
+        Plan plan;
+        plan.output = &o;
+        plan.target = o.path;
         if (o.path != "-") {
             struct stat st {};
             bool exists = false;
@@ -184,6 +249,8 @@ inline bool write_files(const std::vector<Output> &outputs, std::string &error)
             if (exists && S_ISDIR(st.st_mode)) return fail(o, EISDIR);
             if (!exists || S_ISREG(st.st_mode)) {
                 plan.temporary = plan.target + ".partXXXXXX";
+                plan.existed = exists;
+                plan.was = st;
             } else {
                 plan.target = o.path;  // opened as given: the kernel follows the links
             }
@@ -197,12 +264,22 @@ inline bool write_files(const std::vector<Output> &outputs, std::string &error)
         plans.push_back(plan);
         const bool written = detail::write_all(fd, o.bytes);
         const int saved = errno;
-        ::fchmod(fd, 0666 & ~mask);
+        if (plan.existed) {
+            if (::fchown(fd, plan.was.st_uid, plan.was.st_gid) != 0) {
+                // Not this user's to give: the file becomes this user's, as an editor's save does.
+            }
+            ::fchmod(fd, plan.was.st_mode & 07777);
+        } else {
+            ::fchmod(fd, 0666 & ~mask);
+        }
         if (!written) {
             ::close(fd);
             return fail(o, saved);
         }
         if (::close(fd) != 0) return fail(o, errno);
+    }
+    for (Plan &p : plans) {
+        if (p.existed && !detail::keep_aside(p.target, p.backup)) return fail(*p.output, errno);
     }
     for (const Plan &p : plans) {
         if (!p.temporary.empty()) continue;
@@ -218,10 +295,15 @@ inline bool write_files(const std::vector<Output> &outputs, std::string &error)
         if (::close(fd) != 0 && written) return fail(*p.output, errno);
         if (!written) return fail(*p.output, saved);
     }
-    for (Plan &p : plans) {
+    for (size_t i = 0; i < plans.size(); i++) {
+        Plan &p = plans[i];
         if (p.temporary.empty()) continue;
+        if (steps && steps->before_rename) steps->before_rename(i);
         if (::rename(p.temporary.c_str(), p.target.c_str()) != 0) return fail(*p.output, errno);
-        p.temporary.clear();
+        p.renamed = true;
+    }
+    for (Plan &p : plans) {
+        if (!p.backup.empty()) ::unlink(p.backup.c_str());
     }
     return true;
 }

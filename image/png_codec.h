@@ -110,6 +110,16 @@ inline bool set_rgba(png_structp png, png_infop info)
     return true;
 }
 
+// Whether `size` bytes of PNG can hold the rows the header claims: deflate packs at most
+// 1032 bytes into one (a run of 258 repeated bytes in two bits, about), so a header that
+// claims more than that is a lie, and the picture is refused before its memory is taken.
+inline bool data_can_hold(png_structp png, png_infop info, size_t size)
+{
+    const uint64_t bits = uint64_t(png_get_channels(png, info)) * png_get_bit_depth(png, info);
+    const uint64_t row = 1 + (uint64_t(png_get_image_width(png, info)) * bits + 7) / 8;  // with its filter byte
+    return row * png_get_image_height(png, info) <= uint64_t(size) * 1032;
+}
+
 inline bool read_rows(png_structp png, png_bytepp rows)
 {
     if (setjmp(png_jmpbuf(png))) {
@@ -170,6 +180,12 @@ inline bool decode_png(const uint8_t *data, size_t size, Rgba &out, std::string 
                           "picture too large: %u x %u (the limit is %u x %u and %llu pixels)",
                           width, height, kMaxSide, kMaxSide,
                           static_cast<unsigned long long>(kMaxPixels));
+            ok = false;
+        } else if (!detail::data_can_hold(png, info, size)) {
+            std::snprintf(src.message, sizeof src.message,
+                          "picture too large for its data: the header claims %u x %u pixels, which %zu "
+                          "bytes cannot hold",
+                          width, height, size);
             ok = false;
         } else if (!detail::set_rgba(png, info)) {
             ok = false;

@@ -91,6 +91,16 @@ cmake -S examples/hello_cxx -B "$work/hello_cxx-cmake" -DCMAKE_PREFIX_PATH="$pre
 cmake --build "$work/hello_cxx-cmake" >/dev/null
 run_and_compare "hello_cxx (CMake)" "$work/hello_cxx-cmake/hello_cxx" hello_cxx
 
+# The pictures' calls from the installed library: a photo and its caption on one canvas.
+cmake -S examples/photo_card -B "$work/photo_card-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >/dev/null
+cmake --build "$work/photo_card-cmake" >/dev/null
+mkdir -p "$work/frames-photo_card"
+EPD_SIM_FRAMES="$work/frames-photo_card" "$work/photo_card-cmake/photo_card" tests/fixtures/photos/chelsea.jpg \
+  >/dev/null || fail "photo_card exited with status $?"
+[ -s "$work/frames-photo_card/latest.png" ] || fail "photo_card: no picture shown"
+pass "photo_card (CMake) converts a photo with the installed library and shows it"
+
 # shellcheck disable=SC2046
 if cc -c tests/package/include_path/generic_name.c -o "$work/generic_name.o" \
      $(pkg-config --cflags epd2in13) 2>/dev/null; then

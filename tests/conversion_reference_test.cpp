@@ -1,7 +1,8 @@
 // The converter's scaling and colour reduction against the plain per-pixel definition
 // (support/conversion_reference.h): pictures that are scaled up, down and not at all, with
-// and without transparency, photo-like and drawn in the panel's colours, in every fit, turn,
-// separation, dither and colour set, compared pixel for pixel and plane for plane.
+// and without transparency, photo-like and drawn in the panel's colours, in every fit, size,
+// turn, separation, dither and red rule, toned and not, compared pixel for pixel and plane
+// for plane in both layouts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,8 +15,8 @@
 
 namespace {
 
-using png2epd::Colours;
 using png2epd::Dither;
+using png2epd::RedRule;
 using png2epd::Fit;
 using png2epd::Separation;
 
@@ -61,37 +62,57 @@ TEST(ConversionReference, EveryOptionGivesThePlanesOfThePlainDefinition)
         {"drawing with transparency", 61, 250, true, true},
     };
     std::mt19937 random(15);
+    struct Size {
+        bool portrait;
+        int width, height;
+    };
+    const Size sizes[] = {{false, 0, 0}, {true, 0, 0}, {false, 37, 53}};
+    png2epd::Tone toned;
+    toned.gamma = 1.4, toned.brightness = 0.9, toned.contrast = 1.3, toned.saturation = 1.5, toned.sharpness = 2;
+    const png2epd::Tone tones[] = {{}, toned};
+    int count = 0;
     for (const Source &s : sources) {
         const epdimage::Rgba source = picture(s.width, s.height, s.drawn, s.alpha, random);
         for (Fit fit : {Fit::Letterbox, Fit::Crop}) {
-            for (bool portrait : {false, true}) {
+            for (const Size &size : sizes) {
                 for (int rotate : {0, 90, 180, 270}) {
                     for (Separation separation : {Separation::Nearest, Separation::Threshold}) {
                         for (Dither dither : {Dither::Auto, Dither::Diffusion, Dither::Ordered, Dither::None}) {
                             if (separation == Separation::Threshold && dither != Dither::Auto) continue;
-                            for (Colours colours : {Colours::BlackWhiteRed, Colours::BlackWhite}) {
-                                png2epd::Options o;
-                                o.fit = fit;
-                                o.portrait = portrait;
-                                o.rotate = rotate;
-                                o.separation = separation;
-                                o.dither = dither;
-                                o.colours = colours;
-                                std::ostringstream what;
-                                what << s.what << ": fit " << int(fit) << " portrait " << portrait
-                                     << " rotate " << rotate << " separation " << int(separation)
-                                     << " dither " << int(dither) << " colours " << int(colours);
-                                SCOPED_TRACE(what.str());
-                                const epdimage::Picture expected = conversion_reference::separate(source, o);
-                                const epdimage::Picture got = png2epd::separate(source, o);
-                                ASSERT_EQ(got.width, expected.width);
-                                ASSERT_EQ(got.height, expected.height);
-                                ASSERT_EQ(got.pixels, expected.pixels);
-                                const png2epd::Planes planes = png2epd::convert(source, o);
-                                const png2epd::Planes want = conversion_reference::pack(expected);
-                                ASSERT_EQ(planes.bw, want.bw);
-                                ASSERT_EQ(planes.red, want.red);
-                            }
+                            // The red rules and tones in turn, so that each meets every other
+                            // option somewhere without the whole product.
+                            const RedRule rules[] = {RedRule::Strong, RedRule::Any, RedRule::None};
+                            const RedRule red = rules[count % 3];
+                            png2epd::Options o;
+                            o.fit = fit;
+                            o.portrait = size.portrait;
+                            o.width = size.width;
+                            o.height = size.height;
+                            o.rotate = rotate;
+                            o.separation = separation;
+                            o.dither = dither;
+                            o.red = red;
+                            o.tone = tones[(count++ / 3) % 2];
+                            std::ostringstream what;
+                            what << s.what << ": fit " << int(fit) << " size " << size.portrait << " "
+                                 << size.width << "x" << size.height << " rotate " << rotate
+                                 << " separation " << int(separation) << " dither " << int(dither) << " red "
+                                 << int(red) << " toned " << !o.tone.neutral();
+                            SCOPED_TRACE(what.str());
+                            const epdimage::Picture expected = conversion_reference::separate(source, o);
+                            const epdimage::Picture got = png2epd::separate(source, o);
+                            ASSERT_EQ(got.width, expected.width);
+                            ASSERT_EQ(got.height, expected.height);
+                            ASSERT_EQ(got.pixels, expected.pixels);
+                            const png2epd::RowPlanes rows = png2epd::pack_rows(got);
+                            const png2epd::RowPlanes want_rows = conversion_reference::pack_rows(expected);
+                            ASSERT_EQ(rows.bw, want_rows.bw);
+                            ASSERT_EQ(rows.red, want_rows.red);
+                            if (size.width) continue;  // the column layout is the panel's only
+                            const png2epd::Planes planes = png2epd::convert(source, o);
+                            const png2epd::Planes want = conversion_reference::pack(expected);
+                            ASSERT_EQ(planes.bw, want.bw);
+                            ASSERT_EQ(planes.red, want.red);
                         }
                     }
                 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "epd2in13.hpp"
 #include "epd_sim.h"
 #include "support/process.h"
 #include "support/program_frames.h"
@@ -56,6 +57,42 @@ TEST_P(ExampleProgram, SaysWhatFailedAndExitsOneWithoutALink)
     EXPECT_NE(run.process.err.find("hello: "), std::string::npos) << run.process.err;
     EXPECT_TRUE(run.frames.empty());
     EXPECT_FALSE(fs::exists(fs::path(run.dir) / "frames" / "latest.png"));
+}
+
+// photo_card: the photo cropped to the left square as the library converts it, the line
+// beside it, the red title and the caption in black on the right.
+TEST(PhotoCard, ShowsThePhotoAndItsCaptionOnOneCanvas)
+{
+    const std::string photo = EPD_SOURCE_DIR "/tests/fixtures/photos/chelsea.jpg";
+    const ProgramRun run = run_program("photo_card", {PHOTO_CARD_PATH, photo, "Chelsea, a cat"}, {});
+    ASSERT_EQ(run.process.exit_status, 0) << run.process.err;
+    ASSERT_EQ(run.frames.size(), 1u);
+    const Picture &shown = run.frames[0];
+    const epd::Picture want = epd::load_picture(photo, 122, 122, "--crop");
+    ASSERT_TRUE(want) << want.why();
+    int astray = 0, red = 0, black = 0, right_white = 0;
+    for (int y = 0; y < 122; y++) {
+        for (int x = 0; x < 250; x++) {
+            const epdsim::Colour c = shown[size_t(y) * 250 + x];
+            if (x < 122) astray += int(c) != int(*want.at(x, y) == epd::Colour::White ? 0
+                                                 : *want.at(x, y) == epd::Colour::Black ? 1 : 2);
+            if (x == 123) astray += c != epdsim::Colour::Black;
+            if (x > 124) {
+                red += c == epdsim::Colour::Red && y < 24;
+                black += c == epdsim::Colour::Black && y >= 24;
+                right_white += c == epdsim::Colour::White;
+            }
+        }
+    }
+    EXPECT_EQ(astray, 0);
+    EXPECT_GT(red, 60) << "the title";
+    EXPECT_GT(black, 100) << "the caption";
+    EXPECT_GT(right_white, 125 * 122 * 8 / 10) << "and paper around them";
+
+    const ProgramRun missing = run_program("photo_card-missing", {PHOTO_CARD_PATH, "no-such.jpg"}, {});
+    EXPECT_EQ(missing.process.exit_status, 1);
+    EXPECT_EQ(missing.process.err, "photo_card: no-such.jpg: cannot open: No such file or directory\n");
+    EXPECT_TRUE(missing.frames.empty()) << "the panel is left alone";
 }
 
 // The README shows the very files that are built and checked, whole.

@@ -43,11 +43,11 @@ double share_of(const png2epd::Picture &p, Colour c)
     return double(n) / double(p.pixels.size());
 }
 
-png2epd::Options with(Dither dither, png2epd::Colours colours = png2epd::Colours::BlackWhiteRed)
+png2epd::Options with(Dither dither, png2epd::RedRule red = png2epd::RedRule::Strong)
 {
     png2epd::Options o;
     o.dither = dither;
-    o.colours = colours;
+    o.red = red;
     return o;
 }
 
@@ -69,10 +69,10 @@ TEST(Dithering, KeepsTheLightOfGreysInLinearLight)
     };
     for (const Case &c : cases) {
         for (Dither d : {Dither::Diffusion, Dither::Ordered}) {
-            for (auto colours : {png2epd::Colours::BlackWhiteRed, png2epd::Colours::BlackWhite}) {
-                const png2epd::Picture shown = png2epd::separate(c.picture, with(d, colours));
-                SCOPED_TRACE(std::string(c.what) + (d == Dither::Ordered ? " ordered" : " fs") +
-                             (colours == png2epd::Colours::BlackWhite ? " bw" : " bwr"));
+            for (auto red : {png2epd::RedRule::Strong, png2epd::RedRule::Any, png2epd::RedRule::None}) {
+                const png2epd::Picture shown = png2epd::separate(c.picture, with(d, red));
+                SCOPED_TRACE(std::string(c.what) + (d == Dither::Ordered ? " ordered" : " fs") + " red rule " +
+                             std::to_string(int(red)));
                 EXPECT_NEAR(share_of(shown, Colour::White), c.white, 0.02);
                 EXPECT_EQ(share_of(shown, Colour::Red), 0.0);
             }
@@ -86,11 +86,11 @@ TEST(Dithering, BlackAndWhiteOnlyLeavesTheRedPlaneEmpty)
     // pure red.
     const epdimage::Rgba red = filled(250, 122, 255, 0, 0);
     for (Dither d : {Dither::None, Dither::Diffusion, Dither::Ordered}) {
-        const png2epd::Planes planes = png2epd::convert(red, with(d, png2epd::Colours::BlackWhite));
+        const png2epd::Planes planes = png2epd::convert(red, with(d, png2epd::RedRule::None));
         for (uint8_t byte : planes.red) ASSERT_EQ(byte, 0xFF);
     }
     const png2epd::Picture shown =
-        png2epd::separate(red, with(Dither::Diffusion, png2epd::Colours::BlackWhite));
+        png2epd::separate(red, with(Dither::Diffusion, png2epd::RedRule::None));
     EXPECT_NEAR(share_of(shown, Colour::White), 0.2126, 0.02);
 }
 
@@ -153,7 +153,7 @@ TEST(DitherChoice, FollowsThePictureContent)
 
     png2epd::Decoded photo;
     std::string error;
-    ASSERT_TRUE(png2epd::read_picture(EPD_SOURCE_DIR "/tests/fixtures/photos/chelsea.jpg", 500, photo, error)) << error;
+    ASSERT_TRUE(png2epd::read_picture(EPD_SOURCE_DIR "/tests/fixtures/photos/chelsea.jpg", png2epd::need_for({}), photo, error)) << error;
     EXPECT_EQ(png2epd::chosen_dither(photo.pixels, {}), Dither::Diffusion);
     png2epd::Options threshold;
     threshold.separation = png2epd::Separation::Threshold;
@@ -215,7 +215,7 @@ TEST(Jpeg, ExifOrientationTurnsThePictureUpright)
         std::string error;
         ASSERT_TRUE(png2epd::encode_jpeg(quadrants(64, 32), 95, c.orientation, jpeg, error)) << error;
         png2epd::Decoded d;
-        ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), 0, d, error)) << error;
+        ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), {}, d, error)) << error;
         EXPECT_STREQ(d.format, "JPEG");
         EXPECT_EQ(d.pixels.width, c.width) << "orientation " << c.orientation;
         EXPECT_EQ(d.pixels.height, c.height) << "orientation " << c.orientation;
@@ -256,28 +256,80 @@ TEST(Jpeg, ExifBlocksThatSayNothingUsableMeanUpright)
     }
 }
 
-TEST(Jpeg, LargePicturesAreScaledDownInTheDecoder)
+// The decoder's scale, as Pillow's draft chooses it: the most that still leaves two pixels of
+// the picture, as it will be turned, for each target pixel where the fit takes them.
+TEST(Jpeg, TheDecoderScalesAsFarAsTheTargetAllows)
 {
+    auto need = [](uint32_t w, uint32_t h, bool crop, int rotate) {
+        png2epd::DecodeNeed n;
+        n.width = w, n.height = h, n.crop = crop, n.rotate = rotate;
+        return n;
+    };
     struct Case {
-        uint32_t width, height, min_side;
-        uint32_t want_width, want_height;
+        const char *what;
+        uint32_t width, height;
+        int orientation;
+        png2epd::DecodeNeed need;
+        unsigned denominator;
     };
     const Case cases[] = {
-        {4000, 3000, 500, 1000, 750},  // 1/4: 1/8 would leave 375 on the short side
-        {4000, 3000, 0, 4000, 3000},   // no scaling asked for
-        {600, 400, 500, 600, 400},     // not much larger than needed
-        {8000, 1000, 200, 2000, 250},  // the short side decides
+        {"12 MP to the panel, cropped: 500 x 375", 4000, 3000, 1, need(250, 122, true, 0), 8},
+        {"12 MP fitted", 4000, 3000, 1, need(250, 122, false, 0), 8},
+        {"the full size asked for", 4000, 3000, 1, {}, 1},
+        {"not much larger than the panel", 600, 400, 1, need(250, 122, true, 0), 1},
+        {"2 pixels a panel pixel exactly at 1/4", 2000, 976, 1, need(250, 122, true, 0), 4},
+        {"a hair short of 2 at 1/4", 1993, 976, 1, need(250, 122, true, 0), 2},
+        {"tall, cropped as it stands", 1000, 4000, 1, need(250, 122, true, 0), 2},
+        {"tall, turned a quarter first", 1000, 4000, 1, need(250, 122, true, 90), 4},
+        {"tall, turned by its EXIF orientation", 1000, 4000, 6, need(250, 122, true, 0), 4},
+        {"turned by both: upright again", 1000, 4000, 8, need(250, 122, true, 270), 2},
+        {"tall, fitted: its height decides", 1000, 4000, 1, need(250, 122, false, 0), 8},
     };
     for (const Case &c : cases) {
-        std::vector<uint8_t> jpeg;
-        std::string error;
-        ASSERT_TRUE(png2epd::encode_jpeg(quadrants(c.width, c.height), 80, 0, jpeg, error)) << error;
-        png2epd::JpegPicture d;
-        ASSERT_TRUE(png2epd::decode_jpeg(jpeg.data(), jpeg.size(), c.min_side, d, error)) << error;
-        EXPECT_EQ(d.pixels.width, c.want_width) << c.width << " x " << c.height;
-        EXPECT_EQ(d.pixels.height, c.want_height) << c.width << " x " << c.height;
-        EXPECT_EQ(d.stored_width, c.width);
-        EXPECT_EQ(corners(d.pixels), (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_EQ(png2epd::decode_scale(c.width, c.height, c.orientation, c.need), c.denominator) << c.what;
+    }
+    // Decoded as chosen (fitted, so every row), the corners where they were.
+    std::vector<uint8_t> jpeg;
+    std::string error;
+    ASSERT_TRUE(png2epd::encode_jpeg(quadrants(4000, 3000), 80, 0, jpeg, error)) << error;
+    png2epd::JpegPicture d;
+    ASSERT_TRUE(png2epd::decode_jpeg(jpeg.data(), jpeg.size(), need(250, 122, false, 0), d, error)) << error;
+    EXPECT_EQ(d.pixels.width, 500u);
+    EXPECT_EQ(d.pixels.height, 375u);
+    EXPECT_EQ(d.stored_width, 4000u);
+    EXPECT_EQ(corners(d.pixels), (std::vector<int>{0, 1, 2, 3}));
+}
+
+// A crop's decode stops at the last row the crop keeps and passes over the first ones; what
+// it converts to is what the whole picture, decoded at the same scale, converts to.
+TEST(Jpeg, ACropDecodesOnlyTheRowsItKeeps)
+{
+    epdimage::Rgba scene(4000, 3000);
+    for (uint32_t y = 0; y < 3000; y++) {
+        for (uint32_t x = 0; x < 4000; x++) {
+            uint8_t *p = scene.at(x, y);
+            p[0] = uint8_t(x * 255 / 4000), p[1] = uint8_t(y * 255 / 3000), p[2] = uint8_t((x + y) % 256);
+        }
+    }
+    std::vector<uint8_t> jpeg;
+    std::string error;
+    ASSERT_TRUE(png2epd::encode_jpeg(scene, 85, 0, jpeg, error)) << error;
+    png2epd::Options crop;
+    crop.fit = png2epd::Fit::Crop;
+    png2epd::Decoded banded, whole;
+    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for(crop), banded, error)) << error;
+    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for({}), whole, error)) << error;
+    ASSERT_EQ(banded.pixels.width, whole.pixels.width);
+    ASSERT_EQ(banded.pixels.height, whole.pixels.height);
+    // The crop keeps 244 of the 375 rows at 1/8: the top and bottom rows were not decoded.
+    EXPECT_EQ(banded.pixels.at(250, 0)[2], 255);
+    EXPECT_EQ(banded.pixels.at(250, 374)[2], 255);
+    EXPECT_NE(whole.pixels.at(250, 374)[2], 255);
+    for (int rotate : {0, 180}) {  // (turned a quarter, a crop takes columns: every row is decoded)
+        crop.rotate = rotate;
+        ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for(crop), banded, error));
+        EXPECT_EQ(png2epd::separate(banded.pixels, crop).pixels, png2epd::separate(whole.pixels, crop).pixels)
+            << "turned " << rotate;
     }
 }
 
@@ -287,20 +339,21 @@ TEST(Jpeg, APixelBudgetRefusesLargerDecodesBeforeDecoding)
     std::string error;
     ASSERT_TRUE(png2epd::encode_jpeg(quadrants(4000, 3000), 80, 0, jpeg, error)) << error;
     struct Case {
-        uint32_t min_side;
+        bool scaled;
         uint64_t budget;
         bool ok;
     };
     const Case cases[] = {
-        {0, 4000 * 3000, true},         // the budget exactly
-        {0, 4000 * 3000 - 1, false},    // a pixel short
-        {500, 1000 * 750, true},        // counted as decoded: at 1/4
-        {500, 1000 * 750 - 1, false},
+        {false, 4000 * 3000, true},       // the budget exactly
+        {false, 4000 * 3000 - 1, false},  // a pixel short
+        {true, 500 * 375, true},          // counted as decoded: at 1/8 for the panel
+        {true, 500 * 375 - 1, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.min_side) + " " + std::to_string(c.budget));
+        SCOPED_TRACE(std::to_string(c.scaled) + " " + std::to_string(c.budget));
         png2epd::Decoded d;
-        EXPECT_EQ(png2epd::decode_picture(jpeg.data(), jpeg.size(), c.min_side, d, error, c.budget), c.ok);
+        const png2epd::DecodeNeed need = c.scaled ? png2epd::need_for({}) : png2epd::DecodeNeed{};
+        EXPECT_EQ(png2epd::decode_picture(jpeg.data(), jpeg.size(), need, d, error, c.budget), c.ok);
         if (c.ok) {
             EXPECT_EQ(uint64_t(d.pixels.width) * d.pixels.height, c.budget);
         } else {
@@ -343,7 +396,7 @@ TEST(Jpeg, BadDataIsRefusedWithOneLine)
     for (const Case &c : cases) {
         png2epd::Decoded d;
         d.pixels.width = 7;  // must be cleared
-        EXPECT_FALSE(png2epd::decode_picture(c.bytes.data(), c.bytes.size(), 500, d, error)) << c.what;
+        EXPECT_FALSE(png2epd::decode_picture(c.bytes.data(), c.bytes.size(), png2epd::need_for({}), d, error)) << c.what;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
         EXPECT_EQ(d.pixels.width, 0u) << c.what;
@@ -393,7 +446,7 @@ TEST(Jpeg, AdobeCmykComesOutInItsColours)
     const std::vector<uint8_t> jpeg = adobe_cmyk_jpeg(64, 32);
     png2epd::Decoded d;
     std::string error;
-    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), 0, d, error)) << error;
+    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), {}, d, error)) << error;
     const uint8_t *left = d.pixels.at(10, 16), *right = d.pixels.at(54, 16);
     EXPECT_GT(left[0], 230);
     EXPECT_LT(left[1] + left[2], 30);

@@ -262,8 +262,8 @@ TEST(ShowPictureFile, ShowsThePhotoAsTheConverterConvertsIt)
         }
     }
     EXPECT_EQ(wrong, 0);
-    // A photo, dithered: all three colours in good measure.
-    EXPECT_GT(red_pixels, 1000);
+    // A photo, dithered: all three colours, red where the flag's stripes are.
+    EXPECT_GT(red_pixels, 100);
     EXPECT_GT(black_pixels, 1000);
 }
 

@@ -128,13 +128,17 @@ TEST(Png2EpdLibrary, FitCropAndPortraitPlaceTheSquareAsExpected)
     }
 }
 
+// One colour all over, undithered: what each rule makes of it.
 TEST(Png2EpdLibrary, ColourSeparation)
 {
     png2epd::Options nearest;
+    nearest.dither = png2epd::Dither::None;
     png2epd::Options photo;
     photo.separation = png2epd::Separation::Threshold;
     png2epd::Options dark_photo = photo;
     dark_photo.luminance_threshold = 90;
+    png2epd::Options any_red = photo;
+    any_red.red = png2epd::RedRule::Any;
     using png2epd::Colour;
     struct Case {
         uint8_t r, g, b;
@@ -145,25 +149,33 @@ TEST(Png2EpdLibrary, ColourSeparation)
         {0, 0, 0, &nearest, Colour::Black},
         {255, 255, 255, &nearest, Colour::White},
         {255, 0, 0, &nearest, Colour::Red},
-        {100, 100, 100, &nearest, Colour::Black},  // nearer black than white
+        {100, 100, 100, &nearest, Colour::Black},  // darker than the middle
+        {128, 128, 128, &nearest, Colour::White},  // a mid grey is never red
         {160, 160, 160, &nearest, Colour::White},
         {200, 40, 30, &nearest, Colour::Red},
-        {255, 128, 128, &nearest, Colour::White},  // pink: nearer white
+        {255, 128, 128, &nearest, Colour::White},  // pink: pale, and lighter than the middle
         {100, 100, 100, &photo, Colour::Black},    // luminance 100 < 128
         {140, 140, 140, &photo, Colour::White},
         {100, 100, 100, &dark_photo, Colour::White},
         {80, 80, 80, &dark_photo, Colour::Black},
         {200, 60, 60, &photo, Colour::Red},        // R - max(G, B) = 140
-        {255, 165, 0, &photo, Colour::Red},       // orange: the panel has no nearer ink
+        {255, 165, 0, &photo, Colour::White},      // orange is no red of the panel's...
+        {255, 165, 0, &any_red, Colour::Red},      // ...unless any colour may be
         {120, 30, 30, &photo, Colour::Red},        // dark red stays red, not black
         {255, 200, 200, &photo, Colour::White},    // pink: only 55 redder
-        {224, 172, 105, &photo, Colour::White},   // skin tone: 52 redder
-        {0, 0, 255, &nearest, Colour::Black},      // blue has no place: nearest is black
+        {224, 172, 105, &photo, Colour::White},    // skin tone: 52 redder
+        {0, 0, 255, &nearest, Colour::Black},      // blue has no place: black by its light
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(png2epd::classify(c.r, c.g, c.b, *c.options), c.want)
-            << int(c.r) << "," << int(c.g) << "," << int(c.b)
-            << (c.options == &nearest ? " nearest" : " threshold");
+        png2epd::Options o = *c.options;
+        o.width = o.height = 8;
+        epdimage::Rgba one(8, 8);
+        for (uint32_t i = 0; i < 64; i++) {
+            one.pixels[i * 4] = c.r, one.pixels[i * 4 + 1] = c.g, one.pixels[i * 4 + 2] = c.b;
+        }
+        const png2epd::Picture shown = png2epd::separate(one, o);
+        EXPECT_EQ(shown.at(4, 4), c.want) << int(c.r) << "," << int(c.g) << "," << int(c.b)
+                                          << (c.options == &nearest ? " nearest" : " threshold");
     }
 }
 
@@ -217,6 +229,9 @@ std::vector<BadInput> bad_inputs()
         {"zero width", with_size(0, 50), "width is zero"},
         {"wider than the limit", with_size(20000, 10), "too large"},
         {"too many pixels", with_size(16384, 16384), "too large"},
+        // Within the limits, but deflate packs no more than 1032 bytes into one: refused before
+        // the 128 MiB of its pixels are taken.
+        {"claims more than its bytes can hold", with_size(16384, 2048), "which 106 bytes cannot hold"},
         {"largest the format allows", with_size(0x7FFFFFFF, 0x7FFFFFFF), "too large"},
     };
 }

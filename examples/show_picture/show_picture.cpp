@@ -21,11 +21,9 @@
 #include "board_lgpio.h"
 #include "files.h"
 #include "images.h"
-#include "standard_output.h"
-#ifdef SHOW_PICTURE_CONVERTS
 #include "conversion_options.h"
 #include "picture_input.h"
-#endif
+#include "standard_output.h"
 
 namespace {
 
@@ -35,12 +33,8 @@ void print_usage()
                  "Shows a picture on the panel with one full refresh: without arguments the\n"
                  "built-in one; a PNG or JPEG file (- reads standard input), converted on the way;\n"
                  "or two plane files of 4000 bytes as img2epd --planes writes them.\n"
-#ifdef SHOW_PICTURE_CONVERTS
                  "Conversion options (for a PICTURE):\n"
               << png2epd::kConversionUsage
-#else
-                 "(This build converts no pictures: it needs libpng-dev and libjpeg62-turbo-dev.)\n"
-#endif
               << "  -h, --help             this text\n"
                  "Exit status: 0 shown, 1 a file could not be used or the panel failed, 2 a usage error.\n";
 }
@@ -71,22 +65,21 @@ bool read_plane(const std::string &path, std::vector<uint8_t> &plane)
 
 int main(int argc, char **argv)
 {
-#ifdef SHOW_PICTURE_CONVERTS
     png2epd::Options conversion;
     const std::vector<option> options =
         png2epd::with_conversion_options({{"help", no_argument, nullptr, 'h'}});
-#else
-    const std::vector<option> options = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
-#endif
     opterr = 0;
     int code;
     while ((code = getopt_long(argc, argv, ":h", options.data(), nullptr)) != -1) {
-#ifdef SHOW_PICTURE_CONVERTS
         std::string error;
-        const png2epd::OptionResult r = png2epd::apply_conversion_option(code, optarg, conversion, error);
+        bool took_next = false;
+        const png2epd::OptionResult r = png2epd::apply_conversion_option(
+            code, optarg, conversion, error, optind < argc ? argv[optind] : nullptr, &took_next);
         if (r == png2epd::OptionResult::Bad) usage_error(error);
-        if (r == png2epd::OptionResult::Taken) continue;
-#endif
+        if (r == png2epd::OptionResult::Taken) {
+            optind += took_next;
+            continue;
+        }
         if (code == 'h') {
             print_usage();
             return finish_standard_output("show_picture", 0);
@@ -95,6 +88,9 @@ int main(int argc, char **argv)
         usage_error(std::string("unknown option ") + argv[optind - 1]);
     }
     const int files = argc - optind;
+    for (int i = optind; i < argc; i++) {
+        if (argv[i][0] == '\0') usage_error("a file name is empty");
+    }
 
     std::vector<uint8_t> bw(gImage_0, gImage_0 + sizeof gImage_0);
     std::vector<uint8_t> red(gImage_1, gImage_1 + sizeof gImage_1);
@@ -103,20 +99,19 @@ int main(int argc, char **argv)
             return 1;
         }
     } else if (files == 1) {
-#ifdef SHOW_PICTURE_CONVERTS
         const std::string path = argv[optind];
         png2epd::Decoded picture;
         std::string error;
-        if (!png2epd::read_picture(path, png2epd::kDecodeMinSide, picture, error)) {
+        if (!png2epd::read_picture(path, png2epd::need_for(conversion), picture, error)) {
             std::cerr << "show_picture: " << (path == "-" ? "standard input" : path) << ": " << error << "\n";
             return 1;
         }
-        const png2epd::Planes planes = png2epd::convert(picture.pixels, conversion);
+        png2epd::Notes notes;
+        // Shown by the full-frame transfer, which takes the column layout.
+        const png2epd::Planes planes = png2epd::pack(png2epd::separate(picture.pixels, conversion, &notes));
+        if (!notes.warning.empty()) std::cerr << "show_picture: warning: " << notes.warning << "\n";
         bw.assign(planes.bw.begin(), planes.bw.end());
         red.assign(planes.red.begin(), planes.red.end());
-#else
-        usage_error("this build converts no pictures; give two plane files");
-#endif
     } else if (files != 0) {
         usage_error("one picture or two plane files, please");
     }

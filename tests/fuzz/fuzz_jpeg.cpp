@@ -32,8 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t choice = data[size - 1];
     png2epd::Decoded picture;
     std::string error;
-    const uint32_t min_side = (choice & 1) ? png2epd::kDecodeMinSide : 0;
-    const bool ok = png2epd::decode_picture(data, size, min_side, picture, error, kMaxConvertedPixels);
+    png2epd::Options options;
+    options.fit = (choice & 2) ? png2epd::Fit::Crop : png2epd::Fit::Letterbox;
+    options.portrait = (choice & 4) != 0;
+    options.rotate = 90 * ((choice >> 3) & 3);
+    const bool scaled = (choice & 1) != 0;
+    const png2epd::DecodeNeed need = scaled ? png2epd::need_for(options) : png2epd::DecodeNeed{};
+    const bool ok = png2epd::decode_picture(data, size, need, picture, error, kMaxConvertedPixels);
     if (!ok) {
         if (error.empty()) fail("decode failed without a reason");
         if (error.find('\n') != std::string::npos) fail("the reason is more than one line");
@@ -44,26 +49,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!epdimage::within_limits(p.width, p.height)) fail("decoded a picture beyond the limits");
     if (p.pixels.size() != size_t(p.width) * p.height * 4) fail("pixel buffer does not match the size");
     if (uint64_t(p.width) * p.height != uint64_t(picture.stored_width) * picture.stored_height &&
-        min_side == 0) {
+        !scaled) {
         fail("an unscaled decode changed the pixel count");
     }
 
     if (uint64_t(p.width) * p.height > kMaxConvertedPixels) fail("decoded a picture beyond the budget");
-    png2epd::Options options;
-    options.fit = (choice & 2) ? png2epd::Fit::Crop : png2epd::Fit::Letterbox;
-    options.portrait = (choice & 4) != 0;
-    options.rotate = 90 * ((choice >> 3) & 3);
     const png2epd::Dither dithers[] = {png2epd::Dither::Auto, png2epd::Dither::Diffusion,
                                        png2epd::Dither::Ordered, png2epd::Dither::None};
     options.dither = dithers[(choice >> 5) & 3];
-    options.colours = (choice & 0x80) ? png2epd::Colours::BlackWhite : png2epd::Colours::BlackWhiteRed;
+    // The red rule and the tone from the byte before (a JPEG's end marker when there is none).
+    const uint8_t more = size >= 2 ? data[size - 2] : 0;
+    const png2epd::RedRule rules[] = {png2epd::RedRule::Strong, png2epd::RedRule::Any, png2epd::RedRule::None,
+                                      png2epd::RedRule::Strong};
+    options.red = (choice & 0x80) ? png2epd::RedRule::None : rules[more & 3];
+    // Toned one time in eight (never for a JPEG's own end marker, 0xFF): the tone works in
+    // double precision with the sRGB curve's powers, the slowest step by far.
+    if ((more & 0xE0) == 0x20) {
+        if (more & 4) options.tone.contrast = 1.5;
+        if (more & 8) options.tone.sharpness = 2.0;
+        if (more & 16) options.tone.gamma = 0.7;
+    }
     const png2epd::Planes planes = png2epd::convert(p, options);
     for (int row = 0; row < png2epd::kLandscapeWidth; row++) {
         const int last = row * png2epd::kRowBytes + png2epd::kRowBytes - 1;
         if ((planes.bw[last] & 0x3F) != 0x3F || (planes.red[last] & 0x3F) != 0x3F) {
             fail("unshown row bits are not 1");
         }
-        if (options.colours == png2epd::Colours::BlackWhite) {
+        if (options.red == png2epd::RedRule::None) {
             for (int b = 0; b < png2epd::kRowBytes; b++) {
                 if (planes.red[row * png2epd::kRowBytes + b] != 0xFF) fail("red in a black-and-white picture");
             }

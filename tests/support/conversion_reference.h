@@ -1,7 +1,9 @@
 // The converter's scaling, colour reduction and packing written the plain way, in doubles
 // and one pixel at a time, as the converter first did them: the reference its faster paths
 // (error carried along two rows, the letterbox's white skipped, planes packed a byte at a
-// time) are checked against, plane for plane. Header-only.
+// time, rows packed a byte at a time) are checked against, plane for plane. It takes the
+// converter's per-pixel rules as they are (the sRGB curve, the red weight, the tone, the
+// split of a page's ink), which tests of their own hold to what they promise. Header-only.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +14,10 @@
 #include "convert.h"
 #include "dither.h"
 #include "orientation.h"
+#include "page.h"
+#include "red_rule.h"
+#include "scale.h"
+#include "tone.h"
 
 namespace conversion_reference {
 
@@ -58,14 +64,15 @@ inline std::vector<std::vector<Tap>> taps_for(const AxisMap &map, uint32_t sourc
 struct Channels {
     int width = 0;
     int height = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;  // the part the picture covers
     std::vector<double> rgb;
 };
 
 // Area average, transparency over white, in sRGB values or linear light.
 inline Channels resample_channels(const epdimage::Rgba &source, const Options &options, bool linear)
 {
-    const int width = options.portrait ? png2epd::kLandscapeHeight : png2epd::kLandscapeWidth;
-    const int height = options.portrait ? png2epd::kLandscapeWidth : png2epd::kLandscapeHeight;
+    const int width = png2epd::target_width(options);
+    const int height = png2epd::target_height(options);
     const double sw = source.width;
     const double sh = source.height;
 
@@ -110,6 +117,10 @@ inline Channels resample_channels(const epdimage::Rgba &source, const Options &o
     Channels out;
     out.width = width;
     out.height = height;
+    out.left = mx.first;
+    out.right = mx.first + mx.count;
+    out.top = my.first;
+    out.bottom = my.first + my.count;
     out.rgb.assign(size_t(width) * height * 3, white);
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
@@ -120,18 +131,6 @@ inline Channels resample_channels(const epdimage::Rgba &source, const Options &o
                 for (int c = 0; c < 3; c++) rgb[c] += t.weight * src[c];
             }
             std::copy(rgb, rgb + 3, &out.rgb[(size_t(y) * width + x) * 3]);
-        }
-    }
-    return out;
-}
-
-inline epdimage::Rgba resample(const epdimage::Rgba &source, const Options &options)
-{
-    const Channels scaled = conversion_reference::resample_channels(source, options, false);
-    epdimage::Rgba out(uint32_t(scaled.width), uint32_t(scaled.height));
-    for (size_t i = 0; i < size_t(scaled.width) * scaled.height; i++) {
-        for (int c = 0; c < 3; c++) {
-            out.pixels[i * 4 + c] = uint8_t(std::clamp(std::lround(scaled.rgb[i * 3 + c]), 0L, 255L));
         }
     }
     return out;
@@ -155,6 +154,7 @@ constexpr float kLuma[3] = {0.2126f, 0.7152f, 0.0722f};
 
 inline const Ink &nearest_ink(const std::array<Ink, 3> &palette, const float *v, bool red)
 {
+    // (red: whether red may be taken)
     auto coordinates = [](const float *c, float *out) {
         const float y = kLuma[0] * c[0] + kLuma[1] * c[1] + kLuma[2] * c[2];
         out[0] = y;
@@ -178,9 +178,19 @@ inline const Ink &nearest_ink(const std::array<Ink, 3> &palette, const float *v,
     return *best;
 }
 
-// Floyd-Steinberg, serpentine, clamped, on a picture of linear floats.
-inline epdimage::Picture diffuse(std::vector<float> work, int w, int h, bool red)
+// The colour of a pixel kept as far as its red weight says, the rest its grey.
+inline void towards_grey(float *v, float weight)
 {
+    if (weight >= 1.0f) return;
+    const float y = kLuma[0] * v[0] + kLuma[1] * v[1] + kLuma[2] * v[2];
+    for (int c = 0; c < 3; c++) v[c] = y + (v[c] - y) * weight;
+}
+
+// Floyd-Steinberg, serpentine, clamped, on a picture of linear floats; `weights` empty for
+// black and white only.
+inline epdimage::Picture diffuse(std::vector<float> work, const std::vector<float> &weights, int w, int h)
+{
+    const bool red = !weights.empty();
     const std::array<Ink, 3> palette = inks();
     epdimage::Picture out(w, h);
     auto at = [&](int x, int y) { return &work[(size_t(y) * w + x) * 3]; };
@@ -196,7 +206,9 @@ inline epdimage::Picture diffuse(std::vector<float> work, int w, int h, bool red
             const int x = forward ? i : w - 1 - i;
             float *p = at(x, y);
             for (int c = 0; c < 3; c++) p[c] = std::clamp(p[c], 0.0f, 1.0f);
-            const Ink &ink = nearest_ink(palette, p, red);
+            const float weight = red ? weights[size_t(y) * w + x] : 0.0f;
+            if (red) towards_grey(p, weight);
+            const Ink &ink = nearest_ink(palette, p, red && weight > 0.0f);
             out.at(x, y) = ink.colour;
             const float error[3] = {p[0] - ink.rgb[0], p[1] - ink.rgb[1], p[2] - ink.rgb[2]};
             spread(x + step, y, error, 7.0f / 16);
@@ -215,14 +227,17 @@ constexpr int kBayer8[8][8] = {
     {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
-inline epdimage::Picture ordered(const std::vector<float> &work, int w, int h, bool red)
+inline epdimage::Picture ordered(const std::vector<float> &work, const std::vector<float> &weights, int w, int h)
 {
+    const bool red = !weights.empty();
     const float red_level = inks()[2].rgb[0];
     epdimage::Picture out(w, h);
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
             const float t = (kBayer8[y % 8][x % 8] + 0.5f) / 64.0f;
-            const float *v = &work[(size_t(y) * w + x) * 3];
+            float v[3] = {work[(size_t(y) * w + x) * 3], work[(size_t(y) * w + x) * 3 + 1],
+                          work[(size_t(y) * w + x) * 3 + 2]};
+            if (red) towards_grey(v, weights[size_t(y) * w + x]);
             float wh = std::clamp((v[1] + v[2]) / 2, 0.0f, 1.0f);
             float r = red ? std::max(0.0f, (v[0] - wh) / red_level) : 0.0f;
             if (!red) wh = std::clamp(v[0], 0.0f, 1.0f);
@@ -258,34 +273,106 @@ inline png2epd::Planes pack(const epdimage::Picture &picture)
     return planes;
 }
 
-// The whole reduction to the panel's picture, as png2epd::separate defines it.
+// The planes of the canvas's layout, one pixel at a time.
+inline png2epd::RowPlanes pack_rows(const epdimage::Picture &picture)
+{
+    png2epd::RowPlanes planes;
+    planes.width = picture.width;
+    planes.height = picture.height;
+    planes.pitch = (picture.width + 7) / 8;
+    planes.bw.assign(size_t(planes.pitch) * picture.height, 0xFF);
+    planes.red.assign(planes.bw.size(), 0xFF);
+    for (int y = 0; y < picture.height; y++) {
+        for (int x = 0; x < picture.width; x++) {
+            const size_t byte = size_t(y) * planes.pitch + x / 8;
+            const uint8_t bit = uint8_t(0x80 >> (x % 8));
+            if (picture.at(x, y) == Colour::Black) planes.bw[byte] &= uint8_t(~bit);
+            if (picture.at(x, y) == Colour::Red) planes.red[byte] &= uint8_t(~bit);
+        }
+    }
+    return planes;
+}
+
+// One pixel undithered, from its 8-bit sRGB values.
+inline Colour undithered(const uint8_t *c, float weight, int threshold, const Options &options)
+{
+    if (weight >= 0.5f) {
+        const bool red = options.separation == png2epd::Separation::Threshold
+                             ? int(c[0]) - int(std::max(c[1], c[2])) >= options.redness_threshold
+                             : epdimage::nearest_colour(c[0], c[1], c[2], true) == Colour::Red;
+        if (red) return Colour::Red;
+    }
+    const int luminance = (299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000;
+    return luminance < threshold ? Colour::Black : Colour::White;
+}
+
+// The whole reduction to the target's picture, as png2epd::separate defines it.
 inline epdimage::Picture separate(const epdimage::Rgba &original, const Options &options)
 {
     const epdimage::Rgba source =
         options.rotate % 360 == 0 ? original : png2epd::rotated(original, options.rotate);
     const png2epd::Dither how = png2epd::chosen_dither(source, options);
+    const Channels scaled = conversion_reference::resample_channels(source, options, true);
+    const int w = scaled.width, h = scaled.height;
+
+    // Toned in a frame of floats, as the converter tones.
+    png2epd::Frame frame;
+    frame.width = w;
+    frame.height = h;
+    frame.left = scaled.left, frame.right = scaled.right, frame.top = scaled.top, frame.bottom = scaled.bottom;
+    for (size_t i = 0; i < size_t(w) * h; i++) {
+        frame.light.push_back({float(scaled.rgb[i * 3]), float(scaled.rgb[i * 3 + 1]), float(scaled.rgb[i * 3 + 2])});
+    }
+    png2epd::apply_tone(frame, options.tone);
+    std::vector<float> work;
+    std::vector<uint8_t> srgb;
+    for (const png2epd::Light &l : frame.light) {
+        for (float v : {l.r, l.g, l.b}) {
+            work.push_back(v);
+            srgb.push_back(uint8_t(std::clamp(std::lround(png2epd::srgb_of(v)), 0L, 255L)));
+        }
+    }
+    std::vector<float> weights;
+    if (options.red != png2epd::RedRule::None) {
+        for (size_t i = 0; i < size_t(w) * h; i++) {
+            weights.push_back(png2epd::red_weight(srgb[i * 3], srgb[i * 3 + 1], srgb[i * 3 + 2], options.red));
+        }
+    }
+    auto weight = [&](size_t i) { return weights.empty() ? 0.0f : weights[i]; };
+
     if (how == png2epd::Dither::None) {
-        const epdimage::Rgba scaled = conversion_reference::resample(source, options);
-        epdimage::Picture picture(int(scaled.width), int(scaled.height));
-        for (int y = 0; y < picture.height; y++) {
-            for (int x = 0; x < picture.width; x++) {
-                const uint8_t *p = scaled.at(uint32_t(x), uint32_t(y));
-                picture.at(x, y) = png2epd::classify(p[0], p[1], p[2], options);
+        int threshold = 128;
+        if (options.separation == png2epd::Separation::Threshold) {
+            threshold = options.luminance_threshold;
+        } else if (options.dither == png2epd::Dither::Auto) {
+            png2epd::Histogram histogram{};
+            for (int y = scaled.top; y < scaled.bottom; y++) {
+                for (int x = scaled.left; x < scaled.right; x++) {
+                    const size_t i = size_t(y) * w + x;
+                    const uint8_t *c = &srgb[i * 3];
+                    if (undithered(c, weight(i), 0, options) != Colour::Red) {
+                        histogram[(299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000]++;
+                    }
+                }
+            }
+            threshold = png2epd::ink_threshold(histogram);
+        }
+        epdimage::Picture picture(w, h);
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                const size_t i = size_t(y) * w + x;
+                picture.at(x, y) = undithered(&srgb[i * 3], weight(i), threshold, options);
             }
         }
         return picture;
     }
-    const Channels scaled = conversion_reference::resample_channels(source, options, true);
-    std::vector<float> work(scaled.rgb.begin(), scaled.rgb.end());
-    const bool red = options.colours == png2epd::Colours::BlackWhiteRed;
-    if (!red) {
+    if (weights.empty()) {
         for (size_t i = 0; i < work.size(); i += 3) {
             const float y = kLuma[0] * work[i] + kLuma[1] * work[i + 1] + kLuma[2] * work[i + 2];
             work[i] = work[i + 1] = work[i + 2] = y;
         }
     }
-    return how == png2epd::Dither::Ordered ? ordered(work, scaled.width, scaled.height, red)
-                                           : diffuse(std::move(work), scaled.width, scaled.height, red);
+    return how == png2epd::Dither::Ordered ? ordered(work, weights, w, h) : diffuse(std::move(work), weights, w, h);
 }
 
 }  // namespace conversion_reference

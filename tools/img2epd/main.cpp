@@ -2,10 +2,12 @@
 // black/white and red planes.
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -84,13 +86,49 @@ void set_names(Args &args, const std::string &names)
 
 enum Code { kNames = 1, kPlanes, kPreview };
 
-// An output's name: an empty one names no file, and would otherwise mean "no such option".
+// An output's name: an empty one names no file, and a word starting with '-' (but "-",
+// standard output) is an option the user meant, not a file to write over.
 std::string file_name(const char *option, const char *name)
 {
     if (*name == '\0') {
         usage_error(std::string(option) + " needs a file name, not an empty one");
     }
+    if (name[0] == '-' && name[1] != '\0') {
+        usage_error(std::string(option) + " needs a file name, not the option '" + name +
+                    "' (a file of that name is ./" + name + ")");
+    }
     return name;
+}
+
+// Whether two paths name one file: the same path once links and dots are resolved (as far as
+// it exists), or the same file where both exist.
+bool same_file(const std::string &a, const std::string &b)
+{
+    std::error_code ea, eb;
+    const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+    const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+    if (a == b || (!ea && !eb && pa == pb)) return true;
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+}
+
+// Each file is named once: no output twice, and no output over the picture read.
+void check_names(const Args &args)
+{
+    std::vector<std::string> files;
+    if (args.input != "-") files.push_back(args.input);
+    for (const std::string *o : {&args.output, &args.bw_plane, &args.red_plane, &args.preview}) {
+        if (!o->empty() && *o != "-") files.push_back(*o);
+    }
+    for (size_t i = 0; i < files.size(); i++) {
+        for (size_t j = i + 1; j < files.size(); j++) {
+            if (same_file(files[i], files[j])) {
+                usage_error("'" + files[j] + "' is named twice" +
+                            (i == 0 && args.input != "-" ? " (as the picture and as an output)" : ""));
+            }
+        }
+    }
 }
 
 Args parse(int argc, char **argv)
@@ -107,8 +145,10 @@ Args parse(int argc, char **argv)
     int code;
     while ((code = getopt_long(argc, argv, ":ho:", options.data(), nullptr)) != -1) {
         std::string error;
-        switch (png2epd::apply_conversion_option(code, optarg, args.options, error)) {
-        case png2epd::OptionResult::Taken: continue;
+        bool took_next = false;
+        switch (png2epd::apply_conversion_option(code, optarg, args.options, error,
+                                                 optind < argc ? argv[optind] : nullptr, &took_next)) {
+        case png2epd::OptionResult::Taken: optind += took_next; continue;
         case png2epd::OptionResult::Bad: usage_error(error);
         case png2epd::OptionResult::NotMine: break;
         }
@@ -134,6 +174,9 @@ Args parse(int argc, char **argv)
     if (optind < argc) {
         usage_error("only one input picture, please");
     }
+    if (args.input.empty()) {
+        usage_error("the picture's file name is empty");
+    }
     if (!args.bw_plane.empty() && !args.output.empty()) {
         usage_error("--planes and --output exclude each other");
     }
@@ -142,6 +185,7 @@ Args parse(int argc, char **argv)
     if (int(source_printed) + (args.bw_plane == "-") + (args.red_plane == "-") + (args.preview == "-") > 1) {
         usage_error("only one output can go to standard output (-)");
     }
+    check_names(args);
     return args;
 }
 
@@ -160,7 +204,16 @@ const char *dither_name(png2epd::Dither d)
     }
 }
 
-std::string origin_of(const Args &args, const png2epd::Decoded &picture)
+const char *red_name(png2epd::RedRule r)
+{
+    switch (r) {
+    case png2epd::RedRule::Any: return ", red for any colour";
+    case png2epd::RedRule::None: return ", black and white only";
+    default: return "";
+    }
+}
+
+std::string origin_of(const Args &args, const png2epd::Decoded &picture, const png2epd::Notes &notes)
 {
     const png2epd::Options &o = args.options;
     const bool threshold = o.separation == png2epd::Separation::Threshold;
@@ -175,9 +228,13 @@ std::string origin_of(const Args &args, const png2epd::Decoded &picture)
         text += "threshold " + std::to_string(o.luminance_threshold) + ", redness " +
                 std::to_string(o.redness_threshold);
     } else {
-        text += dither_name(png2epd::chosen_dither(picture.pixels, o));
+        text += dither_name(notes.dither);
+        if (notes.dither == png2epd::Dither::None && o.dither == png2epd::Dither::Auto) {
+            text += " (black below " + std::to_string(notes.threshold) + ")";
+        }
     }
-    if (o.colours == png2epd::Colours::BlackWhite) text += ", black and white only";
+    text += red_name(o.red);
+    if (!o.tone.neutral()) text += ", toned";
     return text + ".";
 }
 
@@ -192,14 +249,17 @@ int main(int argc, char **argv)
 
     png2epd::Decoded source;
     std::string error;
-    if (!png2epd::read_picture(args.input, png2epd::kDecodeMinSide, source, error)) {
+    if (!png2epd::read_picture(args.input, png2epd::need_for(args.options), source, error)) {
         std::cerr << program << ": " << (args.input == "-" ? "standard input" : args.input) << ": "
                   << error << "\n";
         return 1;
     }
 
-    const png2epd::Picture picture = png2epd::separate(source.pixels, args.options);
+    png2epd::Notes notes;
+    const png2epd::Picture picture = png2epd::separate(source.pixels, args.options, &notes);
+    // The files keep the column layout of the full-frame transfers and the built-in pictures.
     const png2epd::Planes planes = png2epd::pack(picture);
+    if (!notes.warning.empty()) std::cerr << program << ": warning: " << notes.warning << "\n";
 
     std::vector<epdimage::Output> outputs;
     if (!args.bw_plane.empty()) {
@@ -207,7 +267,7 @@ int main(int argc, char **argv)
         outputs.push_back({args.red_plane, {planes.red.begin(), planes.red.end()}});
     } else {
         const std::string text =
-            png2epd::asset_source(planes, args.bw_name, args.red_name, origin_of(args, source));
+            png2epd::asset_source(planes, args.bw_name, args.red_name, origin_of(args, source, notes));
         outputs.push_back({args.output.empty() ? "-" : args.output, bytes_of(text)});
     }
     if (!args.preview.empty()) {
