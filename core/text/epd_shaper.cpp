@@ -198,7 +198,7 @@ bool Shaper::shape_run(const Run &run, FontFace *face, const uint32_t *offsets, 
             box = true;  // the font's own sign shows nothing: a box of ours instead
             advance = face->box_advance();
         }
-        glyphs_[glyph_count_++] = {face, info[i].codepoint, advance_ + pos[i].x_offset,
+        glyphs_[glyph_count_++] = {face, info[i].codepoint, advance_, advance_ + pos[i].x_offset,
                                    pos[i].y_offset, offsets[cluster], box};
         advance_ += advance;
     }

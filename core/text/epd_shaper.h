@@ -22,7 +22,8 @@ constexpr uint32_t kMostFaces = 16;
 struct ShapedGlyph {
     FontFace *face;
     uint32_t index;    // the glyph in its face
-    int64_t x;         // 26.6 pen position plus offset, from the line's start
+    int64_t pen;       // 26.6 pen position, from the line's start
+    int64_t x;         // the pen position plus the glyph's offset
     int64_t y;         // 26.6 offset above the baseline
     uint32_t cluster;  // the byte of the text the glyph's cluster starts at
     bool box;          // a missing character drawn as the face's box

@@ -163,21 +163,23 @@ bool bitmap_of(const ShapedGlyph &g, GlyphBitmap *bm)
 }
 
 // Where Pillow puts a line's glyphs against where their pen puts them. It sizes and places
-// the line by its glyphs' pixel boxes but sets the glyphs in it against their rendered
+// a line by its glyphs' pixel boxes but sets the glyphs in it against their rendered
 // bitmaps, which the monochrome rasteriser rounds where the box rounds outwards: when the
 // highest box reaches a row above the highest bitmap the whole line sits that much higher,
 // and when the leftmost box (left of the pen's start) reaches a column beyond the leftmost
-// bitmap, that much further left. Lines laid out with Pillow land the same only so.
-void pillow_shift(const Shaper &s, int64_t *dx, int64_t *dy)
+// bitmap, that much further left. Glyphs [first, end) are one font's part of a line, as
+// one call of Pillow's would draw it.
+void pillow_shift(const Shaper &s, uint32_t first, uint32_t end, int64_t *dx, int64_t *dy)
 {
     int64_t box_top = 0, bitmap_top = 0, box_left = 0, bitmap_left = 0;
-    for (uint32_t i = 0; i < s.glyph_count(); i++) {
+    const int64_t start = s.glyphs()[first].pen;
+    for (uint32_t i = first; i < end; i++) {
         const ShapedGlyph &g = s.glyphs()[i];
         GlyphBitmap bm;
         if (!bitmap_of(g, &bm)) {
             continue;
         }
-        const int64_t px = pixels(g.x), py = pixels(g.y);
+        const int64_t px = pixels(g.x - start), py = pixels(g.y);
         box_top = bm.box_top + py > box_top ? bm.box_top + py : box_top;
         bitmap_top = bm.top + py > bitmap_top ? bm.top + py : bitmap_top;
         box_left = bm.box_left + px < box_left ? bm.box_left + px : box_left;
@@ -187,28 +189,44 @@ void pillow_shift(const Shaper &s, int64_t *dx, int64_t *dy)
     *dy = bitmap_top - box_top;
 }
 
+// The glyphs after `first` in the same font: one part of the line.
+uint32_t part_end(const Shaper &s, uint32_t first)
+{
+    uint32_t end = first + 1;
+    while (end < s.glyph_count() && s.glyphs()[end].face == s.glyphs()[first].face) end++;
+    return end;
+}
+
+// Each inked glyph of the shaped line with its bitmap's top-left, the pen starting at
+// (x, baseline): a line laid out with Pillow, font by font, lands the same.
+template <typename Visit>
+void each_glyph(const Shaper &s, int64_t x, int64_t baseline, Visit visit)
+{
+    for (uint32_t first = 0; first < s.glyph_count();) {
+        const uint32_t end = part_end(s, first);
+        int64_t dx, dy;
+        pillow_shift(s, first, end, &dx, &dy);
+        for (uint32_t i = first; i < end; i++) {
+            const ShapedGlyph &g = s.glyphs()[i];
+            GlyphBitmap bm;
+            if (bitmap_of(g, &bm) && bm.inked) {
+                visit(bm, x + dx + pixels(g.x) + bm.left, baseline + dy - (pixels(g.y) + bm.top));
+            }
+        }
+        first = end;
+    }
+}
+
 // The shaped line drawn with its pen starting at (x, baseline).
 void draw_shaped(const Layout &l, const TextTarget &t, int64_t x, int64_t baseline)
 {
-    const Shaper &s = l.font.shaper;
-    int64_t dx, dy;
-    pillow_shift(s, &dx, &dy);
-    x += dx;
-    baseline += dy;
-    for (uint32_t i = 0; i < s.glyph_count(); i++) {
-        const ShapedGlyph &g = s.glyphs()[i];
-        GlyphBitmap bm;
-        if (!bitmap_of(g, &bm) || !bm.inked) {
-            continue;
-        }
-        const int64_t gx = x + pixels(g.x) + bm.left;
-        const int64_t gy = baseline - (pixels(g.y) + bm.top);
+    each_glyph(l.font.shaper, x, baseline, [&](const GlyphBitmap &bm, int64_t gx, int64_t gy) {
         if (gx > t.canvas_width || gy > t.canvas_height || gx + bm.width < 0 || gy + bm.rows < 0) {
-            continue;
+            return;
         }
         gui_surface_bits(t.surface, (int32_t)gx, (int32_t)gy, bm.bits, bm.pitch, bm.width, bm.rows,
                          t.ink);
-    }
+    });
 }
 
 // The line's background: its advance across, a line high.
@@ -384,21 +402,15 @@ int measure(const EpdFont *font, const char *text, uint32_t length, int32_t *adv
     }
     if (ink != nullptr) {
         int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-        const Shaper &s = l.font.shaper;
-        int64_t dx, dy;
-        pillow_shift(s, &dx, &dy);
-        const int64_t baseline = l.primary().ascender() + dy;
-        for (uint32_t i = 0; i < s.glyph_count(); i++) {
-            const ShapedGlyph &g = s.glyphs()[i];
-            GlyphBitmap bm;
-            uint32_t c0, c1, r0, r1;
-            if (!bitmap_of(g, &bm) || !ink_of(bm, &c0, &c1, &r0, &r1)) continue;
-            const int64_t gx = dx + pixels(g.x) + bm.left, gy = baseline - (pixels(g.y) + bm.top);
-            x0 = gx + c0 < x0 ? gx + c0 : x0;
-            x1 = gx + c1 > x1 ? gx + c1 : x1;
-            y0 = gy + r0 < y0 ? gy + r0 : y0;
-            y1 = gy + r1 > y1 ? gy + r1 : y1;
-        }
+        each_glyph(l.font.shaper, 0, l.primary().ascender(),
+                   [&](const GlyphBitmap &bm, int64_t gx, int64_t gy) {
+                       uint32_t c0, c1, r0, r1;
+                       if (!ink_of(bm, &c0, &c1, &r0, &r1)) return;
+                       x0 = gx + c0 < x0 ? gx + c0 : x0;
+                       x1 = gx + c1 > x1 ? gx + c1 : x1;
+                       y0 = gy + r0 < y0 ? gy + r0 : y0;
+                       y1 = gy + r1 > y1 ? gy + r1 : y1;
+                   });
         *ink = x1 > x0 ? EpdRect{(int32_t)x0, (int32_t)y0, (int32_t)(x1 - x0), (int32_t)(y1 - y0)}
                        : EpdRect{0, 0, 0, 0};
     }

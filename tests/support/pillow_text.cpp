@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iomanip>
 
 #include "support/process.h"
 #include "support/scratch.h"
@@ -50,6 +51,29 @@ bool read_pbm(const std::string &path, int width, int height, std::vector<uint8_
 
 }  // namespace
 
+namespace {
+
+ProcessResult run_pillow(const std::string &request, const std::string &dir)
+{
+    return run_process({EPD_PYTHON, std::string(EPD_SOURCE_DIR) + "/tests/text/pillow_text.py", request, dir});
+}
+
+}  // namespace
+
+double pillow_length(const std::string &font, int size, const std::string &text, std::string *error)
+{
+    const std::string dir = scratch_dir();
+    const std::string request = dir + "pillow-length.txt";
+    std::ofstream(request) << "length\tlength\t" << font << '\t' << size << '\t' << escaped(text) << '\n';
+    const ProcessResult run = run_pillow(request, dir);
+    const std::string answer = read_file(dir + "length.txt");
+    if (run.exit_status != 0 || answer.empty()) {
+        *error = "Pillow could not measure (needs python3-pil, libraqm0): " + run.err;
+        return -1;
+    }
+    return std::stod(answer);
+}
+
 std::map<std::string, std::vector<uint8_t>> pillow_draw(const std::vector<PillowImage> &images,
                                                         std::string *error)
 {
@@ -57,15 +81,18 @@ std::map<std::string, std::vector<uint8_t>> pillow_draw(const std::vector<Pillow
     const std::string request = dir + "pillow-request.txt";
     {
         std::ofstream out(request);
+        out << std::setprecision(17);  // fractional pens exactly
         for (const PillowImage &image : images) {
             out << "image\t" << image.name << '\t' << image.width << '\t' << image.height << '\n';
             for (const PillowLine &l : image.lines) {
-                out << "text\t" << image.name << '\t' << l.font << '\t' << l.size << '\t' << l.x
-                    << '\t' << l.y << '\t' << escaped(l.text) << '\n';
+                out << (l.base_font.empty() ? "text\t" : "base\t") << image.name << '\t' << l.font
+                    << '\t' << l.size << '\t' << l.x << '\t' << l.y << '\t' << escaped(l.text);
+                if (!l.base_font.empty()) out << '\t' << l.base_font << '\t' << l.base_size;
+                out << '\n';
             }
         }
     }
-    const ProcessResult run = run_process({EPD_PYTHON, std::string(EPD_SOURCE_DIR) + "/tests/text/pillow_text.py", request, dir});
+    const ProcessResult run = run_pillow(request, dir);
     std::map<std::string, std::vector<uint8_t>> drawn;
     if (run.exit_status != 0) {
         *error = "Pillow could not draw the reference (needs python3-pil, libraqm0): " + run.err;

@@ -12,6 +12,9 @@ struct PillowLine {
     int size;          // pixels
     double x, y;       // the "la" anchor
     std::string text;  // UTF-8
+    // When set: drawn on the baseline of this font at base_size drawn at (x, y) instead.
+    std::string base_font = "";
+    int base_size = 0;
 };
 
 struct PillowImage {
@@ -24,6 +27,10 @@ struct PillowImage {
 // `error` when Pillow could not draw them.
 std::map<std::string, std::vector<uint8_t>> pillow_draw(const std::vector<PillowImage> &images,
                                                         std::string *error);
+
+// Pillow's advance of a text (FreeTypeFont.getlength), or a negative value with a reason in
+// `error`.
+double pillow_length(const std::string &font, int size, const std::string &text, std::string *error);
 
 // The Debian font files the comparisons use; a test fails naming the package when one is
 // missing.
