@@ -35,11 +35,11 @@ set(EPD_EXPORTED_TARGETS epd2in13 epd_backend)
 if(EPD_BACKEND_CHOSEN STREQUAL "sim")
   target_include_directories(epd_sim PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   list(APPEND EPD_EXPORTED_TARGETS epd_sim)
-  set(EPD_PC_REQUIRES "libpng")
+  set(EPD_PC_REQUIRES "libpng freetype2 harfbuzz fribidi")
   set(EPD_PC_BACKEND_LIBS "-lepd_sim")
 else()
   # liblgpio ships no pkg-config file; it is named, and found where the linker looks.
-  set(EPD_PC_REQUIRES "")
+  set(EPD_PC_REQUIRES "freetype2 harfbuzz fribidi")
   set(EPD_PC_BACKEND_LIBS "-llgpio")
 endif()
 
