@@ -307,3 +307,38 @@ TEST(LoadedFontLines, TheWrappedCallReturnsTheBytesItLaidOut)
 }
 
 }  // namespace
+
+#include "support/program_frames.h"
+
+namespace {
+
+// The README's text card: a C++ program with epd::load_font shows German, Greek and
+// Cyrillic lines with dashes, degree and euro signs on the emulated panel's glass exactly
+// where Pillow draws them with the same fonts and sizes.
+TEST(LoadedFontPillow, TheTextCardShowsItsLinesWherePillowDrawsThem)
+{
+    ProgramRun run = run_program("text_card", {TEXT_CARD_PATH});
+    ASSERT_EQ(run.process.exit_status, 0) << run.process.err;
+    ASSERT_EQ(run.frames.size(), 1u);
+    const std::string bold = font_file("DejaVuSans-Bold.ttf"), regular = font_file("DejaVuSans.ttf");
+    std::string error;
+    const auto pillow = pillow_draw({{"red", 250, 122, {{bold, 22, 6, 3, "Köln – 12 °C"}}},
+                                     {"black", 250, 122, {{regular, 15, 6, 34, "Grüße, leicht bewölkt – 3,50 €"},
+                                                          {regular, 15, 6, 58, "Αθήνα – 25 °C, ηλιοφάνεια"},
+                                                          {regular, 15, 6, 82, "Москва — −3 °C, снег"}}}},
+                                    &error);
+    ASSERT_TRUE(error.empty()) << error;
+    const Picture expected = transformed(run.frames[0], [&](int x, int y) {
+        const size_t i = size_t(y) * 250 + size_t(x);
+        if (pillow.at("red")[i]) return epdsim::Colour::Red;
+        if (pillow.at("black")[i] || (y == 30 && x >= 6 && x <= 243)) return epdsim::Colour::Black;
+        return epdsim::Colour::White;
+    });
+    EXPECT_EQ(differences(run.frames[0], expected), "");
+    // The README shows the glass as the emulator draws it.
+    std::vector<epdsim::Colour> readme;
+    ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR) + "/docs/text/text_card.png", readme));
+    EXPECT_EQ(differences(readme, run.frames[0]), "") << "docs/text/text_card.png is not what the program shows";
+}
+
+}  // namespace
