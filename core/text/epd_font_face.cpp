@@ -130,7 +130,9 @@ int FontFace::choose_size(int32_t pixel_size)
             best_gap = gap;
         }
     }
-    return best >= 0 && FT_Select_Size(face_, best) == 0 ? EPD_OK : EPD_E_FONT;
+    return best >= 0 && FT_Select_Size(face_, best) == 0 && face_->size->metrics.y_ppem <= kLargest
+               ? EPD_OK
+               : EPD_E_FONT;
 }
 
 int FontFace::start(int32_t pixel_size)
@@ -149,7 +151,7 @@ int FontFace::start(int32_t pixel_size)
     }
     const FT_Size_Metrics &m = face_->size->metrics;
     // Metrics a malformed file can make absurd: a face whose lines cannot be laid out.
-    if (m.y_ppem == 0 || m.height < 0 || m.ascender < -(kLargest << 6) * 4 ||
+    if (m.y_ppem == 0 || m.y_ppem > kLargest || m.height < 0 || m.ascender < -(kLargest << 6) * 4 ||
         m.ascender > (kLargest << 6) * 4 || m.height > (kLargest << 6) * 4) {
         return EPD_E_FONT;
     }
@@ -230,7 +232,10 @@ bool FontFace::glyph(uint32_t index, GlyphBitmap *out)
     } else {
         return false;  // colour and 2- or 4-bit bitmaps: nothing a panel can show as such
     }
-    if (b.width > (uint32_t)kLargest * 4 || b.rows > (uint32_t)kLargest * 4) {
+    // A glyph many times its font's size is a malformed font's: drawn as nothing, so that
+    // no line costs more than its size allows.
+    const uint32_t most = 8 * (uint32_t)face_->size->metrics.y_ppem + 64;
+    if (b.width > most || b.rows > most) {
         return false;
     }
     // Rows run down by the pitch; with an upward flow the buffer starts at the bottom row.

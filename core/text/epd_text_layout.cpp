@@ -140,14 +140,18 @@ bool ink_of(const GlyphBitmap &g, uint32_t *c0, uint32_t *c1, uint32_t *r0, uint
     bool any = false;
     *c0 = g.width, *c1 = 0, *r0 = g.rows, *r1 = 0;
     for (uint32_t r = 0; r < g.rows; r++) {
-        for (uint32_t c = 0; c < g.width; c++) {
-            if (g.bits[r * g.pitch + c / 8] & (0x80u >> (c % 8))) {
-                any = true;
-                *c0 = c < *c0 ? c : *c0;
-                *c1 = c + 1 > *c1 ? c + 1 : *c1;
-                *r0 = r < *r0 ? r : *r0;
-                *r1 = r + 1 > *r1 ? r + 1 : *r1;
+        const uint8_t *row = g.bits + (size_t)r * g.pitch;
+        for (uint32_t k = 0; k < g.pitch; k++) {
+            if (row[k] == 0) {
+                continue;
             }
+            any = true;
+            const uint32_t first = k * 8 + (uint32_t)__builtin_clz((uint32_t)row[k]) - 24;
+            const uint32_t last = k * 8 + 7 - (uint32_t)__builtin_ctz((uint32_t)row[k]);
+            *c0 = first < *c0 ? first : *c0;
+            *c1 = last + 1 > *c1 ? last + 1 : *c1;
+            *r0 = r < *r0 ? r : *r0;
+            *r1 = r + 1;
         }
     }
     return any;
