@@ -148,13 +148,13 @@ void Shaper::visual_order(uint32_t runs)
 {
     // From the highest level down to the lowest odd one, every stretch of runs at that level
     // or above is reversed.
-    FriBidiLevel highest = 0, lowest_odd = 255;
+    int highest = 0, lowest_odd = 256;
     for (uint32_t r = 0; r < runs; r++) {
-        const FriBidiLevel l = runs_[r].level;
+        const int l = runs_[r].level;
         highest = l > highest ? l : highest;
         if ((l & 1) && l < lowest_odd) lowest_odd = l;
     }
-    for (int level = highest; level >= (int)lowest_odd && level > 0; level--) {
+    for (int level = highest; level >= lowest_odd && level > 0; level--) {
         for (uint32_t r = 0; r < runs;) {
             if (runs_[r].level < level) {
                 r++;
