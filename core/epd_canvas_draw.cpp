@@ -3,53 +3,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "epd_canvas_codes.h"
 #include "epd_canvas_internal.h"
 #include "epd_gui_internal.h"
 
 namespace {
 
-constexpr int32_t kLeast = -32768;
-constexpr int32_t kMost = 32767;
-// Thicker than any canvas: a larger one is a mistake, and its square's side must not wrap.
-constexpr uint32_t kThickest = EPD_CANVAS_MAX_SIDE;
-constexpr uint16_t kNoBackground = 0xFF;
-
-bool coordinate(int32_t v)
-{
-    return (uint32_t)(v - kLeast) <= (uint32_t)(kMost - kLeast);
-}
-
-bool coordinates(int32_t a, int32_t b, int32_t c, int32_t d)
-{
-    return coordinate(a) && coordinate(b) && coordinate(c) && coordinate(d);
-}
-
-// The painters' colour code; false for a value that is no colour.
-bool colour_code(int colour, uint16_t *code)
-{
-    static const uint16_t kCodes[] = {GUI_BLACK, GUI_WHITE, GUI_RED};  // by EpdColour
-    if ((unsigned)colour > EPD_RED) {
-        return false;
-    }
-    *code = kCodes[colour];
-    return true;
-}
-
-// A text background; red cannot be one (the painters read its code as "none").
-bool background_code(int background, uint16_t *code)
-{
-    if (background == EPD_NONE) {
-        *code = kNoBackground;
-        return true;
-    }
-    return background != EPD_RED && colour_code(background, code);
-}
-
-// The painters take coordinates modulo 65536: one below zero is far off the canvas.
-uint16_t wrapped(int32_t v)
-{
-    return (uint16_t)v;
-}
+using namespace epd_codes;
 
 // The painters' shapes land one pixel up and left of their coordinates.
 uint16_t painter(int32_t v)
@@ -163,19 +123,6 @@ void walk_circle(EpdCanvas *c, int32_t xc, int32_t yc, int32_t r, uint16_t code,
             point(xc + s, yc - cx);
         }
     });
-}
-
-// The text calls' common checks.
-bool text_codes(const EpdCanvas *c, int32_t x, int32_t y, const char *text, const EpdFont *font,
-                int ink, int background, uint16_t *fg, uint16_t *bg)
-{
-    return c != nullptr && text != nullptr && font != nullptr && coordinate(x) && coordinate(y) &&
-           colour_code(ink, fg) && background_code(background, bg);
-}
-
-uint32_t text_length(int32_t length)
-{
-    return length < 0 ? GUI_TEXT_ALL : (uint32_t)length;
 }
 
 }  // namespace
@@ -299,47 +246,4 @@ int epd_canvas_draw(EpdCanvas *c, int32_t x, int32_t y, const EpdCanvas *source,
         }
     }
     return EPD_OK;
-}
-
-int epd_canvas_text(EpdCanvas *c, int32_t x, int32_t y, const char *text, int32_t length,
-                    const EpdFont *font, EpdColour ink, int background)
-{
-    uint16_t fg, bg;
-    if (!text_codes(c, x, y, text, font, ink, background, &fg, &bg)) {
-        return EPD_E_ARGUMENT;
-    }
-    gui_surface_text(&c->surface, wrapped(x), wrapped(y), text, text_length(length), &font->cells, bg, fg);
-    return EPD_OK;
-}
-
-int epd_canvas_text_aligned(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width,
-                            EpdAlign align, const char *text, int32_t length,
-                            const EpdFont *font, EpdColour ink, int background)
-{
-    uint16_t fg, bg;
-    if (!text_codes(c, x, y, text, font, ink, background, &fg, &bg) || box_width < 0 ||
-        box_width > 0xFFFF || align < EPD_ALIGN_LEFT || align > EPD_ALIGN_RIGHT) {
-        return EPD_E_ARGUMENT;
-    }
-    gui_surface_text_aligned(&c->surface, wrapped(x), wrapped(y), (uint16_t)box_width, text,
-                             text_length(length), &font->cells, (uint32_t)align, bg, fg);
-    return EPD_OK;
-}
-
-int32_t epd_canvas_text_wrapped(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width,
-                                int32_t box_height, EpdAlign align, const char *text,
-                                int32_t length, const EpdFont *font, EpdColour ink,
-                                int background)
-{
-    uint16_t fg, bg;
-    if (!text_codes(c, x, y, text, font, ink, background, &fg, &bg) || box_width < 0 ||
-        box_width > 0xFFFF || box_height < 0 || box_height > 0xFFFF || align < EPD_ALIGN_LEFT ||
-        align > EPD_ALIGN_RIGHT) {
-        return EPD_E_ARGUMENT;
-    }
-    const uint32_t used = gui_surface_text_wrapped(&c->surface, wrapped(x), wrapped(y),
-                                                   (uint16_t)box_width, (uint16_t)box_height, text,
-                                                   text_length(length), &font->cells,
-                                                   (uint32_t)align, bg, fg);
-    return used > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)used;
 }

@@ -22,10 +22,19 @@ struct EpdCanvas {
     GuiSurface surface;
 };
 
-/* A built-in font: its glyph table and cell as the painters read them. */
+namespace epd_text {
+struct LoadedFont;
+}
+
+/* A font of one of two kinds: built in (its glyph table and cell as the painters read them,
+ * drawn by the painters), or loaded from a file (drawn through FreeType and HarfBuzz). */
 struct EpdFont {
-    GuiFont cells;
+    GuiFont cells;                 /* a built-in font's; zero for a loaded one */
+    epd_text::LoadedFont *loaded;  /* a loaded font's; null for a built-in one */
 };
+
+/* epd_text_bounds for a built-in font: the ink of its cells' glyphs. */
+int epd_text_bounds_of_cells(const char *text, int32_t length, const EpdFont *font, EpdRect *ink);
 
 /* Brings what the painters read up to date with the canvas's size, turn and mirror. */
 void epd_canvas_describe(EpdCanvas *canvas);

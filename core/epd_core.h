@@ -16,6 +16,7 @@
 #ifndef EPD_CORE_H
 #define EPD_CORE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "epd_bus.h"
@@ -197,17 +198,43 @@ int epd_canvas_draw(EpdCanvas *canvas, int32_t x, int32_t y, const EpdCanvas *so
 /* The built-in fonts by their height: 8, 12, 16, 20 or 24 pixels (else NULL). Each has ASCII
  * and the Latin-1 letters and signs, every character one cell of the font's width. */
 const EpdFont *epd_font(int height);
+
+/* A font from a file at a pixel size (1 to EPD_FONT_MAX_SIZE): TrueType, OpenType, or a
+ * bitmap font FreeType reads (PCF, BDF; at its size nearest to pixel_size). It draws
+ * wherever a built-in font does, 1-bit, with the pixels Pillow draws into a mode "1" image
+ * with the same font and size; text is shaped by HarfBuzz (kerning, ligatures, Arabic,
+ * Devanagari) and laid out in bidi order. EPD_E_FILE for a file that is missing or may
+ * not be read, EPD_E_FONT for one that is no font (a directory, a FIFO, a malformed file).
+ * A loaded font is used by one thread at a time. */
+#define EPD_FONT_MAX_SIZE 1024
+int epd_font_load(const char *path, int32_t pixel_size, EpdFont **font);
+/* The same from a font file's bytes in memory (copied). */
+int epd_font_load_memory(const void *data, size_t size, int32_t pixel_size, EpdFont **font);
+/* Frees a loaded font; NULL and the built-in fonts: nothing. */
+void epd_font_free(EpdFont *font);
+/* Characters a loaded font lacks are taken from `fallback` (a loaded font, which may have
+ * a fallback of its own: a chain), which must outlive it; NULL ends the chain here. A
+ * chain that would come back to a font, or a built-in font in it, is refused. */
+int epd_font_set_fallback(EpdFont *font, const EpdFont *fallback);
+/* 1 for a loaded font, 0 for a built-in one, or a negative error. */
+int epd_font_is_loaded(const EpdFont *font);
+
+/* A built-in font's cell; a loaded font's widest advance and its distance from one
+ * baseline to the next, in pixels. */
 int32_t epd_font_width(const EpdFont *font);
 int32_t epd_font_height(const EpdFont *font);
 
 typedef enum { EPD_ALIGN_LEFT = 0, EPD_ALIGN_CENTRE = 1, EPD_ALIGN_RIGHT = 2 } EpdAlign;
 
-/* Text is UTF-8 of `length` bytes (-1: up to its zero byte); (x, y) is the top-left pixel of
- * its first cell; background EPD_NONE, or a colour for the cells' blank pixels. */
+/* Text is UTF-8 of `length` bytes (-1: up to its zero byte). (x, y) is the top-left pixel
+ * of a built-in font's first cell; for a loaded font, the line's left end at the ascender
+ * (Pillow's "la" anchor). Background EPD_NONE, or a colour for the cells' blank pixels (a
+ * loaded font's line: its advance across, a line high). */
 /* One line, never wrapped: cells past the canvas's edge are cut. */
 int epd_canvas_text(EpdCanvas *canvas, int32_t x, int32_t y, const char *text, int32_t length,
                     const EpdFont *font, EpdColour ink, int background);
-/* One line in the box from x over box_width pixels, aligned; cut to whole cells at its right. */
+/* One line in the box from x over box_width pixels, aligned; cut to whole cells (graphemes)
+ * at its right. */
 int epd_canvas_text_aligned(EpdCanvas *canvas, int32_t x, int32_t y, int32_t box_width,
                             EpdAlign align, const char *text, int32_t length,
                             const EpdFont *font, EpdColour ink, int background);
@@ -217,8 +244,34 @@ int32_t epd_canvas_text_wrapped(EpdCanvas *canvas, int32_t x, int32_t y, int32_t
                                 int32_t box_height, EpdAlign align, const char *text,
                                 int32_t length, const EpdFont *font, EpdColour ink,
                                 int background);
-/* The width of the text in pixels. */
+/* The width of the text in pixels: its cells, or a loaded font's advance. */
 int32_t epd_text_width(const char *text, int32_t length, const EpdFont *font);
+/* The box of the pixels the text inks on one line drawn at (0, 0) (width 0: none). */
+int epd_text_bounds(const char *text, int32_t length, const EpdFont *font, EpdRect *ink);
+
+/* What a text call did. */
+typedef struct {
+    int32_t width;    /* the widest line laid out, in pixels (its advance) */
+    int32_t lines;    /* lines laid out */
+    int32_t used;     /* bytes of the text laid out; the rest did not fit */
+    int32_t missing;  /* characters no font of the chain has, drawn as boxes */
+    int32_t cut;      /* 1 when anything did not fit: a line cut short, text left over, or
+                         a line without a box running off the canvas */
+} EpdTextResult;
+
+/* flags: a cut line ends with an ellipsis ("…", or "..." where no font has one). */
+#define EPD_TEXT_ELLIPSIS 1u
+
+/* Every text call in one, saying what it did in `result` (NULL: not said). box_height 0 is
+ * one line: in the box from x over box_width pixels, aligned, cut at a character (grapheme)
+ * boundary when too wide, or with box_width below zero no box (the line runs on; with
+ * EPD_TEXT_ELLIPSIS the canvas's edge is the box). box_height above zero wraps the text into
+ * the box at spaces, dashes and hyphens and between ideographs (a built-in font: at spaces,
+ * as epd_canvas_text_wrapped). */
+int epd_canvas_text_box(EpdCanvas *canvas, int32_t x, int32_t y, int32_t box_width,
+                        int32_t box_height, EpdAlign align, uint32_t flags, const char *text,
+                        int32_t length, const EpdFont *font, EpdColour ink, int background,
+                        EpdTextResult *result);
 
 #ifdef __cplusplus
 }

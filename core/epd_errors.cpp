@@ -27,7 +27,8 @@ const char *epd_error_text(int error)
     case EPD_E_STOPPED: return "stopped on request while the panel was busy";
     case EPD_E_TOO_SOON: return "a full refresh sooner than the panel's least gap allows";
     case EPD_E_NO_MEMORY: return "out of memory";
-    case EPD_E_FONT: return "a font that cannot be drawn with";
+    case EPD_E_FONT:
+        return "a font that cannot be drawn with (not a font file FreeType reads, or malformed)";
     case EPD_E_FILE: return "the file could not be read (is it there, a file, readable?)";
     case EPD_E_PICTURE:
         return "not a picture that can be read: a PNG or JPEG, whole and not too large";

@@ -1,6 +1,6 @@
 // The C++ layer over the core (epd_core.h), header-only: Panels and Canvases as values with
-// enums for colours, turns and refreshes, and text from std::string_view (UTF-8, with the
-// Latin-1 letters).
+// enums for colours, turns and refreshes, and text from std::string_view (UTF-8) in the
+// built-in fonts or in fonts loaded from files (epd::load_font).
 //
 //   epd::Panel panel;                          // the header's panel: GPIO chip and SPI
 //   epd::Canvas canvas;                        // 250 x 122 landscape, white
@@ -196,6 +196,87 @@ inline Picture picture_from_pixels(const uint8_t *pixels, int32_t pixel_width, i
     return Picture::made(e, p, why);
 }
 
+// A font loaded from a file (TrueType, OpenType, PCF, BDF) at a pixel size, from
+// epd::load_font: it draws wherever a built-in font does. It moves, and is freed at its
+// end; a font given as another's fallback must outlive it.
+class LoadedFont {
+public:
+    LoadedFont() = default;
+    LoadedFont(LoadedFont &&other) noexcept
+        : f_(std::exchange(other.f_, nullptr)), error_(std::exchange(other.error_, Error::BadFont))
+    {
+    }
+    LoadedFont &operator=(LoadedFont &&other) noexcept
+    {
+        if (this != &other) {
+            epd_font_free(f_);
+            f_ = std::exchange(other.f_, nullptr);
+            error_ = std::exchange(other.error_, Error::BadFont);
+        }
+        return *this;
+    }
+    LoadedFont(const LoadedFont &) = delete;
+    LoadedFont &operator=(const LoadedFont &) = delete;
+    ~LoadedFont() { epd_font_free(f_); }
+
+    // Why it could not be loaded (FileUnreadable, BadFont, BadArgument, OutOfMemory), or None.
+    Error error() const { return error_; }
+    explicit operator bool() const { return f_ != nullptr; }
+    const Font *handle() const { return f_; }
+
+    // Characters this font lacks are taken from `next` (and from its fallback, and so on).
+    Error set_fallback(const LoadedFont &next) { return error_of(epd_font_set_fallback(f_, next.f_)); }
+    // From one baseline to the next, in pixels.
+    int32_t line_height() const { return epd_font_height(f_); }
+
+private:
+    friend LoadedFont load_font(const char *path, int32_t pixel_size);
+    EpdFont *f_ = nullptr;
+    Error error_ = Error::BadFont;
+};
+
+// A font file at pixel_size: a scalable font at that size, a bitmap font at its size nearest
+// to it. Test the result: `if (!font) ... epd::describe(font.error())`.
+inline LoadedFont load_font(const char *path, int32_t pixel_size)
+{
+    LoadedFont font;
+    font.error_ = error_of(epd_font_load(path, pixel_size, &font.f_));
+    return font;
+}
+
+// Either kind of font, as the text calls take it.
+class FontRef {
+public:
+    FontRef(const Font &font) : f_(&font) {}                 // NOLINT: converts on purpose
+    FontRef(const LoadedFont &font) : f_(font.handle()) {}   // NOLINT
+    const Font *get() const { return f_; }
+
+private:
+    const Font *f_;
+};
+
+// Where a text call lays its text: (x, y) the box's top-left (a loaded font's first line
+// has its ascender there); width below zero is no box (the line runs on, cut by the
+// canvas), height 0 one line, above 0 the text wrapped into the box.
+struct TextBox {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = -1;
+    int32_t height = 0;
+    Align align = Align::Left;
+    bool ellipsis = false;  // a cut line ends with "…"
+};
+
+// What a text call did.
+struct TextResult {
+    Error error = Error::None;
+    int32_t width = 0;      // the widest line, in pixels
+    int32_t lines = 0;
+    int32_t missing = 0;    // characters no font had, drawn as boxes
+    bool cut = false;       // something did not fit
+    std::string_view rest;  // the text that was not laid out
+};
+
 // Two planes and how they are turned: white when made, copied whole.
 class Canvas {
 public:
@@ -276,35 +357,61 @@ public:
     }
 
     // One line of text, its first cell's top-left at (x, y); cut at the canvas's edge.
-    Error text(int32_t x, int32_t y, std::string_view s, const Font &font, Colour ink = Colour::Black,
+    Error text(int32_t x, int32_t y, std::string_view s, FontRef font, Colour ink = Colour::Black,
                Background bg = Background::None)
     {
-        return error_of(epd_canvas_text(c_, x, y, s.data(), length(s), &font, code(ink), background(bg)));
+        return error_of(epd_canvas_text(c_, x, y, s.data(), length(s), font.get(), code(ink), background(bg)));
     }
 
     // One line in the box from x over box_width pixels; cut to whole cells at its right.
     Error text(int32_t x, int32_t y, int32_t box_width, Align align, std::string_view s,
-               const Font &font, Colour ink = Colour::Black, Background bg = Background::None)
+               FontRef font, Colour ink = Colour::Black, Background bg = Background::None)
     {
         return error_of(epd_canvas_text_aligned(c_, x, y, box_width, static_cast<EpdAlign>(align), s.data(),
-                                                length(s), &font, code(ink), background(bg)));
+                                                length(s), font.get(), code(ink), background(bg)));
+    }
+
+    // Text laid out in a box (one line, or wrapped), saying what it did.
+    TextResult text(const TextBox &box, std::string_view s, FontRef font, Colour ink = Colour::Black,
+                    Background bg = Background::None)
+    {
+        EpdTextResult r{};
+        TextResult out;
+        out.error = error_of(epd_canvas_text_box(c_, box.x, box.y, box.width, box.height,
+                                                 static_cast<EpdAlign>(box.align),
+                                                 box.ellipsis ? EPD_TEXT_ELLIPSIS : 0u, s.data(),
+                                                 length(s), font.get(), code(ink), background(bg), &r));
+        out.width = r.width;
+        out.lines = r.lines;
+        out.missing = r.missing;
+        out.cut = r.cut != 0;
+        out.rest = out.error == Error::None ? s.substr(static_cast<size_t>(r.used)) : s;
+        return out;
     }
 
     // Word-wrapped into the box; returns the part of s that did not fit (empty: all did).
     std::string_view wrapped_text(int32_t x, int32_t y, int32_t box_width, int32_t box_height,
-                                  Align align, std::string_view s, const Font &font,
+                                  Align align, std::string_view s, FontRef font,
                                   Colour ink = Colour::Black, Background bg = Background::None)
     {
         const int32_t used = epd_canvas_text_wrapped(c_, x, y, box_width, box_height,
                                                      static_cast<EpdAlign>(align), s.data(), length(s),
-                                                     &font, code(ink), background(bg));
+                                                     font.get(), code(ink), background(bg));
         return used < 0 ? s : s.substr(static_cast<size_t>(used));
     }
 
     // The width of s in pixels.
-    static int32_t text_width(std::string_view s, const Font &font)
+    static int32_t text_width(std::string_view s, FontRef font)
     {
-        return epd_text_width(s.data(), length(s), &font);
+        return epd_text_width(s.data(), length(s), font.get());
+    }
+
+    // The box of the pixels s inks as one line drawn at (0, 0); width 0 when none.
+    static Rect ink_bounds(std::string_view s, FontRef font)
+    {
+        Rect r{0, 0, 0, 0};
+        epd_text_bounds(s.data(), length(s), font.get(), &r);
+        return r;
     }
 
 private:

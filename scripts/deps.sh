@@ -5,11 +5,13 @@
 # Usage: scripts/deps.sh demo|test|ci
 set -euo pipefail
 
-# The demo, the examples and the converter (which reads PNG and JPEG); the generators and
-# tests need the rest.
-demo_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev)
-test_packages=("${demo_packages[@]}" libfreetype-dev fonts-dejavu-core xfonts-base googletest
-               libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil)
+# The demo, the examples and the converter (which reads PNG and JPEG), the library's fonts
+# from files (FreeType, HarfBuzz, FriBiDi); the generators and tests need the rest (Pillow
+# with libraqm's layout and the fonts the text is held against it in).
+demo_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libfreetype-dev
+               libharfbuzz-dev libfribidi-dev)
+test_packages=("${demo_packages[@]}" fonts-dejavu-core fonts-noto-core xfonts-base googletest
+               libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil libraqm0)
 ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev)
 
 case "${1:-}" in

@@ -16,12 +16,15 @@
 #include "epd_sim.h"
 #include "images.h"
 #include "support/clock_view.h"
+#include "support/pillow_text.h"
 #include "support/process.h"
 #include "support/program_frames.h"
 #include "support/scratch.h"
 #include "clock_signals.h"
 
 namespace fs = std::filesystem;
+
+#define FONT_DIR "/usr/share/fonts/truetype/dejavu/"
 using Colour = epdsim::Colour;
 
 namespace {
@@ -180,6 +183,52 @@ TEST(Clock, TheReadmesPicturesShowWhatTheClockShows)
     }
 }
 
+// With --font the time is text in that font, centred in the frame as Pillow would place it
+// there: across by its advance, down by the ink of all the characters a time has.
+TEST(Clock, AFontFileDrawsTheTimeCentredInTheFrame)
+{
+    const std::string font = FONT_DIR "DejaVuSans-Bold.ttf";
+    ProgramRun run = run_clock("font", {"--font", font, "--size", "40", "--start", "12:34:56", "--updates", "2"});
+    ASSERT_EQ(run.process.exit_status, 0) << run.process.err;
+    ASSERT_EQ(run.frames.size(), 2u);
+    std::string error;
+    const double advance = pillow_length(font, 40, "12:34:57", &error);
+    ASSERT_TRUE(error.empty()) << error;
+    // The ink of every character of a time, from Pillow's own picture of them.
+    const auto digits = pillow_draw({{"digits", 250, 122, {{font, 40, 0, 0, "0123456789:"}}}}, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    int top = 122, bottom = -1;
+    for (int y = 0; y < 122; y++)
+        for (int x = 0; x < 250; x++)
+            if (digits.at("digits")[size_t(y) * 250 + x]) top = std::min(top, y), bottom = std::max(bottom, y);
+    const int face_left = 15, face_width = 221, face_top = 26, face_rows = 64;
+    const int x = face_left + (face_width - int(advance + 0.5)) / 2;
+    const int y = face_top + (face_rows - (bottom - top + 1)) / 2 - top;
+    const auto pillow = pillow_draw({{"time", 250, 122, {{font, 40, double(x), double(y), "12:34:57"}}}}, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    const Picture base = clock_view("        ");  // the base picture, its cells blank
+    const Picture expected = transformed(run.frames[1], [&](int px, int py) {
+        const bool face = px >= face_left && px < face_left + face_width && py >= face_top && py < face_top + face_rows;
+        if (!face) return at(base, px, py);
+        return pillow.at("time")[size_t(py) * 250 + px] ? Colour::Black : Colour::White;
+    });
+    EXPECT_EQ(differences(run.frames[1], expected), "");
+    const auto out = lines_of(run.process.out);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], "12:34:56");
+    EXPECT_EQ(out.back(), "12:34:57");
+}
+
+TEST(Clock, AFontFileThatCannotBeUsedExitsOneBeforeTouchingThePanel)
+{
+    for (const char *file : {"/nonexistent/font.ttf", "/dev/zero"}) {
+        ProgramRun run = run_clock("bad-font", {"--font", file, "--updates", "1"});
+        EXPECT_EQ(run.process.exit_status, 1) << file;
+        EXPECT_EQ(run.process.err.rfind(std::string("epd_clock: ") + file + ": ", 0), 0u) << run.process.err;
+        EXPECT_EQ(run.trace, "") << "no lgpio call";
+    }
+}
+
 TEST(Clock, HelpGoesToStandardOutput)
 {
     ProgramRun run = run_clock("help", {"--help"});
@@ -213,6 +262,11 @@ TEST(Clock, BadOptionsSayWhatIsWrongAndTouchNothing)
         {{"--minutes=3"}, "no value is taken by --minutes=3"},
         {{"-m"}, "unknown option -m"},
         {{"extra"}, "unexpected argument extra"},
+        {{"--size", "20"}, "--size needs --font"},
+        {{"--font", "f.ttf", "--size", "0"}, "--size needs a pixel size of 1 to 1024, not 0"},
+        {{"--font", "f.ttf", "--size", "1025"}, "not 1025"},
+        {{"--font", ""}, "--font needs a font file"},
+        {{"--font", FONT_DIR "DejaVuSans.ttf", "--size", "90"}, "does not fit the face at --size 90"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));

@@ -440,7 +440,7 @@ TEST_F(CorePanel, BadArgumentsAreErrorsAndSendNothing)
 TEST(CorePanelErrors, EveryCodeHasItsOwnText)
 {
     std::vector<std::string> texts;
-    for (int code = 0; code >= EPD_E_FONT; code--) {
+    for (int code = 0; code >= EPD_E_OPTION; code--) {
         texts.push_back(epd_error_text(code));
         EXPECT_NE(texts.back(), "unknown error") << code;
     }

@@ -175,3 +175,39 @@ TEST(NoHeap, ADayOfTheClockAllocatesNothing)
     EXPECT_EQ(updates, 86400u);
     EXPECT_EQ(count, 0u) << "the clock allocated " << count << " time(s)";
 }
+
+// A loaded font allocates while its first line in it is laid out (the glyph cache, the
+// working memory); a line no longer than that one, in glyphs it has drawn, allocates
+// nothing, neither in the core nor in FreeType or HarfBuzz. (A line with right-to-left text
+// goes through FriBiDi, which allocates its runs and frees them before it returns.)
+TEST(NoHeap, ALoadedFontsLinesAfterTheFirstAllocateNothing)
+{
+    struct Case {
+        const char *font;
+        const char *first;
+        const char *again;  // the same glyphs in another order
+    };
+    const Case cases[] = {
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Grüße aus Köln – 12 °C, leicht",
+         "leicht Köln, 21 °C – aus Grüße"},
+        {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", "नमस्ते दुनिया", "दुनिया नमस्ते"},
+    };
+    epd::Canvas canvas;
+    for (const Case &c : cases) {
+        epd::LoadedFont font = epd::load_font(c.font, 17);
+        ASSERT_TRUE(font) << c.font << ": " << epd::describe(font.error());
+        EXPECT_GE(allocations_during([&] {
+                      canvas.text(0, 10, c.first, font);
+                      canvas.text({0, 70, 120, 0, epd::Align::Centre, true}, c.first, font);
+                  }),
+                  1u)
+            << "the counter sees the first line's allocations";
+        const unsigned long count = allocations_during([&] {
+            canvas.text(0, 10, c.first, font);
+            canvas.text(0, 40, c.again, font);
+            canvas.text({0, 70, 120, 0, epd::Align::Centre, true}, c.again, font);
+            epd::Canvas::text_width(c.first, font);
+        });
+        EXPECT_EQ(count, 0u) << c.font << " allocated " << count << " time(s)";
+    }
+}

@@ -183,6 +183,32 @@ void gui_surface_text_aligned(GuiSurface *surface, uint16_t x, uint16_t y, uint1
                  align, bg, fg);
 }
 
+namespace {
+
+// The wrapped lines of a text as gui_surface_text_wrapped lays them out, each given to
+// `line` (the bytes it shows and its index); returns the bytes laid out.
+template <typename Line>
+uint32_t wrap_lines(uint16_t width, uint16_t height, const char *s, uint32_t length,
+                    const GuiFont *font, Line line)
+{
+    const uint32_t end = gui_text_bytes(s, length);
+    const uint32_t max_cells = width / font->width;
+    const uint32_t lines = height / font->height;
+    if (max_cells == 0) {
+        return 0;
+    }
+    uint32_t i = 0;
+    for (uint32_t n = 0; n < lines && i < end; n++) {
+        const LineBreak br = break_line(s, i, end, max_cells);
+        line(Run{s, i, trim_trailing_spaces(s, i, br.drawn_end)}, n);
+        // Spaces where a line was broken belong to no line; after a '\n' they indent.
+        i = br.at_newline ? br.next : skip_spaces(s, br.next, end);
+    }
+    return i;
+}
+
+}  // namespace
+
 uint32_t gui_surface_text_wrapped(GuiSurface *surface, uint16_t x, uint16_t y, uint16_t width,
                                   uint16_t height, const char *s, uint32_t length,
                                   const GuiFont *font, uint32_t align, uint16_t bg,
@@ -192,19 +218,25 @@ uint32_t gui_surface_text_wrapped(GuiSurface *surface, uint16_t x, uint16_t y, u
         return 0;
     }
     const GuiMap *m = gui_surface_map(surface);
-    const uint32_t end = gui_text_bytes(s, length);
-    const uint32_t max_cells = width / font->width;
-    const uint32_t lines = height / font->height;
-    if (max_cells == 0) {
+    return wrap_lines(width, height, s, length, font, [&](const Run &shown, uint32_t n) {
+        draw_aligned(m, x, (uint32_t)y + n * font->height, width, shown, font, align, bg, fg);
+    });
+}
+
+uint32_t gui_text_wrap_measure(uint16_t width, uint16_t height, const char *s, uint32_t length,
+                               const GuiFont *font, uint32_t *lines, uint32_t *widest_cells,
+                               uint32_t *last_line)
+{
+    *lines = 0;
+    *widest_cells = 0;
+    *last_line = 0;
+    if (!usable(s, font) || font->height == 0) {
         return 0;
     }
-    uint32_t i = 0;
-    for (uint32_t line = 0; line < lines && i < end; line++) {
-        const LineBreak br = break_line(s, i, end, max_cells);
-        const Run shown = {s, i, trim_trailing_spaces(s, i, br.drawn_end)};
-        draw_aligned(m, x, (uint32_t)y + line * font->height, width, shown, font, align, bg, fg);
-        // Spaces where a line was broken belong to no line; after a '\n' they indent.
-        i = br.at_newline ? br.next : skip_spaces(s, br.next, end);
-    }
-    return i;
+    return wrap_lines(width, height, s, length, font, [&](const Run &shown, uint32_t n) {
+        const uint32_t cells = cells_of(shown);
+        *widest_cells = cells > *widest_cells ? cells : *widest_cells;
+        *lines = n + 1;
+        *last_line = shown.begin;
+    });
 }

@@ -160,6 +160,18 @@ uint32_t gui_surface_text_wrapped(GuiSurface *surface, uint16_t x, uint16_t y, u
                                   const GuiFont *font, uint32_t align, uint16_t bg,
                                   uint16_t fg);
 
+/* What gui_surface_text_wrapped lays out, without drawing: the bytes it lays out (its
+ * result), its lines, the cells of the widest and the byte the last one starts at. */
+uint32_t gui_text_wrap_measure(uint16_t width, uint16_t height, const char *s, uint32_t length,
+                               const GuiFont *font, uint32_t *lines, uint32_t *widest_cells,
+                               uint32_t *last_line);
+
+/* The set bits of a 1-bit bitmap (height rows of `pitch` bytes, most significant bit
+ * leftmost) with its top-left at canvas (x, y), which may lie off the canvas, painted in
+ * color; the clear bits leave what is there, and bits off the canvas are dropped. */
+void gui_surface_bits(GuiSurface *surface, int32_t x, int32_t y, const uint8_t *bits,
+                      uint32_t pitch, uint32_t width, uint32_t height, uint16_t color);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "epd_core.h"
+
 // A cell is one 32 x 64 digit or colon image (Num, gImage_numdot): 32 picture columns,
 // each one window row of 8 bytes, bit k of a row (most significant first) on picture row
 // kClockCellTop + k.
@@ -23,13 +25,29 @@ constexpr uint32_t kClockWindowXStart = kClockCellTop + 6;
 struct ClockLayout {
     int cells;              // 8 for hh:mm:ss, 5 for hh:mm
     uint32_t first_column;  // picture column of cell 0
+    // With a font of the user's, the time is text in it, centred in the face: the columns
+    // all eight cells take (kClockFaceColumns from kClockFaceColumn), the cells' rows.
+    const EpdFont *font;    // null: the digit cells
+    EpdCanvas *face;        // the face as the time is drawn on it, anew each time
+    int32_t text_y;         // where the font's line goes (its ascender) on the face
 };
+
+constexpr uint32_t kClockFaceColumn = 15;
+constexpr uint32_t kClockFaceColumns = kClockMaxSpanColumns;
 
 const ClockLayout *clock_layout(bool minutes);
 
+// A face with the time in `font`, centred: false when the longest time of the mode does
+// not fit it or no canvas could be made. clock_font_layout_free gives the face back.
+bool clock_font_layout(bool minutes, const EpdFont *font, ClockLayout *layout);
+void clock_font_layout_free(ClockLayout *layout);
+// The largest pixel size (at most 64) at which the font's times fit the face, from a
+// font file; 0 when none does, a negative EPD_E_... code when the file cannot be used.
+int32_t clock_font_largest_size(const char *path, bool minutes);
+
 uint32_t clock_cell_column(const ClockLayout *layout, int cell);
 
-// The cells first ... last of `text` as window rows, one picture column a row, into
+// The cells first ... last of `text` (with a font: the whole face) as window rows, one picture column a row, into
 // `rows` (room for kClockMaxSpanColumns rows of kClockCellRowBytes); returns the number of
 // rows and sets the picture column of the first.
 uint32_t clock_span(const ClockLayout *layout, const char *text, int first, int last,

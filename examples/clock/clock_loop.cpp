@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include "clock_face.h"
 #include "clock_panel.h"
 #include "clock_schedule.h"
 
@@ -32,13 +33,59 @@ bool show(const ClockLayout *layout, const ClockStep *step)
     return !clock_panel_failed() && !clock_panel_stopped();
 }
 
+// The face in the font of --font at --size (or the largest that fits): 0, or the exit
+// status with its reason said on standard error.
+int font_layout(const ClockOptions *options, EpdFont **font, ClockLayout *layout)
+{
+    int32_t size = int32_t(options->size);
+    if (size == 0) {
+        size = clock_font_largest_size(options->font, options->minutes);
+        if (size == 0) {
+            fprintf(stderr, "epd_clock: %s: the time fits the face at no size\n", options->font);
+            return 1;
+        }
+    }
+    const int loaded = size < 0 ? size : epd_font_load(options->font, size, font);
+    if (loaded != EPD_OK) {
+        fprintf(stderr, "epd_clock: %s: %s\n", options->font, epd_error_text(loaded));
+        return 1;
+    }
+    if (!clock_font_layout(options->minutes, *font, layout)) {
+        fprintf(stderr, "epd_clock: the time does not fit the face at --size %ld (%u x %u pixels): "
+                "try a smaller size\n", options->size, kClockFaceColumns, kClockCellRows);
+        return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int clock_run(const ClockOptions *options, const ClockTimeSource *time, int (*stop_requested)(void),
               FILE *out)
 {
+    ClockLayout font_face = {};
+    EpdFont *font = nullptr;
+    if (options->font != nullptr) {
+        const int status = font_layout(options, &font, &font_face);
+        if (status != 0) {
+            clock_font_layout_free(&font_face);
+            epd_font_free(font);
+            return status;
+        }
+    }
+    const int status = clock_show(options, font != nullptr ? &font_face : clock_layout(options->minutes),
+                                  time, stop_requested, out);
+    if (font != nullptr) {
+        clock_font_layout_free(&font_face);
+        epd_font_free(font);
+    }
+    return status;
+}
+
+int clock_show(const ClockOptions *options, const ClockLayout *layout, const ClockTimeSource *time,
+               int (*stop_requested)(void), FILE *out)
+{
     const ClockSchedule schedule = {options->minutes, options->full_every};
-    const ClockLayout *layout = clock_layout(options->minutes);
     ClockShown shown = {};
     long updates = 0;
 

@@ -15,7 +15,8 @@ constexpr uint32_t kFullEveryMinutes = 60;
 constexpr long kMaxCount = 1000000000L;
 
 const char kUsageLine[] =
-    "usage: epd_clock [--minutes] [--full-every N] [--updates N] [--start hh:mm:ss]\n";
+    "usage: epd_clock [--minutes] [--full-every N] [--updates N] [--start hh:mm:ss]\n"
+    "                 [--font PATH [--size N]]\n";
 
 const char kHelp[] =
     "Shows the local time on the panel until stopped (SIGINT, SIGTERM or SIGHUP: a refresh\n"
@@ -27,8 +28,12 @@ const char kHelp[] =
     "  --updates N       stop after showing N times (default: run until stopped)\n"
     "  --start hh:mm:ss  start the face at this time instead of the local time; it goes\n"
     "                    on with the wall clock from there\n"
+    "  --font PATH       draw the time in this font file (TrueType, OpenType, PCF, BDF),\n"
+    "                    centred in the frame, instead of the built-in digits\n"
+    "  --size N          the font's size in pixels (default: the largest that fits)\n"
     "  -h, --help        this text\n"
-    "Exit status: 0 done or stopped, 1 the panel failed, 2 bad options.\n";
+    "Exit status: 0 done or stopped, 1 the panel failed or the font could not be\n"
+    "loaded, 2 bad options.\n";
 
 bool parse_count(const char *text, long min, long *out)
 {
@@ -72,13 +77,17 @@ ClockCommand usage_error(const char *what, const char *text)
     return kClockUsageError;
 }
 
-enum { kFullEvery = 1000, kUpdates, kStart };
+enum { kFullEvery = 1000, kUpdates, kStart, kFont, kSize };
+
+constexpr long kLargestSize = 1024;
 
 const struct option kLongOptions[] = {
     {"minutes", no_argument, NULL, 'm'},
     {"full-every", required_argument, NULL, kFullEvery},
     {"updates", required_argument, NULL, kUpdates},
     {"start", required_argument, NULL, kStart},
+    {"font", required_argument, NULL, kFont},
+    {"size", required_argument, NULL, kSize},
     {"help", no_argument, NULL, 'h'},
     {NULL, 0, NULL, 0},
 };
@@ -87,7 +96,7 @@ const struct option kLongOptions[] = {
 
 ClockCommand clock_parse_options(int argc, char **argv, ClockOptions *options)
 {
-    ClockOptions o = {0, false, 0, -1};
+    ClockOptions o = {0, false, 0, -1, NULL, 0};
     long full_every = -1;
     opterr = 0;  // the complaints below name the option
     optind = 1;
@@ -114,6 +123,17 @@ ClockCommand clock_parse_options(int argc, char **argv, ClockOptions *options)
                 return usage_error("--start needs a time hh:mm:ss, not", optarg);
             }
             break;
+        case kFont:
+            if (optarg[0] == '\0') {
+                return usage_error("--font needs a font file, not", "''");
+            }
+            o.font = optarg;
+            break;
+        case kSize:
+            if (!parse_count(optarg, 1, &o.size) || o.size > kLargestSize) {
+                return usage_error("--size needs a pixel size of 1 to 1024, not", optarg);
+            }
+            break;
         case ':': return usage_error("no value given for", argv[optind - 1]);
         case '?':
             if (strncmp(argv[optind - 1], "--", 2) == 0 && (optopt == 'm' || optopt == 'h')) {
@@ -126,6 +146,9 @@ ClockCommand clock_parse_options(int argc, char **argv, ClockOptions *options)
     }
     if (optind < argc) {
         return usage_error("unexpected argument", argv[optind]);
+    }
+    if (o.size != 0 && o.font == NULL) {
+        return usage_error("--size needs", "--font");
     }
     o.full_every = full_every >= 0 ? uint32_t(full_every)
                    : o.minutes     ? kFullEveryMinutes

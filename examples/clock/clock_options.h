@@ -9,6 +9,8 @@ struct ClockOptions {
     bool minutes;         // hh:mm on minute boundaries
     uint32_t full_every;  // partial refreshes between two full ones; 0: never
     long start;           // seconds of the day the face starts at; -1: the local time
+    const char *font;     // a font file for the time; null: the digit cells
+    long size;            // its pixel size; 0: the largest whose times fit the face
 };
 
 enum ClockCommand { kClockRunCommand, kClockHelpCommand, kClockUsageError };
