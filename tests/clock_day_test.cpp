@@ -262,7 +262,7 @@ TEST(ClockDay, EveryFrameOfAWholeDayShowsItsTimeAndMemoryStaysFlat)
         EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
         EXPECT_TRUE(epdsim::asleep());
         EXPECT_TRUE(epdsim::events().empty());
-        EXPECT_TRUE(epdsim::frame_files().empty());
+        EXPECT_EQ(epdsim::frame_count(), 0u);
         EXPECT_GT(day.heap_after_first_hour, 0u);
         EXPECT_LE(day.heap_after_last_hour, day.heap_after_first_hour)
             << "the heap grew by " << day.heap_after_last_hour - day.heap_after_first_hour

@@ -249,7 +249,7 @@ TEST(Selftest, StepWaitsForEnterAfterEachStep)
         "mkfifo in; \"$0\" --step < in > out.txt & exec 3> in; "
         "for answer in 1 2; do "
         "  until [ \"$(grep -c 'press Enter' out.txt)\" -ge $answer ]; do sleep 0.01; done; "
-        "  echo \"$(grep -c '^step ' out.txt) $(ls frames | grep -c '^frame-')\"; "
+        "  echo \"$(grep -c '^step ' out.txt) $(ls frames | grep -c '^frame-.*png$')\"; "
         "  echo >&3; "
         "done; exec 3>&-; wait $!; echo \"status $?\"";
     const ProgramRun run =
