@@ -249,7 +249,7 @@ TEST(ClockDay, EveryFrameOfAWholeDayShowsItsTimeAndMemoryStaysFlat)
         io.write = write_lines;
         FILE *out = fopencookie(nullptr, "w", io);
         ASSERT_NE(out, nullptr);
-        const ClockOptions options = {day.day_updates, c.minutes, c.full_every, day.start};
+        const ClockOptions options = {day.day_updates, c.minutes, c.full_every, day.start, false};
         OutputCapture driver_lines(1);
         const int status = clock_run(&options, clock_board_time(), never_stop, out);
         driver_lines.take();

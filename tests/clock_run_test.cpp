@@ -83,7 +83,7 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     size_t printed_size = 0;
     FILE *out = open_memstream(&printed, &printed_size);
     ASSERT_NE(out, nullptr);
-    const ClockOptions options = {kUpdates, false, 50, -1};
+    const ClockOptions options = {kUpdates, false, 50, -1, false};
     OutputCapture driver_lines(1);
     const int status = clock_run(&options, &kFakeTime, never_stop, out);
     driver_lines.take();

@@ -274,7 +274,7 @@ TEST(Selftest, UsageAndPanelFailures)
         size_t frames = 0;      // pictures shown before it stopped
     };
     const std::vector<Case> cases = {
-        {"help", {"--help"}, "", 0, "usage: epd_selftest [--step] [--help]\n", ""},
+        {"help", {"--help"}, "", 0, "usage: epd_selftest [--step] [--progress] [--help]\n", ""},
         {"short help", {"-h"}, "", 0, "usage: epd_selftest", ""},
         {"unknown long", {"--steps"}, "", 2, "", "epd_selftest: bad option --steps\nusage: "},
         {"value given", {"--step=1"}, "", 2, "", "epd_selftest: bad option --step=1\nusage: "},

@@ -15,7 +15,8 @@ constexpr uint32_t kFullEveryMinutes = 60;
 constexpr long kMaxCount = 1000000000L;
 
 const char kUsageLine[] =
-    "usage: epd_clock [--minutes] [--full-every N] [--updates N] [--start hh:mm:ss]\n";
+    "usage: epd_clock [--minutes] [--full-every N] [--updates N] [--start hh:mm:ss]\n"
+    "                 [--progress]\n";
 
 const char kHelp[] =
     "Shows the local time on the panel until stopped (SIGINT, SIGTERM or SIGHUP: a refresh\n"
@@ -27,6 +28,8 @@ const char kHelp[] =
     "  --updates N       stop after showing N times (default: run until stopped)\n"
     "  --start hh:mm:ss  start the face at this time instead of the local time; it goes\n"
     "                    on with the wall clock from there\n"
+    "  --progress        say on standard error when each full refresh begins and ends\n"
+    "                    (the default when standard error is a terminal)\n"
     "  -h, --help        this text\n"
     "Exit status: 0 done or stopped, 1 the panel failed, 2 bad options.\n";
 
@@ -72,13 +75,14 @@ ClockCommand usage_error(const char *what, const char *text)
     return kClockUsageError;
 }
 
-enum { kFullEvery = 1000, kUpdates, kStart };
+enum { kFullEvery = 1000, kUpdates, kStart, kProgress };
 
 const struct option kLongOptions[] = {
     {"minutes", no_argument, NULL, 'm'},
     {"full-every", required_argument, NULL, kFullEvery},
     {"updates", required_argument, NULL, kUpdates},
     {"start", required_argument, NULL, kStart},
+    {"progress", no_argument, NULL, kProgress},
     {"help", no_argument, NULL, 'h'},
     {NULL, 0, NULL, 0},
 };
@@ -87,7 +91,7 @@ const struct option kLongOptions[] = {
 
 ClockCommand clock_parse_options(int argc, char **argv, ClockOptions *options)
 {
-    ClockOptions o = {0, false, 0, -1};
+    ClockOptions o = {0, false, 0, -1, false};
     long full_every = -1;
     opterr = 0;  // the complaints below name the option
     optind = 1;
@@ -99,6 +103,7 @@ ClockCommand clock_parse_options(int argc, char **argv, ClockOptions *options)
         switch (c) {
         case 'h': return kClockHelpCommand;
         case 'm': o.minutes = true; break;
+        case kProgress: o.progress = true; break;
         case kFullEvery:
             if (!parse_count(optarg, 0, &full_every)) {
                 return usage_error("--full-every needs a count of 0 or more, not", optarg);
@@ -116,7 +121,8 @@ ClockCommand clock_parse_options(int argc, char **argv, ClockOptions *options)
             break;
         case ':': return usage_error("no value given for", argv[optind - 1]);
         case '?':
-            if (strncmp(argv[optind - 1], "--", 2) == 0 && (optopt == 'm' || optopt == 'h')) {
+            if (strncmp(argv[optind - 1], "--", 2) == 0 &&
+                (optopt == 'm' || optopt == 'h' || optopt == kProgress)) {
                 // a value given to a flag
                 return usage_error("no value is taken by", argv[optind - 1]);
             }

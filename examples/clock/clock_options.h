@@ -9,6 +9,7 @@ struct ClockOptions {
     bool minutes;         // hh:mm on minute boundaries
     uint32_t full_every;  // partial refreshes between two full ones; 0: never
     long start;           // seconds of the day the face starts at; -1: the local time
+    bool progress;        // say when long refreshes begin and end, even off a terminal
 };
 
 enum ClockCommand { kClockRunCommand, kClockHelpCommand, kClockUsageError };

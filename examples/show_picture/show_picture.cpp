@@ -21,6 +21,7 @@
 #include "board_lgpio.h"
 #include "files.h"
 #include "images.h"
+#include "refresh_progress.h"
 #include "standard_output.h"
 #ifdef SHOW_PICTURE_CONVERTS
 #include "conversion_options.h"
@@ -41,7 +42,9 @@ void print_usage()
 #else
                  "(This build converts no pictures: it needs libpng-dev and libjpeg62-turbo-dev.)\n"
 #endif
-              << "  -h, --help             this text\n"
+              << "      --progress         say on standard error when the refresh begins and ends\n"
+                 "                         (the default when standard error is a terminal)\n"
+                 "  -h, --help             this text\n"
                  "Exit status: 0 shown, 1 a file could not be used or the panel failed, 2 a usage error.\n";
 }
 
@@ -73,11 +76,14 @@ int main(int argc, char **argv)
 {
 #ifdef SHOW_PICTURE_CONVERTS
     png2epd::Options conversion;
-    const std::vector<option> options =
-        png2epd::with_conversion_options({{"help", no_argument, nullptr, 'h'}});
+    const std::vector<option> options = png2epd::with_conversion_options(
+        {{"help", no_argument, nullptr, 'h'}, {"progress", no_argument, nullptr, 'p'}});
 #else
-    const std::vector<option> options = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+    const std::vector<option> options = {{"help", no_argument, nullptr, 'h'},
+                                         {"progress", no_argument, nullptr, 'p'},
+                                         {nullptr, 0, nullptr, 0}};
 #endif
+    bool progress = false;
     opterr = 0;
     int code;
     while ((code = getopt_long(argc, argv, ":h", options.data(), nullptr)) != -1) {
@@ -90,6 +96,10 @@ int main(int argc, char **argv)
         if (code == 'h') {
             print_usage();
             return finish_standard_output("show_picture", 0);
+        }
+        if (code == 'p') {
+            progress = true;
+            continue;
         }
         if (code == ':') usage_error(std::string(argv[optind - 1]) + " needs a value");
         usage_error(std::string("unknown option ") + argv[optind - 1]);
@@ -123,6 +133,7 @@ int main(int argc, char **argv)
 
     /* Line by line, so each line shows at once under a pipe, ssh or a service's journal. */
     setvbuf(stdout, NULL, _IOLBF, 0);
+    refresh_progress_start("show_picture", progress);
     EPD_GPIO_Init();
     EPD_HW_Init();
     EPD_WhiteScreen_ALL(bw.data(), red.data());
