@@ -5,11 +5,12 @@
 # Usage: scripts/deps.sh demo|test|ci
 set -euo pipefail
 
-# The demo, the examples and the converter (which reads PNG and JPEG); the generators and
-# tests need the rest.
-demo_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev)
+# The demo, the examples, the converter (which reads PNG and JPEG) and epd_view (its HTTP
+# server is cpp-httplib); the generators and tests need the rest, epd_view's test a browser.
+demo_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libcpp-httplib-dev)
 test_packages=("${demo_packages[@]}" libfreetype-dev fonts-dejavu-core xfonts-base googletest
-               libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil)
+               libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil
+               chromium chromium-driver python3-selenium)
 ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev)
 
 case "${1:-}" in
