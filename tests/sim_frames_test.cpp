@@ -3,6 +3,7 @@
 // failures said once with their reason, leaving no partial file.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -21,9 +22,18 @@
 #include "support/scratch.h"
 #include "support/sim_stream.h"
 
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void) __attribute__((weak));
+
 namespace fs = std::filesystem;
 
 namespace {
+
+// Bytes the process has on the heap now, from the allocator that owns malloc.
+size_t heap_in_use() {
+    if (__sanitizer_get_current_allocated_bytes != nullptr) return __sanitizer_get_current_allocated_bytes();
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 class SimFrames : public ::testing::Test {
 protected:
@@ -198,6 +208,30 @@ TEST_F(SimFrames, OnlyTheNewestFramesStayWhenALimitIsSet) {
     EXPECT_EQ(epdsim::frame_count(), 10u);
     EXPECT_EQ(read_bytes((frames / "latest.png").string()),
               read_bytes((frames / "frame-0010.png").string()));
+}
+
+// Frames cost no memory that stays: after the first few, a thousand more leave the heap
+// where it was.
+TEST_F(SimFrames, MemoryStaysFlatOverAnyNumberOfFrames) {
+    const fs::path frames = dir("frames");
+    epdsim::Config config;
+    config.frame_dir = frames.string();
+    config.scale = 1;
+    config.keep_frames = 2;
+    config.keep_events = false;
+    epdsim::reset(config);
+    OutputCapture errors(2);
+    simtest::Link link;
+    auto refreshes = [&](int count) {
+        for (int i = 0; i < count; ++i) ASSERT_TRUE(link.refresh(kUpdatePartial));
+    };
+    refreshes(20);
+    const size_t before = heap_in_use();
+    refreshes(1000);
+    const size_t after = heap_in_use();
+    errors.take();
+    EXPECT_EQ(epdsim::frame_count(), 1020u);
+    EXPECT_LE(after, before + 1024) << "the heap grew by " << after - before << " bytes";
 }
 
 // The animation holds every frame of the run, each shown for as long as the panel showed
