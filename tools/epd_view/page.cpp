@@ -177,7 +177,9 @@ const char kJs[] = R"js('use strict';
       const tall = degrees === 90 || degrees === 270;
       const across = tall ? glass.naturalHeight : glass.naturalWidth;
       const down = tall ? glass.naturalWidth : glass.naturalHeight;
-      const room = Math.max(200, document.getElementById('stage').clientWidth - 40);
+      // Beside the facts where the window is wide enough, else across it.
+      const width = document.getElementById('stage').clientWidth;
+      const room = Math.max(200, width > 1000 ? width - 380 : width - 40);
       scale = Math.min(room / across, Math.max(200, window.innerHeight * 0.6) / down, 4);
     }
     place(glass, glassBox, scale, degrees);
