@@ -108,7 +108,7 @@ echo "== package: the real backend, with a stand-in liblgpio"
 lgpio="$work/lgpio"
 mkdir -p "$lgpio/include" "$lgpio/lib"
 cp sim/lgpio.h "$lgpio/include/"
-c++ -std=c++17 -O1 -shared -fPIC -Iimage sim/*.cpp -o "$lgpio/lib/liblgpio.so" $(pkg-config --cflags --libs libpng)
+c++ -std=c++17 -O1 -shared -fPIC -Iimage -Icore sim/*.cpp -o "$lgpio/lib/liblgpio.so" $(pkg-config --cflags --libs libpng)
 # A build tree of its own each time: the stand-in lives only as long as this run.
 lgpio_build="$work/build-lgpio"
 cmake -S . -B "$lgpio_build" -DEPD_BACKEND=lgpio -DCMAKE_PREFIX_PATH="$lgpio" -DEPD_WERROR=ON \

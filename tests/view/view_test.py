@@ -66,7 +66,12 @@ class View:
     """epd_view on a free port of 127.0.0.1, stopped as Ctrl-C stops it."""
 
     def __init__(self, folder, *options):
-        self.proc = subprocess.Popen([ARGS.view, "--port", "0", *options, folder],
+        # Under AddressSanitizer freed memory waits in a quarantine, which would read as
+        # growth; without one the memory figures mean what they do in a plain build.
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "quarantine_size_mb=0",
+                                                     "thread_local_quarantine_size_kb=0"]))
+        self.proc = subprocess.Popen([ARGS.view, "--port", "0", *options, folder], env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline()
         match = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
@@ -344,16 +349,20 @@ class FolderStates(unittest.TestCase):
         driver.get(view.url)
         wait_for("the newest frame", lambda: glass(driver)["frame"] == "frame-100000.png")
         self.assertEqual(len(strip_texts(driver)), 300)
-        # A thousand more, each renamed into place as the emulator does: the page follows,
-        # the list stays at 300 and the memory where it was.
+        # Two thousand more, each renamed into place as the emulator does: the page follows,
+        # the list stays at 300 and, once the first thousand have warmed the allocator up,
+        # the memory stays where it was.
+        def more(first, last):
+            for n in range(first, last + 1):
+                temporary = os.path.join(many, "frame-%04d.png.part" % n)
+                os.link(sources[n % 4], temporary)
+                os.rename(temporary, os.path.join(many, "frame-%04d.png" % n))
+            wait_for("the newest frame", lambda: glass(driver)["frame"] == "frame-%d.png" % last, seconds=30)
+        more(100001, 101000)
         resident = view.memory_kb("VmRSS")
-        for n in range(100001, 101001):
-            temporary = os.path.join(many, "frame-%04d.png.part" % n)
-            os.link(sources[n % 4], temporary)
-            os.rename(temporary, os.path.join(many, "frame-%04d.png" % n))
-        wait_for("the newest frame", lambda: glass(driver)["frame"] == "frame-101000.png", seconds=30)
+        more(101001, 102000)
         self.assertEqual(len(strip_texts(driver)), 300)
-        self.assertEqual([f["number"] for f in view.state()["frames"]], list(range(100701, 101001)))
+        self.assertEqual([f["number"] for f in view.state()["frames"]], list(range(101701, 102001)))
         self.assertLess(view.memory_kb("VmRSS"), resident + 2048)
         wait_for("the first thumbnails", lambda: driver.execute_script(
             "return Array.from(document.querySelectorAll('#strip img')).slice(0, 8)"
