@@ -236,6 +236,13 @@ class FollowsARun(unittest.TestCase):
         self.assertGreater(shown["box_height"], shown["box_width"] * 1.9, "not upright")
         self.assertEqual(driver.find_element("id", "turn").get_attribute("value"), "portrait")
         screenshot(driver, "epd_view-portrait.png")
+        # Zoomed to one screen pixel a picture pixel, the turned box is the picture's height
+        # across; larger from there, it grows.
+        driver.find_element("id", "zoom-one").click()
+        self.assertEqual((glass(driver)["box_width"], glass(driver)["box_height"]), (366, 750))
+        driver.find_element("id", "zoom-in").click()
+        self.assertEqual(glass(driver)["box_width"], 366 * 1.25)
+        self.assertEqual(driver.find_element("id", "zoom").text, "125%")
         # Turned back by hand it is the landscape view the emulator wrote.
         from selenium.webdriver.support.ui import Select
         Select(driver.find_element("id", "turn")).select_by_value("landscape")
