@@ -5,27 +5,34 @@
 #include "2in13_epd.h"
 #include "board_lgpio.h"
 #include "demo_picture.h"
+#include "refresh_progress.h"
 #include "standard_output.h"
 
 static const char kUsage[] =
-    "usage: epd_demo [--help]\n"
+    "usage: epd_demo [--progress] [--help]\n"
     "Clears the panel to white, shows the test picture (points, lines, rectangles, circles,\n"
     "text and numbers in black and red) with a full refresh, waits, and clears it again.\n"
     "The panel sleeps between the steps; the whole run takes a little over six seconds.\n"
+    "  --progress   say on standard error when each refresh begins and ends (the default\n"
+    "               when standard error is a terminal)\n"
     "  -h, --help   this text\n"
     "Exit status: 0 done, 1 the GPIO chip or SPI could not be opened or the panel did not\n"
     "answer, 2 a usage error.\n";
 
-/* The demo takes no options but --help; anything else is a usage error, before the panel
- * is touched. Returns -1 to go on, else the exit status. */
-static int parse_options(int argc, char **argv)
+/* The demo takes no options but --progress and --help; anything else is a usage error,
+ * before the panel is touched. Returns -1 to go on, else the exit status. */
+static int parse_options(int argc, char **argv, int *progress)
 {
     static const struct option options[] = {
+        {"progress", no_argument, NULL, 'p'},
         {"help", no_argument, NULL, 'h'},
         {NULL, 0, NULL, 0},
     };
     opterr = 0;
-    int code = getopt_long(argc, argv, "h", options, NULL);
+    int code;
+    while ((code = getopt_long(argc, argv, "h", options, NULL)) == 'p') {
+        *progress = 1;
+    }
     if (code == 'h') {
         fputs(kUsage, stdout);
         return finish_standard_output("epd_demo", 0);
@@ -52,10 +59,12 @@ static void pause_after_refresh(void)
 
 int main(int argc, char **argv)
 {
-    const int status = parse_options(argc, argv);
+    int progress = 0;
+    const int status = parse_options(argc, argv, &progress);
     if (status >= 0) {
         return status;
     }
+    refresh_progress_start("epd_demo", progress);
 
     /* Line by line, so each line shows at once under a pipe, ssh or a service's journal. */
     setvbuf(stdout, NULL, _IOLBF, 0);

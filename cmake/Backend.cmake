@@ -40,10 +40,15 @@ else()
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/clock.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/config.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/controller_commands.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/frame_picture.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/frame_sidecar.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/frame_writer.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/frames.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/lgpio_sim.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/panel_controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/panel_view.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/run_animation.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/trace_file.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/variants.cpp)
   target_include_directories(epd_sim PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/sim>)
   target_link_libraries(epd_sim PUBLIC PNG::PNG)

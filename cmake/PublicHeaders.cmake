@@ -6,6 +6,7 @@ set(EPD_PUBLIC_HEADERS
   core/epd_core.h
   core/epd_picture.h
   core/epd_bus.h
+  core/epd_progress.h
   core/epd_commands.h
   core/paint/paint_types.h
   core/fonts/fonts.h

@@ -20,6 +20,7 @@
 #include <stdint.h>
 
 #include "epd_bus.h"
+#include "epd_progress.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -116,8 +117,19 @@ int epd_panel_clear(EpdPanel *panel);
 /* Deep sleep: the picture stays, the panel draws almost nothing; the next call wakes it. */
 int epd_panel_sleep(EpdPanel *panel);
 
-/* When the panel counts as not answering: a busy wait longer than this (default 60000). */
+/* When the panel counts as not answering: a busy wait for a refresh longer than this
+ * (default 60000, room for the slowest refresh of a cold panel). Any other wait, for the
+ * controller to come up after a reset or to take its set-up, lasts at most
+ * EPD_START_TIMEOUT_MS (or this, if less): the controller answers within milliseconds
+ * there, so a missing panel is reported within about a second. */
+#define EPD_START_TIMEOUT_MS 1000
 int epd_panel_set_busy_timeout(EpdPanel *panel, uint32_t ms);
+/* The limit of the wait that failed with EPD_E_NOT_ANSWERING, in ms; 0 before such a failure. */
+uint32_t epd_panel_failed_wait_ms(const EpdPanel *panel);
+
+/* Calls `fn` with `context` when a refresh that redraws the panel begins and when its wait
+ * ends (epd_progress.h); NULL turns it off. */
+int epd_panel_set_progress(EpdPanel *panel, EpdProgressFn fn, void *context);
 
 /* The refresh policy: each 0 is off, as is the default. A partial refresh becomes a full one
  * after `full_after_partials` partial ones, or once `full_after_minutes` have passed since

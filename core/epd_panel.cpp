@@ -340,6 +340,21 @@ int epd_panel_set_busy_timeout(EpdPanel *panel, uint32_t ms)
     return EPD_OK;
 }
 
+uint32_t epd_panel_failed_wait_ms(const EpdPanel *panel)
+{
+    return panel != nullptr ? panel->failed_wait_ms : 0;
+}
+
+int epd_panel_set_progress(EpdPanel *panel, EpdProgressFn fn, void *context)
+{
+    if (panel == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    panel->progress = fn;
+    panel->progress_context = fn != nullptr ? context : nullptr;
+    return EPD_OK;
+}
+
 int epd_panel_set_policy(EpdPanel *panel, const EpdRefreshPolicy *policy)
 {
     if (panel == nullptr || policy == nullptr) {

@@ -13,6 +13,73 @@ constexpr uint32_t kResetPulseMs = 10;
 constexpr uint32_t kAfterDeepSleepMs = 100;
 constexpr uint32_t kSpacedDataMs = 10;
 
+/* How long a real panel takes for each kind of refresh, at room temperature. */
+constexpr uint32_t kFullRefreshMs = 15000;
+constexpr uint32_t kFastRefreshMs = 2000;
+constexpr uint32_t kPartialRefreshMs = 600;
+
+/* The kind of refresh an update option runs, by its steps: black and white only is
+ * partial, one without a waveform to load runs the fast one loaded at set-up, and one that
+ * leaves the drive on lays down the base for partial ones. */
+int refresh_kind(uint8_t option)
+{
+    if (option & kUpdateStepPartialMode) {
+        return EPD_PARTIAL;
+    }
+    if (!(option & (kUpdateStepLoadWaveform | kUpdateStepLoadTemperature))) {
+        return EPD_FAST;
+    }
+    return option == kUpdateBaseMap ? EPD_BASE : EPD_FULL;
+}
+
+EpdProgress progress_of(int stage, int refresh)
+{
+    static const char *const kNames[] = {"full refresh", "fast refresh", "partial refresh",
+                                         "base refresh"};
+    static const uint32_t kMs[] = {kFullRefreshMs, kFastRefreshMs, kPartialRefreshMs,
+                                   kFullRefreshMs};
+    EpdProgress p;
+    p.stage = stage;
+    p.refresh = refresh;
+    p.name = kNames[refresh];
+    p.expected_ms = kMs[refresh];
+    p.elapsed_ms = 0;
+    p.error = 0;
+    return p;
+}
+
+/* An activation that redraws the glass begins a refresh, said to the progress call. */
+void note_command(EpdPanel *panel, uint8_t command, const uint8_t *parameters, uint32_t count)
+{
+    panel->last_command = command;
+    if (command == kDisplayUpdateControl2 && count >= 1) {
+        panel->update_option = parameters[0];
+    } else if (command == kMasterActivation) {
+        if (panel->update_option & kUpdateStepDisplay) {
+            panel->refresh_under_way = refresh_kind(panel->update_option);
+            if (panel->progress) {
+                const EpdProgress p = progress_of(EPD_PROGRESS_START, panel->refresh_under_way);
+                panel->progress(panel->progress_context, &p);
+            }
+        }
+    }
+}
+
+/* The end of a refresh's wait, however it ended, after `slept_ms` of waiting. */
+int end_wait(EpdPanel *panel, int result, uint64_t slept_ms)
+{
+    if (panel->refresh_under_way >= 0) {
+        EpdProgress p = progress_of(EPD_PROGRESS_END, panel->refresh_under_way);
+        panel->refresh_under_way = -1;
+        p.elapsed_ms = slept_ms > UINT32_MAX ? UINT32_MAX : (uint32_t)slept_ms;
+        p.error = result;
+        if (panel->progress) {
+            panel->progress(panel->progress_context, &p);
+        }
+    }
+    return result;
+}
+
 bool halted(const EpdPanel *panel)
 {
     return panel->failure != 0 && !epd_failure_is_link(panel->failure);
@@ -42,6 +109,50 @@ int send_step(EpdPanel *panel, const EpdStep &step)
     return result;
 }
 
+/* Polls with a pause between reads: a refresh keeps busy high for seconds, and a loop
+ * without a pause would keep a core busy all that time. The pause starts at a millisecond,
+ * so short busy periods end promptly, and doubles up to 10 ms during a long refresh. The
+ * limits count the time slept, not a clock reading: the wall clock jumps when the network
+ * sets it after boot, which would end the wait at once or never. A wait that is not for a
+ * refresh has the short limit: a controller that has not answered a reset in a second is
+ * not there, and a minute of waiting would only hide that. */
+int wait_while_busy(EpdPanel *panel, uint64_t &slept_ms)
+{
+    if (panel->failure != 0) {
+        return panel->failure;
+    }
+    const uint32_t limit = panel->refresh_under_way < 0 && panel->busy_timeout_ms > EPD_START_TIMEOUT_MS
+                               ? EPD_START_TIMEOUT_MS
+                               : panel->busy_timeout_ms;
+    uint64_t stop_at_ms = UINT64_MAX;
+    uint32_t pause = 1;
+    for (;;) {
+        const int level = panel->bus.busy(panel->bus.context);
+        if (level == 0) {
+            return 0;
+        }
+        if (level < 0) {
+            epd_panel_fail(panel, EPD_E_BUSY_READ, level);
+            return panel->failure;
+        }
+        if (panel->stop_requested && stop_at_ms == UINT64_MAX) {
+            stop_at_ms = slept_ms + kStopGraceMs;
+        }
+        if (slept_ms >= stop_at_ms) {
+            epd_panel_fail(panel, EPD_E_STOPPED, 0);
+            return panel->failure;
+        }
+        if (slept_ms >= limit) {
+            epd_panel_fail(panel, EPD_E_NOT_ANSWERING, 0);
+            panel->failed_wait_ms = limit;
+            return panel->failure;
+        }
+        epd_panel_pause(panel, pause);
+        slept_ms += pause;
+        pause = pause * 2 < kLongestPollPauseMs ? pause * 2 : kLongestPollPauseMs;
+    }
+}
+
 }  // namespace
 
 void epd_panel_init(EpdPanel *panel, const EpdBus *bus)
@@ -50,6 +161,7 @@ void epd_panel_init(EpdPanel *panel, const EpdBus *bus)
     panel->bus = *bus;
     panel->busy_timeout_ms = kDefaultBusyTimeoutMs;
     panel->last_refresh = -1;
+    panel->refresh_under_way = -1;
 }
 
 void epd_panel_fail(EpdPanel *panel, int error, int bus_error)
@@ -82,7 +194,12 @@ int epd_panel_command(EpdPanel *panel, uint8_t command, const uint8_t *parameter
         return panel->failure;
     }
     panel->asleep = false;
-    return bus_result(panel, panel->bus.command(panel->bus.context, command, parameters, count));
+    const int result =
+        bus_result(panel, panel->bus.command(panel->bus.context, command, parameters, count));
+    if (result == 0) {
+        note_command(panel, command, parameters, count);
+    }
+    return result;
 }
 
 int epd_panel_data(EpdPanel *panel, const uint8_t *bytes, uint32_t count)
@@ -90,7 +207,11 @@ int epd_panel_data(EpdPanel *panel, const uint8_t *bytes, uint32_t count)
     if (!epd_panel_may_send(panel)) {
         return panel->failure;
     }
-    return bus_result(panel, panel->bus.data(panel->bus.context, bytes, count));
+    const int result = bus_result(panel, panel->bus.data(panel->bus.context, bytes, count));
+    if (result == 0 && panel->last_command == kDisplayUpdateControl2 && count >= 1) {
+        panel->update_option = bytes[0];  // the option sent apart from its command
+    }
+    return result;
 }
 
 int epd_panel_plane(EpdPanel *panel, uint8_t ram, const uint8_t *plane, uint32_t count,
@@ -137,43 +258,11 @@ int epd_panel_reset_pulse(EpdPanel *panel)
     return result;
 }
 
-/* Polls with a pause between reads: a refresh keeps busy high for seconds, and a loop
- * without a pause would keep a core busy all that time. The pause starts at a millisecond,
- * so short busy periods end promptly, and doubles up to 10 ms during a long refresh. The
- * limits count the time slept, not a clock reading: the wall clock jumps when the network
- * sets it after boot, which would end the wait at once or never. */
 int epd_panel_wait(EpdPanel *panel)
 {
-    if (panel->failure != 0) {
-        return panel->failure;
-    }
     uint64_t slept_ms = 0;
-    uint64_t stop_at_ms = UINT64_MAX;
-    uint32_t pause = 1;
-    for (;;) {
-        const int level = panel->bus.busy(panel->bus.context);
-        if (level == 0) {
-            return 0;
-        }
-        if (level < 0) {
-            epd_panel_fail(panel, EPD_E_BUSY_READ, level);
-            return panel->failure;
-        }
-        if (panel->stop_requested && stop_at_ms == UINT64_MAX) {
-            stop_at_ms = slept_ms + kStopGraceMs;
-        }
-        if (slept_ms >= stop_at_ms) {
-            epd_panel_fail(panel, EPD_E_STOPPED, 0);
-            return panel->failure;
-        }
-        if (slept_ms >= panel->busy_timeout_ms) {
-            epd_panel_fail(panel, EPD_E_NOT_ANSWERING, 0);
-            return panel->failure;
-        }
-        epd_panel_pause(panel, pause);
-        slept_ms += pause;
-        pause = pause * 2 < kLongestPollPauseMs ? pause * 2 : kLongestPollPauseMs;
-    }
+    const int result = wait_while_busy(panel, slept_ms);
+    return end_wait(panel, result, slept_ms);
 }
 
 int epd_panel_run(EpdPanel *panel, const EpdStep *steps, size_t count)

@@ -28,7 +28,15 @@ struct EpdPanel {
     int failure;     /* the first failure (EPD_E_...), 0 while none */
     int bus_error;   /* the bus's own error behind it */
     uint32_t busy_timeout_ms;
+    uint32_t failed_wait_ms;   /* the limit of the wait that ran out */
     volatile sig_atomic_t stop_requested;
+
+    /* The refresh the controller is busy with, for the wait's limit and the progress calls. */
+    uint8_t last_command;      /* for a refresh option sent as data after its command */
+    uint8_t update_option;     /* display update control 2, as sent last */
+    int refresh_under_way;     /* EPD_FULL ... while its wait is to come, else -1 */
+    EpdProgressFn progress;
+    void *progress_context;
 
     bool asleep;               /* deep sleep sent and nothing since */
     bool final_sleep_made;     /* after a failure: the one last sleep went out */
@@ -69,8 +77,9 @@ int epd_panel_plane(EpdPanel *panel, uint8_t ram, const uint8_t *plane, uint32_t
                     uint8_t invert);
 /* Reset low for 10 ms, then high, then 10 ms for the controller to come up. */
 int epd_panel_reset_pulse(EpdPanel *panel);
-/* While busy is high: polling every 1-10 ms, at most the busy timeout, and at most a second
- * after a stop request. */
+/* While busy is high: polling every 1-10 ms, at most the busy timeout for a refresh (or
+ * EPD_START_TIMEOUT_MS for any other wait), and at most a second after a stop request. The
+ * end of a refresh's wait is said to the progress call. */
 int epd_panel_wait(EpdPanel *panel);
 void epd_panel_pause(EpdPanel *panel, uint32_t ms);
 int epd_panel_run(EpdPanel *panel, const EpdStep *steps, size_t count);

@@ -486,6 +486,8 @@ public:
 
     Error set_policy(const EpdRefreshPolicy &policy) { return p_ ? error_of(epd_panel_set_policy(p_, &policy)) : error_; }
     Error set_busy_timeout(uint32_t ms) { return p_ ? error_of(epd_panel_set_busy_timeout(p_, ms)) : error_; }
+    // `fn` gets `context` when a refresh begins and when its wait ends (epd_progress.h).
+    Error set_progress(EpdProgressFn fn, void *context) { return p_ ? error_of(epd_panel_set_progress(p_, fn, context)) : error_; }
     // Safe from a signal handler: a wait under way gives up within a second.
     void request_stop() { epd_panel_request_stop(p_); }
 

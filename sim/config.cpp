@@ -64,15 +64,13 @@ unsigned variants_from(const std::string &text) {
 
 void configure_from_environment() { reset(config_from_environment()); }
 
-void trace_line(const std::string &line) {
-    FILE *trace = state().trace;
-    if (trace) std::fprintf(trace, "%s\n", line.c_str());
-}
+void trace_line(const std::string &line) { state().trace.line(line); }
 
 void note_finding(const std::string &text) {
     State &s = state();
     if (s.findings.size() < kMaxFindings) s.findings.push_back(text);
-    if (s.trace) trace_line("# finding: " + text);
+    s.frame_writer.note_finding(text);
+    if (s.trace.is_open()) trace_line("# finding: " + text);
     if (s.said.size() < kMaxFindingsSaid) {
         if (s.said.insert(text).second) warn(text);
     } else if (!s.told_findings_cap) {
@@ -83,7 +81,7 @@ void note_finding(const std::string &text) {
 
 void record(Event &&event) {
     State &s = state();
-    if (s.trace) trace_line(event.str());  // the text only when someone reads it
+    if (s.trace.is_open()) trace_line(event.str());  // the text only when someone reads it
     if (s.config.on_event) s.config.on_event(event);
     if (!s.config.keep_events) return;
     if (s.events.size() >= kMaxEvents) {
@@ -100,9 +98,9 @@ PanelController::Hooks controller_hooks() {
     PanelController::Hooks hooks;
     hooks.finding = note_finding;
     // Without a trace file the controller makes no trace text.
-    if (state().trace) hooks.trace = trace_line;
-    hooks.redrawn = [](const PanelController &, int64_t) {
-        frame_written_hook();
+    if (state().trace.is_open()) hooks.trace = trace_line;
+    hooks.redrawn = [](const PanelController &, int64_t now_ns) {
+        frame_written_hook(now_ns);
         return clock_ns();
     };
     return hooks;
@@ -123,6 +121,18 @@ Config config_from_environment() {
         c.frame_dir = frames;
         while (c.frame_dir.size() > 1 && c.frame_dir.back() == '/') c.frame_dir.pop_back();
     }
+
+    if (const char *keep = std::getenv("EPD_SIM_KEEP_FRAMES")) {
+        long value = 0;
+        if (detail::parse_int(keep, value) && value >= 0 && value <= 1000000000) {
+            c.keep_frames = static_cast<unsigned>(value);
+        } else {
+            detail::warn(std::string("EPD_SIM_KEEP_FRAMES=") + keep +
+                         " is not a whole number from 0 to 1000000000; keeping every frame");
+        }
+    }
+
+    if (const char *animation = std::getenv("EPD_SIM_ANIMATION")) c.animation_path = animation;
 
     if (const char *scale = std::getenv("EPD_SIM_SCALE")) {
         long value = 0;
@@ -207,8 +217,7 @@ Config config_from_environment() {
 
 void reset(const Config &config) {
     detail::State &s = detail::state();
-    if (s.trace) std::fclose(s.trace);
-    s.trace = nullptr;
+    s.trace.close();
 
     s.config = config;
     s.configured = true;
@@ -228,13 +237,9 @@ void reset(const Config &config) {
     if (!config.trace_path.empty()) {
         // Written as the run goes, where it is named: through a link, into a FIFO or a device,
         // which are never replaced.
-        s.trace = std::fopen(config.trace_path.c_str(), "w");
-        if (s.trace) {
-            // Line by line, so a run stopped with Ctrl-C in a busy wait still leaves its trace.
-            std::setvbuf(s.trace, nullptr, _IOLBF, 0);
-        } else {
-            detail::warn("cannot write the trace file " + config.trace_path + ": " +
-                         std::strerror(errno));
+        std::string error;
+        if (!s.trace.open(config.trace_path, detail::warn, error)) {
+            detail::warn("cannot write the trace file " + config.trace_path + ": " + error);
         }
     }
     s.ctl = PanelController({config.timing, config.variants}, detail::controller_hooks());

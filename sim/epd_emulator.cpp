@@ -5,6 +5,7 @@
 
 #include "frame_writer.h"
 #include "panel_controller.h"
+#include "trace_file.h"
 
 #include <chrono>
 #include <cstdio>
@@ -73,43 +74,55 @@ struct EpdEmulator {
     bool real_clock = false;
     int64_t virtual_ns = 0;
     std::chrono::steady_clock::time_point real_start = std::chrono::steady_clock::now();
+    int64_t wall_at_start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
 
     std::vector<std::string> findings;
-    FILE *trace = nullptr;
+    epdsim::TraceFile trace;
+    bool trace_refused;  // a trace file was asked for and cannot be opened
     epdsim::FrameWriter frames;
     // Last, since its hooks reach the members above.
     PanelController controller;
 
-    EpdEmulator(const EpdEmulatorSettings &settings, FILE *trace_file)
+    explicit EpdEmulator(const EpdEmulatorSettings &settings)
         : faults(settings.faults),
           real_clock(settings.real_clock != 0),
-          trace(trace_file),
-          frames(frames_dir(settings), settings.scale, say),
+          trace_refused(!open_trace(settings)),
+          frames(frame_settings(settings), say),
           controller({settings.lifelike ? epdsim::Timing::Lifelike : epdsim::Timing::Short,
                       settings.variants},
                      hooks()) {}
-    ~EpdEmulator() {
-        if (trace) std::fclose(trace);
-    }
     EpdEmulator(const EpdEmulator &) = delete;
     EpdEmulator &operator=(const EpdEmulator &) = delete;
 
-    static std::string frames_dir(const EpdEmulatorSettings &settings) {
+    // Written as the run goes, where it is named: through a link, into a FIFO or a device,
+    // which are never replaced.
+    bool open_trace(const EpdEmulatorSettings &settings) {
+        if (!settings.trace_path || !*settings.trace_path) return true;
+        std::string error;
+        return trace.open(settings.trace_path, say, error);
+    }
+
+    static epdsim::FrameSettings frame_settings(const EpdEmulatorSettings &settings) {
         std::string dir = settings.frames_dir ? settings.frames_dir : "";
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-        return dir;
+        return {dir, settings.scale, settings.keep_frames,
+                settings.animation_path ? settings.animation_path : ""};
     }
 
     PanelController::Hooks hooks() {
         PanelController::Hooks h;
         h.finding = [this](const std::string &text) {
             if (findings.size() < kMaxFindings) findings.push_back(text);
+            frames.note_finding(text);
             trace_line("# finding: " + text);
         };
         // Without a trace file the controller makes no trace text.
-        if (trace) h.trace = [this](const std::string &line) { trace_line(line); };
-        h.redrawn = [this](const PanelController &c, int64_t) {
-            frames.write(c);
+        if (trace.is_open()) h.trace = [this](const std::string &line) { trace_line(line); };
+        h.redrawn = [this](const PanelController &c, int64_t now) {
+            const uint8_t option = c.update_option();
+            frames.write(c, {option, now, wall_at_start_ns + now, c.activation_ms(option)});
             return now_ns();  // on a real clock the picture took a while
         };
         return h;
@@ -124,9 +137,7 @@ struct EpdEmulator {
             .count();
     }
 
-    void trace_line(const std::string &line) const {
-        if (trace) std::fprintf(trace, "%s\n", line.c_str());
-    }
+    void trace_line(const std::string &line) { trace.line(line); }
 
     // Bytes with the data/command level, at the clock's time; with no panel they reach
     // nothing, as on a header with nothing attached.
@@ -140,7 +151,7 @@ struct EpdEmulator {
         if (count > 0 && !parameters) return EPD_EMULATOR_E_ARGUMENT;
         send(&code, 1, false);
         send(parameters, count, true);
-        if (trace) {
+        if (trace.is_open()) {
             trace_line("command(" + hex_byte(code) + ", " + hex_bytes(parameters, count) +
                        ") = 0");
         }
@@ -150,13 +161,13 @@ struct EpdEmulator {
     int data(const uint8_t *bytes, uint32_t count) {
         if (count > 0 && !bytes) return EPD_EMULATOR_E_ARGUMENT;
         send(bytes, count, true);
-        if (trace) trace_line("data(" + hex_bytes(bytes, count) + ") = 0");
+        if (trace.is_open()) trace_line("data(" + hex_bytes(bytes, count) + ") = 0");
         return 0;
     }
 
     int reset(int level) {
         if (!faulty(EPD_EMULATOR_FAULT_NO_PANEL)) controller.reset_level(level, now_ns());
-        if (trace) trace_line("reset(" + std::to_string(level ? 1 : 0) + ") = 0");
+        if (trace.is_open()) trace_line("reset(" + std::to_string(level ? 1 : 0) + ") = 0");
         return 0;
     }
 
@@ -169,12 +180,12 @@ struct EpdEmulator {
         } else {
             level = controller.busy(now_ns()) ? 1 : 0;
         }
-        if (trace) trace_line("busy() = " + std::to_string(level));
+        if (trace.is_open()) trace_line("busy() = " + std::to_string(level));
         return level;
     }
 
     void sleep_ms(uint32_t ms) {
-        if (trace) trace_line("sleep_ms(" + std::to_string(ms) + ")");
+        if (trace.is_open()) trace_line("sleep_ms(" + std::to_string(ms) + ")");
         if (real_clock) {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         } else {
@@ -221,21 +232,17 @@ int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator
         (chosen.faults & ~kBusFaults) != 0) {
         return EPD_EMULATOR_E_SETTINGS;
     }
-    FILE *trace = nullptr;
-    if (chosen.trace_path && *chosen.trace_path) {
-        // Written as the run goes, where it is named: through a link, into a FIFO or a
-        // device, which are never replaced.
-        trace = std::fopen(chosen.trace_path, "w");
-        if (!trace) return EPD_EMULATOR_E_TRACE;
-        // Line by line, so a run stopped in a busy wait still leaves its trace.
-        std::setvbuf(trace, nullptr, _IOLBF, 0);
-    }
+    EpdEmulator *made = nullptr;
     try {
-        *emulator = new EpdEmulator(chosen, trace);
+        made = new EpdEmulator(chosen);
     } catch (const std::bad_alloc &) {
-        if (trace) std::fclose(trace);
         return EPD_EMULATOR_E_MEMORY;
     }
+    if (made->trace_refused) {
+        delete made;
+        return EPD_EMULATOR_E_TRACE;
+    }
+    *emulator = made;
     return 0;
 }
 
@@ -302,12 +309,11 @@ int epd_emulator_ram(const EpdEmulator *emulator, int ram, int xbyte, int row) {
 }
 
 uint32_t epd_emulator_frame_count(const EpdEmulator *emulator) {
-    return emulator ? static_cast<uint32_t>(emulator->frames.files().size()) : 0;
+    return emulator ? emulator->frames.count() : 0;
 }
 
 const char *epd_emulator_last_frame(const EpdEmulator *emulator) {
-    if (!emulator || emulator->frames.files().empty()) return "";
-    return emulator->frames.files().back().c_str();
+    return emulator ? emulator->frames.last().c_str() : "";
 }
 
 }  // extern "C"

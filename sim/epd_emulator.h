@@ -46,9 +46,13 @@ typedef struct {
     unsigned variants;      /* EPD_EMULATOR_VARIANT_* bits */
     unsigned faults;        /* EPD_EMULATOR_FAULT_* bits */
     const char *trace_path; /* a line per bus call and what the controller did; null or "": none */
+    uint32_t keep_frames;   /* only the newest this many frames stay in frames_dir; 0: all */
+    const char *animation_path; /* an animated PNG of every redraw, put in place when the
+                                   emulator is freed; null or "": none */
 } EpdEmulatorSettings;
 
-/* No pictures, scale 3, short timing, virtual clock, no variant, no fault, no trace. */
+/* No pictures, scale 3, short timing, virtual clock, no variant, no fault, no trace, every
+ * frame kept, no animation. */
 void epd_emulator_settings_default(EpdEmulatorSettings *settings);
 
 /* A panel at power-on (black/white RAM all 1, red RAM all 0, the glass white, awake, not
@@ -103,10 +107,12 @@ int epd_emulator_asleep(const EpdEmulator *emulator);
 int epd_emulator_ram(const EpdEmulator *emulator, int ram, int xbyte, int row);
 
 /* Pictures written so far, and the path of the last one ("" before the first). Each redraw
- * writes frame-NNNN.png and again latest.png, the landscape view (250 x 122) at the chosen
- * scale; at the first, frames of an earlier run in the folder are removed. A folder or a
- * picture that cannot be written is said on standard error, and no more are written. The
- * path lives until the emulator's next bus call or its free. */
+ * writes frame-NNNN.png, the landscape view (250 x 122) at the chosen scale as a palette PNG,
+ * with frame-NNNN.json beside it (one line: the refresh kind, its start and duration on the
+ * emulator's clock, the checker's findings since the frame before), and again latest.png;
+ * at the first, frames of an earlier run in the folder are removed. A folder or a picture
+ * that cannot be written is said once on standard error with the reason, and no more are
+ * written. The path lives until the emulator's next bus call or its free. */
 uint32_t epd_emulator_frame_count(const EpdEmulator *emulator);
 const char *epd_emulator_last_frame(const EpdEmulator *emulator);
 

@@ -104,6 +104,8 @@ struct Config {
     std::vector<Chip> chips = board_profile(Board::Pi4).chips;  // the chips that exist
     std::string frame_dir;            // where PNG frames go; empty = none written
     int scale = 3;                    // PNG pixels per panel pixel
+    unsigned keep_frames = 0;         // only the newest this many frames stay; 0 = all
+    std::string animation_path;       // an animated PNG of the whole run; empty = none
     std::string trace_path;           // trace file of every call; empty = none
     std::vector<int> held_lines;      // lines another program holds: claims get LG_GPIO_BUSY
     // Keep every call for events(). Tests do; a program run from the environment does not,
@@ -276,8 +278,11 @@ Colour landscape(int x, int y);
 // The landscape view as 122 strings of 250 characters: '.' white, '#' black, 'r' red.
 std::vector<std::string> landscape_ascii();
 
-// PNG frames: every redraw writes frame-NNNN.png and latest.png into config().frame_dir.
-const std::vector<std::string> &frame_files();
+// PNG frames: every redraw writes frame-NNNN.png (with frame-NNNN.json beside it) and
+// latest.png into config().frame_dir. The frames written since reset(), and the path of the
+// newest ("" before the first).
+uint32_t frame_count();
+const std::string &last_frame();
 // Writes the landscape view, scaled by config().scale, to a PNG file.
 bool write_png(const std::string &path);
 // Reads a PNG that write_png made (at any scale) back into 250 x 122 colours, row by row.

@@ -1,47 +1,76 @@
-// The picture files of one emulated panel: on every redraw frame-NNNN.png and latest.png
-// of what its glass shows, in the landscape view the demo draws. The lgpio emulator keeps
-// one for its panel, each emulated panel (epd_emulator.h) one of its own. Not part of the
-// emulator's interface.
+// The picture files of one emulated panel: on every redraw frame-NNNN.png of what its glass
+// shows (in the landscape view the demo draws) with frame-NNNN.json beside it (the refresh
+// kind, its start and duration, the checker's findings), latest.png again, and by choice an
+// animation of the whole run. The lgpio emulator keeps one writer for its panel, each
+// emulated panel (epd_emulator.h) one of its own. Not part of the emulator's interface.
 #pragma once
 
+#include "frame_sidecar.h"
 #include "panel_controller.h"
+#include "png_palette.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace epdsim {
 
-// The landscape view of what `controller` shows (250 x 122, each pixel `scale` x `scale`,
-// scale clamped to 1-16), as PNG bytes.
-bool landscape_png(const PanelController &controller, int scale, std::vector<uint8_t> &png);
+class RunAnimation;
+
+struct FrameSettings {
+    std::string dir;        // where the frames go; empty: none
+    int scale = 3;          // PNG pixels per panel pixel, 1-16
+    uint32_t keep = 0;      // only the newest this many frames stay on disk; 0: all
+    std::string animation;  // an animated PNG of the whole run; empty: none
+};
 
 class FrameWriter {
 public:
     using Say = std::function<void(const std::string &line)>;
 
     // Writes nothing.
-    FrameWriter() = default;
-    // Into `dir` (empty: nothing is written). `say` gets a line for each failure;
-    // `started`, if given, the folder once it is ready for the first picture.
-    FrameWriter(std::string dir, int scale, Say say, Say started = nullptr);
+    FrameWriter();
+    // `say` gets one line for a failure; `started`, if given, the folder once it is ready
+    // for the first picture.
+    FrameWriter(FrameSettings settings, Say say, Say started = nullptr);
+    // Puts the animation in place.
+    ~FrameWriter();
+    FrameWriter(FrameWriter &&) noexcept;
+    FrameWriter &operator=(FrameWriter &&) noexcept;
 
-    // After a redraw: the next frame and latest.png. At the first one the folder is made
-    // and the frames of an earlier run are removed; after a failure nothing more is written.
-    void write(const PanelController &controller);
+    // A finding of the checker, for the next frame's line.
+    void note_finding(const std::string &line);
 
-    // The frames written, in order.
-    const std::vector<std::string> &files() const { return files_; }
+    // After a redraw: the next frame, its line and latest.png, each written whole under a
+    // temporary name. At the first one the folder is made and the frames of an earlier run
+    // are removed. A failure is said once, with its reason, and no more frames are written.
+    void write(const PanelController &controller, const FrameFacts &facts);
+
+    // Ends the animation (if any) and puts it in place; frames after it are not in it.
+    void finish();
+
+    // Frames written into the folder, and the path of the newest ("" before the first).
+    uint32_t count() const { return number_; }
+    const std::string &last() const { return last_; }
 
 private:
-    std::string dir_;
-    int scale_ = 3;
+    bool start_folder();
+    bool write_frame(const std::vector<uint8_t> &png, const FrameFacts &facts);
+    void forget_old_frame();
+
+    FrameSettings settings_;
     Say say_;
     Say started_;
-    std::vector<std::string> files_;
-    int number_ = 0;
+    uint32_t number_ = 0;
+    std::string last_;
     bool failed_ = false;
+    bool folder_ready_ = false;
+    PendingFindings findings_;
+    std::unique_ptr<RunAnimation> animation_;
+    epdimage::IndexedPicture picture_;  // kept, so a frame allocates nothing new
+    std::vector<uint8_t> png_;
 };
 
 }  // namespace epdsim

@@ -71,6 +71,10 @@ public:
     }
 
     unsigned variants() const { return settings_.variants; }
+    // Display update control 2: the steps the next master activation runs.
+    uint8_t update_option() const { return update_option_; }
+    // How long an activation with `option` keeps busy high, in milliseconds.
+    double activation_ms(uint8_t option) const;
     // Display update control 1's second byte (source select), for the glass's reading.
     uint8_t update_control_2nd() const { return update_control_2nd_; }
 
@@ -86,7 +90,6 @@ private:
     void ram_write(uint8_t (*plane)[kRamBytesPerRow], uint8_t value);
     void redraw(uint8_t option);
     void set_busy_for(double milliseconds);
-    double activation_ms(uint8_t option) const;
     bool lifelike() const { return settings_.timing == Timing::Lifelike; }
     void on_command(uint8_t code, bool busy);
     void on_data(uint8_t value, bool busy);

@@ -6,6 +6,7 @@
 #include "epd_sim.h"
 #include "frame_writer.h"
 #include "panel_controller.h"
+#include "trace_file.h"
 
 #include <chrono>
 #include <cstdint>
@@ -57,7 +58,7 @@ struct State {
 
     PanelController ctl;  // fed by the lgpio side: bytes, the reset line, the clock's time
 
-    FILE *trace = nullptr;
+    TraceFile trace;
     FrameWriter frame_writer;  // the panel's pictures, into config.frame_dir
 };
 
@@ -85,7 +86,7 @@ void record(Event &&event);
 
 // Frames: the writer reset() gives the lgpio side, and what runs after each redraw.
 FrameWriter lgpio_frame_writer(const Config &config);
-void frame_written_hook();
+void frame_written_hook(int64_t now_ns);
 
 // What the controller reports goes to the findings, the trace file (when one is open) and
 // the frames.

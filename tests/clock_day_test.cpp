@@ -249,7 +249,7 @@ TEST(ClockDay, EveryFrameOfAWholeDayShowsItsTimeAndMemoryStaysFlat)
         io.write = write_lines;
         FILE *out = fopencookie(nullptr, "w", io);
         ASSERT_NE(out, nullptr);
-        const ClockOptions options = {day.day_updates, c.minutes, c.full_every, day.start, nullptr, 0};
+        const ClockOptions options = {day.day_updates, c.minutes, c.full_every, day.start, nullptr, 0, false};
         OutputCapture driver_lines(1);
         const int status = clock_run(&options, clock_board_time(), never_stop, out);
         driver_lines.take();
@@ -262,7 +262,7 @@ TEST(ClockDay, EveryFrameOfAWholeDayShowsItsTimeAndMemoryStaysFlat)
         EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
         EXPECT_TRUE(epdsim::asleep());
         EXPECT_TRUE(epdsim::events().empty());
-        EXPECT_TRUE(epdsim::frame_files().empty());
+        EXPECT_EQ(epdsim::frame_count(), 0u);
         EXPECT_GT(day.heap_after_first_hour, 0u);
         EXPECT_LE(day.heap_after_last_hour, day.heap_after_first_hour)
             << "the heap grew by " << day.heap_after_last_hour - day.heap_after_first_hour

@@ -83,7 +83,7 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     size_t printed_size = 0;
     FILE *out = open_memstream(&printed, &printed_size);
     ASSERT_NE(out, nullptr);
-    const ClockOptions options = {kUpdates, false, 50, -1, nullptr, 0};
+    const ClockOptions options = {kUpdates, false, 50, -1, nullptr, 0, false};
     OutputCapture driver_lines(1);
     const int status = clock_run(&options, &kFakeTime, never_stop, out);
     driver_lines.take();
@@ -102,11 +102,13 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     EXPECT_EQ(times[61], "23:59:41");
     EXPECT_EQ(times[121], "01:00:41");
 
-    const auto &files = epdsim::frame_files();
-    ASSERT_EQ(files.size(), times.size()) << "one refresh an update, nothing in between";
-    for (size_t i = 0; i < files.size(); i++) {
+    ASSERT_EQ(epdsim::frame_count(), times.size()) << "one refresh an update, nothing in between";
+    const std::string folder = fs::path(epdsim::last_frame()).parent_path().string();
+    for (size_t i = 0; i < times.size(); i++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04zu.png", i + 1);
         std::vector<epdsim::Colour> pixels;
-        ASSERT_TRUE(epdsim::read_png(files[i], pixels)) << files[i];
+        ASSERT_TRUE(epdsim::read_png(folder + name, pixels)) << folder + name;
         ASSERT_EQ(differences(pixels, clock_view(times[i])), "") << "frame " << i << " " << times[i];
     }
     EXPECT_TRUE(epdsim::asleep());

@@ -202,7 +202,7 @@ protected:
         EXPECT_TRUE(epdsim::events().empty());
         EXPECT_TRUE(epdsim::findings().empty());
         EXPECT_EQ(epdsim::redraw_count(), 0);
-        EXPECT_TRUE(epdsim::frame_files().empty());
+        EXPECT_EQ(epdsim::frame_count(), 0u);
         EXPECT_FALSE(fs::exists(lgpio_frames()));
         EXPECT_EQ(epdsim::clock_ns(), 0);
         EXPECT_EQ(epdsim::ram_byte(0x24, 0, 0), 0xFF);
@@ -246,7 +246,7 @@ TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic) {
         SCOPED_TRACE(dir.string());
         EXPECT_EQ(panel->frame_count(), 1u);
         EXPECT_EQ(panel->last_frame(), (dir / "frame-0001.png").string());
-        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"frame-0001.png", "latest.png"}));
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"frame-0001.json", "frame-0001.png", "latest.png"}));
         for (const char *name : {"frame-0001.png", "latest.png"}) {
             std::vector<Colour> frame;
             ASSERT_TRUE(epdsim::read_png((dir / name).string(), frame)) << name;
@@ -268,7 +268,7 @@ TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic) {
     EXPECT_EQ(panel_b.last_frame(), (dir_b / "frame-0002.png").string());
     EXPECT_EQ(panel_a.redraws(), 1);
     EXPECT_EQ(panel_a.glass(), glass_of(pictures[0]));
-    EXPECT_EQ(names_in(dir_a), (std::vector<std::string>{"frame-0001.png", "latest.png"}));
+    EXPECT_EQ(names_in(dir_a), (std::vector<std::string>{"frame-0001.json", "frame-0001.png", "latest.png"}));
     std::vector<Colour> latest;
     ASSERT_TRUE(epdsim::read_png((dir_b / "latest.png").string(), latest));
     EXPECT_EQ(latest, landscape_of(glass_of(again)));

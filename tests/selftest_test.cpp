@@ -249,7 +249,7 @@ TEST(Selftest, StepWaitsForEnterAfterEachStep)
         "mkfifo in; \"$0\" --step < in > out.txt & exec 3> in; "
         "for answer in 1 2; do "
         "  until [ \"$(grep -c 'press Enter' out.txt)\" -ge $answer ]; do sleep 0.01; done; "
-        "  echo \"$(grep -c '^step ' out.txt) $(ls frames | grep -c '^frame-')\"; "
+        "  echo \"$(grep -c '^step ' out.txt) $(ls frames | grep -c '^frame-.*png$')\"; "
         "  echo >&3; "
         "done; exec 3>&-; wait $!; echo \"status $?\"";
     const ProgramRun run =
@@ -274,7 +274,7 @@ TEST(Selftest, UsageAndPanelFailures)
         size_t frames = 0;      // pictures shown before it stopped
     };
     const std::vector<Case> cases = {
-        {"help", {"--help"}, "", 0, "usage: epd_selftest [--step] [--help]\n", ""},
+        {"help", {"--help"}, "", 0, "usage: epd_selftest [--step] [--progress] [--help]\n", ""},
         {"short help", {"-h"}, "", 0, "usage: epd_selftest", ""},
         {"unknown long", {"--steps"}, "", 2, "", "epd_selftest: bad option --steps\nusage: "},
         {"value given", {"--step=1"}, "", 2, "", "epd_selftest: bad option --step=1\nusage: "},

@@ -81,11 +81,12 @@ TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
         << err;
 
     const std::vector<Colour> expected = landscape_now();
-    ASSERT_EQ(epdsim::frame_files(), std::vector<std::string>{(dir / "frame-0001.png").string()});
+    ASSERT_EQ(epdsim::frame_count(), 1u);
+    ASSERT_EQ(epdsim::last_frame(), (dir / "frame-0001.png").string());
     EXPECT_FALSE(fs::exists(dir / "frame-0099.png")) << "stale frame kept";
     EXPECT_TRUE(fs::exists(dir / "notes.txt"));
     std::vector<Colour> back;
-    ASSERT_TRUE(epdsim::read_png(epdsim::frame_files()[0], back));
+    ASSERT_TRUE(epdsim::read_png(epdsim::last_frame(), back));
     EXPECT_EQ(back, expected);
     ASSERT_TRUE(epdsim::read_png((dir / "latest.png").string(), back));
     EXPECT_EQ(back, expected);
@@ -100,8 +101,8 @@ TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
     link.cmd(kWriteRamRed);
     link.data(std::vector<uint8_t>(22 * 250, 0x00));
     ASSERT_TRUE(link.refresh(kUpdateFull));
-    ASSERT_EQ(epdsim::frame_files().size(), 2u);
-    EXPECT_EQ(epdsim::frame_files()[1], (dir / "frame-0002.png").string());
+    ASSERT_EQ(epdsim::frame_count(), 2u);
+    EXPECT_EQ(epdsim::last_frame(), (dir / "frame-0002.png").string());
     ASSERT_TRUE(epdsim::read_png((dir / "latest.png").string(), back));
     EXPECT_EQ(back, landscape_now());
     EXPECT_NE(back, expected);
@@ -156,9 +157,10 @@ TEST_F(SimOutput, FramesGoThroughFifosAndLinksAndLeaveOthersAlone) {
     EXPECT_TRUE(latest.take() == read_file((dir / "frame-0001.png").string()) +
                                      read_file((dir / "frame-0002.png").string()))
         << "latest.png's pipe did not get both pictures";
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"frame-0001.png", "frame-0002.png",
-                                                       "frame-0007.png", "frame-0008.png",
-                                                       "frame-notes.png", "latest.png"}));
+    EXPECT_EQ(names_in(dir),
+              (std::vector<std::string>{"frame-0001.json", "frame-0001.png", "frame-0002.json",
+                                        "frame-0002.png", "frame-0007.png", "frame-0008.png",
+                                        "frame-notes.png", "latest.png"}));
     EXPECT_TRUE(fs::is_fifo(dir / "frame-0008.png"));
     EXPECT_EQ(read_file((dir / "frame-0007.png").string()), "kept");
     EXPECT_EQ(names_in(elsewhere), (std::vector<std::string>{"first.png", "kept.png"}));
@@ -193,7 +195,7 @@ TEST_F(SimOutput, WritePngScalesAndReadPngRefusesOtherFiles) {
     simtest::Link link;
     draw_pattern(link);
     ASSERT_TRUE(link.refresh(kUpdateFull));
-    EXPECT_TRUE(epdsim::frame_files().empty()) << "no folder configured";
+    EXPECT_EQ(epdsim::frame_count(), 0u) << "no folder configured";
 
     const std::string path = (dir / "one.png").string();
     ASSERT_TRUE(epdsim::write_png(path));

@@ -20,6 +20,10 @@ int reported = 0;  // the failure already said
 /* Whether EPD_GPIO_Init opened the link, so that a second one closes it first. */
 bool link_opened = false;
 
+/* The program's progress call, kept across inits. */
+EpdProgressFn progress_fn = nullptr;
+void *progress_context = nullptr;
+
 const int kSpiDevice = 0;
 const int kSpiChannel = 0;
 const int kSpiBaud = 8000000;
@@ -35,6 +39,7 @@ void start_panel(void)
     bus.release = nullptr;  // Gpio_unexport closes the handles
     epd_panel_init(&panel_storage, &bus);
     panel_storage.busy_timeout_ms = EPD_BUSY_TIMEOUT_MS;
+    epd_panel_set_progress(&panel_storage, progress_fn, progress_context);
     panel_ready = true;
     reported = 0;
 }
@@ -179,7 +184,7 @@ void epd_classic_report(void)
         printf("e-Paper did not answer: busy (GPIO 24) stayed high for %u ms; check the wiring"
                " (BUSY 24, RST 17, DC 25, SPI0 CE0), the panel's power and that SPI is"
                " enabled.\n",
-               (unsigned)panel->busy_timeout_ms);
+               (unsigned)panel->failed_wait_ms);
         break;
     case EPD_E_STOPPED:
         puts("e-Paper still busy when asked to stop; it is reset and put to sleep.");
@@ -256,6 +261,13 @@ int EPD_Stopped(void)
 void EPD_Set_Busy_Timeout(uint32_t ms)
 {
     epd_classic_panel()->busy_timeout_ms = ms;
+}
+
+void EPD_Set_Progress(EpdProgressFn fn, void *context)
+{
+    progress_fn = fn;
+    progress_context = context;
+    epd_panel_set_progress(epd_classic_panel(), fn, context);
 }
 
 void Epaper_READBUSY(void)

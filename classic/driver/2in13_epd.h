@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "epd_progress.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -55,8 +57,15 @@ void EPD_Request_Stop(void);
 /* Nonzero once a stop request ended a busy wait (the refresh was cut short; as after a
  * failure, nothing more is sent but the last EPD_DeepSleep). Not counted by EPD_Failed. */
 int EPD_Stopped(void);
-/* Sets the busy wait's time limit; EPD_GPIO_Init restores EPD_BUSY_TIMEOUT_MS. */
+/* Sets the busy wait's time limit for refreshes; EPD_GPIO_Init restores EPD_BUSY_TIMEOUT_MS.
+ * Every other wait (after a reset, for the set-up) gives up after at most a second
+ * (EPD_START_TIMEOUT_MS of epd_core.h), or this limit if it is less: the controller answers
+ * there within milliseconds, so a missing panel is reported within about a second. */
 void EPD_Set_Busy_Timeout(uint32_t ms);
+/* Calls fn with context when a refresh that redraws the panel begins and when its wait ends
+ * (epd_progress.h), so a program can say what it waits for; NULL turns it off. Kept
+ * through EPD_GPIO_Init. */
+void EPD_Set_Progress(EpdProgressFn fn, void *context);
 
 /* Controller set-up. Each pulses reset (which also wakes the panel from deep sleep),
  * resets the controller and sets its RAM windows; none changes what the panel shows. */

@@ -16,7 +16,7 @@ constexpr long kMaxCount = 1000000000L;
 
 const char kUsageLine[] =
     "usage: epd_clock [--minutes] [--full-every N] [--updates N] [--start hh:mm:ss]\n"
-    "                 [--font PATH [--size N]]\n";
+    "                 [--font PATH [--size N]] [--progress]\n";
 
 const char kHelp[] =
     "Shows the local time on the panel until stopped (SIGINT, SIGTERM or SIGHUP: a refresh\n"
@@ -31,6 +31,8 @@ const char kHelp[] =
     "  --font PATH       draw the time in this font file (TrueType, OpenType, PCF, BDF),\n"
     "                    centred in the frame, instead of the built-in digits\n"
     "  --size N          the font's size in pixels (default: the largest that fits)\n"
+    "  --progress        say on standard error when each full refresh begins and ends\n"
+    "                    (the default when standard error is a terminal)\n"
     "  -h, --help        this text\n"
     "Exit status: 0 done or stopped, 1 the panel failed or the font could not be\n"
     "loaded, 2 bad options.\n";
@@ -77,7 +79,7 @@ ClockCommand usage_error(const char *what, const char *text)
     return kClockUsageError;
 }
 
-enum { kFullEvery = 1000, kUpdates, kStart, kFont, kSize };
+enum { kFullEvery = 1000, kUpdates, kStart, kFont, kSize, kProgress };
 
 constexpr long kLargestSize = 1024;
 
@@ -88,6 +90,7 @@ const struct option kLongOptions[] = {
     {"start", required_argument, NULL, kStart},
     {"font", required_argument, NULL, kFont},
     {"size", required_argument, NULL, kSize},
+    {"progress", no_argument, NULL, kProgress},
     {"help", no_argument, NULL, 'h'},
     {NULL, 0, NULL, 0},
 };
@@ -96,7 +99,7 @@ const struct option kLongOptions[] = {
 
 ClockCommand clock_parse_options(int argc, char **argv, ClockOptions *options)
 {
-    ClockOptions o = {0, false, 0, -1, NULL, 0};
+    ClockOptions o = {0, false, 0, -1, NULL, 0, false};
     long full_every = -1;
     opterr = 0;  // the complaints below name the option
     optind = 1;
@@ -108,6 +111,7 @@ ClockCommand clock_parse_options(int argc, char **argv, ClockOptions *options)
         switch (c) {
         case 'h': return kClockHelpCommand;
         case 'm': o.minutes = true; break;
+        case kProgress: o.progress = true; break;
         case kFullEvery:
             if (!parse_count(optarg, 0, &full_every)) {
                 return usage_error("--full-every needs a count of 0 or more, not", optarg);
@@ -136,7 +140,8 @@ ClockCommand clock_parse_options(int argc, char **argv, ClockOptions *options)
             break;
         case ':': return usage_error("no value given for", argv[optind - 1]);
         case '?':
-            if (strncmp(argv[optind - 1], "--", 2) == 0 && (optopt == 'm' || optopt == 'h')) {
+            if (strncmp(argv[optind - 1], "--", 2) == 0 &&
+                (optopt == 'm' || optopt == 'h' || optopt == kProgress)) {
                 // a value given to a flag
                 return usage_error("no value is taken by", argv[optind - 1]);
             }

@@ -11,6 +11,7 @@ struct ClockOptions {
     long start;           // seconds of the day the face starts at; -1: the local time
     const char *font;     // a font file for the time; null: the digit cells
     long size;            // its pixel size; 0: the largest whose times fit the face
+    bool progress;        // say when long refreshes begin and end, even off a terminal
 };
 
 enum ClockCommand { kClockRunCommand, kClockHelpCommand, kClockUsageError };

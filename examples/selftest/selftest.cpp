@@ -9,22 +9,26 @@
 
 #include "2in13_epd.h"
 #include "board_lgpio.h"
+#include "refresh_progress.h"
 #include "standard_output.h"
 #include "steps.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: epd_selftest [--step] [--help]\n"
+    "usage: epd_selftest [--step] [--progress] [--help]\n"
     "Takes the panel through every transfer path of the driver with a test picture and\n"
     "says before each step what the panel should show; it ends with the panel white and\n"
     "asleep.\n"
     "  -s, --step   wait for Enter after each step\n"
+    "  --progress   say on standard error when each long refresh begins and ends (the\n"
+    "               default when standard error is a terminal)\n"
     "  -h, --help   show this text\n"
     "Exit status: 0 done, 1 the panel failed, 2 bad usage.\n";
 
 struct Options {
     bool step = false;
+    bool progress = false;
 };
 
 // 0 to run, or the exit status to leave with at once.
@@ -32,6 +36,7 @@ int parse_options(int argc, char **argv, Options *o)
 {
     static const option kLong[] = {
         {"step", no_argument, nullptr, 's'},
+        {"progress", no_argument, nullptr, 'p'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -41,6 +46,9 @@ int parse_options(int argc, char **argv, Options *o)
         switch (c) {
         case 's':
             o->step = true;
+            break;
+        case 'p':
+            o->progress = true;
             break;
         case 'h':
             fputs(kUsage, stdout);
@@ -103,6 +111,7 @@ int main(int argc, char **argv)
 
     /* Line by line, so each line shows at once under a pipe, ssh or a service's journal. */
     setvbuf(stdout, NULL, _IOLBF, 0);
+    refresh_progress_start("epd_selftest", options.progress);
     EPD_GPIO_Init();
     if (EPD_Failed()) {
         fputs("epd_selftest: the GPIO chip or SPI did not open; no step was run\n", stderr);

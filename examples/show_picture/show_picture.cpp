@@ -21,6 +21,7 @@
 #include "board_lgpio.h"
 #include "files.h"
 #include "images.h"
+#include "refresh_progress.h"
 #include "conversion_options.h"
 #include "picture_input.h"
 #include "standard_output.h"
@@ -35,7 +36,9 @@ void print_usage()
                  "or two plane files of 4000 bytes as img2epd --planes writes them.\n"
                  "Conversion options (for a PICTURE):\n"
               << png2epd::kConversionUsage
-              << "  -h, --help             this text\n"
+              << "      --progress         say on standard error when the refresh begins and ends\n"
+                 "                         (the default when standard error is a terminal)\n"
+                 "  -h, --help             this text\n"
                  "Exit status: 0 shown, 1 a file could not be used or the panel failed, 2 a usage error.\n";
 }
 
@@ -66,8 +69,9 @@ bool read_plane(const std::string &path, std::vector<uint8_t> &plane)
 int main(int argc, char **argv)
 {
     png2epd::Options conversion;
-    const std::vector<option> options =
-        png2epd::with_conversion_options({{"help", no_argument, nullptr, 'h'}});
+    const std::vector<option> options = png2epd::with_conversion_options(
+        {{"help", no_argument, nullptr, 'h'}, {"progress", no_argument, nullptr, 'p'}});
+    bool progress = false;
     opterr = 0;
     int code;
     while ((code = getopt_long(argc, argv, ":h", options.data(), nullptr)) != -1) {
@@ -83,6 +87,10 @@ int main(int argc, char **argv)
         if (code == 'h') {
             print_usage();
             return finish_standard_output("show_picture", 0);
+        }
+        if (code == 'p') {
+            progress = true;
+            continue;
         }
         if (code == ':') usage_error(std::string(argv[optind - 1]) + " needs a value");
         usage_error(std::string("unknown option ") + argv[optind - 1]);
@@ -118,6 +126,7 @@ int main(int argc, char **argv)
 
     /* Line by line, so each line shows at once under a pipe, ssh or a service's journal. */
     setvbuf(stdout, NULL, _IOLBF, 0);
+    refresh_progress_start("show_picture", progress);
     EPD_GPIO_Init();
     EPD_HW_Init();
     EPD_WhiteScreen_ALL(bw.data(), red.data());

@@ -64,7 +64,7 @@ class Case:
     stop: bool = False   # SIGTERM once it has printed something
 
     def placeholders(self):
-        words = self.args + [self.stdin or "", self.stdout or ""]
+        words = self.args + list(self.env.values()) + [self.stdin or "", self.stdout or ""]
         return {name for word in words for name in re.findall(r"\{([a-z0-9-]+)\}", word)}
 
     def command(self):
@@ -340,7 +340,7 @@ class Runner:
             prefix += self.mount_prefix + [paths["full"], paths["ro"]]
         if "unreadable" in used:
             prefix += self.drop_prefix
-        env = dict(self.env, **case.env)
+        env = dict(self.env, **{k: expand(v) for k, v in case.env.items()})
         reader = None
         if "fifo-out" in used:
             # Opened first, so that nothing writing into it waits for a reader.

@@ -46,7 +46,8 @@ std::vector<Picture> read_frames(const std::string &folder)
     std::vector<fs::path> files;
     if (fs::exists(folder)) {
         for (const auto &entry : fs::directory_iterator(folder)) {
-            if (entry.path().filename().string().rfind("frame-", 0) == 0) {
+            if (entry.path().filename().string().rfind("frame-", 0) == 0 &&
+                entry.path().extension() == ".png") {
                 files.push_back(entry.path());
             }
         }

@@ -1,0 +1,34 @@
+// The glass as a picture of three colours.
+#include "frame_picture.h"
+
+#include "palette.h"
+
+#include <algorithm>
+
+namespace epdsim {
+
+void landscape_picture(const PanelController &controller, epdimage::IndexedPicture &picture) {
+    picture.width = kPanelRows;
+    picture.height = kPanelColumns;
+    picture.palette = {epdimage::kWhiteRgb, epdimage::kBlackRgb, epdimage::kRedRgb};
+    static_assert(static_cast<int>(Colour::White) == 0 && static_cast<int>(Colour::Black) == 1 &&
+                      static_cast<int>(Colour::Red) == 2,
+                  "the palette's order is the glass's colours");
+    picture.index.resize(static_cast<std::size_t>(kPanelRows) * kPanelColumns);
+    uint8_t *out = picture.index.data();
+    for (int y = 0; y < kPanelColumns; ++y) {
+        for (int x = 0; x < kPanelRows; ++x) {
+            *out++ = static_cast<uint8_t>(controller.shown(kPanelColumns - 1 - y, x));
+        }
+    }
+}
+
+bool landscape_png(const PanelController &controller, int scale, std::vector<uint8_t> &png,
+                   std::string &error) {
+    epdimage::IndexedPicture picture;
+    landscape_picture(controller, picture);
+    return epdimage::encode_palette_png(picture, static_cast<uint32_t>(std::clamp(scale, 1, 16)),
+                                        png, error);
+}
+
+}  // namespace epdsim

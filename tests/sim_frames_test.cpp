@@ -1,0 +1,411 @@
+// The emulator's picture files as epd_view reads them: palette PNGs with a line of facts
+// beside each, only the newest N kept when asked, an animation of the whole run, and
+// failures said once with their reason, leaving no partial file.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "emulated_panel.h"
+#include "epd_commands.h"
+#include "epd_core.h"
+#include "epd_sim.h"
+#include "support/process.h"
+#include "support/scratch.h"
+#include "support/sim_stream.h"
+
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void) __attribute__((weak));
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bytes the process has on the heap now, from the allocator that owns malloc.
+size_t heap_in_use() {
+    if (__sanitizer_get_current_allocated_bytes != nullptr) return __sanitizer_get_current_allocated_bytes();
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+class SimFrames : public ::testing::Test {
+protected:
+    void SetUp() override { epdsim::reset(); }
+    void TearDown() override { epdsim::reset(); }
+
+    fs::path dir(const std::string &name) {
+        const fs::path d = fs::path(scratch_dir()) / name;
+        fs::remove_all(d);
+        return d;
+    }
+};
+
+uint32_t be32(const std::vector<uint8_t> &b, size_t at) {
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+struct Chunk {
+    std::string type;
+    std::vector<uint8_t> data;
+};
+
+// The chunks of a PNG file, read here byte by byte (not through the emulator's walker).
+std::vector<Chunk> chunks_of(const std::vector<uint8_t> &png) {
+    std::vector<Chunk> chunks;
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, png.begin())) return chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = be32(png, at);
+        if (length > png.size() - at - 12) break;
+        chunks.push_back({std::string(png.begin() + long(at) + 4, png.begin() + long(at) + 8),
+                          std::vector<uint8_t>(png.begin() + long(at) + 8,
+                                               png.begin() + long(at) + 8 + long(length))});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+std::vector<std::string> names_in(const fs::path &d) {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Black in the top half of the landscape view, red in a band, white elsewhere; `shift`
+// moves the band so that pictures differ.
+void draw(const simtest::Link &link, int shift) {
+    std::vector<uint8_t> bw, red;
+    for (int row = 0; row < 250; ++row) {
+        for (int x = 0; x < 22; ++x) {
+            bw.push_back(x < 8 ? 0x00 : 0xFF);
+            red.push_back(row >= 100 + shift && row < 140 + shift && x >= 10 ? 0xFF : 0x00);
+        }
+    }
+    link.position(kXIncrementYIncrement, 0, 0);
+    link.cmd(kWriteRamBlackWhite);
+    link.data(bw);
+    link.position(kXIncrementYIncrement, 0, 0);
+    link.cmd(kWriteRamRed);
+    link.data(red);
+}
+
+// Black and white bits that compress poorly: a picture of some kilobytes.
+void draw_noise(const simtest::Link &link) {
+    std::vector<uint8_t> bw;
+    uint32_t state = 12345;
+    for (int i = 0; i < 250 * 22; ++i) {
+        state = state * 1103515245u + 12345u;
+        bw.push_back(uint8_t(state >> 16));
+    }
+    link.position(kXIncrementYIncrement, 0, 0);
+    link.cmd(kWriteRamBlackWhite);
+    link.data(bw);
+}
+
+// Each frame is a palette PNG of the three inks at two bits a pixel; beside it one line
+// says what the page shows: the refresh kind and option, when it began and how long the
+// panel stays busy on the emulator's clock, and the findings since the frame before.
+TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside) {
+    const fs::path frames = dir("frames");
+    epdsim::Config config;
+    config.frame_dir = frames.string();
+    config.scale = 2;
+    config.timing = epdsim::Timing::Lifelike;
+    epdsim::reset(config);
+    OutputCapture errors(2);
+    simtest::Link link;
+    draw(link, 0);
+    link.cmd(kRamXWindow, {0x00});  // one byte short: a finding for the first frame
+    const int64_t first_start_ms = epdsim::clock_ns() / 1000000;
+    ASSERT_TRUE(link.refresh(kUpdateFull));
+    draw(link, 30);
+    lguSleep(1.5);
+    const int64_t second_start_ms = epdsim::clock_ns() / 1000000;
+    ASSERT_TRUE(link.refresh(kUpdatePartial));
+    errors.take();
+
+    const std::vector<uint8_t> png = read_bytes((frames / "frame-0001.png").string());
+    const std::vector<Chunk> chunks = chunks_of(png);
+    ASSERT_GE(chunks.size(), 4u);
+    ASSERT_EQ(chunks[0].type, "IHDR");
+    EXPECT_EQ(be32(chunks[0].data, 0), 500u);
+    EXPECT_EQ(be32(chunks[0].data, 4), 244u);
+    EXPECT_EQ(chunks[0].data[8], 2) << "bits a pixel";
+    EXPECT_EQ(chunks[0].data[9], 3) << "a palette picture";
+    const auto plte = std::find_if(chunks.begin(), chunks.end(), [](const Chunk &c) { return c.type == "PLTE"; });
+    ASSERT_NE(plte, chunks.end());
+    EXPECT_EQ(plte->data, (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 200, 0, 0}));
+    EXPECT_EQ(chunks.back().type, "IEND");
+    std::vector<epdsim::Colour> back;
+    ASSERT_TRUE(epdsim::read_png((frames / "frame-0001.png").string(), back));
+    // Red RAM set over rows 100-139 from column 80 on; the glass ends at column 121.
+    EXPECT_EQ(std::count(back.begin(), back.end(), epdsim::Colour::Red), 40 * (122 - 80));
+
+    const std::string first = read_file((frames / "frame-0001.json").string());
+    const std::string second = read_file((frames / "frame-0002.json").string());
+    EXPECT_EQ(first,
+              "{\"frame\":\"frame-0001.png\",\"number\":1,\"refresh\":\"full refresh\","
+              "\"option\":\"0xF7\",\"start_ms\":" + std::to_string(first_start_ms) +
+                  ",\"duration_ms\":15000,\"wall\":\"" + first.substr(first.find("\"wall\":\"") + 8, 24) +
+                  "\",\"findings\":[\"RAM X window (0x44) got 1 data bytes, needs 2\"],"
+                  "\"more_findings\":0}\n");
+    EXPECT_NE(second.find("\"refresh\":\"partial refresh\",\"option\":\"0xFF\",\"start_ms\":" +
+                          std::to_string(second_start_ms) + ",\"duration_ms\":600,"),
+              std::string::npos)
+        << second;
+    EXPECT_NE(second.find("\"findings\":[],\"more_findings\":0}\n"), std::string::npos) << second;
+    EXPECT_EQ(second.find('\n'), second.size() - 1) << "one line";
+}
+
+// A run that misuses the controller without end keeps each line small: the first 20
+// findings and a count of the rest.
+TEST_F(SimFrames, ALineKeepsTheFirstFindingsAndCountsTheRest) {
+    const fs::path frames = dir("frames");
+    epdsim::Config config;
+    config.frame_dir = frames.string();
+    epdsim::reset(config);
+    OutputCapture errors(2);
+    simtest::Link link;
+    for (int i = 0; i < 25; ++i) link.cmd(kRamYCounter, {0x30, 0x01});  // row 304: outside RAM
+    ASSERT_TRUE(link.refresh(kUpdateFull));
+    errors.take();
+    const std::string line = read_file((frames / "frame-0001.json").string());
+    size_t said = 0;
+    for (size_t at = line.find("Y counter 304"); at != std::string::npos; at = line.find("Y counter 304", at + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, 20u) << line;
+    EXPECT_NE(line.find("\"more_findings\":5}"), std::string::npos) << line;
+}
+
+// With a limit only the newest frames stay, each with its line; latest.png is the newest.
+TEST_F(SimFrames, OnlyTheNewestFramesStayWhenALimitIsSet) {
+    const fs::path frames = dir("frames");
+    epdsim::Config config;
+    config.frame_dir = frames.string();
+    config.scale = 1;
+    config.keep_frames = 3;
+    epdsim::reset(config);
+    OutputCapture errors(2);
+    simtest::Link link;
+    for (int i = 0; i < 10; ++i) {
+        draw(link, i);
+        ASSERT_TRUE(link.refresh(kUpdateFull));
+    }
+    errors.take();
+    EXPECT_EQ(names_in(frames),
+              (std::vector<std::string>{"frame-0008.json", "frame-0008.png", "frame-0009.json",
+                                        "frame-0009.png", "frame-0010.json", "frame-0010.png",
+                                        "latest.png"}));
+    EXPECT_EQ(epdsim::frame_count(), 10u);
+    EXPECT_EQ(read_bytes((frames / "latest.png").string()),
+              read_bytes((frames / "frame-0010.png").string()));
+}
+
+// Frames cost no memory that stays: after the first few, a thousand more leave the heap
+// where it was.
+TEST_F(SimFrames, MemoryStaysFlatOverAnyNumberOfFrames) {
+    const fs::path frames = dir("frames");
+    epdsim::Config config;
+    config.frame_dir = frames.string();
+    config.scale = 1;
+    config.keep_frames = 2;
+    config.keep_events = false;
+    epdsim::reset(config);
+    OutputCapture errors(2);
+    simtest::Link link;
+    auto refreshes = [&](int count) {
+        for (int i = 0; i < count; ++i) ASSERT_TRUE(link.refresh(kUpdatePartial));
+    };
+    refreshes(20);
+    const size_t before = heap_in_use();
+    refreshes(1000);
+    const size_t after = heap_in_use();
+    errors.take();
+    EXPECT_EQ(epdsim::frame_count(), 1020u);
+    EXPECT_LE(after, before + 1024) << "the heap grew by " << after - before << " bytes";
+}
+
+// The animation holds every frame of the run, each shown for as long as the panel showed
+// it (the last for two seconds); it appears under its name only when the run ends.
+TEST_F(SimFrames, TheAnimationOfARunHoldsEveryFrameForAsLongAsItShowed) {
+    const fs::path out = dir("animation");
+    fs::create_directories(out);
+    const fs::path animation = out / "run.png";
+    epdsim::Config config;
+    config.animation_path = animation.string();  // and no frames
+    epdsim::reset(config);
+    simtest::Link link;
+    const int gaps_ms[] = {1250, 40};
+    std::vector<epdsim::Colour> first;
+    for (int i = 0; i < 3; ++i) {
+        draw(link, i * 20);
+        ASSERT_TRUE(link.refresh(kUpdateFull));
+        if (i == 0) {
+            for (int y = 0; y < 122; ++y)
+                for (int x = 0; x < 250; ++x) first.push_back(epdsim::landscape(x, y));
+        }
+        if (i < 2) lguSleep(gaps_ms[i] / 1000.0);
+    }
+    EXPECT_FALSE(fs::exists(animation)) << "in place before the run ended";
+    epdsim::reset();
+
+    EXPECT_EQ(names_in(out), std::vector<std::string>{"run.png"}) << "a temporary left behind";
+    const std::vector<Chunk> chunks = chunks_of(read_bytes(animation.string()));
+    std::vector<std::string> types;
+    for (const Chunk &c : chunks) types.push_back(c.type);
+    ASSERT_EQ(types, (std::vector<std::string>{"IHDR", "acTL", "PLTE", "fcTL", "IDAT", "fcTL",
+                                               "fdAT", "fcTL", "fdAT", "IEND"}));
+    EXPECT_EQ(be32(chunks[1].data, 0), 3u) << "frames";
+    EXPECT_EQ(be32(chunks[1].data, 4), 0u) << "plays for ever";
+    std::vector<uint32_t> sequence, delays;
+    for (const Chunk &c : chunks) {
+        if (c.type == "fcTL") {
+            sequence.push_back(be32(c.data, 0));
+            delays.push_back(uint32_t(c.data[20]) << 8 | c.data[21]);
+            EXPECT_EQ(uint32_t(c.data[22]) << 8 | c.data[23], 1000u) << "milliseconds";
+            EXPECT_EQ(be32(c.data, 4), 750u);
+            EXPECT_EQ(be32(c.data, 8), 366u);
+        }
+        if (c.type == "fdAT") sequence.push_back(be32(c.data, 0));
+    }
+    EXPECT_EQ(sequence, (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    // Between two redraws lie the gap slept and the busy wait of the first (3 ms).
+    EXPECT_EQ(delays, (std::vector<uint32_t>{1250 + 3, 40 + 3, 2000}));
+    // A reader that knows no animation sees the first frame.
+    std::vector<epdsim::Colour> still;
+    ASSERT_TRUE(epdsim::read_png(animation.string(), still));
+    EXPECT_EQ(still, first);
+}
+
+// Emulated panels take the same settings: the newest frames kept, and the animation put in
+// place when the emulator is freed.
+TEST_F(SimFrames, EmulatedPanelsKeepTheNewestFramesAndFinishTheirAnimation) {
+    const fs::path frames = dir("panel-frames");
+    const fs::path animation = fs::path(scratch_dir()) / "panel-run.png";
+    EpdEmulatorSettings settings = epdsim::EmulatedPanel::defaults();
+    const std::string frames_text = frames.string(), animation_text = animation.string();
+    settings.frames_dir = frames_text.c_str();
+    settings.scale = 1;
+    settings.keep_frames = 2;
+    settings.animation_path = animation_text.c_str();
+    {
+        epdsim::EmulatedPanel emulated(settings);
+        const EpdBus bus = emulated.bus();
+        EpdPanel *panel = nullptr;
+        EpdCanvas *canvas = nullptr;
+        ASSERT_EQ(epd_panel_open_bus(&bus, &panel), 0);
+        ASSERT_EQ(epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas), 0);
+        for (int i = 0; i < 4; ++i) {
+            epd_canvas_rectangle(canvas, 10 * i, 10, 10 * i + 30, 60, EPD_RED, 1, 1);
+            ASSERT_EQ(epd_panel_show(panel, canvas, EPD_FULL, nullptr), 0);
+        }
+        epd_canvas_free(canvas);
+        epd_panel_free(panel);
+        EXPECT_EQ(emulated.frame_count(), 4u);
+        EXPECT_EQ(names_in(frames),
+                  (std::vector<std::string>{"frame-0003.json", "frame-0003.png", "frame-0004.json",
+                                            "frame-0004.png", "latest.png"}));
+        EXPECT_FALSE(fs::exists(animation));
+    }
+    const std::vector<Chunk> chunks = chunks_of(read_bytes(animation.string()));
+    ASSERT_GE(chunks.size(), 2u);
+    EXPECT_EQ(chunks[1].type, "acTL");
+    EXPECT_EQ(be32(chunks[1].data, 0), 4u);
+}
+
+// Lowers the largest file this process may write, and ignores the signal that would
+// otherwise end it, while in scope: writes past the limit fail with "File too large", as on
+// a full filesystem.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+// A frame that cannot be written is said once, with the reason; no partial file is left
+// and no later frame is tried.
+TEST_F(SimFrames, AFrameThatCannotBeWrittenIsSaidOnceAndLeavesNothingHalfWritten) {
+    const fs::path frames = dir("frames");
+    epdsim::Config config;
+    config.frame_dir = frames.string();
+    epdsim::reset(config);
+    simtest::Link link;
+    OutputCapture errors(2);
+    {
+        const FileSizeLimit limit(1000);  // a line fits, a picture (some kilobytes) does not
+        draw_noise(link);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(link.refresh(kUpdateFull));
+    }
+    const std::vector<std::string> said = lines_of(errors.take());
+    ASSERT_EQ(said.size(), 2u) << "the folder, then one failure: " << testing::PrintToString(said);
+    EXPECT_EQ(said[1], "epd-sim: cannot write " + (frames / "frame-0001.png").string() +
+                           ": File too large; no more pictures are written");
+    EXPECT_EQ(names_in(frames), std::vector<std::string>{}) << "a line or a part left behind";
+    EXPECT_EQ(epdsim::frame_count(), 0u);
+}
+
+// A trace that runs out of room ends at the end of a whole line, and says where once.
+TEST_F(SimFrames, ATraceThatCannotBeWrittenEndsOnAWholeLineAndSaysSoOnce) {
+    const fs::path out = dir("trace");
+    fs::create_directories(out);
+    const fs::path trace = out / "run.trace";
+    epdsim::Config config;
+    config.trace_path = trace.string();
+    epdsim::reset(config);
+    OutputCapture errors(2);
+    {
+        const FileSizeLimit limit(1000);
+        simtest::Link link;
+        draw(link, 0);
+        link.refresh(kUpdateFull);
+    }
+    epdsim::reset();
+    const std::string text = read_file(trace.string());
+    const std::vector<std::string> lines = lines_of(text);
+    EXPECT_LE(text.size(), 1000u);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "cut in the middle of a line";
+    const std::vector<std::string> said = lines_of(errors.take());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "epd-sim: cannot write the trace file " + trace.string() +
+                           " (File too large); it ends after line " + std::to_string(lines.size()) +
+                           ", and nothing more is traced");
+}
+
+// A device that takes nothing (a full disk) gets no line at all, and is said once.
+TEST_F(SimFrames, ATraceOnAFullDeviceIsSaidOnce) {
+    epdsim::Config config;
+    config.trace_path = "/dev/full";
+    epdsim::reset(config);
+    OutputCapture errors(2);
+    { simtest::Link link; }
+    epdsim::reset();
+    EXPECT_EQ(lines_of(errors.take()),
+              std::vector<std::string>{"epd-sim: cannot write the trace file /dev/full (No space "
+                                       "left on device); it ends after line 0, and nothing more "
+                                       "is traced"});
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Text as a JSON string, for what epd_view sends its page: names of files and the lines the
+// emulator wrote beside its frames, which may hold any bytes.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace epdview {
+
+// `text` between quotes, with quotes, backslashes and control characters escaped; bytes
+// that are not UTF-8 become U+FFFD, so the result is always valid JSON.
+inline std::string json_string(const std::string &text)
+{
+    std::string out = "\"";
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t size = text.size();
+    for (size_t i = 0; i < size;) {
+        const unsigned char c = s[i];
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x06 ? 2 : (c >> 4) == 0x0E ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n > size - i) n = 0;
+        for (size_t k = 1; k < n; k++) {
+            if ((s[i + k] & 0xC0) != 0x80) n = 0;
+        }
+        if ((n == 2 && c < 0xC2) || (n == 3 && ((c == 0xE0 && s[i + 1] < 0xA0) || (c == 0xED && s[i + 1] >= 0xA0))) ||
+            (n == 4 && ((c == 0xF0 && s[i + 1] < 0x90) || c > 0xF4 || (c == 0xF4 && s[i + 1] >= 0x90)))) {
+            n = 0;  // overlong, a surrogate, or past U+10FFFF
+        }
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            i++;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out.append(text, i, n);
+        }
+        i += n;
+    }
+    return out + "\"";
+}
+
+}  // namespace epdview
