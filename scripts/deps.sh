@@ -9,7 +9,7 @@ set -euo pipefail
 # tests need the rest.
 demo_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev)
 test_packages=("${demo_packages[@]}" libfreetype-dev fonts-dejavu-core xfonts-base googletest
-               libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil)
+               libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil python3-pytest)
 ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev)
 
 case "${1:-}" in
