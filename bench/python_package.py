@@ -98,6 +98,7 @@ def main():
 
         emulator.reset(clock="virtual")
         with epd2in13.Panel() as panel:
+            panel.clear()
             try:
                 panel.show(picture)
             except NotImplementedError as missing:
