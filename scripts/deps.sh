@@ -10,7 +10,7 @@ set -euo pipefail
 demo_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev)
 test_packages=("${demo_packages[@]}" libfreetype-dev fonts-dejavu-core xfonts-base googletest
                libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil python3-pytest)
-ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev)
+ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev debootstrap dpkg-dev file)
 
 case "${1:-}" in
   demo) wanted=("${demo_packages[@]}") ;;
