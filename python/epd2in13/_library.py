@@ -17,7 +17,7 @@ except ImportError as error:  # the source tree's copy, which no build has set u
         "epd2in13: this copy of the package has no library beside it; use the one a build "
         "made (BUILD/python) or an installed one") from error
 
-PATH = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+PATH = os.path.normpath(os.path.join(os.path.dirname(os.path.realpath(__file__)),
                                      _location.LIBRARY))
 VERSION = _location.VERSION
 

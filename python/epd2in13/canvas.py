@@ -16,8 +16,8 @@ _U32_MAX = _checks.UINT32_MAX
 
 COLOURS = {"black": 0, "white": 1, "red": 2}
 _COLOUR_NAMES = {value: name for name, value in COLOURS.items()}
-# Text background: None leaves what is under a glyph's blank pixels.
-_BACKGROUNDS = {None: -1, "black": 0, "white": 1, "red": 2}
+# Text background: None leaves what is under a glyph's blank pixels (red is none of them).
+_BACKGROUNDS = {None: -1, "black": 0, "white": 1}
 _FILLS = {"outline": 0, "solid": 1}
 _ALIGNS = {"left": 0, "centre": 1, "center": 1, "right": 2}
 _MIRRORS = {"none": 0, "left-right": 1, "top-bottom": 2, "both": 3}
@@ -318,6 +318,7 @@ class Canvas:
         colours as the emulator's pictures have them: red shows over black."""
         from PIL import Image
 
+        turns = getattr(Image, "Transpose", Image)  # Pillow before 9.1 has the names on Image
         bw, red = self.planes()
         turned = self.rotation in (90, 270)
         size = (self._height, self._width) if turned else (self._width, self._height)
@@ -328,11 +329,11 @@ class Canvas:
         image.paste(RED_RGB, mask=red_mask)
         # The planes are the canvas turned, then mirrored: undo the mirror, then the turn.
         if self._mirror in ("left-right", "both"):
-            image = image.transpose(Image.Transpose.FLIP_LEFT_RIGHT)
+            image = image.transpose(turns.FLIP_LEFT_RIGHT)
         if self._mirror in ("top-bottom", "both"):
-            image = image.transpose(Image.Transpose.FLIP_TOP_BOTTOM)
-        turn = {90: Image.Transpose.ROTATE_90, 180: Image.Transpose.ROTATE_180,
-                270: Image.Transpose.ROTATE_270}.get(self.rotation)
+            image = image.transpose(turns.FLIP_TOP_BOTTOM)
+        turn = {90: turns.ROTATE_90, 180: turns.ROTATE_180,
+                270: turns.ROTATE_270}.get(self.rotation)
         return image.transpose(turn) if turn is not None else image
 
 

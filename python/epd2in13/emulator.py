@@ -99,7 +99,8 @@ def _image(colours):
     glass = Image.frombytes("P", (COLUMNS, ROWS), bytes(colours))
     # Codes 0 white, 1 black, 2 red (epd_emulator.h).
     glass.putpalette(WHITE_RGB + BLACK_RGB + RED_RGB)
-    return glass.transpose(Image.Transpose.ROTATE_90).convert("RGB")
+    turns = getattr(Image, "Transpose", Image)  # Pillow before 9.1 has the names on Image
+    return glass.transpose(turns.ROTATE_90).convert("RGB")
 
 
 def _findings(count, finding):
