@@ -50,8 +50,11 @@ def draw(canvas, x, y, image, options):
 
 
 def _convert_pixels(pixels, words, canvas=None, x=0, y=0):
-    """The one step that reaches the library's converter: pixels and option words (img2epd's
-    own, "--crop --dither=fs") to two planes, or drawn on canvas at (x, y)."""
+    """The one step that reaches the library's converter. pixels: a Pixels (8-bit RGB or
+    straight RGBA rows, stride bytes apart); words: the options as img2epd takes them, one
+    string ("--crop --dither=fs"). Without a canvas it returns the two planes as bytes, 4000
+    each in the converter's layout (as img2epd --planes writes them); with one it draws the
+    picture on it at (x, y) and returns None. A refusal of the core raises Error."""
     raise NotImplementedError(
         "converting a PIL.Image needs the core's picture calls (a picture made from pixels in "
         "memory, converted to planes or drawn with epd_canvas_picture), which this build of "
