@@ -196,6 +196,12 @@ class Canvas:
 
     __copy__ = copy
 
+    def __deepcopy__(self, memo):
+        return self.copy()
+
+    def __reduce__(self):
+        raise TypeError("an epd2in13.Canvas cannot be pickled: send canvas.planes() instead")
+
     def mirror(self, mirror):
         """Mirrors what is drawn from now on: "none", "left-right", "top-bottom" or "both"."""
         value = _checks.choice(mirror, "mirror", _MIRRORS)

@@ -285,6 +285,16 @@ class EmulatedPanel:
     def __enter__(self):
         return self
 
+    # One emulated panel, one object: a copy would free it twice.
+    def __copy__(self):
+        raise TypeError("an EmulatedPanel cannot be copied")
+
+    def __deepcopy__(self, memo):
+        raise TypeError("an EmulatedPanel cannot be copied")
+
+    def __reduce__(self):
+        raise TypeError("an EmulatedPanel cannot be pickled")
+
     def __exit__(self, *exception):
         self.close()
         return False

@@ -278,6 +278,16 @@ class Panel:
     def __enter__(self):
         return self
 
+    # One panel, one object: a copy would close it twice.
+    def __copy__(self):
+        raise TypeError("an epd2in13.Panel cannot be copied")
+
+    def __deepcopy__(self, memo):
+        raise TypeError("an epd2in13.Panel cannot be copied")
+
+    def __reduce__(self):
+        raise TypeError("an epd2in13.Panel cannot be pickled")
+
     def __exit__(self, kind, value, traceback):
         if kind is None:
             self.close()

@@ -1,6 +1,8 @@
 """The emulator from Python: the header's settings and pictures, and emulated panels of
 their own, several at once."""
+import copy
 import gc
+import pickle
 import weakref
 
 import pytest
@@ -122,3 +124,21 @@ def test_a_trace_names_the_commands_sent(tmp_path):
     with emulator.EmulatedPanel(trace=str(trace)) as emulated, emulated.panel() as panel:
         panel.show(epd2in13.Canvas())
     assert "command: write RAM black/white (0x24)" in trace.read_text()
+
+
+def test_copies_and_pickles_never_share_what_the_library_frees():
+    canvas = epd2in13.Canvas()
+    canvas.pixel(0, 0, "red")
+    twin = copy.deepcopy(canvas)
+    del canvas
+    gc.collect()
+    assert twin.at(0, 0) == "red"
+    with emulator.EmulatedPanel() as emulated, emulated.panel() as panel:
+        for thing in (emulated, panel, twin):
+            with pytest.raises(TypeError):
+                pickle.dumps(thing)
+        for thing in (emulated, panel):
+            for copier in (copy.copy, copy.deepcopy):
+                with pytest.raises(TypeError):
+                    copier(thing)
+        panel.show(twin)

@@ -178,6 +178,10 @@ def test_a_closed_panel_raises_closed_from_every_call(header):
     assert panel.error.code == CODES["CLOSED"]
 
 
+def test_the_error_codes_are_the_headers():
+    assert {name: getattr(epd2in13, "E_" + name) for name in CODES} == CODES
+
+
 FAILURES = [
     (["chip-open"], {}, "open", "CHIP"),
     (["spi-open"], {}, "open", "SPI"),

@@ -12,10 +12,9 @@ from epd2in13 import emulator, pictures
 from conftest import NEEDS_CONVERSION, png_colours, program
 
 
-def picture(mode, values, size=None, **info):
-    image = Image.new(mode, size or (len(values), 1))
+def picture(mode, values):
+    image = Image.new(mode, (len(values), 1))
     image.putdata(values)
-    image.info.update(info)
     return image
 
 
