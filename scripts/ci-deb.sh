@@ -26,12 +26,21 @@ roots=()
 fail() { echo "deb: $*" >&2; exit 1; }
 pass() { echo "deb: ok: $*"; passed=$((passed + 1)); }
 
+# Unmounts what a root has mounted and removes it; one still mounted (it would take this
+# machine's /dev with it) is left in place and said.
 cleanup() {
-  local root
+  local root mount
   for root in "${roots[@]}"; do
-    umount "$root/var/cache/apt/archives" "$root/dev" "$root/proc" 2>/dev/null \
-      || umount -l "$root/var/cache/apt/archives" "$root/dev" "$root/proc" 2>/dev/null || true
-    rm -rf "$root"
+    for mount in var/cache/apt/archives dev proc; do
+      if grep -qF " $root/$mount " /proc/mounts; then
+        umount "$root/$mount" 2>/dev/null || umount -l "$root/$mount" 2>/dev/null || true
+      fi
+    done
+    if grep -qF " $root/" /proc/mounts; then
+      echo "deb: $root is still mounted; left in place" >&2
+    else
+      rm -rf --one-file-system "$root"
+    fi
   done
 }
 trap cleanup EXIT
@@ -69,10 +78,9 @@ if [ ! -f "$base/.complete" ]; then
 fi
 mkdir -p "$cache/archives/partial"
 
-# A copy of the pristine root, with this machine's name service, /proc, /dev and the kept
-# packages; its path on standard output.
+# A copy of the pristine root in $root, with this machine's name service, /proc, /dev and
+# the kept packages. (Not in a subshell: cleanup must hear of every root.)
 fresh_root() {
-  local root
   root=$(mktemp -d "$cache/root.XXXXXX")
   roots+=("$root")
   cp -a "$base/." "$root/"
@@ -82,7 +90,6 @@ fresh_root() {
   mount --bind "$cache/archives" "$root/var/cache/apt/archives"
   mkdir -p "$root/check"
   cp examples/hello_python/hello_canvas.py examples/hello_c/hello.c "$root/check/"
-  echo "$root"
 }
 
 in_root() {
@@ -105,7 +112,7 @@ EOF
 }
 
 start=$(date +%s)
-root=$(fresh_root)
+fresh_root
 cp "${debs[@]}" "$root/check/"
 in_root "$root" "apt-get update -qq && apt-get install -y -qq --no-install-recommends ./check/epd2in13_*.deb" \
   >"$cache/apt.log" 2>&1 || { tail -n 20 "$cache/apt.log" >&2; fail "apt install of the package failed"; }
@@ -134,7 +141,7 @@ pass "a C program builds against the package with pkg-config and runs"
 echo "== deb: cmake --install into /usr/local of a fresh root"
 cmake -S . -B "$install_build" -DEPD_BACKEND=sim -DEPD_WERROR=ON >/dev/null
 cmake --build "$install_build" -j"$(nproc)" >/dev/null
-root=$(fresh_root)
+fresh_root
 DESTDIR="$root" cmake --install "$install_build" --prefix /usr/local >/dev/null
 in_root "$root" "apt-get update -qq && apt-get install -y -qq --no-install-recommends python3 python3-pil libpng16-16" \
   >>"$cache/apt.log" 2>&1 || { tail -n 20 "$cache/apt.log" >&2; fail "apt install of python3 failed"; }
