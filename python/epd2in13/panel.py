@@ -1,7 +1,6 @@
 """Panels: opened when made, shown canvases, pictures or planes, put to sleep and released
 when closed (or when a with block ends)."""
 import ctypes
-import threading
 
 from . import _checks, _library
 from .canvas import Canvas

@@ -7,7 +7,6 @@ import subprocess
 
 import pytest
 
-import epd2in13
 from epd2in13 import emulator
 
 SOURCE_DIR = os.environ.get("EPD_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
