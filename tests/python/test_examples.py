@@ -62,7 +62,8 @@ def test_the_readme_example_shows_a_photo_then_the_time_in_its_box(tmp_path):
     assert len(pictures) == 2
     first, second = (png_colours(p)[0] for p in pictures)
     changed = {i // 3 for i in range(0, len(first), 3) if first[i:i + 3] != second[i:i + 3]}
-    assert changed and all(118 <= p % 250 <= 240 and 88 <= p // 250 <= 111 for p in changed)
+    # Inside the box, widened to whole bytes of the RAM (rows 90-113 in landscape).
+    assert changed and all(118 <= p % 250 <= 240 and 90 <= p // 250 <= 113 for p in changed)
 
 
 @NEEDS_CONVERSION
