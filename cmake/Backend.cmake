@@ -56,6 +56,8 @@ else()
   target_include_directories(epd_sim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/image)
   # Emulated panels driven directly, each behind a bus of the core's (core/epd_bus.h).
   target_sources(epd_sim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/sim/epd_emulator.cpp)
+  # The lgpio emulator's header from C (for Python): its settings, clock and glass.
+  target_sources(epd_sim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/sim/epd_header_emulator.cpp)
   target_include_directories(epd_sim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/core)
   target_link_libraries(epd_backend INTERFACE epd_sim)
 endif()

@@ -18,7 +18,8 @@ constexpr uint16_t kNoBackground = 0xFF;
 
 inline bool coordinate(int32_t v)
 {
-    return (uint32_t)(v - kLeast) <= (uint32_t)(kMost - kLeast);
+    // In unsigned arithmetic: v - kLeast overflows an int32_t for v near its largest.
+    return (uint32_t)v - (uint32_t)kLeast <= (uint32_t)(kMost - kLeast);
 }
 
 inline bool coordinates(int32_t a, int32_t b, int32_t c, int32_t d)

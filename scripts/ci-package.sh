@@ -65,7 +65,7 @@ install_and_move "$build_dir" "$prefix"
 pass "nothing installed names the build machine's paths"
 for f in lib/libepd2in13.a include/epd2in13/epd_gui.h lib/cmake/epd2in13/epd2in13Config.cmake \
          lib/pkgconfig/epd2in13.pc bin/epd_demo bin/epd_clock bin/epd_selftest bin/show_picture \
-         bin/img2epd bin/png2epd; do
+         bin/img2epd bin/png2epd lib/libepd2in13.so.0; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 
@@ -114,6 +114,28 @@ EPD_SIM_FRAMES="$frames" "$prefix/bin/epd_demo" >/dev/null || fail "the installe
 [ -s "$frames/latest.png" ] || fail "the installed demo showed nothing"
 pass "the installed demo runs"
 
+# Python: the package from the moved prefix, loading the library beside it; programs that
+# link -lepd2in13 keep the static library.
+[ -e "$prefix/lib/libepd2in13.so.0" ] || fail "not installed: lib/libepd2in13.so.0"
+[ ! -e "$prefix/lib/libepd2in13.so" ] || fail "lib/libepd2in13.so is installed: -lepd2in13 would take it"
+if readelf -d "$work/hello_c-pkgconfig" | grep -q "libepd2in13"; then
+  fail "hello_c links the shared library"
+fi
+run_python() {
+  local name=$1 moved=$2 golden=$3 frames python_dir library
+  frames="$work/frames-${name//[^a-zA-Z0-9_]/-}"
+  mkdir -p "$frames"
+  python_dir=$(cd "$moved" && ls -d lib/python3*/dist-packages)
+  library=$(PYTHONPATH="$moved/$python_dir" /usr/bin/python3 -c 'import epd2in13; print(epd2in13.LIBRARY)')
+  [ "$library" = "$moved/lib/libepd2in13.so.0" ] || fail "$name: the package loaded $library"
+  EPD_SIM_SCALE=1 EPD_SIM_FRAMES="$frames" PYTHONPATH="$moved/$python_dir" \
+    /usr/bin/python3 examples/hello_python/hello_canvas.py >"$work/$name.out" || fail "$name exited with status $?"
+  "$work/picture-check/same_picture" "$frames/latest.png" "tests/golden/$golden.png" \
+    || fail "$name does not show tests/golden/$golden.png"
+  pass "$name shows tests/golden/$golden.png"
+}
+run_python "Python (moved prefix)" "$prefix" hello_cxx
+
 echo "== package: the real backend, with a stand-in liblgpio"
 lgpio="$work/lgpio"
 mkdir -p "$lgpio/include" "$lgpio/lib"
@@ -129,6 +151,12 @@ real_prefix="$work/real-prefix"
 install_and_move "$lgpio_build" "$real_prefix" "$lgpio"
 grep -q "^Libs:.* -llgpio" "$real_prefix/lib/pkgconfig/epd2in13.pc" || fail "epd2in13.pc does not name -llgpio"
 pass "the real backend's package names liblgpio and no path of it"
+# Its Debian package depends on the distribution's lgpio library (the stand-in is no
+# package's, so dpkg-shlibdeps is left out here).
+(cd "$lgpio_build" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_SHLIBDEPS=OFF >/dev/null)
+depends=$(dpkg-deb -f "$lgpio_build"/epd2in13_*.deb Depends)
+grep -qw liblgpio1 <<<"$depends" || fail "the real backend's Debian package depends on: $depends"
+pass "the real backend's Debian package depends on liblgpio1 ($depends)"
 
 export LD_LIBRARY_PATH="$lgpio/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 cmake -S examples/hello_c -B "$work/hello_c-real" -DCMAKE_PREFIX_PATH="$real_prefix;$lgpio" \
@@ -141,5 +169,7 @@ LIBRARY_PATH="$lgpio/lib" cc -std=c99 -Wall -Wextra -Werror examples/hello_c/hel
   -o "$work/hello_c-real-pkgconfig" \
   $(PKG_CONFIG_PATH="$real_prefix/lib/pkgconfig" pkg-config --cflags --libs epd2in13)
 run_and_compare "hello_c on the real backend (pkg-config)" "$work/hello_c-real-pkgconfig" hello_c
+
+run_python "Python on the real backend" "$real_prefix" hello_cxx
 
 echo "package: $passed passed, 0 failed"

@@ -12,9 +12,9 @@ set -euo pipefail
 demo_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libfreetype-dev
                libharfbuzz-dev libfribidi-dev libcpp-httplib-dev)
 test_packages=("${demo_packages[@]}" fonts-dejavu-core fonts-noto-core xfonts-base googletest
-               libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil libraqm0
+               libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil python3-pytest libraqm0
                chromium chromium-driver python3-selenium)
-ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev)
+ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev debootstrap dpkg-dev file)
 
 case "${1:-}" in
   demo) wanted=("${demo_packages[@]}") ;;

@@ -198,6 +198,8 @@ TEST(CoreCanvas, CallsRefuseWhatTheyCannotDraw)
         {"line past -32768", epd_canvas_line(canvas, -32769, 0, 0, 0, EPD_BLACK, 1, 0)},
         {"rectangle past 32767", epd_canvas_rectangle(canvas, 0, 0, 32768, 0, EPD_BLACK, 1, 1)},
         {"radius past 32767", epd_canvas_circle(canvas, 5, 5, 32768, EPD_BLACK, 0, 1)},
+        {"x at the end of int32", epd_canvas_rectangle(canvas, INT32_MAX, 0, 0, 0, EPD_BLACK, 0, 1)},
+        {"y at the start of int32", epd_canvas_line(canvas, 0, INT32_MIN, 0, 0, EPD_BLACK, 1, 0)},
         {"thicker than a canvas", epd_canvas_line(canvas, 0, 0, 5, 5, EPD_BLACK, EPD_CANVAS_MAX_SIDE + 1, 0)},
         {"red background", epd_canvas_text(canvas, 0, 0, "a", -1, font, EPD_BLACK, EPD_RED)},
         {"no font", epd_canvas_text(canvas, 0, 0, "a", -1, nullptr, EPD_BLACK, EPD_NONE)},

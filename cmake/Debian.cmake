@@ -1,0 +1,59 @@
+# Debian packages of a build: `cpack -G DEB` in the build tree makes epd2in13_VERSION_ARCH.deb
+# with everything `cmake --install` puts in place (the libraries, the headers, the CMake and
+# pkg-config files, the programs, the Python package) and the clock's systemd unit, which
+# installs with `apt install ./epd2in13_*.deb`. Configure the tree with
+# -DCMAKE_INSTALL_PREFIX=/usr for the distribution's layout (the libraries in the multiarch
+# folder, the Python package where every Python 3 of the system looks).
+#
+# Depends: the shared libraries the programs and the library need (found by dpkg-shlibdeps,
+# from dpkg-dev), python3 and python3-pil, and for the real backend the distribution's lgpio
+# library, liblgpio1 (Raspberry Pi OS). Building programs against it needs pkg-config and the
+# backend's development package, suggested.
+
+set(EPD_DEB_MAINTAINER "epd2in13 maintainers <root@localhost>" CACHE STRING
+  "The Maintainer field of the Debian packages")
+
+# The clock's unit, with the path the programs have under this prefix; only for the system's
+# own prefix, where systemd looks for units that packages bring.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  file(READ ${PROJECT_SOURCE_DIR}/examples/clock/epd-clock.service unit)
+  string(REPLACE "ExecStart=/usr/local/bin/" "ExecStart=${CMAKE_INSTALL_FULL_BINDIR}/" unit "${unit}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/epd-clock.service.new "${unit}")
+  configure_file(${CMAKE_CURRENT_BINARY_DIR}/epd-clock.service.new
+    ${CMAKE_CURRENT_BINARY_DIR}/epd-clock.service COPYONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/epd-clock.service DESTINATION lib/systemd/system)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME epd2in13)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${EPD_DEB_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "2.13-inch three-colour e-paper panel on a Raspberry Pi: library, programs, Python package")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Drives a 122 x 250 black, white and red e-paper panel wired to a Raspberry Pi's header over\n\
+SPI and three GPIO lines through lgpio, or an emulation of it (backend ${EPD_BACKEND_CHOSEN}):\n\
+the C library with its C++ layer and the Python package epd2in13, the demo, a clock with its\n\
+systemd unit, a self-test and a picture converter.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# Without the build's debug information: a tenth of the size.
+set(CPACK_STRIP_FILES ON)
+find_program(EPD_DPKG_SHLIBDEPS dpkg-shlibdeps)
+set(depends "python3, python3-pil")
+if(EPD_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  # Without dpkg-dev, the libraries the build links, by the names Debian 12 gives them.
+  string(APPEND depends ", libc6, libgcc-s1, libstdc++6, libpng16-16, libjpeg62-turbo")
+endif()
+if(EPD_BACKEND_CHOSEN STREQUAL "lgpio")
+  string(APPEND depends ", liblgpio1")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, liblgpio-dev, libstdc++-dev")
+else()
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, libpng-dev, libstdc++-dev")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
+include(CPack)

@@ -1,0 +1,348 @@
+"""Canvases: two planes and how they are turned, drawn on with the core's calls under the
+C++ canvas's names, and the built-in fonts.
+
+Coordinates are canvas pixels, x to the right and y down; every shape lands exactly on the
+pixels given, and what falls off the canvas is cut. Colours are "black", "white" and "red".
+"""
+import ctypes
+
+from . import _checks, _library
+from .errors import Error
+
+_lib = _library.lib
+_I32_MIN = _checks.INT32_MIN
+_I32_MAX = _checks.INT32_MAX
+_U32_MAX = _checks.UINT32_MAX
+
+COLOURS = {"black": 0, "white": 1, "red": 2}
+_COLOUR_NAMES = {value: name for name, value in COLOURS.items()}
+# Text background: None leaves what is under a glyph's blank pixels (red is none of them).
+_BACKGROUNDS = {None: -1, "black": 0, "white": 1}
+_FILLS = {"outline": 0, "solid": 1}
+_ALIGNS = {"left": 0, "centre": 1, "center": 1, "right": 2}
+_MIRRORS = {"none": 0, "left-right": 1, "top-bottom": 2, "both": 3}
+ROTATIONS = {0: 0, 90: 90, 180: 180, 270: 270, "portrait": 0, "landscape": 90,
+             "portrait-flipped": 180, "landscape-flipped": 270}
+_PANEL_SIZE = {0: (122, 250), 90: (250, 122), 180: (122, 250), 270: (250, 122)}
+
+# The panel's colours as the emulator's pictures show them (a deep red).
+WHITE_RGB = (255, 255, 255)
+BLACK_RGB = (0, 0, 0)
+RED_RGB = (200, 0, 0)
+
+
+class Font:
+    """A built-in font: every character one cell of width x height pixels."""
+
+    def __init__(self, handle, name):
+        self._handle = ctypes.c_void_p(handle)
+        self.name = name
+        self.width = _lib.epd_font_width(handle)
+        self.height = _lib.epd_font_height(handle)
+
+    def __repr__(self):
+        return "<epd2in13 font %s: %d x %d cells>" % (self.name, self.width, self.height)
+
+
+fonts = {height: Font(_lib.epd_font(height), "font%d" % height) for height in (8, 12, 16, 20, 24)}
+# A font argument's handle by the font or its height: the drawing calls' usual case.
+_FONT_HANDLES = dict([(height, f._handle) for height, f in fonts.items()]
+                     + [(f, f._handle) for f in fonts.values()])
+
+
+def font(height):
+    """The built-in font of that height: 8, 12, 16, 20 or 24 pixels."""
+    return _font(height)
+
+
+def _font(value):
+    """A font argument's handle holder: a Font, or the height of a built-in one."""
+    if value.__class__ is Font:
+        return value
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError("font must be an epd2in13 font or the height of a built-in one "
+                        "(8, 12, 16, 20, 24), not %r" % (value,))
+    try:
+        return fonts[value]
+    except KeyError:
+        raise ValueError("there is no built-in font %d pixels high (8, 12, 16, 20, 24)"
+                         % value) from None
+
+
+def _colour(value, name="colour"):
+    try:
+        return COLOURS[value]
+    except (KeyError, TypeError):
+        return _checks.choice(value, name, COLOURS)
+
+
+def _word(choices, value, name):
+    """The C value of a word of choices (fill, align, background)."""
+    try:
+        return choices[value]
+    except (KeyError, TypeError):
+        return _checks.choice(value, name, choices)
+
+
+def _font_handle(value):
+    try:
+        return _FONT_HANDLES[value]
+    except (KeyError, TypeError):
+        return _font(value)._handle
+
+
+def _coordinates(values, names):
+    """Coordinates as C int32s: plain ints in range, the calls' usual case, as they are."""
+    for value in values:
+        if value.__class__ is not int or value < _I32_MIN or value > _I32_MAX:
+            return tuple(_checks.integer(value, name) for value, name in zip(values, names))
+    return values
+
+
+def _thickness(value, name="thickness"):
+    if value.__class__ is int and 0 <= value <= _U32_MAX:
+        return value
+    return _checks.unsigned(value, name)
+
+
+def _text_bytes(text):
+    data = text.encode("utf-8") if text.__class__ is str else _checks.utf8(text)
+    if len(data) > _I32_MAX:
+        raise ValueError("text longer than %d bytes" % _I32_MAX)
+    return data
+
+
+def _rotation(value):
+    if isinstance(value, bool):
+        raise TypeError("rotation must be 0, 90, 180, 270 or a name, not %r" % (value,))
+    try:
+        return ROTATIONS[value]
+    except (KeyError, TypeError):
+        pass
+    if isinstance(value, (int, str)):
+        raise ValueError("rotation must be 0, 90, 180 or 270 (or 'portrait', 'landscape', "
+                         "'portrait-flipped', 'landscape-flipped'), not %r" % (value,))
+    raise TypeError("rotation must be 0, 90, 180, 270 or a name, not %s" % type(value).__name__)
+
+
+class Canvas:
+    """Two planes and how they are turned: white when made.
+
+    Canvas() is the panel seen in landscape, 250 x 122; Canvas("portrait") 122 x 250.
+    Canvas(width=W, height=H) is any size up to 4096 a side (unturned unless a rotation is
+    given), for pictures to draw onto another canvas.
+    """
+
+    def __init__(self, rotation=None, *, width=None, height=None):
+        self._handle = None
+        if (width is None) != (height is None):
+            raise TypeError("give both width and height, or neither")
+        if width is None:
+            self.rotation = _rotation(90 if rotation is None else rotation)
+            width, height = _PANEL_SIZE[self.rotation]
+        else:
+            self.rotation = _rotation(0 if rotation is None else rotation)
+            width = _checks.integer(width, "width")
+            height = _checks.integer(height, "height")
+        self._plane_bytes = _lib.epd_canvas_plane_bytes(width, height, self.rotation)
+        if self._plane_bytes == 0:
+            raise ValueError("a canvas is 1 to 4096 pixels a side, not %d x %d" % (width, height))
+        handle = ctypes.c_void_p()
+        result = _lib.epd_canvas_new(width, height, self.rotation, ctypes.byref(handle))
+        if result < 0:
+            raise Error(result)
+        self._adopt(handle, width, height)
+
+    def _adopt(self, handle, width, height):
+        self._handle = handle
+        self._width = width
+        self._height = height
+        self._mirror = "none"
+
+    @classmethod
+    def _over(cls, handle, width, height, rotation, plane_bytes):
+        """A canvas of the core's made elsewhere (over planes of the caller's)."""
+        canvas = cls.__new__(cls)
+        canvas.rotation = rotation
+        canvas._plane_bytes = plane_bytes
+        canvas._adopt(handle, width, height)
+        return canvas
+
+    def __del__(self):
+        handle, self._handle = getattr(self, "_handle", None), None
+        if handle is not None and _lib is not None:
+            _lib.epd_canvas_free(handle)
+
+    def __repr__(self):
+        return "<epd2in13.Canvas %d x %d, rotation %d>" % (self._width, self._height, self.rotation)
+
+    @property
+    def width(self):
+        return self._width
+
+    @property
+    def height(self):
+        return self._height
+
+    def copy(self):
+        """A canvas of its own with the same pixels, turn and mirror."""
+        handle = ctypes.c_void_p()
+        result = _lib.epd_canvas_copy(self._handle, ctypes.byref(handle))
+        if result < 0:
+            raise Error(result)
+        copy = Canvas._over(handle, self._width, self._height, self.rotation, self._plane_bytes)
+        copy._mirror = self._mirror
+        return copy
+
+    __copy__ = copy
+
+    def __deepcopy__(self, memo):
+        return self.copy()
+
+    def __reduce__(self):
+        raise TypeError("an epd2in13.Canvas cannot be pickled: send canvas.planes() instead")
+
+    def mirror(self, mirror):
+        """Mirrors what is drawn from now on: "none", "left-right", "top-bottom" or "both"."""
+        value = _checks.choice(mirror, "mirror", _MIRRORS)
+        _lib.epd_canvas_set_mirror(self._handle, value)
+        self._mirror = mirror
+
+    def clear(self, colour="white"):
+        """The whole canvas in one colour."""
+        result = _lib.epd_canvas_clear(self._handle, _colour(colour))
+        if result < 0:
+            raise Error(result)
+
+    def pixel(self, x, y, colour):
+        x, y = _coordinates((x, y), ("x", "y"))
+        result = _lib.epd_canvas_pixel(self._handle, x, y, _colour(colour))
+        if result < 0:
+            raise Error(result)
+
+    def at(self, x, y):
+        """The colour at (x, y): "black", "white" or "red"; None off the canvas."""
+        x, y = _coordinates((x, y), ("x", "y"))
+        result = _lib.epd_canvas_get(self._handle, x, y)
+        return _COLOUR_NAMES.get(result)
+
+    def line(self, x0, y0, x1, y1, colour, thickness=1, dotted=False):
+        """From (x0, y0) to (x1, y1), both ends included; thickness grows around the line."""
+        x0, y0, x1, y1 = _coordinates((x0, y0, x1, y1), ("x0", "y0", "x1", "y1"))
+        if dotted is not False and dotted is not True:
+            _checks.flag(dotted, "dotted")
+        result = _lib.epd_canvas_line(self._handle, x0, y0, x1, y1, _colour(colour),
+                                      _thickness(thickness), 1 if dotted else 0)
+        if result < 0:
+            raise Error(result)
+
+    def rectangle(self, x0, y0, x1, y1, colour, fill="outline", thickness=1):
+        """Corners (x0, y0) and (x1, y1), both inside: an outline through both, or "solid"."""
+        x0, y0, x1, y1 = _coordinates((x0, y0, x1, y1), ("x0", "y0", "x1", "y1"))
+        result = _lib.epd_canvas_rectangle(self._handle, x0, y0, x1, y1, _colour(colour),
+                                           _word(_FILLS, fill, "fill"), _thickness(thickness))
+        if result < 0:
+            raise Error(result)
+
+    def circle(self, xc, yc, radius, colour, fill="outline", thickness=1):
+        xc, yc = _coordinates((xc, yc), ("xc", "yc"))
+        result = _lib.epd_canvas_circle(self._handle, xc, yc, _thickness(radius, "radius"),
+                                        _colour(colour), _word(_FILLS, fill, "fill"),
+                                        _thickness(thickness))
+        if result < 0:
+            raise Error(result)
+
+    def draw(self, x, y, source, opaque=True):
+        """Another canvas at (x, y): its white covers what is under it when opaque."""
+        if not isinstance(source, Canvas):
+            raise TypeError("source must be an epd2in13.Canvas, not %s" % type(source).__name__)
+        x, y = _coordinates((x, y), ("x", "y"))
+        result = _lib.epd_canvas_draw(self._handle, x, y, source._handle,
+                                      1 if _checks.flag(opaque, "opaque") else 0)
+        if result < 0:
+            raise Error(result)
+
+    def text(self, x, y, text, font, ink="black", background=None, *, box_width=None,
+             align="left"):
+        """One line of text (str, or UTF-8 bytes), its first cell's top-left at (x, y); cut at
+        the canvas's edge. With box_width: set "left", "centre" or "right" in the box from x
+        over box_width pixels, cut to whole cells at its right. background: None (what is
+        under the glyphs shows through) or a colour."""
+        x, y = _coordinates((x, y), ("x", "y"))
+        data = _text_bytes(text)
+        handle = _font_handle(font)
+        ink = _colour(ink, "ink")
+        background = _word(_BACKGROUNDS, background, "background")
+        if box_width is None:
+            result = _lib.epd_canvas_text(self._handle, x, y, data, len(data), handle, ink,
+                                          background)
+        else:
+            result = _lib.epd_canvas_text_aligned(
+                self._handle, x, y, _checks.integer(box_width, "box_width"),
+                _word(_ALIGNS, align, "align"), data, len(data), handle, ink, background)
+        if result < 0:
+            raise Error(result)
+
+    def wrapped_text(self, x, y, box_width, box_height, text, font, ink="black",
+                     background=None, *, align="left"):
+        """Word-wrapped into the box; returns the part of text that did not fit ("" when all
+        did), of the type given (str or bytes)."""
+        x, y, box_width, box_height = _coordinates(
+            (x, y, box_width, box_height), ("x", "y", "box_width", "box_height"))
+        data = _text_bytes(text)
+        used = _lib.epd_canvas_text_wrapped(
+            self._handle, x, y, box_width, box_height, _word(_ALIGNS, align, "align"),
+            data, len(data), _font_handle(font), _colour(ink, "ink"),
+            _word(_BACKGROUNDS, background, "background"))
+        if used < 0:
+            raise Error(used)
+        rest = data[used:]
+        return rest if isinstance(text, (bytes, bytearray)) else rest.decode("utf-8")
+
+    @staticmethod
+    def text_width(text, font):
+        """The width of the text in pixels."""
+        data = _text_bytes(text)
+        return _lib.epd_text_width(data, len(data), _font_handle(font))
+
+    def picture(self, x, y, image, **options):
+        """A PIL.Image converted by the library's own converter and drawn at (x, y), with the
+        converter's options as keyword arguments (see epd2in13.convert)."""
+        from . import pictures
+        x, y = _coordinates((x, y), ("x", "y"))
+        pictures.draw(self, x, y, image, options)
+
+    def planes(self):
+        """The canvas's own two planes as bytes: rows of the unturned canvas, most
+        significant bit leftmost; black/white plane bit 0 black, red plane bit 0 red. (Not
+        the converter's layout, which Panel.show takes as planes: show the canvas itself.)"""
+        return (ctypes.string_at(_lib.epd_canvas_bw(self._handle), self._plane_bytes),
+                ctypes.string_at(_lib.epd_canvas_red(self._handle), self._plane_bytes))
+
+    def to_image(self):
+        """What the canvas shows, as a PIL.Image (mode RGB, width x height), in the panel's
+        colours as the emulator's pictures have them: red shows over black."""
+        from PIL import Image
+
+        turns = getattr(Image, "Transpose", Image)  # Pillow before 9.1 has the names on Image
+        bw, red = self.planes()
+        turned = self.rotation in (90, 270)
+        size = (self._height, self._width) if turned else (self._width, self._height)
+        white_mask = Image.frombytes("1", size, bw)
+        red_mask = Image.frombytes("1", size, red, "raw", "1;I")  # a 0 bit is red
+        image = Image.new("RGB", size, BLACK_RGB)
+        image.paste(WHITE_RGB, mask=white_mask)
+        image.paste(RED_RGB, mask=red_mask)
+        # The planes are the canvas turned, then mirrored: undo the mirror, then the turn.
+        if self._mirror in ("left-right", "both"):
+            image = image.transpose(turns.FLIP_LEFT_RIGHT)
+        if self._mirror in ("top-bottom", "both"):
+            image = image.transpose(turns.FLIP_TOP_BOTTOM)
+        turn = {90: turns.ROTATE_90, 180: turns.ROTATE_180,
+                270: turns.ROTATE_270}.get(self.rotation)
+        return image.transpose(turn) if turn is not None else image
+
+
+def text_width(text, font):
+    """The width of the text in pixels, in a font or a built-in font's height."""
+    return Canvas.text_width(text, font)

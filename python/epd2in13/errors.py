@@ -1,0 +1,54 @@
+"""The library's failures as one exception, with the core's code and text."""
+from . import _library
+
+# The core's codes (epd_core.h's EPD_E_...), negative as the C calls return them.
+E_ARGUMENT = -1
+E_CANVAS_SIZE = -2
+E_OUTSIDE = -3
+E_CLOSED = -4
+E_CHIP = -5
+E_LINE = -6
+E_SPI = -7
+E_BUS = -8
+E_NOT_ANSWERING = -9
+E_BUSY_READ = -10
+E_STOPPED = -11
+E_TOO_SOON = -12
+E_NO_MEMORY = -13
+E_FONT = -14
+
+
+def error_text(code):
+    """One line for a person: what failed and what to check (any int gives a text)."""
+    return _library.lib.epd_error_text(code).decode("utf-8", "replace")
+
+
+class Error(Exception):
+    """A failure the library reported.
+
+    code: the core's negative code (E_CLOSED, E_NOT_ANSWERING, ...); text: its line for a
+    person. bus_code and bus_text: for a failure of the link (E_CHIP, E_LINE, E_SPI, E_BUS,
+    E_BUSY_READ), the bus's own error behind it (lgpio's code and text), else 0 and "".
+    """
+
+    def __new__(cls, code, *rest, **named):
+        if cls is Error and code in _ARGUMENT_CODES:
+            cls = ArgumentError
+        return super().__new__(cls, code, *rest, **named)
+
+    def __init__(self, code, bus_code=0, bus_text=""):
+        self.code = code
+        self.text = error_text(code)
+        self.bus_code = bus_code
+        self.bus_text = bus_text
+        message = self.text if not bus_code else "%s (%s)" % (self.text, bus_text)
+        super().__init__(message)
+
+
+class ArgumentError(Error, ValueError):
+    """A value the core refused (E_ARGUMENT: out of its range, such as a coordinate beyond
+    -32768 to 32767; E_CANVAS_SIZE; E_OUTSIDE): an Error that is also a ValueError."""
+
+
+_ARGUMENT_CODES = (E_ARGUMENT, E_CANVAS_SIZE, E_OUTSIDE)
+

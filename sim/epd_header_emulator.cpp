@@ -1,0 +1,138 @@
+// The lgpio emulator's header from C: its C++ interface (epd_sim.h) behind plain calls.
+#include "epd_header_emulator.h"
+
+#include "epd_sim.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+static_assert(EPD_HEADER_EMULATOR_FAULT_CHIP_OPEN == epdsim::kChipOpenFails &&
+                  EPD_HEADER_EMULATOR_FAULT_SPI_OPEN == epdsim::kSpiOpenFails &&
+                  EPD_EMULATOR_FAULT_NO_PANEL == epdsim::kNoPanel &&
+                  EPD_EMULATOR_FAULT_BUSY_STUCK == epdsim::kBusyStuckHigh &&
+                  EPD_EMULATOR_FAULT_BUSY_READ == epdsim::kBusyReadFails,
+              "the C names of the faults are the emulator's bits");
+
+constexpr unsigned kKnownVariants = epdsim::kSourceOffset | epdsim::kResetClears |
+                                    epdsim::kPartialDiff | epdsim::kRedOverBlack;
+constexpr unsigned kKnownFaults = epdsim::kNoPanel | epdsim::kChipOpenFails |
+                                  epdsim::kSpiOpenFails | epdsim::kBusyStuckHigh |
+                                  epdsim::kBusyReadFails;
+
+bool is_flag(int value) { return value == 0 || value == 1; }
+
+bool valid(const EpdHeaderEmulatorSettings &s)
+{
+    return s.scale >= 1 && s.scale <= 16 && is_flag(s.lifelike) && is_flag(s.real_clock) &&
+           (s.variants & ~kKnownVariants) == 0 && (s.faults & ~kKnownFaults) == 0;
+}
+
+// Settings in the words of the emulator's configuration, as a program run from the
+// environment would have them but for the clock, which the settings choose.
+epdsim::Config config_of(const EpdHeaderEmulatorSettings &s)
+{
+    epdsim::Config c;
+    c.keep_events = false;  // nothing reads them here; a long session stays small
+    c.frame_dir = s.frames_dir ? s.frames_dir : "";
+    while (c.frame_dir.size() > 1 && c.frame_dir.back() == '/') c.frame_dir.pop_back();
+    c.scale = s.scale;
+    c.timing = s.lifelike ? epdsim::Timing::Lifelike : epdsim::Timing::Short;
+    c.clock = s.real_clock ? epdsim::Clock::Real : epdsim::Clock::Virtual;
+    c.variants = s.variants;
+    c.faults = s.faults;
+    c.trace_path = s.trace_path ? s.trace_path : "";
+    return c;
+}
+
+// A trace file the header could not open would only be said on standard error: the caller
+// hears of it here, and the header stays as it was.
+bool trace_writable(const std::string &path)
+{
+    if (path.empty()) return true;
+    FILE *file = std::fopen(path.c_str(), "w");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void epd_header_emulator_settings_default(EpdHeaderEmulatorSettings *settings)
+{
+    epd_emulator_settings_default(settings);
+}
+
+int epd_header_emulator_reset(const EpdHeaderEmulatorSettings *settings)
+{
+    EpdHeaderEmulatorSettings chosen;
+    epd_header_emulator_settings_default(&chosen);
+    if (settings) chosen = *settings;
+    if (!valid(chosen)) return EPD_EMULATOR_E_SETTINGS;
+    const epdsim::Config config = config_of(chosen);
+    if (!trace_writable(config.trace_path)) return EPD_EMULATOR_E_TRACE;
+    epdsim::reset(config);
+    return 0;
+}
+
+uint64_t epd_header_emulator_clock_ms(void)
+{
+    return static_cast<uint64_t>(epdsim::clock_ns() / 1000000);
+}
+
+int epd_header_emulator_glass(uint8_t *colours, uint32_t count)
+{
+    if (!colours || count < uint32_t(EPD_EMULATOR_COLUMNS * EPD_EMULATOR_ROWS)) {
+        return EPD_EMULATOR_E_ARGUMENT;
+    }
+    epdsim::config();  // the environment's settings, if nothing set the header yet
+    for (int row = 0; row < EPD_EMULATOR_ROWS; ++row) {
+        for (int column = 0; column < EPD_EMULATOR_COLUMNS; ++column) {
+            *colours++ = static_cast<uint8_t>(epdsim::shown(column, row));
+        }
+    }
+    return 0;
+}
+
+int epd_header_emulator_redraws(void)
+{
+    epdsim::config();
+    return epdsim::redraw_count();
+}
+
+int epd_header_emulator_asleep(void)
+{
+    epdsim::config();
+    return epdsim::asleep() ? 1 : 0;
+}
+
+uint32_t epd_header_emulator_finding_count(void)
+{
+    epdsim::config();
+    return static_cast<uint32_t>(epdsim::findings().size());
+}
+
+const char *epd_header_emulator_finding(uint32_t index)
+{
+    epdsim::config();
+    const auto &findings = epdsim::findings();
+    return index < findings.size() ? findings[index].c_str() : nullptr;
+}
+
+uint32_t epd_header_emulator_frame_count(void)
+{
+    epdsim::config();
+    return static_cast<uint32_t>(epdsim::frame_files().size());
+}
+
+const char *epd_header_emulator_last_frame(void)
+{
+    epdsim::config();
+    const auto &files = epdsim::frame_files();
+    return files.empty() ? "" : files.back().c_str();
+}
+
+}  // extern "C"
