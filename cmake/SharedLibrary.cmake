@@ -14,6 +14,8 @@ add_library(epd2in13_shared SHARED)
 foreach(layer ${EPD_PRODUCT_LAYERS})
   target_sources(epd2in13_shared PRIVATE $<TARGET_OBJECTS:${layer}>)
 endforeach()
+# What the layers stand on: the pictures' readers and the text libraries.
+target_link_libraries(epd2in13_shared PRIVATE PNG::PNG JPEG::JPEG PkgConfig::EPD_TEXT_DEPS)
 if(EPD_BACKEND_CHOSEN STREQUAL "sim")
   set_target_properties(epd_sim PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_sources(epd2in13_shared PRIVATE $<TARGET_OBJECTS:epd_sim>)

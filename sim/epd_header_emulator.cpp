@@ -43,6 +43,8 @@ epdsim::Config config_of(const EpdHeaderEmulatorSettings &s)
     c.variants = s.variants;
     c.faults = s.faults;
     c.trace_path = s.trace_path ? s.trace_path : "";
+    c.keep_frames = s.keep_frames;
+    c.animation_path = s.animation_path ? s.animation_path : "";
     return c;
 }
 
@@ -125,14 +127,13 @@ const char *epd_header_emulator_finding(uint32_t index)
 uint32_t epd_header_emulator_frame_count(void)
 {
     epdsim::config();
-    return static_cast<uint32_t>(epdsim::frame_files().size());
+    return epdsim::frame_count();
 }
 
 const char *epd_header_emulator_last_frame(void)
 {
     epdsim::config();
-    const auto &files = epdsim::frame_files();
-    return files.empty() ? "" : files.back().c_str();
+    return epdsim::last_frame().c_str();
 }
 
 }  // extern "C"

@@ -60,7 +60,8 @@ class Bus(ctypes.Structure):
 class EmulatorSettings(ctypes.Structure):
     _fields_ = [("frames_dir", c_char_p), ("scale", c_int), ("lifelike", c_int),
                 ("real_clock", c_int), ("variants", ctypes.c_uint), ("faults", ctypes.c_uint),
-                ("trace_path", c_char_p)]
+                ("trace_path", c_char_p), ("keep_frames", c_uint32),
+                ("animation_path", c_char_p)]
 
 
 def _declare(name, restype, argtypes=None):

@@ -16,6 +16,9 @@ E_STOPPED = -11
 E_TOO_SOON = -12
 E_NO_MEMORY = -13
 E_FONT = -14
+E_FILE = -15
+E_PICTURE = -16
+E_OPTION = -17
 
 
 def error_text(code):
