@@ -125,8 +125,9 @@ TEST(ViewFolder, AScanKeepsTheNewestWholeFramesWithTheirLines)
     epdview::FolderWatch watch(dir.string(), index);
     watch.start();
     uint64_t seen = 0;
-    index.state_event(seen);
-    std::string state;
+    // The scan may be done before the state is asked for: then the state holds the frames,
+    // and no event comes after it.
+    std::string state = index.state_event(seen);
     for (int i = 0; i < 100 && state.find("frame-0011") == std::string::npos; i++) state = index.events_after(seen, 100);
     watch.stop();
     // The newest three by number are 10, 11 and 12; 12 is not whole yet, and 9 is older.
