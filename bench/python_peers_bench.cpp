@@ -1,15 +1,18 @@
 // What a C++ program needs for what the Python package's benchmark (bench/python_package.py)
 // times through the package: a panel-sized RGB picture converted and shown with one full
-// refresh on the emulated header's virtual clock. The picture is a graded RGB one made here,
-// the same as the Python side makes.
+// refresh on the emulated header's virtual clock. The picture is the PNG at EPD_BENCH_PICTURE
+// when set (the Python side passes the one it shows), else a graded one made here.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "epd_core.h"
 #include "epd_picture.h"
 #include "epd_sim.h"
+#include "png_file.h"
 
 namespace {
 
@@ -18,6 +21,16 @@ constexpr int32_t kWidth = 250, kHeight = 122;
 std::vector<uint8_t> bench_picture()
 {
     std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
+    epdimage::Rgba png;
+    std::string error;
+    const char *path = std::getenv("EPD_BENCH_PICTURE");
+    if (path && epdimage::read_png_file(path, png, error) && png.width == uint32_t(kWidth) &&
+        png.height == uint32_t(kHeight)) {
+        for (size_t i = 0; i < size_t(kWidth) * kHeight; i++) {
+            for (int c = 0; c < 3; c++) rgb[i * 3 + c] = png.pixels[i * 4 + c];
+        }
+        return rgb;
+    }
     for (int32_t y = 0; y < kHeight; y++) {
         for (int32_t x = 0; x < kWidth; x++) {
             uint8_t *q = &rgb[(size_t(y) * kWidth + x) * 3];

@@ -110,6 +110,17 @@ _declare("epd_canvas_set_mirror", c_int, [c_void_p, c_int])
 _declare("epd_canvas_bw", c_void_p, [c_void_p])
 _declare("epd_canvas_red", c_void_p, [c_void_p])
 
+# Pictures: the library's converter, from pixels in memory.
+_declare("epd_picture_from_pixels", c_int,
+         [c_void_p, c_int32, c_int32, c_int32, c_int, c_int32, c_int32, c_char_p,
+          POINTER(c_void_p), c_char_p, c_uint32])
+_declare("epd_picture_free", None, [c_void_p])
+_declare("epd_picture_note", c_char_p, [c_void_p])
+_declare("epd_canvas_picture", c_int, [c_void_p, c_int32, c_int32, c_void_p])
+_declare("epd_convert_pixels", c_int,
+         [c_void_p, c_int32, c_int32, c_int32, c_int, c_char_p, c_int32, c_int32, c_int,
+          c_void_p, c_void_p, c_uint32, c_char_p, c_uint32])
+
 # The emulator, when the library was built with it.
 try:
     lib.epd_header_emulator_reset

@@ -39,19 +39,23 @@ class Error(Exception):
             cls = ArgumentError
         return super().__new__(cls, code, *rest, **named)
 
-    def __init__(self, code, bus_code=0, bus_text=""):
+    def __init__(self, code, bus_code=0, bus_text="", detail=""):
         self.code = code
         self.text = error_text(code)
         self.bus_code = bus_code
         self.bus_text = bus_text
+        self.detail = detail  # the converter's reason, naming the option or the picture
         message = self.text if not bus_code else "%s (%s)" % (self.text, bus_text)
+        if detail:
+            message = "%s: %s" % (message, detail)
         super().__init__(message)
 
 
 class ArgumentError(Error, ValueError):
     """A value the core refused (E_ARGUMENT: out of its range, such as a coordinate beyond
-    -32768 to 32767; E_CANVAS_SIZE; E_OUTSIDE): an Error that is also a ValueError."""
+    -32768 to 32767; E_CANVAS_SIZE; E_OUTSIDE; E_OPTION): an Error that is also a
+    ValueError."""
 
 
-_ARGUMENT_CODES = (E_ARGUMENT, E_CANVAS_SIZE, E_OUTSIDE)
+_ARGUMENT_CODES = (E_ARGUMENT, E_CANVAS_SIZE, E_OUTSIDE, E_OPTION)
 

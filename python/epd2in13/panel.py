@@ -165,8 +165,7 @@ class Panel:
             return
         if _is_pil_image(picture):
             from . import pictures
-            planes, rotation = pictures.panel_planes(picture, options)
-            self._show_planes(planes[0], planes[1], rotation, refresh, rect)
+            self._show(pictures.panel_canvas(picture, options), refresh, rect)
             return
         raise TypeError("show takes an epd2in13.Canvas, a PIL.Image or two planes, not %s"
                         % type(picture).__name__)

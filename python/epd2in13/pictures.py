@@ -10,19 +10,35 @@ converter's options are keyword arguments named as img2epd's options are:
     dither=KIND     "fs" (Floyd-Steinberg), "ordered" (8 x 8 Bayer) or "none"; by default
                     none for drawings in the panel's colours, fs for anything else
     colours=SET     "bwr" (black, white and red, the default) or "bw" (colors= too)
+    red=RULE        which pixels may be red: "strong" (the default; colours near the panel's
+                    red only, so skin, wood and orange stay black and white), "any" or "none"
     threshold=N     no dithering: black below luminance N (0-256; True: 128), red where
                     R - max(G, B) is at least redness
     redness=N       the red test of threshold (1-255, default 64)
+    gamma=G, brightness=F, contrast=F, saturation=F, sharpness=F
+                    tone at the panel's size, in this order (1 leaves the picture as it
+                    is): gamma 0.1-10, the others 0-10
+
+For Canvas.picture, width=W and height=H give the picture's size on the canvas (by default
+its own, made smaller to fit the canvas; one of them 0 follows the picture's shape).
 """
 import collections
+import ctypes
 
 from . import _checks
+from ._library import lib as _lib
+from .errors import Error
 
 # One picture's pixels as the converter takes them: rows of width pixels, stride bytes
 # apart, 3 bytes a pixel (layout "RGB") or 4 ("RGBA", straight alpha).
 Pixels = collections.namedtuple("Pixels", "data width height stride layout")
 
 _DITHERS = ("fs", "ordered", "none")
+_RED_RULES = ("strong", "any", "none")
+_TONES = (("gamma", 0.1, 10.0), ("brightness", 0.0, 10.0), ("contrast", 0.0, 10.0),
+          ("saturation", 0.0, 10.0), ("sharpness", 0.0, 10.0))
+_FORMATS = {"RGB": 3, "RGBA": 4}  # EpdPixelFormat
+_WHY_BYTES = 256
 _COLOUR_SETS = ("bwr", "bw")
 _ROTATIONS = (0, 90, 180, 270)
 _SIXTEEN_BITS = ("I;16", "I;16L", "I;16B", "I;16N", "I")
@@ -30,36 +46,86 @@ _WITH_ALPHA = ("RGBA", "RGBa", "LA", "La", "PA")
 
 
 def convert(image, **options):
-    """The panel's two planes (black/white, red; 4000 bytes each, as Panel.show and
-    Canvas.planes have them) of a PIL.Image, converted with these options."""
+    """The panel's two planes (black/white, red; 4000 bytes each, as Panel.show takes them,
+    img2epd --planes writes them and the built-in pictures are) of a PIL.Image, converted
+    with these options."""
     words = option_words(options)
-    return _convert_pixels(pixels(image), words)
+    canvas, rotation = _panel_canvas(pixels(image), words, "--portrait" in words.split())
+    return _converter_layout(canvas, rotation)
 
 
-def panel_planes(image, options):
-    """convert(), and the turn the planes are seen in: 90 (250 x 122) or 0 with portrait."""
+def panel_canvas(image, options):
+    """The picture converted onto a canvas of the panel's size: landscape, or portrait with
+    portrait=True; what Panel.show shows for a PIL.Image."""
     words = option_words(options)
-    rotation = 0 if options.get("portrait") else 90
-    return _convert_pixels(pixels(image), words), rotation
+    return _panel_canvas(pixels(image), words, "--portrait" in words.split())[0]
 
 
 def draw(canvas, x, y, image, options):
     """Canvas.picture: the converted picture drawn on the canvas at (x, y)."""
+    options = dict(options)
+    width = options.pop("width", None)
+    height = options.pop("height", None)
     words = option_words(options)
-    _convert_pixels(pixels(image), words, canvas, x, y)
+    picture = pixels(image)
+    width, height = _picture_size(picture, width, height, canvas.width, canvas.height)
+    _convert_pixels(picture, words, canvas, x, y, width, height)
 
 
-def _convert_pixels(pixels, words, canvas=None, x=0, y=0):
+def _picture_size(picture, width, height, canvas_width, canvas_height):
+    """The size a picture takes on a canvas: as asked, or its own made smaller to fit."""
+    if width is not None or height is not None:
+        width = 0 if width is None else _checks.integer(width, "width", 0, 4096)
+        height = 0 if height is None else _checks.integer(height, "height", 0, 4096)
+        if width == 0 and height == 0:
+            raise ValueError("a picture of 0 x 0 pixels has nothing to show")
+        return width, height
+    scale = min(1.0, canvas_width / picture.width, canvas_height / picture.height)
+    return max(1, round(picture.width * scale)), max(1, round(picture.height * scale))
+
+
+def _panel_canvas(pixels, words, portrait):
+    from .canvas import Canvas
+
+    rotation = 0 if portrait else 90
+    canvas = Canvas(rotation)
+    # The panel's size comes from "--portrait" in the words: the call's size is 0 x 0.
+    _convert_pixels(pixels, words, canvas, 0, 0, 0, 0)
+    return canvas, rotation
+
+
+def _converter_layout(canvas, rotation):
+    """The planes of a canvas of the panel's size in the converter's layout: rows running down
+    the landscape picture's columns from its top, which is the core's canvas mirrored."""
+    from .canvas import Canvas
+
+    mirrored = Canvas(rotation)
+    mirrored.mirror("left-right")
+    mirrored.draw(0, 0, canvas)
+    return mirrored.planes()
+
+
+def _convert_pixels(pixels, words, canvas, x, y, width, height):
     """The one step that reaches the library's converter. pixels: a Pixels (8-bit RGB or
     straight RGBA rows, stride bytes apart); words: the options as img2epd takes them, one
-    string ("--crop --dither=fs"). Without a canvas it returns the two planes as bytes, 4000
-    each in the converter's layout (as img2epd --planes writes them); with one it draws the
-    picture on it at (x, y) and returns None. A refusal of the core raises Error."""
-    raise NotImplementedError(
-        "converting a PIL.Image needs the core's picture calls (a picture made from pixels in "
-        "memory, converted to planes or drawn with epd_canvas_picture), which this build of "
-        "the library does not have yet; until then draw on an epd2in13.Canvas, or save the "
-        "picture and convert it with img2epd --planes")
+    string ("--crop --dither=fs"). The picture is made at width x height (0 x 0: the panel's
+    size) and drawn on the canvas at (x, y). A refusal of the converter raises Error, with its
+    reason in the text."""
+    handle = ctypes.c_void_p()
+    why = ctypes.create_string_buffer(_WHY_BYTES)
+    data = ctypes.create_string_buffer(pixels.data, len(pixels.data))
+    code = _lib.epd_picture_from_pixels(data, pixels.width, pixels.height, pixels.stride,
+                                        _FORMATS[pixels.layout], width, height,
+                                        words.encode("ascii"), ctypes.byref(handle), why,
+                                        _WHY_BYTES)
+    if code < 0:
+        raise Error(code, detail=why.value.decode("utf-8", "replace"))
+    try:
+        drawn = _lib.epd_canvas_picture(canvas._handle, x, y, handle)
+        if drawn < 0:
+            raise Error(drawn)
+    finally:
+        _lib.epd_picture_free(handle)
 
 
 def option_words(options):
@@ -99,11 +165,28 @@ def option_words(options):
     redness = options.pop("redness", None)
     if redness is not None:
         words.append("--redness=%d" % _checks.integer(redness, "redness", 1, 255))
+    red = options.pop("red", None)
+    if red is not None:
+        words.append("--red=" + _word(red, "red", _RED_RULES))
+    for name, least, most in _TONES:
+        value = options.pop(name, None)
+        if value is not None:
+            words.append("--%s=%s" % (name, repr(_tone(value, name, least, most))))
     if options:
         raise TypeError("unknown conversion option%s: %s (the converter has fit, crop, "
-                        "portrait, rotate, dither, colours, threshold, redness)"
+                        "portrait, rotate, dither, red, colours, threshold, redness, gamma, "
+                        "brightness, contrast, saturation, sharpness)"
                         % ("s" if len(options) > 1 else "", ", ".join(sorted(options))))
     return " ".join(words)
+
+
+def _tone(value, name, least, most):
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        raise TypeError("%s must be a number, not %r" % (name, value))
+    value = float(value)
+    if not least <= value <= most:
+        raise ValueError("%s must lie between %g and %g, not %g" % (name, least, most, value))
+    return value
 
 
 def _word(value, name, words):

@@ -11,11 +11,6 @@ from epd2in13 import emulator
 
 SOURCE_DIR = os.environ.get("EPD_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 
-# The conversion's tests wait for the core's picture calls.
-NEEDS_CONVERSION = pytest.mark.skip(
-    reason="needs the core's picture calls (pictures from pixels in memory, epd_canvas_picture)")
-
-
 def core_codes():
     """EPD_E_NAME -> value, as epd_core.h defines them."""
     with open(os.path.join(SOURCE_DIR, "core", "epd_core.h")) as header:

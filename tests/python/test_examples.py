@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from conftest import NEEDS_CONVERSION, SOURCE_DIR, png_colours
+from conftest import SOURCE_DIR, png_colours
 
 EXAMPLES = os.path.join(SOURCE_DIR, "examples", "hello_python")
 PHOTO = os.path.join(SOURCE_DIR, "tests", "fixtures", "photos", "chelsea.jpg")
@@ -55,7 +55,6 @@ def test_the_readme_shows_each_python_example_as_it_is():
             assert "```python\n" + example.read() + "```\n" in text, name
 
 
-@NEEDS_CONVERSION
 def test_the_readme_example_shows_a_photo_then_the_time_in_its_box(tmp_path):
     done, pictures = run(tmp_path, [os.path.join(EXAMPLES, "hello.py"), PHOTO])
     assert done.returncode == 0, done.stderr
@@ -66,7 +65,6 @@ def test_the_readme_example_shows_a_photo_then_the_time_in_its_box(tmp_path):
     assert changed and all(118 <= p % 250 <= 240 and 90 <= p // 250 <= 113 for p in changed)
 
 
-@NEEDS_CONVERSION
 def test_the_readme_snippets_run(tmp_path):
     with open(os.path.join(SOURCE_DIR, "README.md")) as readme:
         section = readme.read().split("### In Python", 1)[1].split("\n## ", 1)[0]

@@ -9,7 +9,7 @@ from PIL import Image
 
 import epd2in13
 from epd2in13 import emulator, pictures
-from conftest import NEEDS_CONVERSION, png_colours, program
+from conftest import png_colours, program
 
 
 def picture(mode, values):
@@ -147,7 +147,6 @@ def pattern(mode, size):
     return rgb.convert(mode)
 
 
-@NEEDS_CONVERSION
 @pytest.mark.parametrize("size", [(1, 1), (250, 122), (122, 250), (97, 3001), (4000, 3000)])
 @pytest.mark.parametrize("mode", ["1", "L", "P", "RGB", "RGBA", "I;16"])
 def test_a_picture_of_every_mode_and_size_converts_as_img2epd_converts_it(tmp_path, mode, size):
@@ -158,7 +157,6 @@ def test_a_picture_of_every_mode_and_size_converts_as_img2epd_converts_it(tmp_pa
         assert bw + red == img2epd(typed, tmp_path / "picture.png", tmp_path)
 
 
-@NEEDS_CONVERSION
 def test_a_pillow_picture_lands_on_the_glass_where_it_was_drawn(header):
     image = Image.new("RGB", (250, 122), "white")
     image.paste((0, 0, 0), (10, 5, 20, 10))
@@ -168,7 +166,6 @@ def test_a_pillow_picture_lands_on_the_glass_where_it_was_drawn(header):
     assert emulator.last_frame().tobytes() == image.tobytes()
 
 
-@NEEDS_CONVERSION
 def test_a_partial_refresh_of_a_picture_changes_its_box_only(header):
     image = Image.new("RGB", (122, 250), "white")
     with epd2in13.Panel() as panel:
@@ -180,7 +177,6 @@ def test_a_partial_refresh_of_a_picture_changes_its_box_only(header):
     assert shown.getpixel((0, 121)) == (0, 0, 0) and shown.getpixel((17, 121)) == (255, 255, 255)
 
 
-@NEEDS_CONVERSION
 def test_a_picture_is_drawn_on_a_canvas_where_it_is_placed():
     image = Image.new("RGB", (20, 10), (200, 0, 0))
     canvas = epd2in13.Canvas()
@@ -189,7 +185,6 @@ def test_a_picture_is_drawn_on_a_canvas_where_it_is_placed():
         ["red", "red", "white", "white"]
 
 
-@NEEDS_CONVERSION
 def test_convert_returns_the_planes_show_takes(header):
     path = os.path.join(os.environ["EPD_SOURCE_DIR"], "tests", "fixtures", "three_colours.png")
     with Image.open(path) as image, epd2in13.Panel() as panel:
@@ -197,7 +192,11 @@ def test_convert_returns_the_planes_show_takes(header):
         planes_shown = emulator.last_frame().tobytes()
         panel.show(image)
         assert emulator.last_frame().tobytes() == planes_shown
-    assert png_colours(path)[0] == planes_shown  # drawn in the panel's colours: kept exactly
+    # Drawn in the panel's three inks, it is kept exactly; the frames show red as (200, 0, 0).
+    inks = {(255, 255, 255): (255, 255, 255), (0, 0, 0): (0, 0, 0), (255, 0, 0): (200, 0, 0)}
+    colours, _ = png_colours(path)
+    expected = b"".join(bytes(inks[tuple(colours[i:i + 3])]) for i in range(0, len(colours), 3))
+    assert expected == planes_shown
 
 
 # What the conversion's test above hands img2epd as a PNG file is the picture in memory.
