@@ -77,6 +77,9 @@ _declare("epd_error_text", c_char_p, [c_int])
 _declare("epd_font", c_void_p, [c_int])
 _declare("epd_font_width", c_int32, [c_void_p])
 _declare("epd_font_height", c_int32, [c_void_p])
+_declare("epd_font_load", c_int, [c_char_p, c_int32, POINTER(c_void_p)])
+_declare("epd_font_free", None, [c_void_p])
+_declare("epd_font_set_fallback", c_int, [c_void_p, c_void_p])
 
 # Panels.
 _declare("epd_wiring_default", None, [POINTER(Wiring)])

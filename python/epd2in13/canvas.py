@@ -5,6 +5,7 @@ Coordinates are canvas pixels, x to the right and y down; every shape lands exac
 pixels given, and what falls off the canvas is cut. Colours are "black", "white" and "red".
 """
 import ctypes
+import os
 
 from . import _checks, _library
 from .errors import Error
@@ -32,19 +33,75 @@ RED_RGB = (200, 0, 0)
 
 
 class Font:
-    """A built-in font: every character one cell of width x height pixels."""
+    """A font: one of the built-in ones (fonts[8] ... fonts[24], every character one cell of
+    width x height pixels), or a font file at a pixel size, Font(path, size): TrueType,
+    OpenType and the bitmap formats FreeType reads (PCF, BDF), drawn 1-bit as Pillow draws a
+    mode "1" image with the same font and size, with (x, y) the line's left end at the
+    ascender; shaped (kerning, ligatures, Arabic, Devanagari, right to left). A loaded font is
+    for one thread at a time."""
 
-    def __init__(self, handle, name):
-        self._handle = ctypes.c_void_p(handle)
-        self.name = name
-        self.width = _lib.epd_font_width(handle)
-        self.height = _lib.epd_font_height(handle)
+    def __init__(self, path, size):
+        if not isinstance(path, (str, bytes)) and not hasattr(path, "__fspath__"):
+            raise TypeError("a font file's path is needed, not %s" % type(path).__name__)
+        size = _checks.integer(size, "size", 1, 1024)
+        encoded = os.fsencode(path)
+        if b"\0" in encoded:
+            raise ValueError("a path has no zero byte in it")
+        handle = ctypes.c_void_p()
+        code = _lib.epd_font_load(encoded, size, ctypes.byref(handle))
+        if code < 0:
+            raise Error(code, detail=os.fsdecode(encoded))
+        self._handle = handle
+        self._loaded = True
+        self._fallback = None
+        self.name = os.path.basename(os.fsdecode(encoded))
+        self.width = _lib.epd_font_width(handle)    # the widest advance
+        self.height = _lib.epd_font_height(handle)  # from one baseline to the next
+
+    @classmethod
+    def _builtin(cls, handle, name):
+        font = cls.__new__(cls)
+        font._handle = ctypes.c_void_p(handle)
+        font._loaded = False
+        font._fallback = None
+        font.name = name
+        font.width = _lib.epd_font_width(handle)
+        font.height = _lib.epd_font_height(handle)
+        return font
+
+    def set_fallback(self, font):
+        """Characters this font lacks are taken from `font` (a loaded one), and from its
+        fallback in turn."""
+        if font.__class__ is not Font:
+            raise TypeError("a fallback is an epd2in13.Font, not %s" % type(font).__name__)
+        code = _lib.epd_font_set_fallback(self._handle, font._handle)
+        if code < 0:
+            raise Error(code)
+        self._fallback = font  # kept alive as long as this font draws with it
+
+    def __del__(self):
+        if getattr(self, "_loaded", False) and _lib is not None:
+            self._loaded = False
+            _lib.epd_font_free(self._handle)
+
+    # A font is read only: a copy is the font itself; two objects would free it twice.
+    def __copy__(self):
+        return self
+
+    def __deepcopy__(self, memo):
+        return self
+
+    def __reduce__(self):
+        raise TypeError("an epd2in13.Font cannot be pickled: load it again from its file")
 
     def __repr__(self):
+        if self._loaded:
+            return "<epd2in13 font %s at %d px>" % (self.name, self.height)
         return "<epd2in13 font %s: %d x %d cells>" % (self.name, self.width, self.height)
 
 
-fonts = {height: Font(_lib.epd_font(height), "font%d" % height) for height in (8, 12, 16, 20, 24)}
+fonts = {height: Font._builtin(_lib.epd_font(height), "font%d" % height)
+         for height in (8, 12, 16, 20, 24)}
 # A font argument's handle by the font or its height: the drawing calls' usual case.
 _FONT_HANDLES = dict([(height, f._handle) for height, f in fonts.items()]
                      + [(f, f._handle) for f in fonts.values()])
