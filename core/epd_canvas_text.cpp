@@ -164,6 +164,17 @@ int loaded_text(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width, int32_t b
 int epd_canvas_text(EpdCanvas *c, int32_t x, int32_t y, const char *text, int32_t length,
                     const EpdFont *font, EpdColour ink, int background)
 {
+    // A built-in font's line straight to the painters: nobody asked what it did, so nothing
+    // is counted (the line epd_canvas_text_box draws, without its sums).
+    if (font != nullptr && font->loaded == nullptr) {
+        uint16_t fg, bg;
+        if (!text_codes(c, x, y, text, font, ink, background, &fg, &bg)) {
+            return EPD_E_ARGUMENT;
+        }
+        gui_surface_text(&c->surface, wrapped(x), wrapped(y), text, text_length(length),
+                         &font->cells, bg, fg);
+        return EPD_OK;
+    }
     return epd_canvas_text_box(c, x, y, -1, 0, EPD_ALIGN_LEFT, 0, text, length, font, ink,
                                background, nullptr);
 }
