@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Rewrites the golden pictures from fresh runs on the emulator: the demo's test frame and the
-# picture each example program shows. Commit the result only with a message that says why a
-# picture changed.
+# Rewrites the golden pictures from fresh runs on the emulator: the demo's test frame, the
+# picture each first program shows, and the pictures of the README and docs/ that example
+# programs draw. Commit the result only with a message that says why a picture changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # A folder of its own: build/ may be a Pi's build with the real lgpio, and must stay so.
@@ -23,4 +23,16 @@ for example in hello_c hello_cxx; do
      "$OLDPWD/$build/examples/$example/$example" >/dev/null)
   cp "$frames/out/latest.png" "tests/golden/$example.png"
   echo "tests/golden/$example.png rewritten"
+done
+
+# The pictures the README and the guides show, at two screen pixels a panel pixel (the tests
+# hold each against what its program shows).
+cmake --build "$build" --target dashboard text_card -j"$(nproc)" >/dev/null
+for shown in dashboard:docs/dashboard.png text_card:docs/text/text_card.png; do
+  example=${shown%%:*} picture=${shown#*:}
+  rm -rf "$frames/out"
+  (cd "$frames" && EPD_SIM_SCALE=2 EPD_SIM_FRAMES="$frames/out" \
+     "$OLDPWD/$build/examples/$example/$example" >/dev/null)
+  cp "$frames/out/latest.png" "$picture"
+  echo "$picture rewritten"
 done

@@ -1,5 +1,5 @@
-// The README's example programs as a user runs them on the emulator: exit status, what
-// they print, and the picture the panel shows against its golden picture.
+// The example programs as a user runs them on the emulator: exit status, what they print,
+// and the picture the panel shows against its golden picture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,10 +18,13 @@ namespace {
 struct Example {
     const char *name;
     const char *path;
-    size_t lines;  // what it prints when all goes well: the classic calls' progress lines
+    const char *golden;  // the picture it shows, in the source tree
+    const char *says;    // how its line on standard error begins when the panel fails
 };
 
-const Example kExamples[] = {{"hello_c", HELLO_C_PATH, 2}, {"hello_cxx", HELLO_CXX_PATH, 0}};
+const Example kExamples[] = {{"hello_c", HELLO_C_PATH, "tests/golden/hello_c.png", "hello: "},
+                             {"hello_cxx", HELLO_CXX_PATH, "tests/golden/hello_cxx.png", "hello: "},
+                             {"dashboard", DASHBOARD_PATH, "docs/dashboard.png", "dashboard: "}};
 
 class ExampleProgram : public testing::TestWithParam<Example> {
 protected:
@@ -35,26 +38,21 @@ TEST_P(ExampleProgram, ShowsItsGoldenPictureWithOneRefreshAndExitsZero)
 {
     const ProgramRun run = this->run("");
     ASSERT_EQ(run.process.exit_status, 0) << run.process.err;
-    // The classic calls' own lines (the emulator answers as a Pi 4); the core prints nothing.
-    EXPECT_EQ(lines_of(run.process.out).size(), GetParam().lines) << run.process.out;
-    if (GetParam().lines > 0) {
-        EXPECT_NE(run.process.out.find("\nInit gpio for lgpio\r\n"), std::string::npos) << run.process.out;
-    }
+    EXPECT_EQ(run.process.out, "") << "the core prints nothing";
     ASSERT_EQ(run.frames.size(), 1u) << "refreshed once";
     EXPECT_TRUE(fs::exists(fs::path(run.dir) / "frames" / "latest.png"));
 
     Picture golden;
-    ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR "/tests/golden/") + GetParam().name + ".png",
-                                 golden));
+    ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR "/") + GetParam().golden, golden));
     EXPECT_EQ(differences(run.frames[0], golden), "")
-        << "against tests/golden/" << GetParam().name << ".png (scripts/update-golden.sh rewrites it)";
+        << "against " << GetParam().golden << " (scripts/update-golden.sh rewrites it)";
 }
 
 TEST_P(ExampleProgram, SaysWhatFailedAndExitsOneWithoutALink)
 {
     const ProgramRun run = this->run("spi-open");
     EXPECT_EQ(run.process.exit_status, 1);
-    EXPECT_NE(run.process.err.find("hello: "), std::string::npos) << run.process.err;
+    EXPECT_NE(run.process.err.find(GetParam().says), std::string::npos) << run.process.err;
     EXPECT_TRUE(run.frames.empty());
     EXPECT_FALSE(fs::exists(fs::path(run.dir) / "frames" / "latest.png"));
 }
@@ -95,12 +93,14 @@ TEST(PhotoCard, ShowsThePhotoAndItsCaptionOnOneCanvas)
     EXPECT_TRUE(missing.frames.empty()) << "the panel is left alone";
 }
 
-// The README shows the very files that are built and checked, whole.
+// The README shows the very files of its three first programs that are built and checked,
+// whole (tests/docs/check_docs.py holds every such block of the README and the guides).
 TEST(Readme, ShowsEachExampleFileAsItIs)
 {
     const std::string readme = read_file(EPD_SOURCE_DIR "/README.md");
     ASSERT_FALSE(readme.empty());
-    for (const char *file : {"hello_c/hello.c", "hello_c/CMakeLists.txt", "hello_cxx/hello.cpp"}) {
+    for (const char *file : {"hello_c/hello.c", "hello_c/CMakeLists.txt", "hello_cxx/hello.cpp",
+                             "hello_python/hello.py"}) {
         const std::string text = read_file(std::string(EPD_SOURCE_DIR "/examples/") + file);
         ASSERT_FALSE(text.empty()) << file;
         EXPECT_NE(readme.find("\n" + text + "```\n"), std::string::npos)
@@ -108,7 +108,7 @@ TEST(Readme, ShowsEachExampleFileAsItIs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readme, ExampleProgram, testing::ValuesIn(kExamples),
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleProgram, testing::ValuesIn(kExamples),
                          [](const testing::TestParamInfo<Example> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,45 +1,32 @@
-/* Hello from C: a greeting in black, a red bar and a framed box, shown with one full
- * refresh; then the panel goes to sleep. Exits 0 when the panel answered throughout. */
+/* Hello from C: a greeting, a red bar and a framed box, shown with one full refresh; then
+ * the panel sleeps and is released. Exits 0 when the panel answered throughout. */
 #include <stdio.h>
 #include <string.h>
 
-#include <epd2in13/2in13_epd.h>
-#include <epd2in13/board_lgpio.h>
-#include <epd2in13/epd_gui.h>
-#include <epd2in13/fonts.h>
+#include <epd2in13/epd_core.h>
 
 int main(int argc, char **argv)
 {
     if (argc > 1) { /* no options but --help */
-        const int help = argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"));
+        const int help = argc == 2 && strcmp(argv[1], "--help") == 0;
         fputs("usage: hello_c\nShows a greeting on the panel with one full refresh.\n",
               help ? stdout : stderr);
-        return help ? (fflush(stdout) != 0 || ferror(stdout)) : 2;
+        return help ? fflush(stdout) != 0 : 2;
     }
-    EPD_GPIO_Init(); /* opens the GPIO chip, claims the lines, opens SPI */
-    if (EPD_Failed()) {
-        fprintf(stderr, "hello: no panel link (GPIO chip or SPI could not be opened)\n");
-        Gpio_unexport();
-        return 1;
+    EpdCanvas *canvas = NULL;
+    EpdPanel *panel = NULL;
+    int e = epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas); /* white, 250 x 122 */
+    if (e == 0) {
+        epd_canvas_text(canvas, 20, 20, "Hello, panel!", -1, epd_font(24), EPD_BLACK, EPD_NONE);
+        epd_canvas_rectangle(canvas, 20, 60, 230, 70, EPD_RED, 1, 1);   /* filled */
+        epd_canvas_rectangle(canvas, 20, 80, 230, 110, EPD_BLACK, 0, 2); /* an outline */
+        epd_canvas_text(canvas, 30, 88, "from C", -1, epd_font(16), EPD_BLACK, EPD_NONE);
+        e = epd_panel_open(NULL, &panel); /* lines 17, 24, 25 and SPI 0.0 */
     }
-
-    /* Both planes as one 250 x 122 landscape canvas, white all over. */
-    Image_Init(BWimage, EPD_WIDTH, EPD_HEIGHT, 90, GUI_FILL_WHITE);
-    Gui_Clear(GUI_FILL_WHITE);
-
-    Gui_Draw_Str(20, 20, "Hello, panel!", &Font24, GUI_WHITE, GUI_BLACK);
-    Gui_Draw_Rectangle(20, 60, 230, 70, GUI_RED, FILL_SOLID, 1);
-    Gui_Draw_Rectangle(20, 80, 230, 110, GUI_BLACK, FILL_NONE, 2);
-    Gui_Draw_Str(30, 88, "from C", &Font16, GUI_WHITE, GUI_BLACK);
-
-    EPD_HW_Init_GUI();               /* controller set up for the paint library's planes */
-    EPD_Display(BWimage, RWimage);   /* sends both planes and refreshes once */
-    EPD_DeepSleep();
-    Gpio_unexport();
-
-    if (EPD_Failed()) {
-        fprintf(stderr, "hello: the panel did not answer\n");
-        return 1;
-    }
-    return 0;
+    if (e == 0) e = epd_panel_show(panel, canvas, EPD_FULL, NULL);
+    if (e == 0) e = epd_panel_close(panel); /* deep sleep, lines and SPI released */
+    if (e < 0) fprintf(stderr, "hello: %s\n", epd_error_text(e));
+    epd_panel_free(panel);
+    epd_canvas_free(canvas);
+    return e < 0;
 }

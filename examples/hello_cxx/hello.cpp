@@ -1,6 +1,6 @@
-// Hello from C++: a weather card in two fonts with Latin-1 signs, centred and wrapped text,
-// a red sun, shown with one full refresh. The panel sleeps and the link is released when
-// `panel` goes out of scope. Exits 0 when the panel answered throughout.
+// Hello from C++: a weather card in two fonts with Latin-1 signs, centred and wrapped text
+// and a red sun, shown with one full refresh. The panel sleeps and is released when `panel`
+// goes out of scope. Exits 0 when the panel answered throughout.
 #include <cstdio>
 #include <string_view>
 
@@ -9,18 +9,11 @@
 int main(int argc, char **argv)
 {
     if (argc > 1) {  // no options but --help
-        const std::string_view first = argv[1];
-        const bool help = argc == 2 && (first == "--help" || first == "-h");
+        const bool help = argc == 2 && std::string_view(argv[1]) == "--help";
         std::fputs("usage: hello_cxx\nShows a weather card on the panel with one full refresh.\n",
                    help ? stdout : stderr);
-        return help ? (std::fflush(stdout) != 0 || std::ferror(stdout)) : 2;
+        return help ? std::fflush(stdout) != 0 : 2;
     }
-    epd::Panel panel;  // opens the GPIO chip and SPI
-    if (!panel) {
-        std::fprintf(stderr, "hello: %s\n", epd::describe(panel.error()));
-        return 1;
-    }
-
     epd::Canvas canvas;  // 250 x 122 landscape, white
     canvas.rectangle(0, 0, 249, 121, epd::Colour::Black, epd::Fill::Outline, 2);
     canvas.text(0, 6, canvas.width(), epd::Align::Centre, "Z\u00fcrich", epd::font24);
@@ -29,7 +22,8 @@ int main(int argc, char **argv)
     canvas.wrapped_text(8, 80, 234, 36, epd::Align::Centre,
                         "Sunny all day, light wind from the south-west, 3 m/s.", epd::font12);
 
-    if (epd::Error e = panel.show(canvas); e != epd::Error::None) {
+    epd::Panel panel;  // claims lines 17, 24, 25 and opens SPI 0.0
+    if (epd::Error e = panel ? panel.show(canvas) : panel.error(); e != epd::Error::None) {
         std::fprintf(stderr, "hello: %s\n", epd::describe(e));
         return 1;
     }

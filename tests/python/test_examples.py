@@ -70,7 +70,7 @@ def test_the_readme_snippets_run(tmp_path):
         section = readme.read().split("### In Python", 1)[1].split("\n## ", 1)[0]
     shutil.copy(PHOTO, tmp_path / "photo.jpg")
     snippets = [block for block in re.findall(r"```python\n(.*?)```", section, re.S)
-                if "def main" not in block]
+                if not block.startswith("#!")]  # whole example files: shown as they are
     assert snippets
     for n, snippet in enumerate(snippets):
         (tmp_path / ("snippet%d.py" % n)).write_text(snippet)
