@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Rewrites the pictures of the README's "Checking a real panel" from fresh runs of
+# Rewrites the pictures of docs/real-panel.md ("The self-test's pictures") from fresh runs of
 # epd_selftest on the emulator: each step's picture under the emulator's own reading, and
-# for each variant the pictures that differ from it. Prints the README's table of them.
+# for each variant the pictures that differ from it. Prints the guide's table of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # A folder of its own: build/ may be a Pi's build with the real lgpio, and must stay so.
@@ -13,6 +13,7 @@ steps=(clear full paint fast fast-clear base-map five-windows one-window five-ba
        clear-and-sleep)
 variants=(source-offset reset-clears partial-diff red-over-black)
 out=docs/selftest
+shown=selftest  # the pictures' path as docs/real-panel.md links them
 runs=$(mktemp -d)
 trap 'rm -rf "$runs"' EXIT
 
@@ -29,13 +30,13 @@ for i in "${!steps[@]}"; do
   frame=$(printf 'frame-%04d.png' $((i + 1)))
   name=$(printf '%02d-%s' $((i + 1)) "${steps[$i]}")
   cp "$runs/none/$frame" "$out/$name.png"
-  row="| $((i + 1)) ${steps[$i]} | ![step $((i + 1))]($out/$name.png) |"
+  row="| $((i + 1)) ${steps[$i]} | ![step $((i + 1))]($shown/$name.png) |"
   for variant in "${variants[@]}"; do
     if cmp -s "$runs/none/$frame" "$runs/$variant/$frame"; then
       row+=" same |"
     else
       cp "$runs/$variant/$frame" "$out/$name-$variant.png"
-      row+=" ![$variant]($out/$name-$variant.png) |"
+      row+=" ![$variant]($shown/$name-$variant.png) |"
     fi
   done
   echo "$row"
