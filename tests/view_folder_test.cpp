@@ -3,6 +3,8 @@
 // for one that fell behind), a new run, and frames that count only once whole.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -139,6 +141,36 @@ TEST(ViewFolder, AScanKeepsTheNewestWholeFramesWithTheirLines)
     EXPECT_EQ(frames.find("frame-0009.png"), std::string::npos) << frames;
     EXPECT_EQ(frames.find("notes"), std::string::npos);
     EXPECT_EQ(frames.find("latest"), std::string::npos);
+}
+
+// What the index keeps of a frame is its name and its line, a few hundred bytes: a few
+// hundred frames kept cost the page's server a few hundred KB, not a read buffer each.
+TEST(ViewFolder, AKeptFrameCostsAboutItsLine)
+{
+    const fs::path dir = fs::path(scratch_dir()) / "frames";
+    fs::create_directories(dir);
+    const std::string png = read_file(EPD_SOURCE_DIR "/tests/golden/demo-picture.png");
+    ASSERT_FALSE(png.empty());
+    constexpr int kFrames = 300;
+    for (int n = 1; n <= kFrames; n++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d", n);
+        std::ofstream(dir / (std::string(name) + ".png"), std::ios::binary) << png;
+        std::ofstream(dir / (std::string(name) + ".json")) << "{\"refresh\":\"partial refresh\",\"findings\":[]}\n";
+    }
+    const size_t before = mallinfo2().uordblks;
+    FrameIndex index(kFrames);
+    {
+        epdview::FolderWatch watch(dir.string(), index);
+        watch.start();
+        uint64_t seen = 0;
+        std::string state = index.state_event(seen);
+        for (int i = 0; i < 100 && state.find("frame-0300") == std::string::npos; i++) state = index.events_after(seen, 100);
+        ASSERT_NE(state.find("frame-0300"), std::string::npos);
+        watch.stop();
+    }
+    const size_t held = mallinfo2().uordblks - before;
+    EXPECT_LT(held, size_t(kFrames) * 2048) << held / kFrames << " bytes a frame";
 }
 
 }  // namespace

@@ -92,9 +92,9 @@ std::string read_facts(const std::string &path)
         text.resize(n > 0 ? size_t(n) : 0);
     }
     ::close(fd);
-    const size_t end = text.find('\n');
-    if (end != std::string::npos) text.resize(end);
-    return text;
+    // A copy of the first line alone: the read buffer's capacity stays behind, or each of
+    // the few hundred frames kept would hold on to all of it.
+    return text.substr(0, text.find('\n'));
 }
 
 bool read_record(const std::string &folder, uint32_t number, FrameRecord &record)
