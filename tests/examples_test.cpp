@@ -93,18 +93,24 @@ TEST(PhotoCard, ShowsThePhotoAndItsCaptionOnOneCanvas)
     EXPECT_TRUE(missing.frames.empty()) << "the panel is left alone";
 }
 
-// The README shows the very files of its three first programs that are built and checked,
-// whole (tests/docs/check_docs.py holds every such block of the README and the guides).
+// The README and the installing guide show the very files of the first programs that are
+// built and checked, whole (tests/docs/check_docs.py builds every such block of the README
+// and the guides).
 TEST(Readme, ShowsEachExampleFileAsItIs)
 {
-    const std::string readme = read_file(EPD_SOURCE_DIR "/README.md");
-    ASSERT_FALSE(readme.empty());
-    for (const char *file : {"hello_c/hello.c", "hello_c/CMakeLists.txt", "hello_cxx/hello.cpp",
-                             "hello_python/hello.py"}) {
-        const std::string text = read_file(std::string(EPD_SOURCE_DIR "/examples/") + file);
-        ASSERT_FALSE(text.empty()) << file;
-        EXPECT_NE(readme.find("\n" + text + "```\n"), std::string::npos)
-            << "README.md does not show examples/" << file << " as it is";
+    const struct {
+        const char *page, *file;
+    } shown[] = {{"README.md", "hello_c/hello.c"},
+                 {"README.md", "hello_cxx/hello.cpp"},
+                 {"README.md", "hello_python/hello.py"},
+                 {"docs/install.md", "hello_c/CMakeLists.txt"}};
+    for (const auto &[page, file] : shown) {
+        const std::string text = read_file(std::string(EPD_SOURCE_DIR "/") + page);
+        const std::string example = read_file(std::string(EPD_SOURCE_DIR "/examples/") + file);
+        ASSERT_FALSE(text.empty()) << page;
+        ASSERT_FALSE(example.empty()) << file;
+        EXPECT_NE(text.find("\n" + example + "```\n"), std::string::npos)
+            << page << " does not show examples/" << file << " as it is";
     }
 }
 
