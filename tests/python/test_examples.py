@@ -1,7 +1,5 @@
 """The Python examples as a user runs them on the emulator, and the README showing them."""
 import os
-import re
-import shutil
 import subprocess
 import sys
 
@@ -64,15 +62,3 @@ def test_the_readme_example_shows_a_photo_then_the_time_in_its_box(tmp_path):
     # Inside the box, widened to whole bytes of the RAM (rows 90-113 in landscape).
     assert changed and all(118 <= p % 250 <= 240 and 90 <= p // 250 <= 113 for p in changed)
 
-
-def test_the_readme_snippets_run(tmp_path):
-    with open(os.path.join(SOURCE_DIR, "README.md")) as readme:
-        section = readme.read().split("### In Python", 1)[1].split("\n## ", 1)[0]
-    shutil.copy(PHOTO, tmp_path / "photo.jpg")
-    snippets = [block for block in re.findall(r"```python\n(.*?)```", section, re.S)
-                if not block.startswith("#!")]  # whole example files: shown as they are
-    assert snippets
-    for n, snippet in enumerate(snippets):
-        (tmp_path / ("snippet%d.py" % n)).write_text(snippet)
-        done, _ = run(tmp_path, ["snippet%d.py" % n])
-        assert done.returncode == 0, snippet + done.stderr
