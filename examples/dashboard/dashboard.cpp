@@ -49,7 +49,8 @@ void draw(epd::Canvas &canvas)
 int main(int argc, char **argv)
 {
     if (argc > 1) {  // no options but --help
-        const bool help = argc == 2 && std::string_view(argv[1]) == "--help";
+        const std::string_view arg = argv[1];
+        const bool help = argc == 2 && (arg == "--help" || arg == "-h");
         std::fputs("usage: dashboard\nShows a dashboard on the panel with one full refresh.\n",
                    help ? stdout : stderr);
         return help ? std::fflush(stdout) != 0 : 2;

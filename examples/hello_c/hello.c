@@ -8,7 +8,7 @@
 int main(int argc, char **argv)
 {
     if (argc > 1) { /* no options but --help */
-        const int help = argc == 2 && strcmp(argv[1], "--help") == 0;
+        const int help = argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"));
         fputs("usage: hello_c\nShows a greeting on the panel with one full refresh.\n",
               help ? stdout : stderr);
         return help ? fflush(stdout) != 0 : 2;

@@ -3,7 +3,8 @@
 
   check_docs.py links [--root DIR] [FILE...]
       Every relative link and picture resolves, relative to the file that has it, and an
-      anchor (file.md#heading, #heading) names a heading of its file as GitHub makes them.
+      anchor (file.md#heading, #heading) names a heading of its file as GitHub makes them;
+      every block that says it shows a file of the tree (below) still shows it.
 
   check_docs.py programs --config FILE [--root DIR] [FILE...]
       Every ```c / ```cpp block with a main( is compiled and linked against the build's
@@ -16,6 +17,10 @@ an HTML comment just above its fence:
   <!-- build only -->       compiled (or byte-compiled) but not run
   <!-- not a program -->    left alone
   <!-- arguments: A B -->   run with these arguments
+  <!-- example: PATH -->    (links) the block is the whole file PATH of the tree, as it is
+  <!-- from: PATH -->       (links) the block's lines stand in PATH, one after the other
+  <!-- output: PROG ARGS --> (programs) the block is what PROG ARGS prints on standard
+                            output, PROG one of the build's programs the config names
 Each failure is one line "FILE:LINE: what" (then the compiler's or program's output,
 indented); the exit status is 0 when nothing failed, 1 when something did, 77 when the
 Python programs could not be run here (no Pillow) and nothing else failed.
@@ -247,6 +252,43 @@ def check_links(root, files, out):
     return failures
 
 
+def quote_problem(root, block):
+    """What is wrong with a block that says it shows a file of the tree, or None."""
+    for kind in ("example", "from"):
+        path = marker(block, kind)
+        if path is None:
+            continue
+        source = os.path.realpath(os.path.join(root, path))
+        if os.path.commonpath([root, source]) != root or not os.path.isfile(source):
+            return "%s: %s: no such file" % (kind, path)
+        with open(source, encoding="utf-8") as f:
+            text = f.read()
+        if kind == "example":
+            return None if block.text == text else "example: %s: the block is not the file as it is" % path
+        lines = block.text.rstrip("\n").split("\n")
+        # An excerpt may be shown with less indentation than it has in its file.
+        if not any(("\n" + "\n".join(" " * depth + l if l else l for l in lines) + "\n")
+                   in "\n" + text + "\n" for depth in range(0, 17)):
+            return "from: %s: the block's lines do not stand there one after the other" % path
+    return None
+
+
+def check_quotes(root, files, out):
+    """Blocks marked as showing a file of the tree (example:, from:) still show it."""
+    root = os.path.realpath(root)
+    docs = Markdown()
+    failures = 0
+    for path in files:
+        blocks, _ = docs.get(path)
+        for block in blocks:
+            problem = quote_problem(root, block)
+            if problem:
+                out.write("%s:%d: %s block %s\n" % (os.path.relpath(path, root), block.line,
+                                                     block.language or "text", problem))
+                failures += 1
+    return failures
+
+
 # ---------------------------------------------------------------------------------------
 # Programs.
 
@@ -359,6 +401,29 @@ def check_block(config, name, block, folder, can_run_python, out):
     return "passed"
 
 
+def check_output(config, name, block, words, root, out):
+    """A block that says it is what one of the build's programs prints; "failed" or "passed"."""
+    where = "%s:%d: output of %s" % (name, block.line, " ".join(words))
+    program = config.get("programs", {}).get(words[0]) if words else None
+    if not program:
+        out.write("%s: no such program in the build (it has %s)\n"
+                  % (where, ", ".join(sorted(config.get("programs", {}))) or "none"))
+        return "failed"
+    env = {k: v for k, v in os.environ.items() if not k.startswith("EPD_SIM_")}
+    env.update(EPD_SIM_CLOCK="virtual", EPD_SIM_FRAMES="off", COLUMNS="80")
+    try:
+        done = subprocess.run([program] + words[1:], cwd=root, env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=config.get("timeout", 120))
+    except (OSError, subprocess.TimeoutExpired) as e:
+        out.write("%s: %s\n" % (where, e))
+        return "failed"
+    printed = done.stdout.decode("utf-8", "replace")
+    if printed != block.text:
+        out.write("%s: the block is not what it prints:\n%s" % (where, indented(printed)))
+        return "failed"
+    return "passed"
+
+
 def check_programs(root, files, config, out):
     root = os.path.realpath(root)
     docs = Markdown()
@@ -369,6 +434,12 @@ def check_programs(root, files, config, out):
         name = os.path.relpath(path, root)
         blocks, _ = docs.get(path)
         for block in blocks:
+            shown = marker(block, "output")
+            if shown is not None:
+                result = check_output(config, name, block, shlex.split(shown), root, out)
+                failures += result == "failed"
+                passed += result == "passed"
+                continue
             if marker(block, "not a program") is not None or not is_program(block):
                 continue
             folder = os.path.join(config["work"],
@@ -411,8 +482,10 @@ def main(argv=None):
     files = documents(root, args.files)
     if args.what == "links":
         failures = check_links(root, files, sys.stdout)
-        print("%d files, %d broken links" % (len(files), failures))
-        return 1 if failures else 0
+        stale = check_quotes(root, files, sys.stdout)
+        print("%d files, %d broken links, %d blocks that no longer show their file"
+              % (len(files), failures, stale))
+        return 1 if failures or stale else 0
     if not args.config:
         parser.error("programs needs --config")
     with open(args.config, encoding="utf-8") as f:
