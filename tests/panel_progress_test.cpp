@@ -270,7 +270,9 @@ TEST(ProgressLines, OnATerminalOrWhenAskedAndNeverOnStandardOutput) {
     // A terminal turns line feeds into carriage return and line feed.
     std::string on_terminal;
     for (char c : lines + lines + lines) on_terminal += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    EXPECT_EQ(run_on_a_terminal({EPD_DEMO_PATH}, env, dir), on_terminal);
+    const std::string said = run_on_a_terminal({EPD_DEMO_PATH}, env, dir);
+    if (said == "openpty failed") GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
+    EXPECT_EQ(said, on_terminal);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@ chromium-driver and python3-selenium) on its page while programs run on the emul
 
   view_test.py --view PATH --demo PATH --show-picture PATH --photo FILE [--artefacts DIR]
 
-Exit status 77 (skipped) when selenium, chromium or chromedriver is missing. The page's
+Exit status 77 (skipped) when selenium, chromium or chromedriver is missing, or localhost
+does not resolve (selenium reaches chromedriver by that name). The page's
 screenshots are left in DIR for a person to look at.
 """
 import argparse
@@ -395,6 +396,12 @@ def main():
         missing.append("python3-selenium")
     if missing:
         print("skipped: needs " + ", ".join(missing) + " (scripts/deps.sh test installs them)")
+        sys.exit(SKIPPED)
+    try:  # selenium reaches chromedriver as localhost
+        socket.getaddrinfo("localhost", None)
+    except socket.gaierror:
+        print("skipped: localhost does not resolve here (no /etc/hosts?), so selenium cannot "
+              "reach chromedriver")
         sys.exit(SKIPPED)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
