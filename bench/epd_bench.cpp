@@ -20,6 +20,7 @@
 #include "epd_core.h"
 #include "epd_gui.h"
 #include "epd_sim.h"
+#include "quietly.h"
 #include "fonts.h"
 
 namespace {
@@ -158,23 +159,6 @@ void BM_ShiftRowPlane(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * EPD_PLANE_BYTES);
 }
 BENCHMARK(BM_ShiftRowPlane);
-
-// Runs f with standard output sent to /dev/null.
-template <typename F>
-void quietly(F f)
-{
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
-    f();
-    std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-    if (null >= 0) close(null);
-}
 
 // One full frame (both planes and the refresh) through the emulator with its short busy
 // periods, after the GUI set-up; no PNG frames are written. Host time per frame, and the

@@ -23,6 +23,7 @@
 #include "demo_picture.h"
 #include "epd_gui.h"
 #include "epd_sim.h"
+#include "quietly.h"
 #include "png_palette.h"
 #include "palette.h"
 
@@ -31,23 +32,6 @@ extern char **environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs f with standard output sent to /dev/null.
-template <typename F>
-void quietly(F f)
-{
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
-    f();
-    std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-    if (null >= 0) close(null);
-}
 
 fs::path scratch(const char *name)
 {

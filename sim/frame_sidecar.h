@@ -38,7 +38,4 @@ private:
 std::string frame_sidecar_line(const std::string &frame_name, uint32_t number,
                                const FrameFacts &facts, const PendingFindings &findings);
 
-// Text as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
-std::string json_string(const std::string &text);
-
 }  // namespace epdsim

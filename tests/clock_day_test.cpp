@@ -5,7 +5,6 @@
 // environment, so nothing in it grows with the run either.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <stdio.h>
 
 #include <cstdint>
@@ -17,25 +16,14 @@
 #include "epd_commands.h"
 #include "epd_sim.h"
 #include "support/clock_view.h"
+#include "support/heap.h"
 #include "support/panel_fixture.h"
 #include "support/program_frames.h"
 #include "support/scratch.h"
 
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void) __attribute__((weak));
-
 namespace {
 
 using epdsim::Colour;
-
-// Bytes the process has on the heap now, from the allocator that owns malloc.
-size_t heap_in_use()
-{
-    if (__sanitizer_get_current_allocated_bytes != nullptr) {
-        return __sanitizer_get_current_allocated_bytes();
-    }
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 // The cells lie on picture rows 26-89, which are RAM columns 95 down to 32: X bytes 4-11.
 constexpr int kCellFirstXByte = 4, kCellXBytes = 8;

@@ -3,7 +3,6 @@
 // failures said once with their reason, leaving no partial file.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -18,22 +17,14 @@
 #include "epd_commands.h"
 #include "epd_core.h"
 #include "epd_sim.h"
+#include "support/heap.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/sim_stream.h"
 
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void) __attribute__((weak));
-
 namespace fs = std::filesystem;
 
 namespace {
-
-// Bytes the process has on the heap now, from the allocator that owns malloc.
-size_t heap_in_use() {
-    if (__sanitizer_get_current_allocated_bytes != nullptr) return __sanitizer_get_current_allocated_bytes();
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 class SimFrames : public ::testing::Test {
 protected:

@@ -3,8 +3,6 @@
 // for one that fell behind), a new run, and frames that count only once whole.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "folder_watch.h"
 #include "frame_index.h"
+#include "support/heap.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
@@ -158,7 +157,7 @@ TEST(ViewFolder, AKeptFrameCostsAboutItsLine)
         std::ofstream(dir / (std::string(name) + ".png"), std::ios::binary) << png;
         std::ofstream(dir / (std::string(name) + ".json")) << "{\"refresh\":\"partial refresh\",\"findings\":[]}\n";
     }
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = heap_in_use();
     FrameIndex index(kFrames);
     {
         epdview::FolderWatch watch(dir.string(), index);
@@ -169,7 +168,7 @@ TEST(ViewFolder, AKeptFrameCostsAboutItsLine)
         ASSERT_NE(state.find("frame-0300"), std::string::npos);
         watch.stop();
     }
-    const size_t held = mallinfo2().uordblks - before;
+    const size_t held = heap_in_use() - before;
     EXPECT_LT(held, size_t(kFrames) * 2048) << held / kFrames << " bytes a frame";
 }
 

@@ -23,8 +23,8 @@ std::string sse(const char *event, const std::string &data)
 
 std::string record_json(const FrameRecord &record)
 {
-    return "{\"frame\":" + json_string(record.name) + ",\"number\":" + std::to_string(record.number) +
-           ",\"facts\":" + json_string(record.facts) + ",\"version\":" + json_string(record.version) + "}";
+    return "{\"frame\":" + epdimage::json_string(record.name) + ",\"number\":" + std::to_string(record.number) +
+           ",\"facts\":" + epdimage::json_string(record.facts) + ",\"version\":" + epdimage::json_string(record.version) + "}";
 }
 
 FrameIndex::FrameIndex(size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
@@ -112,7 +112,7 @@ void FrameIndex::remove(uint32_t number)
     if (it == frames_.end()) return;
     const std::string name = it->name;
     frames_.erase(it);
-    publish_locked(sse("gone", "{\"frame\":" + json_string(name) + "}"));
+    publish_locked(sse("gone", "{\"frame\":" + epdimage::json_string(name) + "}"));
 }
 
 std::string FrameIndex::state_event(uint64_t &seen)

@@ -1,11 +1,11 @@
-// Text as a JSON string, for what epd_view sends its page: names of files and the lines the
-// emulator wrote beside its frames, which may hold any bytes.
+// Text as a JSON string: the lines the emulator writes beside its frames, and what epd_view
+// sends its page of them. Both hold names and findings, which may hold any bytes.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-namespace epdview {
+namespace epdimage {
 
 // `text` between quotes, with quotes, backslashes and control characters escaped; bytes
 // that are not UTF-8 become U+FFFD, so the result is always valid JSON.
@@ -45,4 +45,4 @@ inline std::string json_string(const std::string &text)
     return out + "\"";
 }
 
-}  // namespace epdview
+}  // namespace epdimage
