@@ -323,7 +323,7 @@ TEST(Clock, SigtermDuringALongRefreshStopsWithinASecondAndSleepsThePanel)
     EXPECT_LT(run.process.seconds - sent_at, 4.0);
     EXPECT_EQ(times_printed(run.process.out), std::vector<std::string>{}) << "the cut refresh is not shown";
     EXPECT_NE(run.process.out.find("still busy when asked to stop"), std::string::npos) << run.process.out;
-    EXPECT_EQ(lines_of(run.process.out).back(), "stopped; the panel is asleep and released");
+    EXPECT_EQ(last_line(run.process.out), "stopped; the panel is asleep and released");
     // A reset pulse ends the refresh, then deep sleep; nothing was sent while busy.
     EXPECT_EQ(wire_after_last_busy_read(run.trace), (std::vector<std::string>{"rst 0", "rst 1", "C10", "D01"}));
     EXPECT_EQ(finding_in(run.trace), "") << "nothing sent while busy";
@@ -388,7 +388,7 @@ TEST(Clock, SigintWhileWaitingEndsWithinASecond)
     const auto times = times_printed(run.process.out);
     EXPECT_GE(times.size(), 2u);
     EXPECT_LE(times.size(), 3u);
-    EXPECT_EQ(lines_of(run.process.out).back(), "stopped; the panel is asleep and released");
+    EXPECT_EQ(last_line(run.process.out), "stopped; the panel is asleep and released");
     expect_frames_show(run, times);
     expect_asleep_and_released(run.trace);
 }
