@@ -21,6 +21,7 @@
 #include "support/program_frames.h"
 #include "support/scratch.h"
 #include "clock_signals.h"
+#include "clock_time.h"
 
 namespace fs = std::filesystem;
 
@@ -167,6 +168,34 @@ TEST(Clock, ReadsTheLocalTimeWithoutAStart)
         EXPECT_EQ(seconds_of(times[1]), seconds_of(times[0]) + 1) << "the next second, on its boundary";
     }
     expect_frames_show(run, times);
+}
+
+// The zone's rules hold on either side of 2038 (where a 32-bit time_t ends) and of 2106
+// (where an unsigned one would): central European time, summer time from March to October.
+TEST(Clock, LocalTimeKeepsTheZonesRulesPast2038)
+{
+    const char *before = getenv("TZ");
+    const std::string saved = before ? before : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    const struct {
+        const char *when;
+        double utc, local;
+    } cases[] = {
+        {"2037-07-01 12:00 UTC", 2130062400.25, 2130062400.25 + 7200},
+        {"2040-01-15 12:00 UTC", 2210241600.25, 2210241600.25 + 3600},
+        {"2040-07-01 12:00 UTC", 2224756800.25, 2224756800.25 + 7200},
+        {"2106-07-01 12:00 UTC", 4307428800.25, 4307428800.25 + 7200},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(clock_local_time(c.utc), c.local) << c.when;
+    }
+    if (before) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST(Clock, TheReadmesPicturesShowWhatTheClockShows)
