@@ -16,6 +16,7 @@
 #include "files.h"
 #include "picture_input.h"
 #include "png_file.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -244,6 +245,10 @@ std::vector<uint8_t> bytes_of(const std::string &text) { return {text.begin(), t
 
 int main(int argc, char **argv)
 {
+    /* Before anything is opened: a closed 0-2 would give its number to a file. */
+    if (epd_hold_standard_streams() != 0) {
+        return 1;
+    }
     program = base_name(argv[0]);
     const Args args = parse(argc, argv);
 
