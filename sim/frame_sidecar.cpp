@@ -4,7 +4,6 @@
 #include "controller_commands.h"
 #include "json_text.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <ctime>
 
@@ -48,10 +47,9 @@ std::string frame_sidecar_line(const std::string &frame_name, uint32_t number,
                                const FrameFacts &facts, const PendingFindings &findings) {
     char option[8];
     std::snprintf(option, sizeof option, "0x%02X", facts.option);
-    char numbers[160];
-    std::snprintf(numbers, sizeof numbers,
-                  ",\"start_ms\":%" PRId64 ",\"duration_ms\":%.0f,\"wall\":",
-                  facts.start_ns / 1000000, facts.duration_ms);
+    const std::string numbers = ",\"start_ms\":" + std::to_string(facts.start_ns / 1000000) +
+                                ",\"duration_ms\":" + epdimage::json_whole_number(facts.duration_ms) +
+                                ",\"wall\":";
     std::string line = "{\"frame\":" + epdimage::json_string(frame_name) + ",\"number\":" +
                        std::to_string(number) + ",\"refresh\":" +
                        epdimage::json_string(refresh_name(facts.option)) + ",\"option\":\"" + option +
