@@ -91,6 +91,7 @@ enum class Error : int {
     FileUnreadable = EPD_E_FILE,
     BadPicture = EPD_E_PICTURE,
     BadOption = EPD_E_OPTION,
+    NoSuchFont = EPD_E_NO_SUCH_FONT,
 };
 
 inline Error error_of(int code)
@@ -237,7 +238,9 @@ private:
 };
 
 // A font file at pixel_size: a scalable font at that size, a bitmap font at its size nearest
-// to it. Test the result: `if (!font) ... epd::describe(font.error())`.
+// to it; or a font by name through fontconfig, load_font("DejaVu Sans:bold", 14) (the rule
+// of epd_font_load: a family no installed font has is Error::NoSuchFont). Test the result:
+// `if (!font) ... epd::describe(font.error())`.
 inline LoadedFont load_font(const char *path, int32_t pixel_size)
 {
     LoadedFont font;
