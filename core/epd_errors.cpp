@@ -33,6 +33,9 @@ const char *epd_error_text(int error)
     case EPD_E_PICTURE:
         return "not a picture that can be read: a PNG or JPEG, whole and not too large";
     case EPD_E_OPTION: return "a conversion option that is unknown or has a bad value";
+    case EPD_E_NO_SUCH_FONT:
+        return "no installed font has that family (fc-list lists the families; is the font's "
+               "package installed?)";
     default: return "unknown error";
     }
 }

@@ -51,7 +51,8 @@ FontFace::~FontFace()
     free(data_);
 }
 
-int FontFace::open_file(const char *path, int32_t pixel_size, FontFace **face)
+int FontFace::open_file(const char *path, int32_t pixel_size, FontFace **face,
+                        int32_t face_index)
 {
     *face = nullptr;
     if (path == nullptr || pixel_size <= 0 || pixel_size > kLargest) {
@@ -66,7 +67,7 @@ int FontFace::open_file(const char *path, int32_t pixel_size, FontFace **face)
         delete f;
         return EPD_E_NO_MEMORY;
     }
-    const FT_Error e = FT_New_Face(f->library_, path, 0, &f->face_);
+    const FT_Error e = FT_New_Face(f->library_, path, face_index, &f->face_);
     if (e != 0) {
         f->face_ = nullptr;
         delete f;

@@ -38,11 +38,17 @@ class Font:
     OpenType and the bitmap formats FreeType reads (PCF, BDF), drawn 1-bit as Pillow draws a
     mode "1" image with the same font and size, with (x, y) the line's left end at the
     ascender; shaped (kerning, ligatures, Arabic, Devanagari, right to left). A loaded font is
-    for one thread at a time."""
+    for one thread at a time.
+
+    A font by name, Font("DejaVu Sans", 14) or Font("DejaVu Sans:bold", 14), is found through
+    fontconfig: a string that contains a "/", names an existing file or ends in a font file's
+    suffix (".ttf", ".otf", ...) is a path, anything else a fontconfig pattern. A family that
+    no installed font has raises Error with E_NO_SUCH_FONT, never a stand-in."""
 
     def __init__(self, path, size):
         if not isinstance(path, (str, bytes)) and not hasattr(path, "__fspath__"):
-            raise TypeError("a font file's path is needed, not %s" % type(path).__name__)
+            raise TypeError("a font file's path or a font's name is needed, not %s"
+                            % type(path).__name__)
         size = _checks.integer(size, "size", 1, 1024)
         encoded = os.fsencode(path)
         if b"\0" in encoded:

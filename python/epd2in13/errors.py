@@ -19,6 +19,7 @@ E_FONT = -14
 E_FILE = -15
 E_PICTURE = -16
 E_OPTION = -17
+E_NO_SUCH_FONT = -18
 
 
 def error_text(code):
