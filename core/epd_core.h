@@ -209,7 +209,8 @@ int epd_canvas_circle(EpdCanvas *canvas, int32_t xc, int32_t yc, uint32_t radius
                       EpdColour colour, int filled, uint32_t thickness);
 
 /* Another canvas drawn at (x, y): its white pixels cover what is under them when `opaque`,
- * and leave it as it was when not. The two may differ in size and turn. */
+ * and leave it as it was when not. The two may differ in size and turn, but not share
+ * planes (EPD_E_ARGUMENT). */
 int epd_canvas_draw(EpdCanvas *canvas, int32_t x, int32_t y, const EpdCanvas *source,
                     int opaque);
 
