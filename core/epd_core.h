@@ -25,6 +25,24 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
+
+/* ---- Version ---- */
+
+/* The version of this header. A program built against 1.x runs with any library 1.y where
+ * y >= x; the major number changes only when that stops being true. */
+#define EPD_VERSION_MAJOR 1
+#define EPD_VERSION_MINOR 0
+#define EPD_VERSION_PATCH 0
+#define EPD_VERSION_NUMBER(major, minor, patch) ((major) * 10000 + (minor) * 100 + (patch))
+#define EPD_VERSION EPD_VERSION_NUMBER(EPD_VERSION_MAJOR, EPD_VERSION_MINOR, EPD_VERSION_PATCH)
+
+/* The version of the library running, as EPD_VERSION_NUMBER gives it (10000 for 1.0.0), and
+ * as text ("1.0.0"): a program may compare it with EPD_VERSION, the one it was built with. */
+uint32_t epd_version(void);
+const char *epd_version_text(void);
 
 typedef struct EpdPanel EpdPanel;
 typedef struct EpdCanvas EpdCanvas;
@@ -285,6 +303,9 @@ int epd_canvas_text_box(EpdCanvas *canvas, int32_t x, int32_t y, int32_t box_wid
                         int32_t length, const EpdFont *font, EpdColour ink, int background,
                         EpdTextResult *result);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

@@ -27,6 +27,13 @@ except OSError as error:
     raise ImportError("epd2in13: cannot load the library it was installed with, %s (%s)"
                       % (PATH, error)) from error
 
+lib.epd_version_text.restype = ctypes.c_char_p
+lib.epd_version_text.argtypes = []
+LIBRARY_VERSION = lib.epd_version_text().decode()
+if LIBRARY_VERSION.split(".")[0] != VERSION.split(".")[0]:
+    raise ImportError("epd2in13: the package %s found the library %s at %s, of another major "
+                      "version" % (VERSION, LIBRARY_VERSION, PATH))
+
 c_int = ctypes.c_int
 c_int32 = ctypes.c_int32
 c_uint32 = ctypes.c_uint32
