@@ -56,6 +56,13 @@ typedef struct EpdFont EpdFont;
 /* One line for a person: what failed and what to check. Any int gives a text. */
 const char *epd_error_text(int error);
 
+/* Notes: what could not be shown or drawn as asked, though nothing failed. The core prints
+ * nothing; a caller reads them (epd_font_notes) and tells its user, once. */
+#define EPD_NOTE_FONT_SIZE 0x2u   /* a bitmap font loaded at a size far from the one asked */
+#define EPD_NOTE_COLOUR_FONT 0x4u /* a colour font: its pictures cannot be drawn in two inks */
+/* One line for a person for one note bit; "" for a value that is no single note. */
+const char *epd_note_text(uint32_t note);
+
 /* ---- Colours, turns, refreshes ---- */
 
 typedef enum { EPD_BLACK = 0, EPD_WHITE = 1, EPD_RED = 2 } EpdColour;
@@ -236,6 +243,10 @@ void epd_font_free(EpdFont *font);
 int epd_font_set_fallback(EpdFont *font, const EpdFont *fallback);
 /* 1 for a loaded font, 0 for a built-in one, or a negative error. */
 int epd_font_is_loaded(const EpdFont *font);
+
+/* What a loaded font cannot draw as it was asked, though it loaded (EPD_NOTE_... bits, 0
+ * for none and for the built-in fonts). */
+uint32_t epd_font_notes(const EpdFont *font);
 
 /* A built-in font's cell; a loaded font's widest advance and its distance from one
  * baseline to the next, in pixels. */
