@@ -117,6 +117,13 @@ void epd_panel_free(EpdPanel *panel);
  * controller compares against in step with the glass. */
 int epd_panel_show(EpdPanel *panel, const EpdCanvas *canvas, EpdRefresh refresh,
                    const EpdRect *box);
+/* A partial refresh of `count` boxes of the canvas with one refresh: each box widened and cut
+ * as epd_panel_show's, all written before the one activation (a dashboard whose three values
+ * changed refreshes once). Boxes may overlap; count 0 sends nothing. EPD_E_OUTSIDE, with
+ * nothing sent, when any box lies wholly off the canvas. The refresh policy applies as for
+ * any partial show: the first show, or one the policy makes full, is a full one. */
+int epd_panel_show_boxes(EpdPanel *panel, const EpdCanvas *canvas, const EpdRect *boxes,
+                         uint32_t count);
 /* What the last show did: EPD_FULL, EPD_FAST, EPD_PARTIAL or EPD_BASE (a partial one the
  * policy made full, or the first show asked to be partial, is EPD_FULL); -1 before any. */
 int epd_panel_last_refresh(const EpdPanel *panel);
@@ -209,7 +216,8 @@ int epd_canvas_circle(EpdCanvas *canvas, int32_t xc, int32_t yc, uint32_t radius
                       EpdColour colour, int filled, uint32_t thickness);
 
 /* Another canvas drawn at (x, y): its white pixels cover what is under them when `opaque`,
- * and leave it as it was when not. The two may differ in size and turn. */
+ * and leave it as it was when not. The two may differ in size and turn, but not share
+ * planes (EPD_E_ARGUMENT). */
 int epd_canvas_draw(EpdCanvas *canvas, int32_t x, int32_t y, const EpdCanvas *source,
                     int opaque);
 

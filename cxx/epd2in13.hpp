@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "epd_core.h"
 #include "epd_picture.h"
@@ -481,6 +482,20 @@ public:
         }
         return error_of(epd_panel_show(p_, canvas.handle(), static_cast<EpdRefresh>(refresh),
                                        box ? &*box : nullptr));
+    }
+
+    // One partial refresh of all the boxes (black and white), each widened to whole bytes
+    // of the controller's RAM and cut to the canvas; no boxes: nothing is sent.
+    Error show_boxes(const Canvas &canvas, const std::vector<Rect> &boxes)
+    {
+        if (!p_) {
+            return error_;
+        }
+        if (static_cast<uint64_t>(boxes.size()) > UINT32_MAX) {
+            return Error::BadArgument;
+        }
+        return error_of(epd_panel_show_boxes(p_, canvas.handle(), boxes.data(),
+                                             static_cast<uint32_t>(boxes.size())));
     }
 
     // Turns the whole panel white with one full refresh.
