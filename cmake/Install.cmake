@@ -36,7 +36,7 @@ foreach(lib ${EPD_CXX_RUNTIME_LIBS})
 endforeach()
 
 # The pictures' readers, with either backend.
-set(EPD_PC_REQUIRES "libpng libjpeg freetype2 harfbuzz fribidi")
+set(EPD_PC_REQUIRES "libpng libjpeg freetype2 harfbuzz fribidi fontconfig")
 set(EPD_EXPORTED_TARGETS epd2in13 epd2in13_classic epd_backend)
 if(EPD_BACKEND_CHOSEN STREQUAL "sim")
   target_include_directories(epd_sim PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

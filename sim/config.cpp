@@ -2,6 +2,8 @@
 // it keeps: events, findings, the trace file.
 #include "sim_internal.h"
 
+#include "standard_streams.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -218,6 +220,9 @@ Config config_from_environment() {
 void reset(const Config &config) {
     detail::State &s = detail::state();
     s.trace.close();
+    // A program that did not hold 0-2 itself would find its printed lines in the trace or a
+    // picture; with nowhere to put them the files still open, as they did before.
+    epd_hold_standard_streams();
 
     s.config = config;
     s.configured = true;

@@ -5,6 +5,7 @@
 
 #include "frame_writer.h"
 #include "panel_controller.h"
+#include "standard_streams.h"
 #include "trace_file.h"
 
 #include <chrono>
@@ -232,6 +233,7 @@ int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator
         (chosen.faults & ~kBusFaults) != 0) {
         return EPD_EMULATOR_E_SETTINGS;
     }
+    epd_hold_standard_streams();  // before its trace and pictures are opened; see reset()
     EpdEmulator *made = nullptr;
     try {
         made = new EpdEmulator(chosen);

@@ -154,11 +154,12 @@ void FrameWriter::forget_old_frame() {
     }
 }
 
-bool FrameWriter::write_frame(const std::vector<uint8_t> &png, const FrameFacts &facts) {
+bool FrameWriter::write_frame(const std::vector<uint8_t> &png, const FrameFacts &facts,
+                              const RamWrites &windows) {
     const uint32_t number = number_ + 1;
     const fs::path dir(settings_.dir);
     const std::string name = frame_name(number, ".png");
-    const std::string line = frame_sidecar_line(name, number, facts, findings_);
+    const std::string line = frame_sidecar_line(name, number, facts, findings_, windows);
     findings_.clear();
     // The line goes first, so a viewer that sees the picture finds it; latest.png last. A
     // picture replaces a regular file whole, never seen half written; a FIFO or a link there
@@ -206,7 +207,7 @@ void FrameWriter::write(const PanelController &controller, const FrameFacts &fac
         animation_.reset();
         return;
     }
-    if (!settings_.dir.empty() && !failed_) write_frame(png_, facts);
+    if (!settings_.dir.empty() && !failed_) write_frame(png_, facts, controller.ram_writes());
     if (animation_) animation_->add(png_, facts.start_ns);
 }
 

@@ -1,7 +1,7 @@
 // The picture files of one emulated panel: on every redraw frame-NNNN.png of what its glass
 // shows (in the landscape view the demo draws) with frame-NNNN.json beside it (the refresh
-// kind, its start and duration, the checker's findings), latest.png again, and by choice an
-// animation of the whole run. The lgpio emulator keeps one writer for its panel, each
+// kind, its start and duration, the checker's findings, the RAM windows written for it),
+// latest.png again, and by choice an animation of the whole run. The lgpio emulator keeps one writer for its panel, each
 // emulated panel (epd_emulator.h) one of its own. Not part of the emulator's interface.
 #pragma once
 
@@ -57,7 +57,8 @@ public:
 
 private:
     bool start_folder();
-    bool write_frame(const std::vector<uint8_t> &png, const FrameFacts &facts);
+    bool write_frame(const std::vector<uint8_t> &png, const FrameFacts &facts,
+                     const RamWrites &windows);
     void forget_old_frame();
 
     FrameSettings settings_;
