@@ -11,7 +11,7 @@ set -euo pipefail
 # held against it in, and a browser for epd_view's test).
 demo_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libfreetype-dev
                libharfbuzz-dev libfribidi-dev libfontconfig-dev libcpp-httplib-dev)
-test_packages=("${demo_packages[@]}" fonts-dejavu-core fonts-noto-core xfonts-base googletest
+test_packages=("${demo_packages[@]}" fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji xfonts-base googletest
                libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil python3-pytest libraqm0
                chromium chromium-driver python3-selenium)
 ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev debootstrap dpkg-dev file)

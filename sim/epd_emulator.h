@@ -15,6 +15,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 typedef struct EpdEmulator EpdEmulator;
 
@@ -117,6 +120,9 @@ int epd_emulator_ram(const EpdEmulator *emulator, int ram, int xbyte, int row);
 uint32_t epd_emulator_frame_count(const EpdEmulator *emulator);
 const char *epd_emulator_last_frame(const EpdEmulator *emulator);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif
