@@ -269,7 +269,7 @@ TEST(CanvasObject, ShapesPastTheTopLeftEdgeAreCutThere)
     const std::set<Pixel> cut = painted(canvas);
     EXPECT_EQ(cut.count({2, 10}), 1u) << "the circle's rightmost point";
     for (const Pixel &p : cut) EXPECT_LE(p.first, 2);
-    EXPECT_EQ(canvas.line(-40000, 0, 0, 0, epd::Colour::Black), epd::Error::BadArgument);
+    EXPECT_EQ(canvas.line(-40000, 0, 0, 0, epd::Colour::Black), epd::Error::OutOfRange);
 }
 
 TEST(CanvasObject, ClearsToEachColourAndDrawsTextFromAStringView)
