@@ -25,6 +25,24 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
+
+/* ---- Version ---- */
+
+/* The version of this header. A program built against 1.x runs with any library 1.y where
+ * y >= x; the major number changes only when that stops being true. */
+#define EPD_VERSION_MAJOR 1
+#define EPD_VERSION_MINOR 0
+#define EPD_VERSION_PATCH 0
+#define EPD_VERSION_NUMBER(major, minor, patch) ((major) * 10000 + (minor) * 100 + (patch))
+#define EPD_VERSION EPD_VERSION_NUMBER(EPD_VERSION_MAJOR, EPD_VERSION_MINOR, EPD_VERSION_PATCH)
+
+/* The version of the library running, as EPD_VERSION_NUMBER gives it (10000 for 1.0.0), and
+ * as text ("1.0.0"): a program may compare it with EPD_VERSION, the one it was built with. */
+uint32_t epd_version(void);
+const char *epd_version_text(void);
 
 typedef struct EpdPanel EpdPanel;
 typedef struct EpdCanvas EpdCanvas;
@@ -51,9 +69,17 @@ typedef struct EpdFont EpdFont;
 #define EPD_E_PICTURE -16       /* no PNG or JPEG picture: another format, cut short, damaged,
                                    or larger than the readers take */
 #define EPD_E_OPTION -17        /* a conversion option unknown or with a bad value */
+#define EPD_E_NO_SUCH_FONT -18  /* no installed font has the family asked by name */
 
 /* One line for a person: what failed and what to check. Any int gives a text. */
 const char *epd_error_text(int error);
+
+/* Notes: what could not be shown or drawn as asked, though nothing failed. The core prints
+ * nothing; a caller reads them (epd_font_notes) and tells its user, once. */
+#define EPD_NOTE_FONT_SIZE 0x2u   /* a bitmap font loaded at a size far from the one asked */
+#define EPD_NOTE_COLOUR_FONT 0x4u /* a colour font: its pictures cannot be drawn in two inks */
+/* One line for a person for one note bit; "" for a value that is no single note. */
+const char *epd_note_text(uint32_t note);
 
 /* ---- Colours, turns, refreshes ---- */
 
@@ -109,6 +135,13 @@ void epd_panel_free(EpdPanel *panel);
  * controller compares against in step with the glass. */
 int epd_panel_show(EpdPanel *panel, const EpdCanvas *canvas, EpdRefresh refresh,
                    const EpdRect *box);
+/* A partial refresh of `count` boxes of the canvas with one refresh: each box widened and cut
+ * as epd_panel_show's, all written before the one activation (a dashboard whose three values
+ * changed refreshes once). Boxes may overlap; count 0 sends nothing. EPD_E_OUTSIDE, with
+ * nothing sent, when any box lies wholly off the canvas. The refresh policy applies as for
+ * any partial show: the first show, or one the policy makes full, is a full one. */
+int epd_panel_show_boxes(EpdPanel *panel, const EpdCanvas *canvas, const EpdRect *boxes,
+                         uint32_t count);
 /* What the last show did: EPD_FULL, EPD_FAST, EPD_PARTIAL or EPD_BASE (a partial one the
  * policy made full, or the first show asked to be partial, is EPD_FULL); -1 before any. */
 int epd_panel_last_refresh(const EpdPanel *panel);
@@ -201,7 +234,8 @@ int epd_canvas_circle(EpdCanvas *canvas, int32_t xc, int32_t yc, uint32_t radius
                       EpdColour colour, int filled, uint32_t thickness);
 
 /* Another canvas drawn at (x, y): its white pixels cover what is under them when `opaque`,
- * and leave it as it was when not. The two may differ in size and turn. */
+ * and leave it as it was when not. The two may differ in size and turn, but not share
+ * planes (EPD_E_ARGUMENT). */
 int epd_canvas_draw(EpdCanvas *canvas, int32_t x, int32_t y, const EpdCanvas *source,
                     int opaque);
 
@@ -217,7 +251,12 @@ const EpdFont *epd_font(int height);
  * with the same font and size; text is shaped by HarfBuzz (kerning, ligatures, Arabic,
  * Devanagari) and laid out in bidi order. EPD_E_FILE for a file that is missing or may
  * not be read, EPD_E_FONT for one that is no font (a directory, a FIFO, a malformed file).
- * A loaded font is used by one thread at a time. */
+ * A loaded font is used by one thread at a time.
+ * `path` may also name a font: a string that contains a '/', names something that exists or
+ * ends as a font file's name does (".ttf", ".otf", ".pcf.gz", ...) is a path, anything else a
+ * fontconfig pattern ("DejaVu Sans", "DejaVu Sans:bold", "monospace"). A pattern whose best
+ * match is of another family than the one asked (case aside) is EPD_E_NO_SUCH_FONT, never a
+ * stand-in; a generic family (sans-serif, serif, monospace) takes what it maps to. */
 #define EPD_FONT_MAX_SIZE 1024
 int epd_font_load(const char *path, int32_t pixel_size, EpdFont **font);
 /* The same from a font file's bytes in memory (copied). */
@@ -230,6 +269,10 @@ void epd_font_free(EpdFont *font);
 int epd_font_set_fallback(EpdFont *font, const EpdFont *fallback);
 /* 1 for a loaded font, 0 for a built-in one, or a negative error. */
 int epd_font_is_loaded(const EpdFont *font);
+
+/* What a loaded font cannot draw as it was asked, though it loaded (EPD_NOTE_... bits, 0
+ * for none and for the built-in fonts). */
+uint32_t epd_font_notes(const EpdFont *font);
 
 /* A built-in font's cell; a loaded font's widest advance and its distance from one
  * baseline to the next, in pixels. */
@@ -285,6 +328,9 @@ int epd_canvas_text_box(EpdCanvas *canvas, int32_t x, int32_t y, int32_t box_wid
                         int32_t length, const EpdFont *font, EpdColour ink, int background,
                         EpdTextResult *result);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

@@ -127,39 +127,11 @@ int set_window(EpdPanel *panel, uint32_t x0, uint32_t x1, uint32_t row0, uint32_
     return epd_panel_run(panel, steps);
 }
 
-// Black and white of one rectangle of plane bytes, one partial refresh; then the red RAM,
-// which the controller compares against, gets the same rectangle.
-int show_window(EpdPanel *panel, const EpdCanvasLayout &layout, uint32_t x0, uint32_t x1,
-                uint32_t row0, uint32_t row1)
-{
-    int result = 0;
-    if (panel->asleep || !panel->registers_set) {
-        result = epd_panel_run(panel, kSetUp);
-        panel->registers_set = result == 0;
-    }
-    if (result == 0 && !panel->previous_in_step) {
-        // After a full refresh the red RAM holds red: put the shown picture there first.
-        result = epd_panel_run(panel, kWholeWindow);
-        if (result == 0) result = epd_panel_plane(panel, kWriteRamRed, panel->shown_bw, kPanelPlaneBytes, kAsIs);
-        panel->previous_in_step = result == 0;
-    }
-    const uint32_t bytes = x1 - x0 + 1;
-    if (result == 0) result = epd_panel_run(panel, kChoosePartial);
-    if (result == 0) result = set_window(panel, x0, x1, row0, row1);
-    if (result == 0) result = send_window_rows(panel, kWriteRamBlackWhite, layout.bw, layout.pitch, x0, bytes, row0, row1);
-    if (result == 0) result = epd_panel_run(panel, kActivate);
-    if (result == 0) result = set_window(panel, x0, x1, row0, row1);
-    if (result == 0) result = send_window_rows(panel, kWriteRamRed, layout.bw, layout.pitch, x0, bytes, row0, row1);
-    if (result != 0) {
-        return result;
-    }
-    for (uint32_t row = row0; row <= row1; row++) {
-        memcpy(panel->shown_bw + row * kPanelRowBytes + x0, layout.bw + row * layout.pitch + x0, bytes);
-    }
-    panel->partials_since_full++;
-    panel->last_refresh = EPD_PARTIAL;
-    return 0;
-}
+// A box of the canvas as the RAM window it lands in: whole bytes across, rows down.
+struct RamWindow {
+    uint32_t x0, x1;  // bytes
+    uint32_t row0, row1;
+};
 
 // The box on the canvas, cut to it; false when nothing of it is left.
 bool clip_box(const EpdCanvasLayout &layout, const EpdRect *box, int32_t *x0, int32_t *y0,
@@ -184,18 +156,117 @@ bool clip_box(const EpdCanvasLayout &layout, const EpdRect *box, int32_t *x0, in
     return *x0 <= *x1 && *y0 <= *y1;
 }
 
-int show_partial(EpdPanel *panel, const EpdCanvasLayout &layout, const EpdRect *box)
+// The RAM window of a box (NULL: the whole canvas); false when nothing of it is on the canvas.
+bool window_of(const EpdCanvasLayout &layout, const EpdRect *box, RamWindow *window)
 {
     int32_t x0, y0, x1, y1;
     if (!clip_box(layout, box, &x0, &y0, &x1, &y1)) {
+        return false;
+    }
+    uint32_t column0, column1;
+    epd_canvas_plane_box(&layout, x0, y0, x1, y1, &column0, &column1, &window->row0, &window->row1);
+    window->x0 = column0 / 8;
+    window->x1 = column1 / 8;
+    return true;
+}
+
+// The boxes of one partial refresh: a single box (or the whole canvas), or a caller's list.
+struct Boxes {
+    const EpdRect *first;
+    uint32_t count;
+    bool whole;  // no box given: the whole canvas
+};
+
+bool all_on_canvas(const EpdCanvasLayout &layout, const Boxes &boxes)
+{
+    RamWindow window;
+    for (uint32_t i = 0; i < boxes.count; i++) {
+        if (!window_of(layout, boxes.whole ? nullptr : &boxes.first[i], &window)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows of each box's window from a plane into `ram`, each after its window is set.
+int send_windows(EpdPanel *panel, uint8_t ram, const EpdCanvasLayout &layout, const Boxes &boxes)
+{
+    int result = 0;
+    RamWindow w;
+    for (uint32_t i = 0; i < boxes.count && result == 0; i++) {
+        window_of(layout, boxes.whole ? nullptr : &boxes.first[i], &w);
+        result = set_window(panel, w.x0, w.x1, w.row0, w.row1);
+        if (result == 0) {
+            result = send_window_rows(panel, ram, layout.bw, layout.pitch, w.x0, w.x1 - w.x0 + 1, w.row0, w.row1);
+        }
+    }
+    return result;
+}
+
+void note_shown(EpdPanel *panel, const EpdCanvasLayout &layout, const Boxes &boxes)
+{
+    RamWindow w;
+    for (uint32_t i = 0; i < boxes.count; i++) {
+        window_of(layout, boxes.whole ? nullptr : &boxes.first[i], &w);
+        for (uint32_t row = w.row0; row <= w.row1; row++) {
+            memcpy(panel->shown_bw + row * kPanelRowBytes + w.x0, layout.bw + row * layout.pitch + w.x0, w.x1 - w.x0 + 1);
+        }
+    }
+}
+
+// Black and white of each box's window, then one partial refresh of them all; then the red
+// RAM, which the controller compares against, gets the same windows.
+int show_windows(EpdPanel *panel, const EpdCanvasLayout &layout, const Boxes &boxes)
+{
+    int result = 0;
+    if (panel->asleep || !panel->registers_set) {
+        result = epd_panel_run(panel, kSetUp);
+        panel->registers_set = result == 0;
+    }
+    if (result == 0 && !panel->previous_in_step) {
+        // After a full refresh the red RAM holds red: put the shown picture there first.
+        result = epd_panel_run(panel, kWholeWindow);
+        if (result == 0) result = epd_panel_plane(panel, kWriteRamRed, panel->shown_bw, kPanelPlaneBytes, kAsIs);
+        panel->previous_in_step = result == 0;
+    }
+    if (result == 0) result = epd_panel_run(panel, kChoosePartial);
+    if (result == 0) result = send_windows(panel, kWriteRamBlackWhite, layout, boxes);
+    if (result == 0) result = epd_panel_run(panel, kActivate);
+    if (result == 0) result = send_windows(panel, kWriteRamRed, layout, boxes);
+    if (result != 0) {
+        return result;
+    }
+    note_shown(panel, layout, boxes);
+    panel->partials_since_full++;
+    panel->last_refresh = EPD_PARTIAL;
+    return 0;
+}
+
+int show_partial(EpdPanel *panel, const EpdCanvasLayout &layout, const Boxes &boxes)
+{
+    if (!all_on_canvas(layout, boxes)) {
         return EPD_E_OUTSIDE;
+    }
+    if (boxes.count == 0) {
+        return EPD_OK;
     }
     if (!panel->shown || full_due(panel)) {
         return too_soon(panel) ? EPD_E_TOO_SOON : show_whole(panel, layout, EPD_FULL);
     }
-    uint32_t column0, column1, row0, row1;
-    epd_canvas_plane_box(&layout, x0, y0, x1, y1, &column0, &column1, &row0, &row1);
-    return show_window(panel, layout, column0 / 8, column1 / 8, row0, row1);
+    return show_windows(panel, layout, boxes);
+}
+
+// The panel open and the canvas one of the panel's size, or why not.
+int check_show(const EpdPanel *panel, const EpdCanvas *canvas, EpdCanvasLayout *layout)
+{
+    const int refused = unusable(panel);
+    if (refused != 0) {
+        return refused;
+    }
+    if (!epd_canvas_layout(canvas, layout)) {
+        return EPD_E_ARGUMENT;
+    }
+    return shows_the_panel(*layout) ? EPD_OK : EPD_E_CANVAS_SIZE;
 }
 
 }  // namespace
@@ -285,24 +356,35 @@ void epd_panel_free(EpdPanel *panel)
 int epd_panel_show(EpdPanel *panel, const EpdCanvas *canvas, EpdRefresh refresh,
                    const EpdRect *box)
 {
-    const int refused = unusable(panel);
+    EpdCanvasLayout layout;
+    const int refused = check_show(panel, canvas, &layout);
     if (refused != 0) {
         return refused;
     }
-    EpdCanvasLayout layout;
-    if (!epd_canvas_layout(canvas, &layout) || refresh < EPD_FULL || refresh > EPD_BASE) {
+    if (refresh < EPD_FULL || refresh > EPD_BASE) {
         return EPD_E_ARGUMENT;
     }
-    if (!shows_the_panel(layout)) {
-        return EPD_E_CANVAS_SIZE;
-    }
     if (refresh == EPD_PARTIAL) {
-        return show_partial(panel, layout, box);
+        return show_partial(panel, layout, Boxes{box, 1, box == nullptr});
     }
     if (full_kind(refresh) && too_soon(panel)) {
         return EPD_E_TOO_SOON;
     }
     return show_whole(panel, layout, refresh);
+}
+
+int epd_panel_show_boxes(EpdPanel *panel, const EpdCanvas *canvas, const EpdRect *boxes,
+                         uint32_t count)
+{
+    EpdCanvasLayout layout;
+    const int refused = check_show(panel, canvas, &layout);
+    if (refused != 0) {
+        return refused;
+    }
+    if (boxes == nullptr && count > 0) {
+        return EPD_E_ARGUMENT;
+    }
+    return show_partial(panel, layout, Boxes{boxes, count, false});
 }
 
 int epd_panel_clear(EpdPanel *panel)

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "epd_core.h"
 #include "epd_picture.h"
@@ -90,6 +91,7 @@ enum class Error : int {
     FileUnreadable = EPD_E_FILE,
     BadPicture = EPD_E_PICTURE,
     BadOption = EPD_E_OPTION,
+    NoSuchFont = EPD_E_NO_SUCH_FONT,
 };
 
 inline Error error_of(int code)
@@ -228,6 +230,8 @@ public:
     Error set_fallback(const LoadedFont &next) { return error_of(epd_font_set_fallback(f_, next.f_)); }
     // From one baseline to the next, in pixels.
     int32_t line_height() const { return epd_font_height(f_); }
+    // What it cannot draw as asked (EPD_NOTE_... bits; epd_note_text names each).
+    uint32_t notes() const { return epd_font_notes(f_); }
 
 private:
     friend LoadedFont load_font(const char *path, int32_t pixel_size);
@@ -236,7 +240,9 @@ private:
 };
 
 // A font file at pixel_size: a scalable font at that size, a bitmap font at its size nearest
-// to it. Test the result: `if (!font) ... epd::describe(font.error())`.
+// to it; or a font by name through fontconfig, load_font("DejaVu Sans:bold", 14) (the rule
+// of epd_font_load: a family no installed font has is Error::NoSuchFont). Test the result:
+// `if (!font) ... epd::describe(font.error())`.
 inline LoadedFont load_font(const char *path, int32_t pixel_size)
 {
     LoadedFont font;
@@ -476,6 +482,20 @@ public:
         }
         return error_of(epd_panel_show(p_, canvas.handle(), static_cast<EpdRefresh>(refresh),
                                        box ? &*box : nullptr));
+    }
+
+    // One partial refresh of all the boxes (black and white), each widened to whole bytes
+    // of the controller's RAM and cut to the canvas; no boxes: nothing is sent.
+    Error show_boxes(const Canvas &canvas, const std::vector<Rect> &boxes)
+    {
+        if (!p_) {
+            return error_;
+        }
+        if (static_cast<uint64_t>(boxes.size()) > UINT32_MAX) {
+            return Error::BadArgument;
+        }
+        return error_of(epd_panel_show_boxes(p_, canvas.handle(), boxes.data(),
+                                             static_cast<uint32_t>(boxes.size())));
     }
 
     // Turns the whole panel white with one full refresh.

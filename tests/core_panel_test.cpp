@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "emulated_panel.h"
 #include "epd_sim.h"
 #include "support/panel_fixture.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -181,6 +184,101 @@ TEST_F(CorePanel, APartialRefreshShowsItsWindowAndKeepsTheComparedRamInStep)
         }
     }
     EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+}
+
+std::string read_text(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int redraws_in(const std::vector<epdsim::Event> &events)
+{
+    int activations = 0;
+    for (const auto &e : events) activations += is_spi_write_of(e, 0x20, 0);
+    return activations;
+}
+
+// Several boxes go out as their windows, then one activation: only their bytes change on
+// the glass, the frame's line names exactly those windows, and the compared RAM keeps step.
+TEST_F(CorePanel, SeveralBoxesAreShownWithOneRefreshOfTheirWindowsOnly)
+{
+    epdsim::Config config;
+    config.frame_dir = scratch_dir() + "frames";
+    epdsim::reset(config);
+    EpdPanel *panel = open();
+    TestCanvas base, next;
+    base.pattern(0);
+    ASSERT_EQ(epd_panel_show(panel, base.canvas, EPD_FULL, nullptr), 0);
+    next.pattern(5);
+    next.red = base.red;
+    // Byte-aligned by hand: columns 3-12 are bytes 0-1; 60-89 bytes 7-11; the third overlaps
+    // the second and runs off the canvas's right and bottom, so it is cut to 80-121 (bytes
+    // 10-15) and rows 105-249.
+    const EpdRect boxes[] = {{3, 10, 10, 5}, {60, 100, 30, 12}, {80, 105, 50, 200}};
+    epdsim::clear_events();
+    ASSERT_EQ(epd_panel_show_boxes(panel, next.canvas, boxes, 3), 0);
+    EXPECT_EQ(redraws_in(epdsim::events()), 1);
+    EXPECT_EQ(epd_panel_last_refresh(panel), EPD_PARTIAL);
+
+    TestCanvas expected;
+    expected.bw = base.bw;
+    expected.red = base.red;
+    const struct { int row0, row1, byte0, byte1; } windows[] = {{10, 14, 0, 1}, {100, 111, 7, 11}, {105, 249, 10, 15}};
+    for (const auto &w : windows) {
+        for (int row = w.row0; row <= w.row1; row++) {
+            for (int byte = w.byte0; byte <= w.byte1; byte++) expected.bw[row * kPitch + byte] = next.bw[row * kPitch + byte];
+        }
+    }
+    EXPECT_EQ(glass_differences(expected, true), "");
+    for (int row = 0; row < kRows; row++) {
+        for (int byte = 0; byte < kPitch; byte++) {
+            ASSERT_EQ(epdsim::ram_byte(0x26, byte, row), epdsim::ram_byte(0x24, byte, row)) << "row " << row << " byte " << byte;
+        }
+    }
+    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+
+    // The red RAM first takes the picture the full refresh showed, then the three windows;
+    // their red copies, sent after the activation, belong to the next frame.
+    const std::string line = read_text(scratch_dir() + "frames/frame-0002.json");
+    EXPECT_NE(line.find("\"windows\":["
+                        "{\"ram\":\"0x26\",\"x_bytes\":[0,15],\"rows\":[0,249],\"bytes\":4000,\"view\":[0,0,250,122]},"
+                        "{\"ram\":\"0x24\",\"x_bytes\":[0,1],\"rows\":[10,14],\"bytes\":10,\"view\":[10,106,5,16]},"
+                        "{\"ram\":\"0x24\",\"x_bytes\":[7,11],\"rows\":[100,111],\"bytes\":60,\"view\":[100,26,12,40]},"
+                        "{\"ram\":\"0x24\",\"x_bytes\":[10,15],\"rows\":[105,249],\"bytes\":870,\"view\":[105,0,145,42]}],"
+                        "\"more_windows\":0}"),
+              std::string::npos)
+        << line;
+}
+
+// A show of boxes follows a partial show's rules: none sends nothing, one off the canvas is
+// refused before anything goes out, and the first show of a panel is a full one.
+TEST_F(CorePanel, ShowingBoxesFollowsThePartialShowsRules)
+{
+    EpdPanel *panel = open();
+    TestCanvas c;
+    const EpdRect inside = {0, 0, 8, 8}, off = {122, 0, 4, 4}, empty = {10, 10, 0, 3};
+    epdsim::clear_events();
+    EXPECT_EQ(epd_panel_show_boxes(panel, c.canvas, nullptr, 0), 0);
+    EXPECT_EQ(epd_panel_show_boxes(panel, c.canvas, &inside, 0), 0);
+    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_EQ(epd_panel_last_refresh(panel), -1) << "nothing shown";
+
+    const EpdRect with_off[] = {inside, off}, with_empty[] = {empty, inside};
+    EXPECT_EQ(epd_panel_show_boxes(panel, c.canvas, with_off, 2), EPD_E_OUTSIDE);
+    EXPECT_EQ(epd_panel_show_boxes(panel, c.canvas, with_empty, 2), EPD_E_OUTSIDE);
+    EXPECT_EQ(epd_panel_show_boxes(panel, c.canvas, nullptr, 2), EPD_E_ARGUMENT);
+    EXPECT_EQ(epd_panel_show_boxes(panel, nullptr, &inside, 1), EPD_E_ARGUMENT);
+    EXPECT_EQ(epd_panel_show_boxes(nullptr, c.canvas, &inside, 1), EPD_E_ARGUMENT);
+    TestCanvas small(EPD_PORTRAIT, 64, 40);
+    EXPECT_EQ(epd_panel_show_boxes(panel, small.canvas, &inside, 1), EPD_E_CANVAS_SIZE);
+    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_EQ(epd_panel_error(panel), 0);
+
+    ASSERT_EQ(epd_panel_show_boxes(panel, c.canvas, &inside, 1), 0);
+    EXPECT_EQ(epd_panel_last_refresh(panel), EPD_FULL) << "nothing was shown before";
+    ASSERT_EQ(epd_panel_close(panel), 0);
+    EXPECT_EQ(epd_panel_show_boxes(panel, c.canvas, &inside, 1), EPD_E_CLOSED);
 }
 
 TEST_F(CorePanel, EveryTurnShowsItsCanvasPixelsWhereTheCanvasSaysTheyAre)

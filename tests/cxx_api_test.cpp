@@ -200,6 +200,29 @@ TEST(PanelObjects, APartialRefreshOfARectangleChangesOnlyItsWindow)
     EXPECT_EQ(panel.show(canvas, epd::Refresh::Partial, epd::Rect{300, 0, 5, 5}), epd::Error::OutsideCanvas);
 }
 
+TEST(PanelObjects, BoxesGivenAsAVectorAreShownWithOneRefresh)
+{
+    epdsim::EmulatedPanel emulated;
+    epd::Panel panel(emulated.bus());
+    epd::Canvas canvas(epd::Rotation::Portrait);
+    ASSERT_EQ(panel.show(canvas), epd::Error::None);
+    canvas.clear(epd::Colour::Black);
+    const std::vector<epd::Rect> boxes = {{8, 16, 8, 4}, {96, 240, 8, 10}};
+    ASSERT_EQ(panel.show_boxes(canvas, boxes), epd::Error::None);
+    EXPECT_EQ(emulated.redraws(), 2);
+    const std::vector<epdsim::Colour> glass = emulated.glass();
+    for (int row = 0; row < 250; row++) {
+        for (int column = 0; column < 122; column++) {
+            const bool window = (column >= 8 && column < 16 && row >= 16 && row < 20) ||
+                                (column >= 96 && column < 104 && row >= 240);
+            ASSERT_EQ(glass[row * 122 + column], window ? epdsim::Colour::Black : epdsim::Colour::White)
+                << column << ", " << row;
+        }
+    }
+    EXPECT_EQ(panel.show_boxes(canvas, {}), epd::Error::None);
+    EXPECT_EQ(emulated.redraws(), 2) << "no boxes, no refresh";
+}
+
 // Canvas shapes, read back through the canvas itself.
 TEST(CanvasObject, ShapesLandExactlyOnTheCoordinatesGiven)
 {

@@ -27,6 +27,18 @@ def _box(box):
     return _library.Rect(*(_checks.integer(v, n) for v, n in zip(values, ("x", "y", "width", "height"))))
 
 
+def _box_array(boxes):
+    if isinstance(boxes, (str, bytes)) or not hasattr(boxes, "__iter__"):
+        raise TypeError("boxes must be a list of (x, y, width, height), not %s"
+                        % type(boxes).__name__)
+    rects = []
+    for box in boxes:
+        if box is None:
+            raise TypeError("each box must be (x, y, width, height), not None")
+        rects.append(_box(box))
+    return (_library.Rect * len(rects))(*rects)
+
+
 def _plane(value, name):
     """A plane given as bytes or any buffer-protocol object, as bytes of the panel's size."""
     try:
@@ -150,10 +162,25 @@ class Panel:
         refresh of that rectangle only, in the picture's coordinates (250 x 122 for planes)."""
         refresh = _checks.choice(mode, "mode", _MODES)
         rect = _box(box)
+        self._show_picture("show", picture, options,
+                           lambda canvas: self._show(canvas, refresh, rect))
+
+    def show_boxes(self, picture, boxes, **options):
+        """Shows the boxes of a picture with one partial refresh (black and white only): a
+        dashboard whose three values changed refreshes once. picture as for show; boxes a
+        list of (x, y, width, height) in the picture's coordinates, each widened to whole
+        bytes of the controller's RAM and cut to the picture; they may overlap, and none
+        sends nothing. Like any partial refresh, the first show of a panel is a full one."""
+        array = _box_array(boxes)
+        self._show_picture("show_boxes", picture, options,
+                           lambda canvas: self._show_boxes(canvas, array))
+
+    def _show_picture(self, call, picture, options, show):
+        """Calls show with a canvas of the panel's size holding the picture."""
         if isinstance(picture, Canvas):
             if options:
                 raise TypeError("conversion options are for a PIL.Image, not a Canvas")
-            self._show(picture, refresh, rect)
+            show(picture)
             return
         if isinstance(picture, (tuple, list)):
             if options:
@@ -161,27 +188,32 @@ class Panel:
             if len(picture) != 2:
                 raise ValueError("planes are two: (black/white, red), not %d" % len(picture))
             self._show_planes(_plane(picture[0], "the black/white plane"),
-                              _plane(picture[1], "the red plane"), 90, refresh, rect)
+                              _plane(picture[1], "the red plane"), 90, show)
             return
         if _is_pil_image(picture):
             from . import pictures
-            self._show(pictures.panel_canvas(picture, options), refresh, rect)
+            show(pictures.panel_canvas(picture, options))
             return
-        raise TypeError("show takes an epd2in13.Canvas, a PIL.Image or two planes, not %s"
-                        % type(picture).__name__)
+        raise TypeError("%s takes an epd2in13.Canvas, a PIL.Image or two planes, not %s"
+                        % (call, type(picture).__name__))
 
     def _show(self, canvas, refresh, rect):
         with self._lock:
             self._check(_lib.epd_panel_show(self._handle, canvas._handle, refresh,
                                             ctypes.byref(rect) if rect is not None else None))
 
-    def _show_planes(self, bw, red, rotation, refresh, rect):
+    def _show_boxes(self, canvas, array):
+        with self._lock:
+            self._check(_lib.epd_panel_show_boxes(self._handle, canvas._handle, array,
+                                                  len(array)))
+
+    def _show_planes(self, bw, red, rotation, show):
         with self._lock:
             source, target = self._plane_canvases(rotation)
             ctypes.memmove(self._planes[0], bw, PLANE_BYTES)
             ctypes.memmove(self._planes[1], red, PLANE_BYTES)
             target.draw(0, 0, source)
-            self._show(target, refresh, rect)
+            show(target)
 
     def _plane_canvases(self, rotation):
         """For planes in the converter's layout: a canvas over two buffers of the panel's own
