@@ -7,6 +7,7 @@
 #include "demo_picture.h"
 #include "refresh_progress.h"
 #include "standard_output.h"
+#include "standard_streams.h"
 
 static const char kUsage[] =
     "usage: epd_demo [--progress] [--help]\n"
@@ -59,6 +60,10 @@ static void pause_after_refresh(void)
 
 int main(int argc, char **argv)
 {
+    /* Before anything is opened: a closed 0-2 would give its number to a file. */
+    if (epd_hold_standard_streams() != 0) {
+        return 1;
+    }
     int progress = 0;
     const int status = parse_options(argc, argv, &progress);
     if (status >= 0) {

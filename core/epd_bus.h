@@ -14,6 +14,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 typedef struct EpdBus {
     void *context;
@@ -49,6 +52,9 @@ typedef struct {
 /* The header's panel: chip by label, SPI 0.0 at 8 MHz, reset 17, data/command 25, busy 24. */
 void epd_wiring_default(EpdWiring *wiring);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

@@ -25,6 +25,24 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
+
+/* ---- Version ---- */
+
+/* The version of this header. A program built against 1.x runs with any library 1.y where
+ * y >= x; the major number changes only when that stops being true. */
+#define EPD_VERSION_MAJOR 1
+#define EPD_VERSION_MINOR 0
+#define EPD_VERSION_PATCH 0
+#define EPD_VERSION_NUMBER(major, minor, patch) ((major) * 10000 + (minor) * 100 + (patch))
+#define EPD_VERSION EPD_VERSION_NUMBER(EPD_VERSION_MAJOR, EPD_VERSION_MINOR, EPD_VERSION_PATCH)
+
+/* The version of the library running, as EPD_VERSION_NUMBER gives it (10000 for 1.0.0), and
+ * as text ("1.0.0"): a program may compare it with EPD_VERSION, the one it was built with. */
+uint32_t epd_version(void);
+const char *epd_version_text(void);
 
 typedef struct EpdPanel EpdPanel;
 typedef struct EpdCanvas EpdCanvas;
@@ -55,6 +73,13 @@ typedef struct EpdFont EpdFont;
 
 /* One line for a person: what failed and what to check. Any int gives a text. */
 const char *epd_error_text(int error);
+
+/* Notes: what could not be shown or drawn as asked, though nothing failed. The core prints
+ * nothing; a caller reads them (epd_font_notes) and tells its user, once. */
+#define EPD_NOTE_FONT_SIZE 0x2u   /* a bitmap font loaded at a size far from the one asked */
+#define EPD_NOTE_COLOUR_FONT 0x4u /* a colour font: its pictures cannot be drawn in two inks */
+/* One line for a person for one note bit; "" for a value that is no single note. */
+const char *epd_note_text(uint32_t note);
 
 /* ---- Colours, turns, refreshes ---- */
 
@@ -245,6 +270,10 @@ int epd_font_set_fallback(EpdFont *font, const EpdFont *fallback);
 /* 1 for a loaded font, 0 for a built-in one, or a negative error. */
 int epd_font_is_loaded(const EpdFont *font);
 
+/* What a loaded font cannot draw as it was asked, though it loaded (EPD_NOTE_... bits, 0
+ * for none and for the built-in fonts). */
+uint32_t epd_font_notes(const EpdFont *font);
+
 /* A built-in font's cell; a loaded font's widest advance and its distance from one
  * baseline to the next, in pixels. */
 int32_t epd_font_width(const EpdFont *font);
@@ -299,6 +328,9 @@ int epd_canvas_text_box(EpdCanvas *canvas, int32_t x, int32_t y, int32_t box_wid
                         int32_t length, const EpdFont *font, EpdColour ink, int background,
                         EpdTextResult *result);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

@@ -1,4 +1,4 @@
-// The texts of the core's error codes.
+// The texts of the core's error codes and notes.
 #include "epd_core.h"
 
 const char *epd_error_text(int error)
@@ -37,5 +37,17 @@ const char *epd_error_text(int error)
         return "no installed font has that family (fc-list lists the families; is the font's "
                "package installed?)";
     default: return "unknown error";
+    }
+}
+
+const char *epd_note_text(uint32_t note)
+{
+    switch (note) {
+    case EPD_NOTE_FONT_SIZE:
+        return "the bitmap font has no size near the one asked: it draws at its nearest size";
+    case EPD_NOTE_COLOUR_FONT:
+        return "a colour font: its pictures cannot be drawn in black, white and red, so glyphs "
+               "may show as outlines or not at all";
+    default: return "";
     }
 }

@@ -115,6 +115,11 @@ int epd_font_is_loaded(const EpdFont *font)
     return font == nullptr ? EPD_E_ARGUMENT : font->loaded != nullptr;
 }
 
+uint32_t epd_font_notes(const EpdFont *font)
+{
+    return font != nullptr && font->loaded != nullptr ? font->loaded->face->notes() : 0;
+}
+
 int32_t epd_font_width(const EpdFont *font)
 {
     if (font == nullptr) {

@@ -230,6 +230,8 @@ public:
     Error set_fallback(const LoadedFont &next) { return error_of(epd_font_set_fallback(f_, next.f_)); }
     // From one baseline to the next, in pixels.
     int32_t line_height() const { return epd_font_height(f_); }
+    // What it cannot draw as asked (EPD_NOTE_... bits; epd_note_text names each).
+    uint32_t notes() const { return epd_font_notes(f_); }
 
 private:
     friend LoadedFont load_font(const char *path, int32_t pixel_size);

@@ -127,7 +127,7 @@ in_root "$root" "cd /check && mkdir py && EPD_SIM_FRAMES=py python3 hello_canvas
   >"$cache/python.out" 2>&1 || { cat "$cache/python.out" >&2; fail "the Python program failed"; }
 same_picture "$root/check/py" hello_cxx || fail "the Python program does not show tests/golden/hello_cxx.png"
 library=$(in_root "$root" "python3 -c 'import epd2in13; print(epd2in13.LIBRARY)'")
-[ "$library" = /usr/lib/x86_64-linux-gnu/libepd2in13.so.0 ] || [[ "$library" == /usr/lib/*/libepd2in13.so.0 ]] \
+[[ "$library" == /usr/lib/*/libepd2in13.so.1 ]] \
   || fail "the package loaded $library"
 pass "python3 runs a program of the package ($library)"
 

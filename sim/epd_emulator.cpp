@@ -5,6 +5,7 @@
 
 #include "frame_writer.h"
 #include "panel_controller.h"
+#include "standard_streams.h"
 #include "trace_file.h"
 
 #include <chrono>
@@ -101,7 +102,9 @@ struct EpdEmulator {
     bool open_trace(const EpdEmulatorSettings &settings) {
         if (!settings.trace_path || !*settings.trace_path) return true;
         std::string error;
-        return trace.open(settings.trace_path, say, error);
+        if (trace.open(settings.trace_path, say, error)) return true;
+        if (!trace.holder().empty()) say(std::string("the trace file ") + settings.trace_path + " is " + error);
+        return false;
     }
 
     static epdsim::FrameSettings frame_settings(const EpdEmulatorSettings &settings) {
@@ -232,6 +235,7 @@ int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator
         (chosen.faults & ~kBusFaults) != 0) {
         return EPD_EMULATOR_E_SETTINGS;
     }
+    epd_hold_standard_streams();  // before its trace and pictures are opened; see reset()
     EpdEmulator *made = nullptr;
     try {
         made = new EpdEmulator(chosen);

@@ -18,6 +18,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 /* The header's faults: the emulated panels' three (EPD_EMULATOR_FAULT_*) and lgpio's own. */
 #define EPD_HEADER_EMULATOR_FAULT_CHIP_OPEN 0x02u /* no GPIO chip opens */
@@ -61,6 +64,9 @@ const char *epd_header_emulator_finding(uint32_t index);
 uint32_t epd_header_emulator_frame_count(void);
 const char *epd_header_emulator_last_frame(void);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

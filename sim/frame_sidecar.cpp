@@ -6,7 +6,6 @@
 #include "json_text.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <ctime>
 
@@ -72,10 +71,9 @@ std::string frame_sidecar_line(const std::string &frame_name, uint32_t number,
                                const RamWrites &windows) {
     char option[8];
     std::snprintf(option, sizeof option, "0x%02X", facts.option);
-    char numbers[160];
-    std::snprintf(numbers, sizeof numbers,
-                  ",\"start_ms\":%" PRId64 ",\"duration_ms\":%.0f,\"wall\":",
-                  facts.start_ns / 1000000, facts.duration_ms);
+    const std::string numbers = ",\"start_ms\":" + std::to_string(facts.start_ns / 1000000) +
+                                ",\"duration_ms\":" + epdimage::json_whole_number(facts.duration_ms) +
+                                ",\"wall\":";
     std::string line = "{\"frame\":" + epdimage::json_string(frame_name) + ",\"number\":" +
                        std::to_string(number) + ",\"refresh\":" +
                        epdimage::json_string(refresh_name(facts.option)) + ",\"option\":\"" + option +

@@ -135,6 +135,33 @@ TEST(FontFiles, ABitmapFontLoadsAtItsSizeNearestTheOneAsked)
     }
 }
 
+TEST(FontFiles, AFontThatCannotDrawAsAskedSaysSoInItsNotes)
+{
+    // 6x13 has one strike, 13 pixels: a pixel or two off is no news, a third off is.
+    const struct { const char *file; int32_t size; uint32_t notes; } cases[] = {
+        {"6x13.pcf.gz", 13, 0},
+        {"6x13.pcf.gz", 14, 0},
+        {"6x13.pcf.gz", 11, 0},
+        {"6x13.pcf.gz", 9, EPD_NOTE_FONT_SIZE},
+        {"6x13.pcf.gz", 20, EPD_NOTE_FONT_SIZE},
+        {"DejaVuSans.ttf", 9, 0},  // outlines draw at any size
+        {"NotoColorEmoji.ttf", 16, EPD_NOTE_FONT_SIZE | EPD_NOTE_COLOUR_FONT},
+    };
+    for (const auto &c : cases) {
+        EpdFont *font = nullptr;
+        ASSERT_EQ(epd_font_load(font_file(c.file).c_str(), c.size, &font), EPD_OK)
+            << c.file << " (package fonts-noto-color-emoji for the colour font)";
+        EXPECT_EQ(epd_font_notes(font), c.notes) << c.file << " at " << c.size;
+        EXPECT_EQ(epd::load_font(font_file(c.file).c_str(), c.size).notes(), c.notes) << "C++";
+        epd_font_free(font);
+    }
+    EXPECT_EQ(epd_font_notes(epd_font(12)), 0u);
+    EXPECT_EQ(epd_font_notes(nullptr), 0u);
+    EXPECT_NE(std::string(epd_note_text(EPD_NOTE_FONT_SIZE)), "");
+    EXPECT_NE(std::string(epd_note_text(EPD_NOTE_COLOUR_FONT)), epd_note_text(EPD_NOTE_FONT_SIZE));
+    EXPECT_EQ(std::string(epd_note_text(EPD_NOTE_FONT_SIZE | EPD_NOTE_COLOUR_FONT)), "");
+}
+
 TEST(FontFiles, FallbackChainsEndAndNeverComeBack)
 {
     EpdFont *a, *b, *c;

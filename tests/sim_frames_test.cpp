@@ -7,9 +7,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "epd_commands.h"
 #include "epd_core.h"
 #include "epd_sim.h"
+#include "frame_sidecar.h"
 #include "support/heap.h"
 #include "support/process.h"
 #include "support/scratch.h"
@@ -435,6 +439,43 @@ TEST_F(SimFrames, ATraceOnAFullDeviceIsSaidOnce) {
               std::vector<std::string>{"epd-sim: cannot write the trace file /dev/full (No space "
                                        "left on device); it ends after line 0, and nothing more "
                                        "is traced"});
+}
+
+// Every frame's line is JSON a real parser takes, whatever its numbers: JSON has no NaN or
+// infinity, and a duration of 1e308 ms has 309 digits.
+TEST(FrameSidecarLine, IsJsonForAnyDurationAndTime) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double durations[] = {nan, -nan, inf, -inf, 1e308, -DBL_MAX, 0.4, -0.4, 15000};
+    const int64_t times[] = {INT64_MIN, -1, INT64_MAX};
+    epdsim::PendingFindings findings;
+    findings.add("bad byte \xFF and a \"quote\"");
+    std::string lines;
+    for (const double duration : durations) {
+        for (const int64_t t : times) {
+            char given[64];
+            std::snprintf(given, sizeof given, "%a ", duration);
+            lines += given + epdsim::frame_sidecar_line("frame-0001.png", 1, {0xF7, t, t, duration}, findings,
+                                                       epdsim::RamWrites{});
+        }
+    }
+    const std::string path = scratch_dir() + "lines";
+    std::ofstream(path, std::ios::binary) << lines;
+    // Python's own parser, and its own idea of each number: null where there is none, else
+    // the duration to within half a millisecond.
+    const char *check =
+        "import json, math, sys\n"
+        "for n, row in enumerate(open(sys.argv[1], encoding='utf-8')):\n"
+        "    given, line = row.split(' ', 1)\n"
+        "    value = float.fromhex(given)\n"
+        "    got = json.loads(line, parse_constant=lambda c: sys.exit('not JSON: ' + c))\n"
+        "    d = got['duration_ms']\n"
+        "    ok = d is None if not math.isfinite(value) else abs(d - value) <= 0.5\n"
+        "    assert ok and got['frame'] == 'frame-0001.png', (n, given, d)\n"
+        "print('checked', n + 1)\n";
+    const ProcessResult run = run_process({EPD_PYTHON, "-c", check, path});
+    EXPECT_EQ(run.exit_status, 0) << run.err << "\n" << lines;
+    EXPECT_EQ(run.out, "checked 27\n");
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ public:
     int32_t box_advance() const { return box_advance_; }
 
     uint32_t cached_glyphs() const { return cache_.size(); }
+    // EPD_NOTE_FONT_SIZE, EPD_NOTE_COLOUR_FONT: what the face cannot draw as it was asked.
+    uint32_t notes() const { return notes_; }
 
 private:
     FontFace() = default;
@@ -77,6 +79,7 @@ private:
     uint32_t box_width_ = 0;
     uint32_t box_rows_ = 0;
     int32_t box_advance_ = 0;
+    uint32_t notes_ = 0;
 };
 
 }  // namespace epd_text

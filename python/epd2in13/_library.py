@@ -27,6 +27,13 @@ except OSError as error:
     raise ImportError("epd2in13: cannot load the library it was installed with, %s (%s)"
                       % (PATH, error)) from error
 
+lib.epd_version_text.restype = ctypes.c_char_p
+lib.epd_version_text.argtypes = []
+LIBRARY_VERSION = lib.epd_version_text().decode()
+if LIBRARY_VERSION.split(".")[0] != VERSION.split(".")[0]:
+    raise ImportError("epd2in13: the package %s found the library %s at %s, of another major "
+                      "version" % (VERSION, LIBRARY_VERSION, PATH))
+
 c_int = ctypes.c_int
 c_int32 = ctypes.c_int32
 c_uint32 = ctypes.c_uint32
@@ -77,6 +84,8 @@ _declare("epd_error_text", c_char_p, [c_int])
 _declare("epd_font", c_void_p, [c_int])
 _declare("epd_font_width", c_int32, [c_void_p])
 _declare("epd_font_height", c_int32, [c_void_p])
+_declare("epd_font_notes", c_uint32, [c_void_p])
+_declare("epd_note_text", c_char_p, [c_uint32])
 _declare("epd_font_load", c_int, [c_char_p, c_int32, POINTER(c_void_p)])
 _declare("epd_font_free", None, [c_void_p])
 _declare("epd_font_set_fallback", c_int, [c_void_p, c_void_p])

@@ -6,9 +6,10 @@ pixels given, and what falls off the canvas is cut. Colours are "black", "white"
 """
 import ctypes
 import os
+import warnings
 
 from . import _checks, _library
-from .errors import Error
+from .errors import Error, Note, note_texts
 
 _lib = _library.lib
 _I32_MIN = _checks.INT32_MIN
@@ -63,6 +64,10 @@ class Font:
         self.name = os.path.basename(os.fsdecode(encoded))
         self.width = _lib.epd_font_width(handle)    # the widest advance
         self.height = _lib.epd_font_height(handle)  # from one baseline to the next
+        # What it cannot draw as asked: told once, as this font is made.
+        self.notes = tuple(note_texts(_lib.epd_font_notes(handle)))
+        for text in self.notes:
+            warnings.warn(Note("%s: %s" % (self.name, text)), stacklevel=2)
 
     @classmethod
     def _builtin(cls, handle, name):
@@ -73,6 +78,7 @@ class Font:
         font.name = name
         font.width = _lib.epd_font_width(handle)
         font.height = _lib.epd_font_height(handle)
+        font.notes = ()
         return font
 
     def set_fallback(self, font):

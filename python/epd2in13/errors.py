@@ -60,3 +60,21 @@ class ArgumentError(Error, ValueError):
 
 _ARGUMENT_CODES = (E_ARGUMENT, E_CANVAS_SIZE, E_OUTSIDE, E_OPTION)
 
+
+
+class Note(UserWarning):
+    """What could not be shown or drawn as asked, though nothing failed (a bitmap font far
+    from the size asked, a colour font): warned once for the object it concerns."""
+
+
+def note_texts(notes):
+    """The texts of the core's note bits, lowest first."""
+    texts = []
+    bit = 1
+    while bit <= notes:
+        if notes & bit:
+            text = _library.lib.epd_note_text(bit).decode("utf-8", "replace")
+            if text:
+                texts.append(text)
+        bit <<= 1
+    return texts

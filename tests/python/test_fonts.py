@@ -77,3 +77,18 @@ def test_a_font_by_name_is_found_through_fontconfig_and_an_unknown_family_is_ref
         epd2in13.Font("No Such Family Anywhere", 14)
     assert refused.value.code == epd2in13.E_NO_SUCH_FONT
     assert "No Such Family Anywhere" in str(refused.value)
+
+
+def test_a_font_that_cannot_draw_as_asked_warns_once_as_it_is_made():
+    pcf = "/usr/share/fonts/X11/misc/6x13.pcf.gz"  # one strike, 13 pixels
+    with pytest.warns(epd2in13.Note, match="no size near") as told:
+        far = epd2in13.Font(pcf, 30)
+    assert len(told) == 1 and far.notes and "6x13.pcf.gz" in str(told[0].message)
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # any warning fails here
+        near = epd2in13.Font(pcf, 14)
+        canvas = epd2in13.Canvas()
+        for _ in range(3):  # drawing with the noted font tells nothing more
+            canvas.text(0, 0, "abc", far)
+    assert near.notes == () and epd2in13.font12.notes == ()
