@@ -49,7 +49,7 @@ else()
   # Without dpkg-dev, the libraries the build links, by the names Debian 12 gives them.
   string(APPEND depends ", libc6, libgcc-s1, libstdc++6, libpng16-16, libjpeg62-turbo, libfreetype6, libharfbuzz0b, libfribidi0, libfontconfig1")
   if(TARGET epd_view)
-    string(APPEND depends ", libcpp-httplib0.11")
+    string(APPEND depends ", libmicrohttpd12")
   endif()
 endif()
 # What pkg-config asks for when a program builds against the library.

@@ -92,6 +92,7 @@ enum class Error : int {
     BadPicture = EPD_E_PICTURE,
     BadOption = EPD_E_OPTION,
     NoSuchFont = EPD_E_NO_SUCH_FONT,
+    OutOfRange = EPD_E_RANGE,
 };
 
 inline Error error_of(int code)
@@ -488,6 +489,9 @@ public:
 
     // The first failure so far, or Error::None.
     Error error() const { return p_ ? error_of(epd_panel_error(p_)) : error_; }
+    // That failure in a line naming what failed ("GPIO 25 could not be claimed (GPIO busy)"),
+    // or "".
+    const char *error_text() const { return p_ ? epd_panel_error_text(p_) : (error_ == Error::None ? "" : describe(error_)); }
     explicit operator bool() const { return error() == Error::None; }
     EpdPanel *handle() { return p_; }
 

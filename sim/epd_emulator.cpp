@@ -103,7 +103,9 @@ struct EpdEmulator {
     bool open_trace(const EpdEmulatorSettings &settings) {
         if (!settings.trace_path || !*settings.trace_path) return true;
         std::string error;
-        return trace.open(settings.trace_path, say, error);
+        if (trace.open(settings.trace_path, say, error)) return true;
+        if (!trace.holder().empty()) say(std::string("the trace file ") + settings.trace_path + " is " + error);
+        return false;
     }
 
     static epdsim::FrameSettings frame_settings(const EpdEmulatorSettings &settings) {

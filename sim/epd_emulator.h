@@ -115,9 +115,10 @@ int epd_emulator_ram(const EpdEmulator *emulator, int ram, int xbyte, int row);
  * writes frame-NNNN.png, the landscape view (250 x 122) at the chosen scale as a palette PNG,
  * with frame-NNNN.json beside it (one line: the refresh kind, its start and duration on the
  * emulator's clock, the checker's findings since the frame before), and again latest.png;
- * at the first, frames of an earlier run in the folder are removed. A folder or a picture
- * that cannot be written is said once on standard error with the reason, and no more are
- * written. The path lives until the emulator's next bus call or its free. */
+ * at the first, the folder is held for this emulator alone and what earlier runs left there
+ * (frames, and the temporaries of a run killed mid-frame) is removed. A folder another
+ * emulator or program holds, or one or a picture that cannot be written, is said once on
+ * standard error with the reason (and the holder), and no more are written. The path lives until the emulator's next bus call or its free. */
 uint32_t epd_emulator_frame_count(const EpdEmulator *emulator);
 const char *epd_emulator_last_frame(const EpdEmulator *emulator);
 

@@ -109,14 +109,18 @@ TEST_F(PanelObject, ALinkThatFailedToOpenIsReportedByEveryCallAndNothingIsSent)
     struct Case {
         unsigned fault;
         epd::Error error;
+        const char *text;
     };
-    for (const Case &c : {Case{epdsim::kChipOpenFails, epd::Error::ChipNotOpened},
-                          Case{epdsim::kSpiOpenFails, epd::Error::SpiNotOpened}}) {
+    for (const Case &c :
+         {Case{epdsim::kChipOpenFails, epd::Error::ChipNotOpened,
+               "no GPIO chip is a Pi header's, and gpiochip0 could not be opened (can not open gpiochip)"},
+          Case{epdsim::kSpiOpenFails, epd::Error::SpiNotOpened, "/dev/spidev0.0 could not be opened (can not open SPI device)"}}) {
         SCOPED_TRACE(c.fault);
         start(c.fault);
         {
             epd::Panel panel;
             EXPECT_EQ(panel.error(), c.error);
+            EXPECT_STREQ(panel.error_text(), c.text);
             EXPECT_TRUE(epd::link_failed(panel.error()));
             EXPECT_FALSE(panel);
             epd::Canvas canvas;

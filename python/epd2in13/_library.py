@@ -111,6 +111,7 @@ _declare("epd_panel_set_policy", c_int, [c_void_p, POINTER(RefreshPolicy)])
 _declare("epd_panel_error", c_int, [c_void_p])
 _declare("epd_panel_bus_error", c_int, [c_void_p])
 _declare("epd_panel_bus_error_text", c_char_p, [c_void_p])
+_declare("epd_panel_error_text", c_char_p, [c_void_p])
 _declare("epd_panel_request_stop", None, [c_void_p])
 
 # Canvases. The drawing calls (epd_canvas_pixel, _line, _rectangle, _circle, _clear, _text,
