@@ -562,7 +562,9 @@ TEST_F(CorePanel, AClosedPanelRefusesEveryCallAndItsGettersSaySo)
     ASSERT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), 0);
     ASSERT_EQ(epd_panel_close(panel), 0);
     epdsim::clear_events();
-    const EpdRefreshPolicy policy = {3, 0, 0};
+    EpdRefreshPolicy policy;
+    epd_refresh_policy_default(&policy);
+    policy.full_after_partials = 3;
     const EpdRect box = {0, 0, 8, 8};
     const struct {
         const char *call;

@@ -48,7 +48,7 @@ def header_defines(header, prefix):
 
 def header_enum(header, name):
     """{NAME: value} of `typedef enum { ... } name;` in the header."""
-    match = re.search(r"typedef enum \{([^{}]*)\} %s;" % name, header_text(header))
+    match = re.search(r"typedef enum(?: \w+)? \{([^{}]*)\} %s;" % name, header_text(header))
     assert match, "%s declares no enum %s" % (header, name)
     return {item: int(value) for item, value in re.findall(r"(\w+) = (-?\d+)", match.group(1))}
 
