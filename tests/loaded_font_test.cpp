@@ -430,6 +430,7 @@ TEST(LoadedFontLines, LongTextsWrapIntoTheGreedyLinesOfAnyWidth)
                 if (box_lines && i == shown - 1) {
                     // The last line: as much of the rest as fits with its ellipsis.
                     EpdTextResult last;
+                    epd_text_result_init(&last);
                     ASSERT_EQ(epd_canvas_text_box(by_line, 3, 2 + i * line, width, 0, EPD_ALIGN_LEFT, EPD_TEXT_ELLIPSIS,
                                                   text.c_str() + start, -1, font.f, EPD_BLACK, EPD_NONE, &last),
                               EPD_OK);
