@@ -5,8 +5,7 @@ namespace dash {
 PanelOutput::PanelOutput()
 {
     // The dashboard plans its own full refreshes; the panel's policy stays off.
-    const EpdRefreshPolicy off{0, 0, 0};
-    panel_.set_policy(off);
+    panel_.set_policy(epd::RefreshPolicy{});
 }
 
 epd::Error PanelOutput::full(const epd::Canvas &frame) { return panel_.show(frame, epd::Refresh::Full); }
