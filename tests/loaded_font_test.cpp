@@ -416,6 +416,7 @@ TEST(LoadedFontLines, LongTextsWrapIntoTheGreedyLinesOfAnyWidth)
             ASSERT_EQ(epd_canvas_new(side, shown * line + 4, EPD_PORTRAIT, &wrapped), EPD_OK);
             ASSERT_EQ(epd_canvas_new(side, shown * line + 4, EPD_PORTRAIT, &by_line), EPD_OK);
             EpdTextResult r;
+            epd_text_result_init(&r);
             ASSERT_EQ(epd_canvas_text_box(wrapped, 3, 2, width, shown * line, EPD_ALIGN_LEFT,
                                           box_lines ? EPD_TEXT_ELLIPSIS : 0, text.c_str(), -1, font.f,
                                           EPD_BLACK, EPD_NONE, &r),
