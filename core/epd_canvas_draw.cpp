@@ -131,7 +131,7 @@ int epd_canvas_clear(EpdCanvas *c, EpdColour colour)
 {
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code)) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     const size_t bytes = (size_t)c->pitch * c->rows;
     memset(c->bw, colour == EPD_BLACK ? 0x00 : 0xFF, bytes);
@@ -143,7 +143,7 @@ int epd_canvas_pixel(EpdCanvas *c, int32_t x, int32_t y, EpdColour colour)
 {
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code)) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     if (inside(c, x, y)) {
         gui_surface_set_pixel(&c->surface, (uint16_t)x, (uint16_t)y, code);
@@ -157,7 +157,7 @@ int epd_canvas_line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code) || !coordinates(x0, y0, x1, y1) ||
         thickness > kThickest) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     line(c, x0, y0, x1, y1, code, thickness, dotted != 0);
     return EPD_OK;
@@ -169,7 +169,7 @@ int epd_canvas_rectangle(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code) || !coordinates(x0, y0, x1, y1) ||
         thickness > kThickest) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     const int32_t left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
     const int32_t top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
@@ -203,7 +203,7 @@ int epd_canvas_circle(EpdCanvas *c, int32_t xc, int32_t yc, uint32_t radius, Epd
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code) || !coordinate(xc) || !coordinate(yc) ||
         radius > (uint32_t)kMost || thickness > kThickest) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     const int32_t r = (int32_t)radius;
     if (inside(c, xc, yc) &&
@@ -212,38 +212,6 @@ int epd_canvas_circle(EpdCanvas *c, int32_t xc, int32_t yc, uint32_t radius, Epd
                            filled ? FILL_SOLID : FILL_NONE, thickness);
     } else {
         walk_circle(c, xc, yc, (int32_t)radius, code, filled != 0, thickness);
-    }
-    return EPD_OK;
-}
-
-int epd_canvas_draw(EpdCanvas *c, int32_t x, int32_t y, const EpdCanvas *source, int opaque)
-{
-    if (c == nullptr || source == nullptr || c == source || !coordinate(x) || !coordinate(y)) {
-        return EPD_E_ARGUMENT;
-    }
-    EpdCanvasLayout from, to;
-    epd_canvas_layout(source, &from);
-    epd_canvas_layout(c, &to);
-    for (int32_t sy = 0; sy < from.height; sy++) {
-        for (int32_t sx = 0; sx < from.width; sx++) {
-            const int32_t dx = x + sx, dy = y + sy;
-            if (!inside(c, dx, dy)) {
-                continue;
-            }
-            uint32_t sc, sc1, sr, sr1, dc, dc1, dr, dr1;
-            epd_canvas_plane_box(&from, sx, sy, sx, sy, &sc, &sc1, &sr, &sr1);
-            const uint32_t si = sr * from.pitch + sc / 8;
-            const uint8_t sbit = (uint8_t)(0x80 >> (sc % 8));
-            const bool bw = (from.bw[si] & sbit) != 0, red = (from.red[si] & sbit) != 0;
-            if (bw && red && !opaque) {
-                continue;  // white, and white lets through what is under it
-            }
-            epd_canvas_plane_box(&to, dx, dy, dx, dy, &dc, &dc1, &dr, &dr1);
-            const uint32_t di = dr * to.pitch + dc / 8;
-            const uint8_t dbit = (uint8_t)(0x80 >> (dc % 8));
-            c->bw[di] = bw ? (uint8_t)(c->bw[di] | dbit) : (uint8_t)(c->bw[di] & ~dbit);
-            c->red[di] = red ? (uint8_t)(c->red[di] | dbit) : (uint8_t)(c->red[di] & ~dbit);
-        }
     }
     return EPD_OK;
 }

@@ -29,12 +29,15 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 typedef struct EpdPicture EpdPicture;
 
 /* Pixels in memory, 8 bits a channel, rows top first, each `stride` bytes apart. RGBA has
  * straight (not premultiplied) alpha; transparency shows white. */
-typedef enum { EPD_PIXELS_GREY = 1, EPD_PIXELS_RGB = 3, EPD_PIXELS_RGBA = 4 } EpdPixelFormat;
+typedef enum EPD_ENUM_OF_INT { EPD_PIXELS_GREY = 1, EPD_PIXELS_RGB = 3, EPD_PIXELS_RGBA = 4 } EpdPixelFormat;
 
 /* A picture of width x height pixels from a PNG or JPEG file ("-": standard input), turned as
  * its EXIF orientation says, fitted (or with "--crop" cropped) to that size and reduced to
@@ -74,6 +77,9 @@ int epd_convert_pixels(const uint8_t *pixels, int32_t pixel_width, int32_t pixel
 /* 0 when `options` is a valid option text, else EPD_E_OPTION with the reason in `why`. */
 int epd_picture_check_options(const char *options, char *why, uint32_t why_size);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

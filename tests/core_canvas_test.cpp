@@ -184,38 +184,128 @@ TEST(CoreCanvas, RandomShapesPaintWhatTheDefinitionPaints)
     }
 }
 
+// Random colour at every pixel, through the pixel call.
+std::vector<int> scatter(EpdCanvas *canvas, int width, int height, std::mt19937 &random)
+{
+    std::vector<int> colours(size_t(width) * height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const EpdColour c = EpdColour(random() % 3);
+            EXPECT_EQ(epd_canvas_pixel(canvas, x, y, c), 0);
+            colours[size_t(y) * width + x] = c;
+        }
+    return colours;
+}
+
+// Every turn and mirror of a source onto targets of each turn, at places that cut it at each
+// edge, with rows longer than a word: each target pixel the source covers takes its colour
+// (white only when opaque), every other stays.
+TEST(CoreCanvas, ACanvasDrawnOntoAnotherCoversWhatItOverlaps)
+{
+    struct Geometry {
+        int width, height;
+        EpdRotation rotation;
+        EpdMirror mirror;
+    };
+    const Geometry targets[] = {{150, 70, EPD_LANDSCAPE, EPD_MIRROR_NONE},
+                                {70, 150, EPD_PORTRAIT, EPD_MIRROR_TOP_BOTTOM},
+                                {131, 9, EPD_LANDSCAPE_FLIPPED, EPD_MIRROR_BOTH},
+                                {9, 131, EPD_PORTRAIT_FLIPPED, EPD_MIRROR_LEFT_RIGHT}};
+    const EpdRotation turns[] = {EPD_LANDSCAPE, EPD_PORTRAIT, EPD_LANDSCAPE_FLIPPED, EPD_PORTRAIT_FLIPPED};
+    std::mt19937 random(33);
+    for (const Geometry &g : targets) {
+        for (EpdRotation turn : turns) {
+            for (int mirror = 0; mirror < 4; mirror++) {
+                const int sw = 1 + random() % 90, sh = 1 + random() % 40;
+                SCOPED_TRACE("target " + std::to_string(int(g.rotation)) + "/" + std::to_string(int(g.mirror)) +
+                             ", source " + std::to_string(sw) + "x" + std::to_string(sh) + " " +
+                             std::to_string(int(turn)) + "/" + std::to_string(mirror));
+                ExactCanvas source(sw, sh, turn);
+                ASSERT_EQ(epd_canvas_set_mirror(source.canvas, EpdMirror(mirror)), 0);
+                const std::vector<int> drawn = scatter(source.canvas, sw, sh, random);
+                const int places[][2] = {{int(random() % 20), int(random() % 5)},
+                                         {-sw / 2, -sh / 2},
+                                         {g.width - sw / 2, g.height - sh / 2},
+                                         {g.width - 1, 0},
+                                         {0, g.height - 1},
+                                         {-sw, 0}};
+                for (const auto &place : places) {
+                    for (int opaque = 0; opaque < 2; opaque++) {
+                        ExactCanvas target(g.width, g.height, g.rotation);
+                        ASSERT_EQ(epd_canvas_set_mirror(target.canvas, g.mirror), 0);
+                        std::vector<int> want = scatter(target.canvas, g.width, g.height, random);
+                        const int px = place[0], py = place[1];
+                        ASSERT_EQ(epd_canvas_draw(target.canvas, px, py, source.canvas, opaque), 0);
+                        for (int y = 0; y < sh; y++)
+                            for (int x = 0; x < sw; x++) {
+                                const int c = drawn[size_t(y) * sw + x];
+                                if (px + x < 0 || py + y < 0 || px + x >= g.width || py + y >= g.height) continue;
+                                if (opaque || c != EPD_WHITE) want[size_t(py + y) * g.width + px + x] = c;
+                            }
+                        for (int y = 0; y < g.height; y++)
+                            for (int x = 0; x < g.width; x++)
+                                ASSERT_EQ(epd_canvas_get(target.canvas, x, y), want[size_t(y) * g.width + x])
+                                    << "at (" << x << ", " << y << "), drawn at (" << px << ", " << py
+                                    << ") opaque " << opaque;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(CoreCanvas, CallsRefuseWhatTheyCannotDraw)
 {
     EpdCanvas *canvas = nullptr;
     ASSERT_EQ(epd_canvas_new(30, 20, EPD_PORTRAIT, &canvas), 0);
+    EpdCanvas *alias = nullptr;  // the same planes, turned
+    ASSERT_EQ(epd_canvas_new_over(const_cast<uint8_t *>(epd_canvas_bw(canvas)), const_cast<uint8_t *>(epd_canvas_red(canvas)),
+                                  epd_canvas_plane_bytes(30, 20, EPD_PORTRAIT), 20, 30, EPD_LANDSCAPE, &alias),
+              0);
     const EpdFont *font = epd_font(12);
     struct Case {
         const char *name;
         int result;
+        int expected;
     };
+    // Values outside an enum, as a C program may pass them, are refused as out of range
+    // (under the sanitizers, without undefined behaviour reading them).
     const Case cases[] = {
-        {"colour 3", epd_canvas_pixel(canvas, 0, 0, EpdColour(3))},
-        {"line past -32768", epd_canvas_line(canvas, -32769, 0, 0, 0, EPD_BLACK, 1, 0)},
-        {"rectangle past 32767", epd_canvas_rectangle(canvas, 0, 0, 32768, 0, EPD_BLACK, 1, 1)},
-        {"radius past 32767", epd_canvas_circle(canvas, 5, 5, 32768, EPD_BLACK, 0, 1)},
-        {"x at the end of int32", epd_canvas_rectangle(canvas, INT32_MAX, 0, 0, 0, EPD_BLACK, 0, 1)},
-        {"y at the start of int32", epd_canvas_line(canvas, 0, INT32_MIN, 0, 0, EPD_BLACK, 1, 0)},
-        {"thicker than a canvas", epd_canvas_line(canvas, 0, 0, 5, 5, EPD_BLACK, EPD_CANVAS_MAX_SIDE + 1, 0)},
-        {"red background", epd_canvas_text(canvas, 0, 0, "a", -1, font, EPD_BLACK, EPD_RED)},
-        {"no font", epd_canvas_text(canvas, 0, 0, "a", -1, nullptr, EPD_BLACK, EPD_NONE)},
-        {"no text", epd_canvas_text(canvas, 0, 0, nullptr, -1, font, EPD_BLACK, EPD_NONE)},
-        {"bad alignment", epd_canvas_text_aligned(canvas, 0, 0, 30, EpdAlign(7), "a", -1, font, EPD_BLACK, EPD_NONE)},
-        {"negative box", epd_canvas_text_wrapped(canvas, 0, 0, -1, 10, EPD_ALIGN_LEFT, "a", -1, font, EPD_BLACK, EPD_NONE)},
-        {"onto itself", epd_canvas_draw(canvas, 0, 0, canvas, 1)},
-        {"no canvas", epd_canvas_clear(nullptr, EPD_WHITE)},
-        {"bad mirror", epd_canvas_set_mirror(canvas, EpdMirror(4))},
+        {"colour 3", epd_canvas_pixel(canvas, 0, 0, EpdColour(3)), EPD_E_RANGE},
+        {"colour -7", epd_canvas_clear(canvas, EpdColour(-7)), EPD_E_RANGE},
+        {"colour 1000", epd_canvas_rectangle(canvas, 0, 0, 5, 5, EpdColour(1000), 1, 1), EPD_E_RANGE},
+        {"text ink INT32_MIN", epd_canvas_text(canvas, 0, 0, "a", -1, font, EpdColour(INT32_MIN), EPD_NONE), EPD_E_RANGE},
+        {"line past -32768", epd_canvas_line(canvas, -32769, 0, 0, 0, EPD_BLACK, 1, 0), EPD_E_RANGE},
+        {"rectangle past 32767", epd_canvas_rectangle(canvas, 0, 0, 32768, 0, EPD_BLACK, 1, 1), EPD_E_RANGE},
+        {"radius past 32767", epd_canvas_circle(canvas, 5, 5, 32768, EPD_BLACK, 0, 1), EPD_E_RANGE},
+        {"x at the end of int32", epd_canvas_rectangle(canvas, INT32_MAX, 0, 0, 0, EPD_BLACK, 0, 1), EPD_E_RANGE},
+        {"y at the start of int32", epd_canvas_line(canvas, 0, INT32_MIN, 0, 0, EPD_BLACK, 1, 0), EPD_E_RANGE},
+        {"thicker than a canvas", epd_canvas_line(canvas, 0, 0, 5, 5, EPD_BLACK, EPD_CANVAS_MAX_SIDE + 1, 0), EPD_E_RANGE},
+        {"red background", epd_canvas_text(canvas, 0, 0, "a", -1, font, EPD_BLACK, EPD_RED), EPD_E_RANGE},
+        {"no font", epd_canvas_text(canvas, 0, 0, "a", -1, nullptr, EPD_BLACK, EPD_NONE), EPD_E_ARGUMENT},
+        {"no text", epd_canvas_text(canvas, 0, 0, nullptr, -1, font, EPD_BLACK, EPD_NONE), EPD_E_ARGUMENT},
+        {"alignment 7", epd_canvas_text_aligned(canvas, 0, 0, 30, EpdAlign(7), "a", -1, font, EPD_BLACK, EPD_NONE), EPD_E_RANGE},
+        {"alignment -1", epd_canvas_text_box(canvas, 0, 0, 30, 10, EpdAlign(-1), 0, "a", -1, font, EPD_BLACK, EPD_NONE, nullptr), EPD_E_RANGE},
+        {"negative box", epd_canvas_text_wrapped(canvas, 0, 0, -1, 10, EPD_ALIGN_LEFT, "a", -1, font, EPD_BLACK, EPD_NONE), EPD_E_RANGE},
+        {"onto itself", epd_canvas_draw(canvas, 0, 0, canvas, 1), EPD_E_ARGUMENT},
+        {"onto its own planes", epd_canvas_draw(canvas, 0, 0, alias, 1), EPD_E_ARGUMENT},
+        {"no canvas", epd_canvas_clear(nullptr, EPD_WHITE), EPD_E_ARGUMENT},
+        {"mirror 4", epd_canvas_set_mirror(canvas, EpdMirror(4)), EPD_E_RANGE},
+        {"mirror -1", epd_canvas_set_mirror(canvas, EpdMirror(-1)), EPD_E_RANGE},
     };
-    for (const Case &c : cases) EXPECT_EQ(c.result, EPD_E_ARGUMENT) << c.name;
+    for (const Case &c : cases) EXPECT_EQ(c.result, c.expected) << c.name;
+    EpdCanvas *turned = nullptr;
+    for (int turn : {45, -90, 360, INT32_MAX}) {
+        EXPECT_EQ(epd_canvas_new(30, 20, EpdRotation(turn), &turned), EPD_E_RANGE) << turn;
+        EXPECT_EQ(epd_canvas_plane_bytes(30, 20, EpdRotation(turn)), 0u) << turn;
+    }
+    EXPECT_EQ(turned, nullptr);
     for (int y = 0; y < 20; y++)
         for (int x = 0; x < 30; x++) ASSERT_EQ(epd_canvas_get(canvas, x, y), EPD_WHITE);
     EXPECT_EQ(epd_canvas_get(canvas, 30, 0), EPD_E_OUTSIDE);
     EXPECT_EQ(epd_canvas_get(canvas, 0, -1), EPD_E_OUTSIDE);
     EXPECT_EQ(epd_font(13), nullptr);
+    epd_canvas_free(alias);
     epd_canvas_free(canvas);
 }
 
