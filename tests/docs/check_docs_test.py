@@ -89,9 +89,12 @@ def main():
     # Without Pillow the Python programs are not run: the rest still holds.
     unrun = re.search(r"\d+ Python programs not run", output) is not None
     if unrun:
-        # With no python3 at all (a cross build's) they are not even compiled.
-        with_python = args.what != "programs" or bool(json.load(open(args.config)).get("python"))
-        dropped = "python block exits" if with_python else "python block"
+        # With no python3 at all (a cross build's) they are not even compiled, and with no
+        # build tree for them (a cross build's) the shell blocks are not run.
+        config = json.load(open(args.config)) if args.what == "programs" else {}
+        dropped = ("python block exits" if config.get("python", True) else "python block",)
+        if not config.get("build", True):
+            dropped += ("sh block",)
         expected = {n: parts for n, parts in expected.items() if not parts[0].startswith(dropped)}
     problems = compare(name, expected, reports(output, name), args.what == "links")
     if done.returncode != 1:
