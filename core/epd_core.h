@@ -116,7 +116,8 @@ typedef enum EPD_ENUM_OF_INT {
     EPD_BASE = 3      /* a full refresh that also becomes the base for partial ones */
 } EpdRefresh;
 
-/* A rectangle of a canvas: x, y its top-left pixel, in the canvas's own coordinates. */
+/* A rectangle of a canvas: x, y its top-left pixel, in the canvas's own coordinates. Four
+ * numbers that will never grow, so, unlike the other structs here, it carries no size. */
 typedef struct {
     int32_t x;
     int32_t y;
@@ -133,7 +134,8 @@ typedef struct {
  * could not be claimed (GPIO busy)", and lgpio's code in epd_panel_bus_error), to be freed
  * with epd_panel_free as any other; NULL only when there was no memory for it. */
 int epd_panel_open(const EpdWiring *wiring, EpdPanel **panel);
-/* Opens a panel over a bus of the caller's (copied); its release is called at the close. */
+/* Opens a panel over a bus of the caller's (copied); its release is called at the close.
+ * A wiring or bus whose size is not one a version of it had is refused (EPD_E_ARGUMENT). */
 int epd_panel_open_bus(const EpdBus *bus, EpdPanel **panel);
 /* Puts the panel into deep sleep (unless it sleeps already, or nothing was ever sent to it:
  * then it is left as it was; after a failure, the one last attempt) and releases the bus:
@@ -189,10 +191,14 @@ int epd_panel_set_progress(EpdPanel *panel, EpdProgressFn fn, void *context);
  * after the last one fails with EPD_E_TOO_SOON and sends nothing, and a partial one that
  * the policy would make full stays partial until the gap has passed. */
 typedef struct {
+    uint32_t size; /* sizeof(EpdRefreshPolicy), as epd_refresh_policy_default sets it */
     uint32_t full_after_partials;
     uint32_t full_after_minutes;
     uint32_t least_gap_seconds;
 } EpdRefreshPolicy;
+/* Every rule off, and `size` set: start a policy here, then set the rules wanted. */
+void epd_refresh_policy_default(EpdRefreshPolicy *policy);
+/* EPD_E_ARGUMENT for a policy whose size is not one a version of it had. */
 int epd_panel_set_policy(EpdPanel *panel, const EpdRefreshPolicy *policy);
 
 /* The panel's first failure, or 0. After a failure nothing more is sent, but one attempt to
@@ -327,8 +333,10 @@ int32_t epd_text_width(const char *text, int32_t length, const EpdFont *font);
 /* The box of the pixels the text inks on one line drawn at (0, 0) (width 0: none). */
 int epd_text_bounds(const char *text, int32_t length, const EpdFont *font, EpdRect *ink);
 
-/* What a text call did. */
+/* What a text call did. The caller sets `size` (epd_text_result_init); the call fills the
+ * fields that lie within it. */
 typedef struct {
+    uint32_t size;    /* sizeof(EpdTextResult), as epd_text_result_init sets it */
     int32_t width;    /* the widest line laid out, in pixels (its advance) */
     int32_t lines;    /* lines laid out */
     int32_t used;     /* bytes of the text laid out; the rest did not fit */
@@ -336,11 +344,14 @@ typedef struct {
     int32_t cut;      /* 1 when anything did not fit: a line cut short, text left over, or
                          a line without a box running off the canvas */
 } EpdTextResult;
+/* Every field 0, and `size` set: a result ready for epd_canvas_text_box. */
+void epd_text_result_init(EpdTextResult *result);
 
 /* flags: a cut line ends with an ellipsis ("…", or "..." where no font has one). */
 #define EPD_TEXT_ELLIPSIS 1u
 
-/* Every text call in one, saying what it did in `result` (NULL: not said). box_height 0 is
+/* Every text call in one, saying what it did in `result` (NULL: not said; one whose size is
+ * not one a version of it had: EPD_E_ARGUMENT, and nothing drawn). box_height 0 is
  * one line: in the box from x over box_width pixels, aligned, cut at a character (grapheme)
  * boundary when too wide, or with box_width below zero no box (the line runs on; with
  * EPD_TEXT_ELLIPSIS the canvas's edge is the box). box_height above zero wraps the text into

@@ -159,6 +159,7 @@ void release_own(void *context)
 
 void fill_bus(EpdLgpioLink *link, EpdBus *bus, bool blocks)
 {
+    epd_bus_init(bus);
     bus->context = link;
     bus->command = blocks ? blocks_command : bytes_command;
     bus->data = blocks ? blocks_data : bytes_data;
@@ -185,6 +186,7 @@ void epd_wiring_default(EpdWiring *wiring)
     if (wiring == nullptr) {
         return;
     }
+    wiring->size = sizeof *wiring;
     wiring->chip = -1;
     wiring->spi_device = 0;
     wiring->spi_channel = 0;

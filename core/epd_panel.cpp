@@ -5,10 +5,16 @@
 
 #include "epd_canvas_layout.h"
 #include "epd_panel_sequences.h"
+#include "epd_sized.h"
 
 using namespace epd_sequences;
 
 namespace {
+
+// The sizes of the callers' structs in their first version (1.0): smaller ones are refused.
+constexpr size_t kFirstBusSize = EPD_SIZE_THROUGH(EpdBus, release);
+constexpr size_t kFirstWiringSize = EPD_SIZE_THROUGH(EpdWiring, busy_line);
+constexpr size_t kFirstPolicySize = EPD_SIZE_THROUGH(EpdRefreshPolicy, least_gap_seconds);
 
 constexpr uint8_t kAsIs = 0x00;
 constexpr uint8_t kComplemented = 0xFF;  // the red RAM takes 1 = red, the planes 0 = red
@@ -310,12 +316,18 @@ int check_show(const EpdPanel *panel, const EpdCanvas *canvas, EpdCanvasLayout *
 
 }  // namespace
 
-int epd_panel_open_bus(const EpdBus *bus, EpdPanel **panel)
+int epd_panel_open_bus(const EpdBus *given, EpdPanel **panel)
 {
     if (panel == nullptr) {
         return EPD_E_ARGUMENT;
     }
     *panel = nullptr;
+    EpdBus taken;
+    epd_bus_init(&taken);
+    if (given == nullptr || !epd_take_sized(taken, *given, kFirstBusSize)) {
+        return EPD_E_ARGUMENT;
+    }
+    const EpdBus *bus = &taken;
     if (!bus_complete(bus)) {
         return EPD_E_ARGUMENT;
     }
@@ -329,9 +341,11 @@ int epd_panel_open(const EpdWiring *wiring, EpdPanel **panel)
         return EPD_E_ARGUMENT;
     }
     *panel = nullptr;
-    EpdWiring header;
-    epd_wiring_default(&header);
-    const EpdWiring &wired = wiring != nullptr ? *wiring : header;
+    EpdWiring wired;
+    epd_wiring_default(&wired);
+    if (wiring != nullptr && !epd_take_sized(wired, *wiring, kFirstWiringSize)) {
+        return EPD_E_ARGUMENT;
+    }
     EpdLgpioLink *link = static_cast<EpdLgpioLink *>(calloc(1, sizeof(EpdLgpioLink)));
     if (link == nullptr) {
         return EPD_E_NO_MEMORY;
@@ -489,7 +503,12 @@ int epd_panel_set_policy(EpdPanel *panel, const EpdRefreshPolicy *policy)
     if (policy == nullptr) {
         return EPD_E_ARGUMENT;
     }
-    panel->policy = *policy;
+    EpdRefreshPolicy chosen;
+    epd_refresh_policy_default(&chosen);
+    if (!epd_take_sized(chosen, *policy, kFirstPolicySize)) {
+        return EPD_E_ARGUMENT;
+    }
+    panel->policy = chosen;
     return EPD_OK;
 }
 

@@ -40,6 +40,7 @@ EpdProgress progress_of(int stage, int refresh)
     static const uint32_t kMs[] = {kFullRefreshMs, kFastRefreshMs, kPartialRefreshMs,
                                    kFullRefreshMs};
     EpdProgress p;
+    p.size = sizeof p;
     p.stage = stage;
     p.refresh = refresh;
     p.name = kNames[refresh];

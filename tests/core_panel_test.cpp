@@ -370,7 +370,8 @@ struct FailingBus {
     }
     EpdBus bus()
     {
-        EpdBus b{};
+        EpdBus b;
+        epd_bus_init(&b);
         b.context = this;
         b.command = [](void *c, uint8_t cmd, const uint8_t *, uint32_t n) {
             return static_cast<FailingBus *>(c)->call("cmd " + std::to_string(cmd) + "+" + std::to_string(n));
@@ -393,9 +394,15 @@ struct PolicyRun {
     EpdPanel *panel = nullptr;
     TestCanvas canvas;
 
-    explicit PolicyRun(const EpdRefreshPolicy &policy)
+    PolicyRun(uint32_t full_after_partials, uint32_t full_after_minutes, uint32_t least_gap_seconds)
     {
-        EpdBus bus{};
+        EpdRefreshPolicy policy;
+        epd_refresh_policy_default(&policy);
+        policy.full_after_partials = full_after_partials;
+        policy.full_after_minutes = full_after_minutes;
+        policy.least_gap_seconds = least_gap_seconds;
+        EpdBus bus;
+        epd_bus_init(&bus);
         bus.context = this;
         bus.command = [](void *, uint8_t, const uint8_t *, uint32_t) { return 0; };
         bus.data = [](void *, const uint8_t *, uint32_t) { return 0; };
@@ -413,7 +420,7 @@ struct PolicyRun {
 
 TEST(CorePanelPolicy, EveryNthPartialIsMadeFull)
 {
-    PolicyRun run({3, 0, 0});
+    PolicyRun run(3, 0, 0);
     ASSERT_EQ(run.show(EPD_PARTIAL), 0);
     EXPECT_EQ(run.last(), EPD_FULL) << "nothing shown yet: full";
     std::vector<int> kinds;
@@ -427,7 +434,7 @@ TEST(CorePanelPolicy, EveryNthPartialIsMadeFull)
 
 TEST(CorePanelPolicy, APartialIsMadeFullOnceTheMinutesHavePassed)
 {
-    PolicyRun run({0, 10, 0});
+    PolicyRun run(0, 10, 0);
     ASSERT_EQ(run.show(EPD_FULL), 0);
     run.now_ms = 9 * 60000;
     ASSERT_EQ(run.show(EPD_PARTIAL), 0);
@@ -442,7 +449,7 @@ TEST(CorePanelPolicy, APartialIsMadeFullOnceTheMinutesHavePassed)
 
 TEST(CorePanelPolicy, AFullRefreshSoonerThanTheLeastGapIsRefusedAndSendsNothing)
 {
-    PolicyRun run({2, 0, 300});
+    PolicyRun run(2, 0, 300);
     ASSERT_EQ(run.show(EPD_FULL), 0);
     run.now_ms = 299999;
     EXPECT_EQ(run.show(EPD_FULL), EPD_E_TOO_SOON);
@@ -555,7 +562,9 @@ TEST_F(CorePanel, AClosedPanelRefusesEveryCallAndItsGettersSaySo)
     ASSERT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), 0);
     ASSERT_EQ(epd_panel_close(panel), 0);
     epdsim::clear_events();
-    const EpdRefreshPolicy policy = {3, 0, 0};
+    EpdRefreshPolicy policy;
+    epd_refresh_policy_default(&policy);
+    policy.full_after_partials = 3;
     const EpdRect box = {0, 0, 8, 8};
     const struct {
         const char *call;

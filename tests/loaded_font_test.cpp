@@ -118,6 +118,7 @@ TEST(LoadedFontPillow, FallbackTakesMissingCharactersFromTheNextFontOnTheSameBas
     ASSERT_EQ(epd_font_set_fallback(latin.f, devanagari.f), EPD_OK);
     Canvas canvas;
     EpdTextResult r;
+    epd_text_result_init(&r);
     ASSERT_EQ(epd_canvas_text_box(canvas.c, 3, 20, -1, 0, EPD_ALIGN_LEFT, 0, "Hi नमस्ते ok", -1,
                                   latin.f, EPD_BLACK, EPD_NONE, &r), EPD_OK);
     EXPECT_EQ(r.missing, 0);
@@ -139,6 +140,7 @@ TEST(LoadedFontPillow, ACharacterNoFontHasIsTheFontsOwnSignAndCounted)
     ASSERT_EQ(epd_font_set_fallback(sans.f, devanagari.f), EPD_OK);
     Canvas canvas;
     EpdTextResult r;
+    epd_text_result_init(&r);
     // A private-use character and a Tibetan one: in neither font.
     const char *text = "a\uE000b \u0F40 c";
     ASSERT_EQ(epd_canvas_text_box(canvas.c, 5, 30, -1, 0, EPD_ALIGN_LEFT, 0, text, -1, sans.f,
@@ -202,6 +204,7 @@ TEST(LoadedFontLines, ALineTooWideIsCutAtAGraphemeAndSaysSo)
         SCOPED_TRACE(ellipsis ? "with an ellipsis" : "cut");
         Canvas canvas;
         EpdTextResult r;
+        epd_text_result_init(&r);
         ASSERT_EQ(epd_canvas_text_box(canvas.c, 4, 10, 150, 0, EPD_ALIGN_LEFT,
                                       ellipsis ? EPD_TEXT_ELLIPSIS : 0, text.c_str(), -1, font.f,
                                       EPD_BLACK, EPD_NONE, &r), EPD_OK);
@@ -232,6 +235,7 @@ TEST(LoadedFontLines, AlignedLinesSitInTheirBox)
     for (EpdAlign align : {EPD_ALIGN_LEFT, EPD_ALIGN_CENTRE, EPD_ALIGN_RIGHT}) {
         Canvas canvas;
         EpdTextResult r;
+        epd_text_result_init(&r);
         ASSERT_EQ(epd_canvas_text_box(canvas.c, 10, 40, 200, 0, align, 0, text, -1, font.f,
                                       EPD_BLACK, EPD_NONE, &r), EPD_OK);
         EXPECT_EQ(r.cut, 0);
@@ -277,6 +281,7 @@ TEST(LoadedFontLines, WrappingBreaksWhereTextMayBreakAndNeverInsideAGrapheme)
         SCOPED_TRACE(w.name);
         Canvas canvas;
         EpdTextResult r;
+        epd_text_result_init(&r);
         const int32_t box = (advance * w.chars + 5) / 10;
         ASSERT_EQ(epd_canvas_text_box(canvas.c, 2, 1, box, w.lines * line, EPD_ALIGN_LEFT,
                                       w.ellipsis ? EPD_TEXT_ELLIPSIS : 0, w.text.c_str(), -1, font.f,

@@ -569,7 +569,7 @@ int wrapped(Layout &l, const TextTarget &t, const TextBox &box, EpdTextResult *r
 int lay_out(const EpdFont *font, const TextTarget &target, const TextBox &box, const char *text,
             uint32_t length, EpdTextResult *result)
 {
-    *result = {0, 0, 0, 0, 0};
+    epd_text_result_init(result);
     Layout l(font);
     const int e = decode(l, text, length);
     if (e != EPD_OK) {

@@ -116,10 +116,12 @@ class Panel:
 
     @staticmethod
     def _policy(full_after_partials=0, full_after_minutes=0, least_gap_seconds=0):
-        return _library.RefreshPolicy(
-            _checks.unsigned(full_after_partials, "full_after_partials"),
-            _checks.unsigned(full_after_minutes, "full_after_minutes"),
-            _checks.unsigned(least_gap_seconds, "least_gap_seconds"))
+        policy = _library.RefreshPolicy()
+        _lib.epd_refresh_policy_default(ctypes.byref(policy))
+        policy.full_after_partials = _checks.unsigned(full_after_partials, "full_after_partials")
+        policy.full_after_minutes = _checks.unsigned(full_after_minutes, "full_after_minutes")
+        policy.least_gap_seconds = _checks.unsigned(least_gap_seconds, "least_gap_seconds")
+        return policy
 
     def _start(self, handle, result, policy, timeout):
         if result < 0:
