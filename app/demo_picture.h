@@ -6,6 +6,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 /* Describes both planes as the landscape canvas (the red plane stays selected), sets the
  * controller up for them, draws the picture and shows it with a full refresh. */
@@ -15,6 +18,9 @@ void Demo_Show_Picture(void);
  * Demo_Show_Picture describes it. */
 void Demo_Draw_Picture(void);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

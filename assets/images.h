@@ -23,6 +23,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 extern const uint8_t gImage_0[4000];        /* panel facts and two cats, black/white */
 extern const uint8_t gImage_1[4000];        /* ... red */
@@ -45,6 +48,9 @@ extern const uint8_t Num[2560];
 extern const uint8_t gImage_numdot[256];
 extern const uint8_t gImage_white[256];
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

@@ -215,35 +215,3 @@ int epd_canvas_circle(EpdCanvas *c, int32_t xc, int32_t yc, uint32_t radius, Epd
     }
     return EPD_OK;
 }
-
-int epd_canvas_draw(EpdCanvas *c, int32_t x, int32_t y, const EpdCanvas *source, int opaque)
-{
-    if (c == nullptr || source == nullptr || c == source || !coordinate(x) || !coordinate(y)) {
-        return EPD_E_ARGUMENT;
-    }
-    EpdCanvasLayout from, to;
-    epd_canvas_layout(source, &from);
-    epd_canvas_layout(c, &to);
-    for (int32_t sy = 0; sy < from.height; sy++) {
-        for (int32_t sx = 0; sx < from.width; sx++) {
-            const int32_t dx = x + sx, dy = y + sy;
-            if (!inside(c, dx, dy)) {
-                continue;
-            }
-            uint32_t sc, sc1, sr, sr1, dc, dc1, dr, dr1;
-            epd_canvas_plane_box(&from, sx, sy, sx, sy, &sc, &sc1, &sr, &sr1);
-            const uint32_t si = sr * from.pitch + sc / 8;
-            const uint8_t sbit = (uint8_t)(0x80 >> (sc % 8));
-            const bool bw = (from.bw[si] & sbit) != 0, red = (from.red[si] & sbit) != 0;
-            if (bw && red && !opaque) {
-                continue;  // white, and white lets through what is under it
-            }
-            epd_canvas_plane_box(&to, dx, dy, dx, dy, &dc, &dc1, &dr, &dr1);
-            const uint32_t di = dr * to.pitch + dc / 8;
-            const uint8_t dbit = (uint8_t)(0x80 >> (dc % 8));
-            c->bw[di] = bw ? (uint8_t)(c->bw[di] | dbit) : (uint8_t)(c->bw[di] & ~dbit);
-            c->red[di] = red ? (uint8_t)(c->red[di] | dbit) : (uint8_t)(c->red[di] & ~dbit);
-        }
-    }
-    return EPD_OK;
-}

@@ -38,3 +38,13 @@ void epd_canvas_plane_box(const EpdCanvasLayout *layout, int32_t x0, int32_t y0,
     *row0 = (uint32_t)(ra < rb ? ra : rb);
     *row1 = (uint32_t)(ra < rb ? rb : ra);
 }
+
+void epd_canvas_plane_map(const EpdCanvasLayout *layout, EpdPlaneMap *map)
+{
+    // The turn and mirror are affine: the origin and the two unit steps say it all.
+    int32_t c0, r0, cx, rx, cy, ry;
+    to_plane(*layout, 0, 0, &c0, &r0);
+    to_plane(*layout, 1, 0, &cx, &rx);
+    to_plane(*layout, 0, 1, &cy, &ry);
+    *map = EpdPlaneMap{c0, cx - c0, cy - c0, r0, rx - r0, ry - r0};
+}

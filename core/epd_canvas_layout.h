@@ -28,4 +28,19 @@ void epd_canvas_plane_box(const EpdCanvasLayout *layout, int32_t x0, int32_t y0,
                           int32_t y1, uint32_t *column0, uint32_t *column1, uint32_t *row0,
                           uint32_t *row1);
 
+/* Where every canvas pixel (x, y) lands, as sums:
+ *   plane column = column + column_x * x + column_y * y
+ *   plane row    = row + row_x * x + row_y * y
+ * Each step is -1, 0 or 1, and each axis of the canvas moves one axis of the planes. */
+typedef struct {
+    int32_t column;
+    int32_t column_x;
+    int32_t column_y;
+    int32_t row;
+    int32_t row_x;
+    int32_t row_y;
+} EpdPlaneMap;
+
+void epd_canvas_plane_map(const EpdCanvasLayout *layout, EpdPlaneMap *map);
+
 #endif

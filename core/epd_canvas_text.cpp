@@ -3,6 +3,7 @@
 #include "epd_canvas_codes.h"
 #include "epd_canvas_internal.h"
 #include "epd_gui_internal.h"
+#include "epd_sized.h"
 #include "text/epd_text_layout.h"
 
 namespace {
@@ -202,19 +203,18 @@ int32_t epd_canvas_text_wrapped(EpdCanvas *c, int32_t x, int32_t y, int32_t box_
         return 0;  // no room for a line
     }
     EpdTextResult r;
+    epd_text_result_init(&r);
     const int e = epd_canvas_text_box(c, x, y, box_width, box_height, align, 0, text, length, font,
                                       ink, background, &r);
     return e < 0 ? e : r.used;
 }
 
-int epd_canvas_text_box(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width,
-                        int32_t box_height, EpdAlign align, uint32_t flags, const char *text,
-                        int32_t length, const EpdFont *font, EpdColour ink, int background,
-                        EpdTextResult *result)
+namespace {
+
+int text_box(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width, int32_t box_height,
+             EpdAlign align, uint32_t flags, const char *text, int32_t length,
+             const EpdFont *font, EpdColour ink, int background, EpdTextResult *r)
 {
-    EpdTextResult ignored;
-    EpdTextResult *r = result != nullptr ? result : &ignored;
-    *r = {0, 0, 0, 0, 0};
     uint16_t fg, bg;
     if (!text_codes(c, x, y, text, font, ink, background, &fg, &bg) ||
         !box_codes(box_width, box_height, align) || (flags & ~EPD_TEXT_ELLIPSIS) != 0) {
@@ -228,6 +228,27 @@ int epd_canvas_text_box(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width,
     cells_box(c, x, y, box_width, box_height, align, ellipsis, text, text_length(length),
               &font->cells, bg, fg, r);
     return EPD_OK;
+}
+
+}  // namespace
+
+int epd_canvas_text_box(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width,
+                        int32_t box_height, EpdAlign align, uint32_t flags, const char *text,
+                        int32_t length, const EpdFont *font, EpdColour ink, int background,
+                        EpdTextResult *result)
+{
+    constexpr size_t kFirstResultSize = EPD_SIZE_THROUGH(EpdTextResult, cut);
+    if (result != nullptr && !epd_sized_fits(*result, kFirstResultSize)) {
+        return EPD_E_ARGUMENT;
+    }
+    EpdTextResult r;
+    epd_text_result_init(&r);
+    const int e = text_box(c, x, y, box_width, box_height, align, flags, text, length, font, ink,
+                           background, &r);
+    if (result != nullptr) {
+        epd_give_sized(*result, r);
+    }
+    return e;
 }
 
 int epd_text_bounds_of_cells(const char *text, int32_t length, const EpdFont *font, EpdRect *ink)

@@ -25,6 +25,24 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
+
+/* ---- Version ---- */
+
+/* The version of this header. A program built against 1.x runs with any library 1.y where
+ * y >= x; the major number changes only when that stops being true. */
+#define EPD_VERSION_MAJOR 1
+#define EPD_VERSION_MINOR 0
+#define EPD_VERSION_PATCH 0
+#define EPD_VERSION_NUMBER(major, minor, patch) ((major) * 10000 + (minor) * 100 + (patch))
+#define EPD_VERSION EPD_VERSION_NUMBER(EPD_VERSION_MAJOR, EPD_VERSION_MINOR, EPD_VERSION_PATCH)
+
+/* The version of the library running, as EPD_VERSION_NUMBER gives it (10000 for 1.0.0), and
+ * as text ("1.0.0"): a program may compare it with EPD_VERSION, the one it was built with. */
+uint32_t epd_version(void);
+const char *epd_version_text(void);
 
 typedef struct EpdPanel EpdPanel;
 typedef struct EpdCanvas EpdCanvas;
@@ -33,7 +51,7 @@ typedef struct EpdFont EpdFont;
 /* ---- Errors ---- */
 
 #define EPD_OK 0
-#define EPD_E_ARGUMENT -1       /* a null handle or pointer, or a value out of its range */
+#define EPD_E_ARGUMENT -1       /* a null handle or pointer */
 #define EPD_E_CANVAS_SIZE -2    /* a canvas of no size, too large, or not the panel's size */
 #define EPD_E_OUTSIDE -3        /* a rectangle that does not lie on the canvas */
 #define EPD_E_CLOSED -4         /* the panel was closed */
@@ -51,28 +69,46 @@ typedef struct EpdFont EpdFont;
 #define EPD_E_PICTURE -16       /* no PNG or JPEG picture: another format, cut short, damaged,
                                    or larger than the readers take */
 #define EPD_E_OPTION -17        /* a conversion option unknown or with a bad value */
+#define EPD_E_NO_SUCH_FONT -18  /* no installed font has the family asked by name */
+#define EPD_E_RANGE -19         /* a value out of its range: a colour, turn, mirror, alignment
+                                   or refresh not of its kind, a number past its limit */
 
 /* One line for a person: what failed and what to check. Any int gives a text. */
 const char *epd_error_text(int error);
 
+/* Notes: what could not be shown or drawn as asked, though nothing failed. The core prints
+ * nothing; a caller reads them (epd_font_notes) and tells its user, once. */
+#define EPD_NOTE_FONT_SIZE 0x2u   /* a bitmap font loaded at a size far from the one asked */
+#define EPD_NOTE_COLOUR_FONT 0x4u /* a colour font: its pictures cannot be drawn in two inks */
+/* One line for a person for one note bit; "" for a value that is no single note. */
+const char *epd_note_text(uint32_t note);
+
 /* ---- Colours, turns, refreshes ---- */
 
-typedef enum { EPD_BLACK = 0, EPD_WHITE = 1, EPD_RED = 2 } EpdColour;
+/* The enums below are int-sized. The library's C++ reads them as ints, so a value a C program
+ * passes outside an enum is refused (EPD_E_RANGE) rather than undefined. */
+#ifdef __cplusplus
+#define EPD_ENUM_OF_INT : int
+#else
+#define EPD_ENUM_OF_INT
+#endif
+
+typedef enum EPD_ENUM_OF_INT { EPD_BLACK = 0, EPD_WHITE = 1, EPD_RED = 2 } EpdColour;
 /* Text background: EPD_NONE leaves what is under a glyph's blank pixels. */
 #define EPD_NONE -1
 
 /* A canvas's turn against the panel's 122 x 250 glass, clockwise. */
-typedef enum {
+typedef enum EPD_ENUM_OF_INT {
     EPD_PORTRAIT = 0,            /* 122 wide, 250 high */
     EPD_LANDSCAPE = 90,          /* 250 x 122 */
     EPD_PORTRAIT_FLIPPED = 180,
     EPD_LANDSCAPE_FLIPPED = 270
 } EpdRotation;
 
-typedef enum { EPD_MIRROR_NONE = 0, EPD_MIRROR_LEFT_RIGHT = 1, EPD_MIRROR_TOP_BOTTOM = 2,
+typedef enum EPD_ENUM_OF_INT { EPD_MIRROR_NONE = 0, EPD_MIRROR_LEFT_RIGHT = 1, EPD_MIRROR_TOP_BOTTOM = 2,
                EPD_MIRROR_BOTH = 3 } EpdMirror;
 
-typedef enum {
+typedef enum EPD_ENUM_OF_INT {
     EPD_FULL = 0,     /* three colours, about 15 s on a real panel */
     EPD_FAST = 1,     /* three colours on the short waveform, about 2 s */
     EPD_PARTIAL = 2,  /* black and white only, the canvas or a rectangle of it, under 1 s;
@@ -80,7 +116,8 @@ typedef enum {
     EPD_BASE = 3      /* a full refresh that also becomes the base for partial ones */
 } EpdRefresh;
 
-/* A rectangle of a canvas: x, y its top-left pixel, in the canvas's own coordinates. */
+/* A rectangle of a canvas: x, y its top-left pixel, in the canvas's own coordinates. Four
+ * numbers that will never grow, so, unlike the other structs here, it carries no size. */
 typedef struct {
     int32_t x;
     int32_t y;
@@ -91,13 +128,21 @@ typedef struct {
 /* ---- Panels ---- */
 
 /* Opens the panel wired as `wiring` says (NULL: epd_wiring_default) over lgpio in blocks:
- * claims its lines, opens SPI. Sends nothing to the panel. */
+ * claims its lines (reset held high, so the controller goes on as it was), opens SPI. Sends
+ * nothing to the panel. When the chip, a line or SPI cannot be opened, *panel is still set:
+ * a closed panel that says why (epd_panel_error, epd_panel_error_text, such as "GPIO 25
+ * could not be claimed (GPIO busy)", and lgpio's code in epd_panel_bus_error), to be freed
+ * with epd_panel_free as any other; NULL only when there was no memory for it. */
 int epd_panel_open(const EpdWiring *wiring, EpdPanel **panel);
-/* Opens a panel over a bus of the caller's (copied); its release is called at the close. */
+/* Opens a panel over a bus of the caller's (copied); its release is called at the close.
+ * A wiring or bus whose size is not one a version of it had is refused (EPD_E_ARGUMENT). */
 int epd_panel_open_bus(const EpdBus *bus, EpdPanel **panel);
-/* Puts the panel into deep sleep (unless it sleeps already; after a failure, the one last
- * attempt) and releases the bus: lines, SPI, the emulated panel. Every later call but
- * epd_panel_free returns EPD_E_CLOSED. Returns the panel's failure, or 0. */
+/* Puts the panel into deep sleep (unless it sleeps already, or nothing was ever sent to it:
+ * then it is left as it was; after a failure, the one last attempt) and releases the bus:
+ * lines, SPI, the emulated panel. Every later call that acts on the panel or changes it, its
+ * setters too, returns EPD_E_CLOSED (a panel whose open failed: that failure); the getters
+ * say it is closed; epd_panel_free and epd_panel_request_stop stay safe. Returns the panel's
+ * failure, or 0. */
 int epd_panel_close(EpdPanel *panel);
 /* Closes the panel if it is open, and frees it. NULL: nothing. */
 void epd_panel_free(EpdPanel *panel);
@@ -109,8 +154,17 @@ void epd_panel_free(EpdPanel *panel);
  * controller compares against in step with the glass. */
 int epd_panel_show(EpdPanel *panel, const EpdCanvas *canvas, EpdRefresh refresh,
                    const EpdRect *box);
+/* A partial refresh of `count` boxes of the canvas with one refresh: each box widened and cut
+ * as epd_panel_show's, all written before the one activation (a dashboard whose three values
+ * changed refreshes once). Boxes may overlap; count 0 sends nothing. EPD_E_OUTSIDE, with
+ * nothing sent, when any box lies wholly off the canvas. The refresh policy applies as for
+ * any partial show: the first show, or one the policy makes full, is a full one. */
+int epd_panel_show_boxes(EpdPanel *panel, const EpdCanvas *canvas, const EpdRect *boxes,
+                         uint32_t count);
 /* What the last show did: EPD_FULL, EPD_FAST, EPD_PARTIAL or EPD_BASE (a partial one the
- * policy made full, or the first show asked to be partial, is EPD_FULL); -1 before any. */
+ * policy made full, or the first show asked to be partial, is EPD_FULL); EPD_NO_REFRESH_YET
+ * before any; a negative error for a closed panel. */
+#define EPD_NO_REFRESH_YET 4
 int epd_panel_last_refresh(const EpdPanel *panel);
 /* The whole panel white, with one full refresh. */
 int epd_panel_clear(EpdPanel *panel);
@@ -137,16 +191,24 @@ int epd_panel_set_progress(EpdPanel *panel, EpdProgressFn fn, void *context);
  * after the last one fails with EPD_E_TOO_SOON and sends nothing, and a partial one that
  * the policy would make full stays partial until the gap has passed. */
 typedef struct {
+    uint32_t size; /* sizeof(EpdRefreshPolicy), as epd_refresh_policy_default sets it */
     uint32_t full_after_partials;
     uint32_t full_after_minutes;
     uint32_t least_gap_seconds;
 } EpdRefreshPolicy;
+/* Every rule off, and `size` set: start a policy here, then set the rules wanted. */
+void epd_refresh_policy_default(EpdRefreshPolicy *policy);
+/* EPD_E_ARGUMENT for a policy whose size is not one a version of it had. */
 int epd_panel_set_policy(EpdPanel *panel, const EpdRefreshPolicy *policy);
 
 /* The panel's first failure, or 0. After a failure nothing more is sent, but one attempt to
  * put the panel to sleep (a reset pulse, then deep sleep) at the next sleep or the close;
  * every call then returns that failure. */
 int epd_panel_error(const EpdPanel *panel);
+/* The panel's first failure in a line for a person, with what failed and the bus's own
+ * reason ("GPIO 25 could not be claimed (GPIO busy)"); a closed panel's EPD_E_CLOSED text;
+ * "" while it is well. The text lives as long as the panel. */
+const char *epd_panel_error_text(const EpdPanel *panel);
 /* The bus's own error behind EPD_E_BUS, EPD_E_CHIP, EPD_E_LINE, EPD_E_SPI or
  * EPD_E_BUSY_READ (for the lgpio buses, lgpio's code), or 0, and its text. */
 int epd_panel_bus_error(const EpdPanel *panel);
@@ -201,7 +263,8 @@ int epd_canvas_circle(EpdCanvas *canvas, int32_t xc, int32_t yc, uint32_t radius
                       EpdColour colour, int filled, uint32_t thickness);
 
 /* Another canvas drawn at (x, y): its white pixels cover what is under them when `opaque`,
- * and leave it as it was when not. The two may differ in size and turn. */
+ * and leave it as it was when not. The two may differ in size and turn, but not share
+ * planes (EPD_E_ARGUMENT). */
 int epd_canvas_draw(EpdCanvas *canvas, int32_t x, int32_t y, const EpdCanvas *source,
                     int opaque);
 
@@ -217,7 +280,12 @@ const EpdFont *epd_font(int height);
  * with the same font and size; text is shaped by HarfBuzz (kerning, ligatures, Arabic,
  * Devanagari) and laid out in bidi order. EPD_E_FILE for a file that is missing or may
  * not be read, EPD_E_FONT for one that is no font (a directory, a FIFO, a malformed file).
- * A loaded font is used by one thread at a time. */
+ * A loaded font is used by one thread at a time.
+ * `path` may also name a font: a string that contains a '/', names something that exists or
+ * ends as a font file's name does (".ttf", ".otf", ".pcf.gz", ...) is a path, anything else a
+ * fontconfig pattern ("DejaVu Sans", "DejaVu Sans:bold", "monospace"). A pattern whose best
+ * match is of another family than the one asked (case aside) is EPD_E_NO_SUCH_FONT, never a
+ * stand-in; a generic family (sans-serif, serif, monospace) takes what it maps to. */
 #define EPD_FONT_MAX_SIZE 1024
 int epd_font_load(const char *path, int32_t pixel_size, EpdFont **font);
 /* The same from a font file's bytes in memory (copied). */
@@ -231,12 +299,16 @@ int epd_font_set_fallback(EpdFont *font, const EpdFont *fallback);
 /* 1 for a loaded font, 0 for a built-in one, or a negative error. */
 int epd_font_is_loaded(const EpdFont *font);
 
+/* What a loaded font cannot draw as it was asked, though it loaded (EPD_NOTE_... bits, 0
+ * for none and for the built-in fonts). */
+uint32_t epd_font_notes(const EpdFont *font);
+
 /* A built-in font's cell; a loaded font's widest advance and its distance from one
  * baseline to the next, in pixels. */
 int32_t epd_font_width(const EpdFont *font);
 int32_t epd_font_height(const EpdFont *font);
 
-typedef enum { EPD_ALIGN_LEFT = 0, EPD_ALIGN_CENTRE = 1, EPD_ALIGN_RIGHT = 2 } EpdAlign;
+typedef enum EPD_ENUM_OF_INT { EPD_ALIGN_LEFT = 0, EPD_ALIGN_CENTRE = 1, EPD_ALIGN_RIGHT = 2 } EpdAlign;
 
 /* Text is UTF-8 of `length` bytes (-1: up to its zero byte). (x, y) is the top-left pixel
  * of a built-in font's first cell; for a loaded font, the line's left end at the ascender
@@ -261,8 +333,10 @@ int32_t epd_text_width(const char *text, int32_t length, const EpdFont *font);
 /* The box of the pixels the text inks on one line drawn at (0, 0) (width 0: none). */
 int epd_text_bounds(const char *text, int32_t length, const EpdFont *font, EpdRect *ink);
 
-/* What a text call did. */
+/* What a text call did. The caller sets `size` (epd_text_result_init); the call fills the
+ * fields that lie within it. */
 typedef struct {
+    uint32_t size;    /* sizeof(EpdTextResult), as epd_text_result_init sets it */
     int32_t width;    /* the widest line laid out, in pixels (its advance) */
     int32_t lines;    /* lines laid out */
     int32_t used;     /* bytes of the text laid out; the rest did not fit */
@@ -270,11 +344,14 @@ typedef struct {
     int32_t cut;      /* 1 when anything did not fit: a line cut short, text left over, or
                          a line without a box running off the canvas */
 } EpdTextResult;
+/* Every field 0, and `size` set: a result ready for epd_canvas_text_box. */
+void epd_text_result_init(EpdTextResult *result);
 
 /* flags: a cut line ends with an ellipsis ("…", or "..." where no font has one). */
 #define EPD_TEXT_ELLIPSIS 1u
 
-/* Every text call in one, saying what it did in `result` (NULL: not said). box_height 0 is
+/* Every text call in one, saying what it did in `result` (NULL: not said; one whose size is
+ * not one a version of it had: EPD_E_ARGUMENT, and nothing drawn). box_height 0 is
  * one line: in the box from x over box_width pixels, aligned, cut at a character (grapheme)
  * boundary when too wide, or with box_width below zero no box (the line runs on; with
  * EPD_TEXT_ELLIPSIS the canvas's edge is the box). box_height above zero wraps the text into
@@ -285,6 +362,9 @@ int epd_canvas_text_box(EpdCanvas *canvas, int32_t x, int32_t y, int32_t box_wid
                         int32_t length, const EpdFont *font, EpdColour ink, int background,
                         EpdTextResult *result);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

@@ -1,11 +1,11 @@
-// The texts of the core's error codes.
+// The texts of the core's error codes and notes.
 #include "epd_core.h"
 
 const char *epd_error_text(int error)
 {
     switch (error) {
     case EPD_OK: return "no error";
-    case EPD_E_ARGUMENT: return "a null handle or pointer, or a value out of its range";
+    case EPD_E_ARGUMENT: return "a null handle or pointer";
     case EPD_E_CANVAS_SIZE:
         return "a canvas of no size or too large, or not the panel's 122 x 250 to show";
     case EPD_E_OUTSIDE: return "the rectangle does not lie on the canvas";
@@ -33,6 +33,24 @@ const char *epd_error_text(int error)
     case EPD_E_PICTURE:
         return "not a picture that can be read: a PNG or JPEG, whole and not too large";
     case EPD_E_OPTION: return "a conversion option that is unknown or has a bad value";
+    case EPD_E_NO_SUCH_FONT:
+        return "no installed font has that family (fc-list lists the families; is the font's "
+               "package installed?)";
+    case EPD_E_RANGE:
+        return "a value out of its range: a colour, turn, mirror, alignment or refresh that is "
+               "none of its kind, or a number past its limit";
     default: return "unknown error";
+    }
+}
+
+const char *epd_note_text(uint32_t note)
+{
+    switch (note) {
+    case EPD_NOTE_FONT_SIZE:
+        return "the bitmap font has no size near the one asked: it draws at its nearest size";
+    case EPD_NOTE_COLOUR_FONT:
+        return "a colour font: its pictures cannot be drawn in black, white and red, so glyphs "
+               "may show as outlines or not at all";
+    default: return "";
     }
 }

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "epd_canvas_internal.h"
+#include "text/epd_font_lookup.h"
 #include "text/epd_loaded_font.h"
 #include "text/epd_text_layout.h"
 
@@ -57,8 +58,20 @@ int epd_font_load(const char *path, int32_t pixel_size, EpdFont **font)
         return EPD_E_ARGUMENT;
     }
     *font = nullptr;
+    if (path == nullptr || path[0] == '\0') {
+        return EPD_E_ARGUMENT;
+    }
     epd_text::FontFace *face;
-    const int e = epd_text::FontFace::open_file(path, pixel_size, &face);
+    int e;
+    if (epd_text::names_a_path(path)) {
+        e = epd_text::FontFace::open_file(path, pixel_size, &face);
+    } else {
+        epd_text::FoundFont found;
+        e = epd_text::find_font(path, &found);
+        if (e == EPD_OK) {
+            e = epd_text::FontFace::open_file(found.file.c_str(), pixel_size, &face, found.index);
+        }
+    }
     return e != EPD_OK ? e : wrap(face, font);
 }
 
@@ -100,6 +113,11 @@ int epd_font_set_fallback(EpdFont *font, const EpdFont *fallback)
 int epd_font_is_loaded(const EpdFont *font)
 {
     return font == nullptr ? EPD_E_ARGUMENT : font->loaded != nullptr;
+}
+
+uint32_t epd_font_notes(const EpdFont *font)
+{
+    return font != nullptr && font->loaded != nullptr ? font->loaded->face->notes() : 0;
 }
 
 int32_t epd_font_width(const EpdFont *font)

@@ -1,30 +1,73 @@
 // Panels as objects: opened over a bus, shown canvases, cleared, put to sleep, closed.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "epd_canvas_layout.h"
 #include "epd_panel_sequences.h"
+#include "epd_sized.h"
 
 using namespace epd_sequences;
 
 namespace {
 
+// The sizes of the callers' structs in their first version (1.0): smaller ones are refused.
+constexpr size_t kFirstBusSize = EPD_SIZE_THROUGH(EpdBus, release);
+constexpr size_t kFirstWiringSize = EPD_SIZE_THROUGH(EpdWiring, busy_line);
+constexpr size_t kFirstPolicySize = EPD_SIZE_THROUGH(EpdRefreshPolicy, least_gap_seconds);
+
 constexpr uint8_t kAsIs = 0x00;
 constexpr uint8_t kComplemented = 0xFF;  // the red RAM takes 1 = red, the planes 0 = red
 
-// A call on a closed panel, or on one that failed: its error, and nothing is sent.
+// A call on a closed panel, or on one that failed: its error, and nothing is sent. A panel
+// whose open failed was never anything but that failure.
 int unusable(const EpdPanel *panel)
 {
     if (panel == nullptr) {
         return EPD_E_ARGUMENT;
     }
+    if (panel->open_failed) {
+        return panel->failure;
+    }
     return panel->closed ? EPD_E_CLOSED : panel->failure;
 }
 
-EpdPanel *new_panel(void)
+bool bus_complete(const EpdBus *bus)
+{
+    return bus != nullptr && bus->command != nullptr && bus->data != nullptr &&
+           bus->reset != nullptr && bus->busy != nullptr && bus->sleep_ms != nullptr;
+}
+
+EpdPanel *new_panel(const EpdBus *bus)
 {
     EpdPanel *panel = static_cast<EpdPanel *>(calloc(1, sizeof(EpdPanel)));
+    if (panel != nullptr) {
+        epd_panel_init(panel, bus);
+        panel->allocated = true;
+    }
     return panel;
+}
+
+// What could not be opened, in a line: the chip, line or device, and lgpio's reason (the
+// error's own text says what to check).
+void say_why_not_opened(EpdPanel *panel, int error, const EpdLinkFailure &why, const EpdWiring &wiring)
+{
+    const char *reason = panel->bus.error_text(panel->bus.context, why.code);
+    char *text = panel->failure_text;
+    const size_t size = sizeof panel->failure_text;
+    switch (error) {
+    case EPD_E_CHIP:
+        if (why.chip < 0) {
+            snprintf(text, size, "no GPIO chip is a Pi header's, and gpiochip0 could not be opened (%s)", reason);
+        } else {
+            snprintf(text, size, "gpiochip%d could not be opened (%s)", why.chip, reason);
+        }
+        break;
+    case EPD_E_LINE: snprintf(text, size, "GPIO %d could not be claimed (%s)", why.line, reason); break;
+    default:
+        snprintf(text, size, "/dev/spidev%d.%d could not be opened (%s)", wiring.spi_device, wiring.spi_channel, reason);
+        break;
+    }
 }
 
 bool shows_the_panel(const EpdCanvasLayout &layout)
@@ -80,7 +123,9 @@ int show_whole(EpdPanel *panel, const EpdCanvasLayout &layout, EpdRefresh refres
     if (result != 0) {
         return result;
     }
-    memcpy(panel->shown_bw, layout.bw, kPanelPlaneBytes);
+    if (layout.bw != panel->shown_bw) {
+        memcpy(panel->shown_bw, layout.bw, kPanelPlaneBytes);
+    }
     panel->previous_in_step = false;
     if (refresh == EPD_BASE) {
         // The shown picture becomes the one partial refreshes compare against.
@@ -127,39 +172,11 @@ int set_window(EpdPanel *panel, uint32_t x0, uint32_t x1, uint32_t row0, uint32_
     return epd_panel_run(panel, steps);
 }
 
-// Black and white of one rectangle of plane bytes, one partial refresh; then the red RAM,
-// which the controller compares against, gets the same rectangle.
-int show_window(EpdPanel *panel, const EpdCanvasLayout &layout, uint32_t x0, uint32_t x1,
-                uint32_t row0, uint32_t row1)
-{
-    int result = 0;
-    if (panel->asleep || !panel->registers_set) {
-        result = epd_panel_run(panel, kSetUp);
-        panel->registers_set = result == 0;
-    }
-    if (result == 0 && !panel->previous_in_step) {
-        // After a full refresh the red RAM holds red: put the shown picture there first.
-        result = epd_panel_run(panel, kWholeWindow);
-        if (result == 0) result = epd_panel_plane(panel, kWriteRamRed, panel->shown_bw, kPanelPlaneBytes, kAsIs);
-        panel->previous_in_step = result == 0;
-    }
-    const uint32_t bytes = x1 - x0 + 1;
-    if (result == 0) result = epd_panel_run(panel, kChoosePartial);
-    if (result == 0) result = set_window(panel, x0, x1, row0, row1);
-    if (result == 0) result = send_window_rows(panel, kWriteRamBlackWhite, layout.bw, layout.pitch, x0, bytes, row0, row1);
-    if (result == 0) result = epd_panel_run(panel, kActivate);
-    if (result == 0) result = set_window(panel, x0, x1, row0, row1);
-    if (result == 0) result = send_window_rows(panel, kWriteRamRed, layout.bw, layout.pitch, x0, bytes, row0, row1);
-    if (result != 0) {
-        return result;
-    }
-    for (uint32_t row = row0; row <= row1; row++) {
-        memcpy(panel->shown_bw + row * kPanelRowBytes + x0, layout.bw + row * layout.pitch + x0, bytes);
-    }
-    panel->partials_since_full++;
-    panel->last_refresh = EPD_PARTIAL;
-    return 0;
-}
+// A box of the canvas as the RAM window it lands in: whole bytes across, rows down.
+struct RamWindow {
+    uint32_t x0, x1;  // bytes
+    uint32_t row0, row1;
+};
 
 // The box on the canvas, cut to it; false when nothing of it is left.
 bool clip_box(const EpdCanvasLayout &layout, const EpdRect *box, int32_t *x0, int32_t *y0,
@@ -184,40 +201,138 @@ bool clip_box(const EpdCanvasLayout &layout, const EpdRect *box, int32_t *x0, in
     return *x0 <= *x1 && *y0 <= *y1;
 }
 
-int show_partial(EpdPanel *panel, const EpdCanvasLayout &layout, const EpdRect *box)
+// The RAM window of a box (NULL: the whole canvas); false when nothing of it is on the canvas.
+bool window_of(const EpdCanvasLayout &layout, const EpdRect *box, RamWindow *window)
 {
     int32_t x0, y0, x1, y1;
     if (!clip_box(layout, box, &x0, &y0, &x1, &y1)) {
+        return false;
+    }
+    uint32_t column0, column1;
+    epd_canvas_plane_box(&layout, x0, y0, x1, y1, &column0, &column1, &window->row0, &window->row1);
+    window->x0 = column0 / 8;
+    window->x1 = column1 / 8;
+    return true;
+}
+
+// The boxes of one partial refresh: a single box (or the whole canvas), or a caller's list.
+struct Boxes {
+    const EpdRect *first;
+    uint32_t count;
+    bool whole;  // no box given: the whole canvas
+};
+
+bool all_on_canvas(const EpdCanvasLayout &layout, const Boxes &boxes)
+{
+    RamWindow window;
+    for (uint32_t i = 0; i < boxes.count; i++) {
+        if (!window_of(layout, boxes.whole ? nullptr : &boxes.first[i], &window)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows of each box's window from a plane into `ram`, each after its window is set.
+int send_windows(EpdPanel *panel, uint8_t ram, const EpdCanvasLayout &layout, const Boxes &boxes)
+{
+    int result = 0;
+    RamWindow w;
+    for (uint32_t i = 0; i < boxes.count && result == 0; i++) {
+        window_of(layout, boxes.whole ? nullptr : &boxes.first[i], &w);
+        result = set_window(panel, w.x0, w.x1, w.row0, w.row1);
+        if (result == 0) {
+            result = send_window_rows(panel, ram, layout.bw, layout.pitch, w.x0, w.x1 - w.x0 + 1, w.row0, w.row1);
+        }
+    }
+    return result;
+}
+
+void note_shown(EpdPanel *panel, const EpdCanvasLayout &layout, const Boxes &boxes)
+{
+    RamWindow w;
+    for (uint32_t i = 0; i < boxes.count; i++) {
+        window_of(layout, boxes.whole ? nullptr : &boxes.first[i], &w);
+        for (uint32_t row = w.row0; row <= w.row1; row++) {
+            memcpy(panel->shown_bw + row * kPanelRowBytes + w.x0, layout.bw + row * layout.pitch + w.x0, w.x1 - w.x0 + 1);
+        }
+    }
+}
+
+// Black and white of each box's window, then one partial refresh of them all; then the red
+// RAM, which the controller compares against, gets the same windows.
+int show_windows(EpdPanel *panel, const EpdCanvasLayout &layout, const Boxes &boxes)
+{
+    int result = 0;
+    if (panel->asleep || !panel->registers_set) {
+        result = epd_panel_run(panel, kSetUp);
+        panel->registers_set = result == 0;
+    }
+    if (result == 0 && !panel->previous_in_step) {
+        // After a full refresh the red RAM holds red: put the shown picture there first.
+        result = epd_panel_run(panel, kWholeWindow);
+        if (result == 0) result = epd_panel_plane(panel, kWriteRamRed, panel->shown_bw, kPanelPlaneBytes, kAsIs);
+        panel->previous_in_step = result == 0;
+    }
+    if (result == 0) result = epd_panel_run(panel, kChoosePartial);
+    if (result == 0) result = send_windows(panel, kWriteRamBlackWhite, layout, boxes);
+    if (result == 0) result = epd_panel_run(panel, kActivate);
+    if (result == 0) result = send_windows(panel, kWriteRamRed, layout, boxes);
+    if (result != 0) {
+        return result;
+    }
+    note_shown(panel, layout, boxes);
+    panel->partials_since_full++;
+    panel->last_refresh = EPD_PARTIAL;
+    return 0;
+}
+
+int show_partial(EpdPanel *panel, const EpdCanvasLayout &layout, const Boxes &boxes)
+{
+    if (!all_on_canvas(layout, boxes)) {
         return EPD_E_OUTSIDE;
+    }
+    if (boxes.count == 0) {
+        return EPD_OK;
     }
     if (!panel->shown || full_due(panel)) {
         return too_soon(panel) ? EPD_E_TOO_SOON : show_whole(panel, layout, EPD_FULL);
     }
-    uint32_t column0, column1, row0, row1;
-    epd_canvas_plane_box(&layout, x0, y0, x1, y1, &column0, &column1, &row0, &row1);
-    return show_window(panel, layout, column0 / 8, column1 / 8, row0, row1);
+    return show_windows(panel, layout, boxes);
+}
+
+// The panel open and the canvas one of the panel's size, or why not.
+int check_show(const EpdPanel *panel, const EpdCanvas *canvas, EpdCanvasLayout *layout)
+{
+    const int refused = unusable(panel);
+    if (refused != 0) {
+        return refused;
+    }
+    if (!epd_canvas_layout(canvas, layout)) {
+        return EPD_E_ARGUMENT;
+    }
+    return shows_the_panel(*layout) ? EPD_OK : EPD_E_CANVAS_SIZE;
 }
 
 }  // namespace
 
-int epd_panel_open_bus(const EpdBus *bus, EpdPanel **panel)
+int epd_panel_open_bus(const EpdBus *given, EpdPanel **panel)
 {
     if (panel == nullptr) {
         return EPD_E_ARGUMENT;
     }
     *panel = nullptr;
-    if (bus == nullptr || bus->command == nullptr || bus->data == nullptr ||
-        bus->reset == nullptr || bus->busy == nullptr || bus->sleep_ms == nullptr) {
+    EpdBus taken;
+    epd_bus_init(&taken);
+    if (given == nullptr || !epd_take_sized(taken, *given, kFirstBusSize)) {
         return EPD_E_ARGUMENT;
     }
-    EpdPanel *made = new_panel();
-    if (made == nullptr) {
-        return EPD_E_NO_MEMORY;
+    const EpdBus *bus = &taken;
+    if (!bus_complete(bus)) {
+        return EPD_E_ARGUMENT;
     }
-    epd_panel_init(made, bus);
-    made->allocated = true;
-    *panel = made;
-    return EPD_OK;
+    *panel = new_panel(bus);
+    return *panel != nullptr ? EPD_OK : EPD_E_NO_MEMORY;
 }
 
 int epd_panel_open(const EpdWiring *wiring, EpdPanel **panel)
@@ -226,28 +341,37 @@ int epd_panel_open(const EpdWiring *wiring, EpdPanel **panel)
         return EPD_E_ARGUMENT;
     }
     *panel = nullptr;
-    EpdWiring header;
-    epd_wiring_default(&header);
+    EpdWiring wired;
+    epd_wiring_default(&wired);
+    if (wiring != nullptr && !epd_take_sized(wired, *wiring, kFirstWiringSize)) {
+        return EPD_E_ARGUMENT;
+    }
     EpdLgpioLink *link = static_cast<EpdLgpioLink *>(calloc(1, sizeof(EpdLgpioLink)));
     if (link == nullptr) {
         return EPD_E_NO_MEMORY;
     }
-    int detail = 0;
-    const int opened = epd_lgpio_link_open(link, wiring != nullptr ? wiring : &header, &detail);
-    if (opened != EPD_OK) {
-        free(link);
-        return opened;
-    }
+    EpdLinkFailure why;
+    const int opened = epd_lgpio_link_open(link, &wired, &why);
     EpdBus bus;
     epd_bus_lgpio_blocks(link, &bus);
-    const int made = epd_panel_open_bus(&bus, panel);
-    if (made != EPD_OK) {
-        bus.release(link);
+    EpdPanel *made = new_panel(&bus);
+    if (made == nullptr) {
+        if (opened == EPD_OK) {
+            bus.release(link);
+        }
         free(link);
-        return made;
+        return EPD_E_NO_MEMORY;
     }
-    (*panel)->own_link = link;
-    return EPD_OK;
+    made->own_link = link;
+    *panel = made;
+    if (opened != EPD_OK) {
+        // Kept, so the caller can ask why; what was opened is released already.
+        epd_panel_fail(made, opened, why.code);
+        say_why_not_opened(made, opened, why, wired);
+        made->open_failed = true;
+        made->closed = true;
+    }
+    return opened;
 }
 
 int epd_panel_close(EpdPanel *panel)
@@ -256,9 +380,10 @@ int epd_panel_close(EpdPanel *panel)
         return EPD_E_ARGUMENT;
     }
     if (panel->closed) {
-        return EPD_E_CLOSED;
+        return unusable(panel);
     }
-    if (!panel->asleep) {
+    // A panel nothing was sent to is left as it was, asleep or not.
+    if (!panel->asleep && panel->touched) {
         epd_panel_deep_sleep(panel);
     }
     if (panel->bus.release != nullptr) {
@@ -285,24 +410,35 @@ void epd_panel_free(EpdPanel *panel)
 int epd_panel_show(EpdPanel *panel, const EpdCanvas *canvas, EpdRefresh refresh,
                    const EpdRect *box)
 {
-    const int refused = unusable(panel);
+    EpdCanvasLayout layout;
+    const int refused = check_show(panel, canvas, &layout);
     if (refused != 0) {
         return refused;
     }
-    EpdCanvasLayout layout;
-    if (!epd_canvas_layout(canvas, &layout) || refresh < EPD_FULL || refresh > EPD_BASE) {
+    if (refresh < EPD_FULL || refresh > EPD_BASE) {
         return EPD_E_ARGUMENT;
     }
-    if (!shows_the_panel(layout)) {
-        return EPD_E_CANVAS_SIZE;
-    }
     if (refresh == EPD_PARTIAL) {
-        return show_partial(panel, layout, box);
+        return show_partial(panel, layout, Boxes{box, 1, box == nullptr});
     }
     if (full_kind(refresh) && too_soon(panel)) {
         return EPD_E_TOO_SOON;
     }
     return show_whole(panel, layout, refresh);
+}
+
+int epd_panel_show_boxes(EpdPanel *panel, const EpdCanvas *canvas, const EpdRect *boxes,
+                         uint32_t count)
+{
+    EpdCanvasLayout layout;
+    const int refused = check_show(panel, canvas, &layout);
+    if (refused != 0) {
+        return refused;
+    }
+    if (boxes == nullptr && count > 0) {
+        return EPD_E_ARGUMENT;
+    }
+    return show_partial(panel, layout, Boxes{boxes, count, false});
 }
 
 int epd_panel_clear(EpdPanel *panel)
@@ -314,9 +450,10 @@ int epd_panel_clear(EpdPanel *panel)
     if (too_soon(panel)) {
         return EPD_E_TOO_SOON;
     }
-    static uint8_t white[kPanelPlaneBytes];  // the planes' white is all ones
-    memset(white, 0xFF, sizeof white);
-    const EpdCanvasLayout layout = {white, white, 122, kPanelRows, kPanelRowBytes, 0, 0, 122, kPanelRows};
+    // The planes' white is all ones; the panel's copy of the glass is both planes here, and
+    // becomes white whether or not the refresh ends well (after a failure it is not read).
+    memset(panel->shown_bw, 0xFF, sizeof panel->shown_bw);
+    const EpdCanvasLayout layout = {panel->shown_bw, panel->shown_bw, 122, kPanelRows, kPanelRowBytes, 0, 0, 122, kPanelRows};
     return show_whole(panel, layout, EPD_FULL);
 }
 
@@ -326,15 +463,16 @@ int epd_panel_sleep(EpdPanel *panel)
         return EPD_E_ARGUMENT;
     }
     if (panel->closed) {
-        return EPD_E_CLOSED;
+        return unusable(panel);
     }
     return epd_panel_deep_sleep(panel);  // after a failure: the one last attempt
 }
 
 int epd_panel_set_busy_timeout(EpdPanel *panel, uint32_t ms)
 {
-    if (panel == nullptr) {
-        return EPD_E_ARGUMENT;
+    const int refused = unusable(panel);
+    if (refused != 0) {
+        return refused;
     }
     panel->busy_timeout_ms = ms;
     return EPD_OK;
@@ -347,8 +485,9 @@ uint32_t epd_panel_failed_wait_ms(const EpdPanel *panel)
 
 int epd_panel_set_progress(EpdPanel *panel, EpdProgressFn fn, void *context)
 {
-    if (panel == nullptr) {
-        return EPD_E_ARGUMENT;
+    const int refused = unusable(panel);
+    if (refused != 0) {
+        return refused;
     }
     panel->progress = fn;
     panel->progress_context = fn != nullptr ? context : nullptr;
@@ -357,16 +496,31 @@ int epd_panel_set_progress(EpdPanel *panel, EpdProgressFn fn, void *context)
 
 int epd_panel_set_policy(EpdPanel *panel, const EpdRefreshPolicy *policy)
 {
-    if (panel == nullptr || policy == nullptr) {
+    const int refused = unusable(panel);
+    if (refused != 0) {
+        return refused;
+    }
+    if (policy == nullptr) {
         return EPD_E_ARGUMENT;
     }
-    panel->policy = *policy;
+    EpdRefreshPolicy chosen;
+    epd_refresh_policy_default(&chosen);
+    if (!epd_take_sized(chosen, *policy, kFirstPolicySize)) {
+        return EPD_E_ARGUMENT;
+    }
+    panel->policy = chosen;
     return EPD_OK;
 }
 
 int epd_panel_last_refresh(const EpdPanel *panel)
 {
-    return panel == nullptr ? EPD_E_ARGUMENT : panel->last_refresh;
+    if (panel == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    if (panel->closed) {
+        return unusable(panel);
+    }
+    return panel->last_refresh;
 }
 
 int epd_panel_error(const EpdPanel *panel)
@@ -375,6 +529,15 @@ int epd_panel_error(const EpdPanel *panel)
         return EPD_E_ARGUMENT;
     }
     return panel->failure != 0 ? panel->failure : (panel->closed ? EPD_E_CLOSED : 0);
+}
+
+const char *epd_panel_error_text(const EpdPanel *panel)
+{
+    const int error = epd_panel_error(panel);
+    if (error == 0) {
+        return "";
+    }
+    return panel != nullptr && panel->failure != 0 ? panel->failure_text : epd_error_text(error);
 }
 
 int epd_panel_bus_error(const EpdPanel *panel)

@@ -29,6 +29,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 typedef struct EpdPicture EpdPicture;
 
@@ -74,6 +77,9 @@ int epd_convert_pixels(const uint8_t *pixels, int32_t pixel_width, int32_t pixel
 /* 0 when `options` is a valid option text, else EPD_E_OPTION with the reason in `why`. */
 int epd_picture_check_options(const char *options, char *why, uint32_t why_size);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

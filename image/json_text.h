@@ -2,6 +2,7 @@
 // sends its page of them. Both hold names and findings, which may hold any bytes.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -43,6 +44,16 @@ inline std::string json_string(const std::string &text)
         i += n;
     }
     return out + "\"";
+}
+
+// `value` rounded to a whole number, as JSON has it: JSON has no NaN or infinity, so those
+// are null; the largest double has 309 digits, and all of them are written.
+inline std::string json_whole_number(double value)
+{
+    if (!std::isfinite(value)) return "null";
+    char digits[320];
+    std::snprintf(digits, sizeof digits, "%.0f", value);
+    return digits;
 }
 
 }  // namespace epdimage

@@ -127,11 +127,11 @@ in_root "$root" "cd /check && mkdir py && EPD_SIM_FRAMES=py python3 hello_canvas
   >"$cache/python.out" 2>&1 || { cat "$cache/python.out" >&2; fail "the Python program failed"; }
 same_picture "$root/check/py" hello_cxx || fail "the Python program does not show tests/golden/hello_cxx.png"
 library=$(in_root "$root" "python3 -c 'import epd2in13; print(epd2in13.LIBRARY)'")
-[ "$library" = /usr/lib/x86_64-linux-gnu/libepd2in13.so.0 ] || [[ "$library" == /usr/lib/*/libepd2in13.so.0 ]] \
+[[ "$library" == /usr/lib/*/libepd2in13.so.1 ]] \
   || fail "the package loaded $library"
 pass "python3 runs a program of the package ($library)"
 
-in_root "$root" "apt-get install -y -qq --no-install-recommends g++ pkg-config libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfribidi-dev" \
+in_root "$root" "apt-get install -y -qq --no-install-recommends g++ pkg-config libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev" \
   >>"$cache/apt.log" 2>&1 || { tail -n 20 "$cache/apt.log" >&2; fail "apt install of g++ failed"; }
 in_root "$root" 'cd /check && cc -std=c99 -Wall -Werror hello.c -o hello $(pkg-config --cflags --libs epd2in13) && mkdir c && EPD_SIM_FRAMES=c ./hello' \
   >"$cache/c.out" 2>&1 || { cat "$cache/c.out" >&2; fail "the C program did not build or run"; }
@@ -143,7 +143,7 @@ cmake -S . -B "$install_build" -DEPD_BACKEND=sim -DEPD_WERROR=ON >/dev/null
 cmake --build "$install_build" -j"$(nproc)" >/dev/null
 fresh_root
 DESTDIR="$root" cmake --install "$install_build" --prefix /usr/local >/dev/null
-in_root "$root" "apt-get update -qq && apt-get install -y -qq --no-install-recommends python3 python3-pil libpng16-16 libjpeg62-turbo libfreetype6 libharfbuzz0b libfribidi0" \
+in_root "$root" "apt-get update -qq && apt-get install -y -qq --no-install-recommends python3 python3-pil libpng16-16 libjpeg62-turbo libfreetype6 libharfbuzz0b libfribidi0 libfontconfig1" \
   >>"$cache/apt.log" 2>&1 || { tail -n 20 "$cache/apt.log" >&2; fail "apt install of python3 failed"; }
 in_root "$root" "cd /check && mkdir py && EPD_SIM_FRAMES=py python3 hello_canvas.py" \
   >"$cache/python-local.out" 2>&1 || { cat "$cache/python-local.out" >&2; fail "python3 could not run the package from /usr/local"; }

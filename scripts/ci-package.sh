@@ -63,9 +63,11 @@ cmake --build "$build_dir" -j6 >/dev/null
 prefix="$work/prefix"
 install_and_move "$build_dir" "$prefix"
 pass "nothing installed names the build machine's paths"
-for f in lib/libepd2in13.a include/epd2in13/epd_gui.h lib/cmake/epd2in13/epd2in13Config.cmake \
-         lib/pkgconfig/epd2in13.pc bin/epd_demo bin/epd_clock bin/epd_selftest bin/show_picture \
-         bin/img2epd bin/png2epd lib/libepd2in13.so.0; do
+for f in lib/libepd2in13.a lib/libepd2in13_classic.a include/epd2in13/epd_gui.h \
+         lib/cmake/epd2in13/epd2in13Config.cmake lib/pkgconfig/epd2in13.pc \
+         lib/pkgconfig/epd2in13_classic.pc bin/epd_demo bin/epd_clock bin/epd_selftest \
+         bin/show_picture bin/img2epd bin/png2epd lib/libepd2in13.so.1 \
+         lib/libepd2in13_classic.so.1; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 
@@ -101,6 +103,22 @@ EPD_SIM_FRAMES="$work/frames-photo_card" "$work/photo_card-cmake/photo_card" tes
 [ -s "$work/frames-photo_card/latest.png" ] || fail "photo_card: no picture shown"
 pass "photo_card (CMake) converts a photo with the installed library and shows it"
 
+# The classic calls from their own library: static through pkg-config, and shared.
+run_white() {
+  local name=$1 program=$2 frames="$work/frames-${1//[^a-zA-Z0-9_]/-}"
+  mkdir -p "$frames"
+  EPD_SIM_FRAMES="$frames" "$program" >"$work/$name.out" || fail "$name exited with status $?"
+  [ -s "$frames/latest.png" ] || fail "$name: no picture shown"
+  pass "$name clears the panel"
+}
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror tests/package/classic_calls/white.c -o "$work/white-static" \
+  $(pkg-config --cflags --libs epd2in13_classic)
+run_white "the classic calls (pkg-config, static)" "$work/white-static"
+cc -std=c99 -Wall -Wextra -Werror tests/package/classic_calls/white.c -o "$work/white-shared" \
+  -I"$prefix/include" "$prefix/lib/libepd2in13_classic.so.1" -Wl,-rpath,"$prefix/lib"
+run_white "the classic calls (shared library)" "$work/white-shared"
+
 # shellcheck disable=SC2046
 if cc -c tests/package/include_path/generic_name.c -o "$work/generic_name.o" \
      $(pkg-config --cflags epd2in13) 2>/dev/null; then
@@ -116,8 +134,9 @@ pass "the installed demo runs"
 
 # Python: the package from the moved prefix, loading the library beside it; programs that
 # link -lepd2in13 keep the static library.
-[ -e "$prefix/lib/libepd2in13.so.0" ] || fail "not installed: lib/libepd2in13.so.0"
-[ ! -e "$prefix/lib/libepd2in13.so" ] || fail "lib/libepd2in13.so is installed: -lepd2in13 would take it"
+for name in epd2in13 epd2in13_classic; do
+  [ ! -e "$prefix/lib/lib$name.so" ] || fail "lib/lib$name.so is installed: -l$name would take it"
+done
 if readelf -d "$work/hello_c-pkgconfig" | grep -q "libepd2in13"; then
   fail "hello_c links the shared library"
 fi
@@ -127,7 +146,7 @@ run_python() {
   mkdir -p "$frames"
   python_dir=$(cd "$moved" && ls -d lib/python3*/dist-packages)
   library=$(PYTHONPATH="$moved/$python_dir" /usr/bin/python3 -c 'import epd2in13; print(epd2in13.LIBRARY)')
-  [ "$library" = "$moved/lib/libepd2in13.so.0" ] || fail "$name: the package loaded $library"
+  [ "$library" = "$moved/lib/libepd2in13.so.1" ] || fail "$name: the package loaded $library"
   EPD_SIM_SCALE=1 EPD_SIM_FRAMES="$frames" PYTHONPATH="$moved/$python_dir" \
     /usr/bin/python3 examples/hello_python/hello_canvas.py >"$work/$name.out" || fail "$name exited with status $?"
   "$work/picture-check/same_picture" "$frames/latest.png" "tests/golden/$golden.png" \
@@ -147,6 +166,13 @@ cmake -S . -B "$lgpio_build" -DEPD_BACKEND=lgpio -DCMAKE_PREFIX_PATH="$lgpio" -D
   >"$work/lgpio-configure.out"
 grep -q "backend: lgpio" "$work/lgpio-configure.out" || fail "the stand-in liblgpio was not taken"
 cmake --build "$lgpio_build" -j6 >/dev/null
+# The real backend's libraries export what their lists say, without the emulator's names.
+for list in core/epd2in13.exports classic/epd2in13_classic.exports; do
+  library="$lgpio_build/lib$(basename "$list" .exports).so.1"
+  python3 tests/abi/check_exports.py --backend lgpio --root . --library "$library" --list "$list" \
+    || fail "$library exports other names than $list says"
+done
+pass "the real backend's libraries export what their lists say"
 real_prefix="$work/real-prefix"
 install_and_move "$lgpio_build" "$real_prefix" "$lgpio"
 grep -q "^Libs:.* -llgpio" "$real_prefix/lib/pkgconfig/epd2in13.pc" || fail "epd2in13.pc does not name -llgpio"

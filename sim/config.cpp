@@ -2,6 +2,8 @@
 // it keeps: events, findings, the trace file.
 #include "sim_internal.h"
 
+#include "standard_streams.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -218,6 +220,9 @@ Config config_from_environment() {
 void reset(const Config &config) {
     detail::State &s = detail::state();
     s.trace.close();
+    // A program that did not hold 0-2 itself would find its printed lines in the trace or a
+    // picture; with nowhere to put them the files still open, as they did before.
+    epd_hold_standard_streams();
 
     s.config = config;
     s.configured = true;
@@ -233,12 +238,19 @@ void reset(const Config &config) {
     s.dc_level = 0;
     s.serial_in.clear();
     s.frame_writer = detail::lgpio_frame_writer(config);
+    s.frame_writer.hold_existing_folder();  // a held one ends the program here
 
     if (!config.trace_path.empty()) {
         // Written as the run goes, where it is named: through a link, into a FIFO or a device,
         // which are never replaced.
         std::string error;
         if (!s.trace.open(config.trace_path, detail::warn, error)) {
+            if (!s.trace.holder().empty()) {
+                // Two programs' calls in one trace would tell of neither.
+                detail::warn("the trace file " + config.trace_path + " is " + error +
+                             "; set EPD_SIM_TRACE to a file of this program's own");
+                std::exit(1);
+            }
             detail::warn("cannot write the trace file " + config.trace_path + ": " + error);
         }
     }

@@ -2,9 +2,11 @@
 // picture writer per object, behind an EpdBus. Nothing here touches the lgpio emulator's
 // state, so panels made here and a program on the lgpio emulator can share a process.
 #include "epd_emulator.h"
+#include "emulator_settings.h"
 
 #include "frame_writer.h"
 #include "panel_controller.h"
+#include "standard_streams.h"
 #include "trace_file.h"
 
 #include <chrono>
@@ -101,7 +103,9 @@ struct EpdEmulator {
     bool open_trace(const EpdEmulatorSettings &settings) {
         if (!settings.trace_path || !*settings.trace_path) return true;
         std::string error;
-        return trace.open(settings.trace_path, say, error);
+        if (trace.open(settings.trace_path, say, error)) return true;
+        if (!trace.holder().empty()) say(std::string("the trace file ") + settings.trace_path + " is " + error);
+        return false;
     }
 
     static epdsim::FrameSettings frame_settings(const EpdEmulatorSettings &settings) {
@@ -218,6 +222,7 @@ extern "C" {
 void epd_emulator_settings_default(EpdEmulatorSettings *settings) {
     if (!settings) return;
     *settings = EpdEmulatorSettings{};
+    settings->size = sizeof *settings;
     settings->scale = 3;
 }
 
@@ -225,13 +230,13 @@ int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator
     if (!emulator) return EPD_EMULATOR_E_ARGUMENT;
     *emulator = nullptr;
     EpdEmulatorSettings chosen;
-    epd_emulator_settings_default(&chosen);
-    if (settings) chosen = *settings;
+    if (!epdsim::take_settings(chosen, settings)) return EPD_EMULATOR_E_SETTINGS;
     if (chosen.scale < 1 || chosen.scale > 16 || !is_flag(chosen.lifelike) ||
         !is_flag(chosen.real_clock) || (chosen.variants & ~kKnownVariants) != 0 ||
         (chosen.faults & ~kBusFaults) != 0) {
         return EPD_EMULATOR_E_SETTINGS;
     }
+    epd_hold_standard_streams();  // before its trace and pictures are opened; see reset()
     EpdEmulator *made = nullptr;
     try {
         made = new EpdEmulator(chosen);
@@ -250,8 +255,9 @@ void epd_emulator_free(EpdEmulator *emulator) { delete emulator; }
 
 void epd_emulator_bus(EpdEmulator *emulator, EpdBus *bus) {
     if (!bus) return;
-    *bus = EpdBus{emulator,        bus_command, bus_data,       bus_reset, bus_busy,
-                  bus_sleep_ms,    bus_now_ms,  bus_error_text, bus_release};
+    *bus = EpdBus{sizeof(EpdBus), emulator,      bus_command,    bus_data,
+                  bus_reset,      bus_busy,      bus_sleep_ms,   bus_now_ms,
+                  bus_error_text, bus_release};
 }
 
 const char *epd_emulator_error_text(int error) {

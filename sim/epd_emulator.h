@@ -15,6 +15,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 typedef struct EpdEmulator EpdEmulator;
 
@@ -39,6 +42,7 @@ typedef struct EpdEmulator EpdEmulator;
 #define EPD_EMULATOR_FAULT_BUSY_READ 0x10u  /* reading busy gives EPD_EMULATOR_E_BUSY_READ */
 
 typedef struct {
+    uint32_t size;          /* sizeof(EpdEmulatorSettings), as the default sets it */
     const char *frames_dir; /* PNG pictures of every redraw go here; null or "": none */
     int scale;              /* PNG pixels per panel pixel, 1-16 */
     int lifelike;           /* 0: busy periods of milliseconds; 1: as long as a real panel's */
@@ -52,11 +56,12 @@ typedef struct {
 } EpdEmulatorSettings;
 
 /* No pictures, scale 3, short timing, virtual clock, no variant, no fault, no trace, every
- * frame kept, no animation. */
+ * frame kept, no animation; and `size` set. Start settings here, then change what differs. */
 void epd_emulator_settings_default(EpdEmulatorSettings *settings);
 
 /* A panel at power-on (black/white RAM all 1, red RAM all 0, the glass white, awake, not
- * busy) with its clock at 0. Null settings are the defaults. Returns 0 and the emulator in
+ * busy) with its clock at 0. Null settings are the defaults; settings whose size is not one
+ * a version of them had, EPD_EMULATOR_E_SETTINGS. Returns 0 and the emulator in
  * *emulator, or a negative error and null there. The strings are copied. */
 int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator);
 void epd_emulator_free(EpdEmulator *emulator); /* null: nothing */
@@ -110,12 +115,16 @@ int epd_emulator_ram(const EpdEmulator *emulator, int ram, int xbyte, int row);
  * writes frame-NNNN.png, the landscape view (250 x 122) at the chosen scale as a palette PNG,
  * with frame-NNNN.json beside it (one line: the refresh kind, its start and duration on the
  * emulator's clock, the checker's findings since the frame before), and again latest.png;
- * at the first, frames of an earlier run in the folder are removed. A folder or a picture
- * that cannot be written is said once on standard error with the reason, and no more are
- * written. The path lives until the emulator's next bus call or its free. */
+ * at the first, the folder is held for this emulator alone and what earlier runs left there
+ * (frames, and the temporaries of a run killed mid-frame) is removed. A folder another
+ * emulator or program holds, or one or a picture that cannot be written, is said once on
+ * standard error with the reason (and the holder), and no more are written. The path lives until the emulator's next bus call or its free. */
 uint32_t epd_emulator_frame_count(const EpdEmulator *emulator);
 const char *epd_emulator_last_frame(const EpdEmulator *emulator);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

@@ -2,9 +2,10 @@
 #include "frame_sidecar.h"
 
 #include "controller_commands.h"
+#include "epd_sim.h"
 #include "json_text.h"
 
-#include <cinttypes>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -29,6 +30,27 @@ std::string refresh_name(uint8_t option) {
     return text;
 }
 
+// The landscape picture shows RAM row r as its column x = r, and RAM column c as its row
+// y = 121 - c.
+std::string view_text(const RamWrite &w) {
+    const int first_column = 8 * std::min(w.x_start, w.x_end);
+    const int last_column = std::min(8 * std::max(w.x_start, w.x_end) + 7, kPanelColumns - 1);
+    const int first_row = std::min(w.y_start, w.y_end);
+    const int last_row = std::min(std::max(w.y_start, w.y_end), kPanelRows - 1);
+    if (first_column > last_column || first_row > last_row) return "null";
+    return "[" + std::to_string(first_row) + "," + std::to_string(kPanelColumns - 1 - last_column) +
+           "," + std::to_string(last_row - first_row + 1) + "," +
+           std::to_string(last_column - first_column + 1) + "]";
+}
+
+std::string window_text(const RamWrite &w) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "{\"ram\":\"0x%02X\",\"x_bytes\":[%d,%d],\"rows\":[%d,%d],\"bytes\":%u,\"view\":",
+                  w.ram, w.x_start, w.x_end, w.y_start, w.y_end, w.bytes);
+    return text + view_text(w) + "}";
+}
+
 }  // namespace
 
 void PendingFindings::add(const std::string &line) {
@@ -45,13 +67,13 @@ void PendingFindings::clear() {
 }
 
 std::string frame_sidecar_line(const std::string &frame_name, uint32_t number,
-                               const FrameFacts &facts, const PendingFindings &findings) {
+                               const FrameFacts &facts, const PendingFindings &findings,
+                               const RamWrites &windows) {
     char option[8];
     std::snprintf(option, sizeof option, "0x%02X", facts.option);
-    char numbers[160];
-    std::snprintf(numbers, sizeof numbers,
-                  ",\"start_ms\":%" PRId64 ",\"duration_ms\":%.0f,\"wall\":",
-                  facts.start_ns / 1000000, facts.duration_ms);
+    const std::string numbers = ",\"start_ms\":" + std::to_string(facts.start_ns / 1000000) +
+                                ",\"duration_ms\":" + epdimage::json_whole_number(facts.duration_ms) +
+                                ",\"wall\":";
     std::string line = "{\"frame\":" + epdimage::json_string(frame_name) + ",\"number\":" +
                        std::to_string(number) + ",\"refresh\":" +
                        epdimage::json_string(refresh_name(facts.option)) + ",\"option\":\"" + option +
@@ -60,7 +82,12 @@ std::string frame_sidecar_line(const std::string &frame_name, uint32_t number,
         if (i > 0) line += ',';
         line += epdimage::json_string(findings.kept()[i]);
     }
-    return line + "],\"more_findings\":" + std::to_string(findings.more()) + "}\n";
+    line += "],\"more_findings\":" + std::to_string(findings.more()) + ",\"windows\":[";
+    for (std::size_t i = 0; i < windows.kept().size(); ++i) {
+        if (i > 0) line += ',';
+        line += window_text(windows.kept()[i]);
+    }
+    return line + "],\"more_windows\":" + std::to_string(windows.more()) + "}\n";
 }
 
 }  // namespace epdsim

@@ -2,6 +2,8 @@
 // frame's picture as frame-NNNN.json. Not part of the emulator's interface.
 #pragma once
 
+#include "ram_writes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,8 +36,13 @@ private:
 
 // {"frame":"frame-0002.png","number":2,"refresh":"full refresh","option":"0xF7",
 //  "start_ms":3021,"duration_ms":15000,"wall":"2025-06-01T10:00:00.123Z",
-//  "findings":[...],"more_findings":0} and a line feed.
+//  "findings":[...],"more_findings":0,
+//  "windows":[{"ram":"0x24","x_bytes":[2,6],"rows":[100,111],"bytes":60,
+//              "view":[100,66,12,40]}],"more_windows":0} and a line feed.
+// A window's view is the box of the landscape picture it covers (x, y, width, height), or
+// null when it lies off the glass.
 std::string frame_sidecar_line(const std::string &frame_name, uint32_t number,
-                               const FrameFacts &facts, const PendingFindings &findings);
+                               const FrameFacts &facts, const PendingFindings &findings,
+                               const RamWrites &windows);
 
 }  // namespace epdsim

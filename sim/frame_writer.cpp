@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,16 +39,45 @@ bool is_regular(const std::string &path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Frames left by an earlier run would mix with this one's. Only regular files named as the
-// emulator names its frames and their lines go: a link, a FIFO or a person's own
-// frame-notes.png is not ours.
+// A name one of this writer's files had on its way to `name` (frame-NNNN.png or latest.png),
+// left by a run killed before its rename: .part and a pid (latest.png's second name), or
+// .part or .old and mkstemp's six letters and digits (a whole-file write).
+bool is_temporary_of(const std::string &entry, const std::string &name) {
+    if (entry.size() <= name.size() || entry.compare(0, name.size(), name) != 0) return false;
+    const std::string rest = entry.substr(name.size());
+    auto all = [](const std::string &text, bool digits_only) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [digits_only](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return digits_only ? std::isdigit(u) != 0 : std::isalnum(u) != 0;
+        });
+    };
+    for (const std::string mark : {".part", ".old"}) {
+        if (rest.compare(0, mark.size(), mark) != 0) continue;
+        const std::string tail = rest.substr(mark.size());
+        return (tail.size() == 6 && all(tail, false)) || (mark == ".part" && all(tail, true));
+    }
+    return false;
+}
+
+// A frame, its line, or a temporary of a frame or of latest.png.
+bool is_leftover(const std::string &name) {
+    if (is_frame_name(name, ".png") || is_frame_name(name, ".json") || is_temporary_of(name, "latest.png")) {
+        return true;
+    }
+    const size_t dot = name.find(".png.");
+    return dot != std::string::npos && is_frame_name(name.substr(0, dot + 4), ".png") &&
+           is_temporary_of(name, name.substr(0, dot + 4));
+}
+
+// What an earlier run left would mix with this one's: its frames and lines, and the
+// temporaries of a run killed mid-frame. Only regular files of the names this writer gives
+// go: a link, a FIFO or a person's own frame-notes.png is not ours.
 void clear_old_frames(const fs::path &dir) {
     std::error_code ec;
     for (const auto &entry : fs::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
         std::error_code kind;
-        if ((is_frame_name(name, ".png") || is_frame_name(name, ".json")) &&
-            entry.symlink_status(kind).type() == fs::file_type::regular) {
+        if (is_leftover(name) && entry.symlink_status(kind).type() == fs::file_type::regular) {
             fs::remove(entry.path(), ec);
         }
     }
@@ -138,10 +168,35 @@ bool FrameWriter::start_folder() {
         }
         return false;
     }
+    if (!hold_.taken() && !take_hold()) return false;
     clear_old_frames(settings_.dir);
     folder_ready_ = true;
     if (started_) started_(settings_.dir);
     return true;
+}
+
+bool FrameWriter::take_hold() {
+    std::string holder, error;
+    if (hold_.take(settings_.dir, holder, error)) return true;
+    failed_ = true;
+    if (holder.empty()) {
+        if (say_) say_(error + "; no pictures are written");
+        return false;
+    }
+    const std::string line = "the picture folder " + settings_.dir + "/ is in use by " + holder +
+                             ", another program on the emulator; its pictures are left as they are";
+    if (held_) {
+        held_(line);
+    } else if (say_) {
+        say_(line + ", and this panel writes none");
+    }
+    return false;
+}
+
+void FrameWriter::hold_existing_folder() {
+    std::error_code ec;
+    if (settings_.dir.empty() || failed_ || hold_.taken() || !fs::is_directory(settings_.dir, ec)) return;
+    take_hold();
 }
 
 // With a limit, the frame that falls out of it goes, with its line.
@@ -154,11 +209,12 @@ void FrameWriter::forget_old_frame() {
     }
 }
 
-bool FrameWriter::write_frame(const std::vector<uint8_t> &png, const FrameFacts &facts) {
+bool FrameWriter::write_frame(const std::vector<uint8_t> &png, const FrameFacts &facts,
+                              const RamWrites &windows) {
     const uint32_t number = number_ + 1;
     const fs::path dir(settings_.dir);
     const std::string name = frame_name(number, ".png");
-    const std::string line = frame_sidecar_line(name, number, facts, findings_);
+    const std::string line = frame_sidecar_line(name, number, facts, findings_, windows);
     findings_.clear();
     // The line goes first, so a viewer that sees the picture finds it; latest.png last. A
     // picture replaces a regular file whole, never seen half written; a FIFO or a link there
@@ -206,7 +262,7 @@ void FrameWriter::write(const PanelController &controller, const FrameFacts &fac
         animation_.reset();
         return;
     }
-    if (!settings_.dir.empty() && !failed_) write_frame(png_, facts);
+    if (!settings_.dir.empty() && !failed_) write_frame(png_, facts, controller.ram_writes());
     if (animation_) animation_->add(png_, facts.start_ns);
 }
 

@@ -1,10 +1,11 @@
 // The picture files of one emulated panel: on every redraw frame-NNNN.png of what its glass
 // shows (in the landscape view the demo draws) with frame-NNNN.json beside it (the refresh
-// kind, its start and duration, the checker's findings), latest.png again, and by choice an
-// animation of the whole run. The lgpio emulator keeps one writer for its panel, each
+// kind, its start and duration, the checker's findings, the RAM windows written for it),
+// latest.png again, and by choice an animation of the whole run. The lgpio emulator keeps one writer for its panel, each
 // emulated panel (epd_emulator.h) one of its own. Not part of the emulator's interface.
 #pragma once
 
+#include "file_lock.h"
 #include "frame_sidecar.h"
 #include "panel_controller.h"
 #include "png_palette.h"
@@ -40,12 +41,19 @@ public:
     FrameWriter(FrameWriter &&) noexcept;
     FrameWriter &operator=(FrameWriter &&) noexcept;
 
+    // What happens when another program holds the folder: by default `say` gets the line
+    // and this writer writes no frames; a program on the emulator ends there instead.
+    void on_folder_held(Say held) { held_ = std::move(held); }
+    // Takes the folder's hold now if the folder is there already, so that a program meant to
+    // stop on a held folder stops before it has done anything; else at the first frame.
+    void hold_existing_folder();
+
     // A finding of the checker, for the next frame's line.
     void note_finding(const std::string &line);
 
     // After a redraw: the next frame, its line and latest.png, each written whole under a
-    // temporary name. At the first one the folder is made and the frames of an earlier run
-    // are removed. A failure is said once, with its reason, and no more frames are written.
+    // temporary name. At the first one the folder is made and held, and what earlier runs
+    // left (their frames, and the temporaries of a run that was killed) is removed. A failure is said once, with its reason, and no more frames are written.
     void write(const PanelController &controller, const FrameFacts &facts);
 
     // Ends the animation (if any) and puts it in place; frames after it are not in it.
@@ -57,12 +65,16 @@ public:
 
 private:
     bool start_folder();
-    bool write_frame(const std::vector<uint8_t> &png, const FrameFacts &facts);
+    bool take_hold();
+    bool write_frame(const std::vector<uint8_t> &png, const FrameFacts &facts,
+                     const RamWrites &windows);
     void forget_old_frame();
 
     FrameSettings settings_;
     Say say_;
     Say started_;
+    Say held_;
+    FolderHold hold_;
     uint32_t number_ = 0;
     std::string last_;
     bool failed_ = false;

@@ -7,6 +7,7 @@
 #include "palette.h"
 #include "png_file.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <set>
 #include <utility>
@@ -41,7 +42,14 @@ FrameWriter lgpio_frame_writer(const Config &config) {
         }
     };
     FrameSettings settings{config.frame_dir, config.scale, config.keep_frames, config.animation_path};
-    return FrameWriter(std::move(settings), say, started);
+    FrameWriter writer(std::move(settings), say, started);
+    // A program whose pictures cannot go where it was told stops, before it mixes its
+    // frames with another's; the other one's stay as they are.
+    writer.on_folder_held([](const std::string &line) {
+        say(line + "; set EPD_SIM_FRAMES to a folder of this program's own");
+        std::exit(1);
+    });
+    return writer;
 }
 
 void frame_written_hook(int64_t now_ns) {

@@ -307,6 +307,7 @@ void PanelController::redraw(uint8_t option) {
     ++redraws_;
     if (hooks_.trace) trace("# redraw " + std::to_string(redraws_) + ": " + update_label(option));
     if (hooks_.redrawn) now_ns_ = hooks_.redrawn(*this, now_ns_);
+    ram_writes_.clear();
 }
 
 void PanelController::check_x(const char *what, int value) {
@@ -359,7 +360,8 @@ void PanelController::on_data(uint8_t value, bool busy) {
     if (!entry_) return;  // how many bytes it takes is unknown; the command was flagged
     const int needed = entry_->about.data_bytes;
     if (needed == kAnyDataBytes) {
-        ++received_;
+        if (received_++ == 0) ram_writes_.begin({uint8_t(command_), x_start_, x_end_, y_start_, y_end_, 0});
+        ram_writes_.byte();
         entry_->on_each_byte(*this, value);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "controller_commands.h"
 #include "epd_sim.h"
+#include "ram_writes.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,9 @@ public:
     bool in_reset() const { return reset_level_ == 0; }
     bool asleep() const { return asleep_; }
     int redraws() const { return redraws_; }
+    // The RAM write commands since the last redraw; during the redrawn hook, those the
+    // redraw shows.
+    const RamWrites &ram_writes() const { return ram_writes_; }
 
     // RAM as the controller holds it: `ram` is kCmdWriteRamBlackWhite or kCmdWriteRamRed
     // (the command that writes it); outside RAM reads 0.
@@ -138,6 +142,7 @@ private:
 
     Colour shown_[kPanelRows][kPanelColumns];
     int redraws_;
+    RamWrites ram_writes_;
 };
 
 }  // namespace epdsim

@@ -1,6 +1,8 @@
 // Whole lines into the trace, or a loud stop.
 #include "trace_file.h"
 
+#include "file_lock.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +17,26 @@ TraceFile::~TraceFile() { close(); }
 
 bool TraceFile::open(const std::string &path, Say say, std::string &error) {
     close();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    holder_.clear();
+    // Emptied only once held: another program's trace must not be cut by opening it.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
     struct stat st {};
     regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A FIFO or a device (/dev/null for many) is shared as it always was.
+    if (regular_ && !hold_file(fd, holder_)) {
+        ::close(fd);
+        error = "in use by " + holder_ + ", another program on the emulator; it is left as it is";
+        return false;
+    }
+    if (regular_ && ::ftruncate(fd, 0) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
     fd_ = fd;
     path_ = path;
     say_ = std::move(say);

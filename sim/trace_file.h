@@ -24,8 +24,11 @@ public:
     TraceFile &operator=(const TraceFile &) = delete;
 
     // Opens `path` for writing, emptied; false with the reason in `error`. `say` gets the
-    // one line should writing fail later.
+    // one line should writing fail later. A regular file is held while it is open: one that
+    // another program holds is left as it is, and holder() says who has it.
     bool open(const std::string &path, Say say, std::string &error);
+    // "process 1234" after an open refused because of a hold; "" otherwise.
+    const std::string &holder() const { return holder_; }
     void close();
     bool is_open() const { return fd_ >= 0; }
 
@@ -37,6 +40,7 @@ private:
 
     int fd_ = -1;
     std::string path_;
+    std::string holder_;
     Say say_;
     bool regular_ = false;
     off_t written_ = 0;  // bytes of whole lines, for cutting a regular file back

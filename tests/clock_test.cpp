@@ -219,6 +219,22 @@ TEST(Clock, AFontFileDrawsTheTimeCentredInTheFrame)
     EXPECT_EQ(out.back(), "12:34:57");
 }
 
+// A bitmap font asked at a size it does not have draws at its own, and the clock says so
+// once, whatever the number of updates; without --size no size was asked and nothing is said.
+TEST(Clock, ABitmapFontFarFromTheSizeAskedIsNotedOnce)
+{
+    const std::string font = "/usr/share/fonts/X11/misc/6x13.pcf.gz";
+    ProgramRun asked = run_clock("font-note", {"--font", font, "--size", "30", "--updates", "3"});
+    ASSERT_EQ(asked.process.exit_status, 0) << asked.process.err;
+    size_t notes = 0;
+    for (const std::string &line : lines_of(asked.process.err))
+        notes += line.rfind("epd_clock: " + font + ": the bitmap font has no size near", 0) == 0;
+    EXPECT_EQ(notes, 1u) << asked.process.err;
+    ProgramRun unasked = run_clock("font-no-note", {"--font", font, "--updates", "1"});
+    ASSERT_EQ(unasked.process.exit_status, 0) << unasked.process.err;
+    EXPECT_EQ(unasked.process.err.find("no size near"), std::string::npos) << unasked.process.err;
+}
+
 TEST(Clock, AFontFileThatCannotBeUsedExitsOneBeforeTouchingThePanel)
 {
     for (const char *file : {"/nonexistent/font.ttf", "/dev/zero"}) {

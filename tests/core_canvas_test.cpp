@@ -184,10 +184,84 @@ TEST(CoreCanvas, RandomShapesPaintWhatTheDefinitionPaints)
     }
 }
 
+// Random colour at every pixel, through the pixel call.
+std::vector<int> scatter(EpdCanvas *canvas, int width, int height, std::mt19937 &random)
+{
+    std::vector<int> colours(size_t(width) * height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const EpdColour c = EpdColour(random() % 3);
+            EXPECT_EQ(epd_canvas_pixel(canvas, x, y, c), 0);
+            colours[size_t(y) * width + x] = c;
+        }
+    return colours;
+}
+
+// Every turn and mirror of a source onto targets of each turn, at places that cut it at each
+// edge, with rows longer than a word: each target pixel the source covers takes its colour
+// (white only when opaque), every other stays.
+TEST(CoreCanvas, ACanvasDrawnOntoAnotherCoversWhatItOverlaps)
+{
+    struct Geometry {
+        int width, height;
+        EpdRotation rotation;
+        EpdMirror mirror;
+    };
+    const Geometry targets[] = {{150, 70, EPD_LANDSCAPE, EPD_MIRROR_NONE},
+                                {70, 150, EPD_PORTRAIT, EPD_MIRROR_TOP_BOTTOM},
+                                {131, 9, EPD_LANDSCAPE_FLIPPED, EPD_MIRROR_BOTH},
+                                {9, 131, EPD_PORTRAIT_FLIPPED, EPD_MIRROR_LEFT_RIGHT}};
+    const EpdRotation turns[] = {EPD_LANDSCAPE, EPD_PORTRAIT, EPD_LANDSCAPE_FLIPPED, EPD_PORTRAIT_FLIPPED};
+    std::mt19937 random(33);
+    for (const Geometry &g : targets) {
+        for (EpdRotation turn : turns) {
+            for (int mirror = 0; mirror < 4; mirror++) {
+                const int sw = 1 + random() % 90, sh = 1 + random() % 40;
+                SCOPED_TRACE("target " + std::to_string(int(g.rotation)) + "/" + std::to_string(int(g.mirror)) +
+                             ", source " + std::to_string(sw) + "x" + std::to_string(sh) + " " +
+                             std::to_string(int(turn)) + "/" + std::to_string(mirror));
+                ExactCanvas source(sw, sh, turn);
+                ASSERT_EQ(epd_canvas_set_mirror(source.canvas, EpdMirror(mirror)), 0);
+                const std::vector<int> drawn = scatter(source.canvas, sw, sh, random);
+                const int places[][2] = {{int(random() % 20), int(random() % 5)},
+                                         {-sw / 2, -sh / 2},
+                                         {g.width - sw / 2, g.height - sh / 2},
+                                         {g.width - 1, 0},
+                                         {0, g.height - 1},
+                                         {-sw, 0}};
+                for (const auto &place : places) {
+                    for (int opaque = 0; opaque < 2; opaque++) {
+                        ExactCanvas target(g.width, g.height, g.rotation);
+                        ASSERT_EQ(epd_canvas_set_mirror(target.canvas, g.mirror), 0);
+                        std::vector<int> want = scatter(target.canvas, g.width, g.height, random);
+                        const int px = place[0], py = place[1];
+                        ASSERT_EQ(epd_canvas_draw(target.canvas, px, py, source.canvas, opaque), 0);
+                        for (int y = 0; y < sh; y++)
+                            for (int x = 0; x < sw; x++) {
+                                const int c = drawn[size_t(y) * sw + x];
+                                if (px + x < 0 || py + y < 0 || px + x >= g.width || py + y >= g.height) continue;
+                                if (opaque || c != EPD_WHITE) want[size_t(py + y) * g.width + px + x] = c;
+                            }
+                        for (int y = 0; y < g.height; y++)
+                            for (int x = 0; x < g.width; x++)
+                                ASSERT_EQ(epd_canvas_get(target.canvas, x, y), want[size_t(y) * g.width + x])
+                                    << "at (" << x << ", " << y << "), drawn at (" << px << ", " << py
+                                    << ") opaque " << opaque;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(CoreCanvas, CallsRefuseWhatTheyCannotDraw)
 {
     EpdCanvas *canvas = nullptr;
     ASSERT_EQ(epd_canvas_new(30, 20, EPD_PORTRAIT, &canvas), 0);
+    EpdCanvas *alias = nullptr;  // the same planes, turned
+    ASSERT_EQ(epd_canvas_new_over(const_cast<uint8_t *>(epd_canvas_bw(canvas)), const_cast<uint8_t *>(epd_canvas_red(canvas)),
+                                  epd_canvas_plane_bytes(30, 20, EPD_PORTRAIT), 20, 30, EPD_LANDSCAPE, &alias),
+              0);
     const EpdFont *font = epd_font(12);
     struct Case {
         const char *name;
@@ -207,6 +281,7 @@ TEST(CoreCanvas, CallsRefuseWhatTheyCannotDraw)
         {"bad alignment", epd_canvas_text_aligned(canvas, 0, 0, 30, EpdAlign(7), "a", -1, font, EPD_BLACK, EPD_NONE)},
         {"negative box", epd_canvas_text_wrapped(canvas, 0, 0, -1, 10, EPD_ALIGN_LEFT, "a", -1, font, EPD_BLACK, EPD_NONE)},
         {"onto itself", epd_canvas_draw(canvas, 0, 0, canvas, 1)},
+        {"onto its own planes", epd_canvas_draw(canvas, 0, 0, alias, 1)},
         {"no canvas", epd_canvas_clear(nullptr, EPD_WHITE)},
         {"bad mirror", epd_canvas_set_mirror(canvas, EpdMirror(4))},
     };
@@ -216,6 +291,7 @@ TEST(CoreCanvas, CallsRefuseWhatTheyCannotDraw)
     EXPECT_EQ(epd_canvas_get(canvas, 30, 0), EPD_E_OUTSIDE);
     EXPECT_EQ(epd_canvas_get(canvas, 0, -1), EPD_E_OUTSIDE);
     EXPECT_EQ(epd_font(13), nullptr);
+    epd_canvas_free(alias);
     epd_canvas_free(canvas);
 }
 

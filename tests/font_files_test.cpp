@@ -76,6 +76,54 @@ TEST(FontFiles, FilesThatAreNoUsableFontAreRefusedWithTheirReason)
     }
 }
 
+// What a line of text inks, to tell two fonts apart.
+std::vector<uint8_t> inked(const EpdFont *font)
+{
+    epd::Canvas canvas(250, 40);
+    epd_canvas_text(canvas.handle(), 2, 2, "Hamburgefonstiv 0123", -1, font, EPD_BLACK, EPD_NONE);
+    const uint8_t *bw = epd_canvas_bw(canvas.handle());
+    return std::vector<uint8_t>(bw, bw + epd_canvas_plane_bytes(250, 40, EPD_LANDSCAPE));
+}
+
+TEST(FontFiles, AFontByNameIsTheFileOfThatFamilyAndAnUnknownFamilyIsNoStandIn)
+{
+    const struct { const char *name; const char *file; } found[] = {
+        {"DejaVu Sans", "DejaVuSans.ttf"},
+        {"dejavu sans", "DejaVuSans.ttf"},  // families match whatever their case
+        {"DejaVu Sans:bold", "DejaVuSans-Bold.ttf"},
+        {"DejaVu Sans Mono", "DejaVuSansMono.ttf"},
+        {"DejaVu Serif", "DejaVuSerif.ttf"},
+    };
+    for (const auto &c : found) {
+        EpdFont *by_name = nullptr, *by_file = nullptr;
+        ASSERT_EQ(epd_font_load(c.name, 15, &by_name), EPD_OK) << c.name;
+        ASSERT_EQ(epd_font_load(font_file(c.file).c_str(), 15, &by_file), EPD_OK) << c.file;
+        EXPECT_EQ(inked(by_name), inked(by_file)) << c.name << " draws as " << c.file;
+        epd_font_free(by_name);
+        epd_font_free(by_file);
+    }
+    const struct { const char *name; int expected; } refused[] = {
+        {"No Such Family Anywhere", EPD_E_NO_SUCH_FONT},
+        {"DejaVu Sanz:bold", EPD_E_NO_SUCH_FONT},  // a near miss is still another family
+        {"nowhere.ttf", EPD_E_FILE},               // a font file's name: a path, missing
+        {"", EPD_E_ARGUMENT},
+    };
+    for (const auto &c : refused) {
+        EpdFont *font = reinterpret_cast<EpdFont *>(1);
+        EXPECT_EQ(epd_font_load(c.name, 15, &font), c.expected) << c.name;
+        EXPECT_EQ(font, nullptr) << c.name;
+    }
+    // A generic family is whatever the system maps it to: some font, drawn.
+    EpdFont *mono = nullptr;
+    ASSERT_EQ(epd_font_load("monospace", 15, &mono), EPD_OK);
+    EXPECT_GT(epd_text_width("abc", -1, mono), 0);
+    epd_font_free(mono);
+    // The C++ call takes names the same way.
+    epd::LoadedFont bold = epd::load_font("DejaVu Sans:bold", 15);
+    ASSERT_TRUE(bold) << epd::describe(bold.error());
+    EXPECT_EQ(epd::load_font("No Such Family Anywhere", 15).error(), epd::Error::NoSuchFont);
+}
+
 TEST(FontFiles, ABitmapFontLoadsAtItsSizeNearestTheOneAsked)
 {
     for (int32_t asked : {13, 9, 20}) {
@@ -85,6 +133,33 @@ TEST(FontFiles, ABitmapFontLoadsAtItsSizeNearestTheOneAsked)
         EXPECT_EQ(epd_font_height(font), 13);
         epd_font_free(font);
     }
+}
+
+TEST(FontFiles, AFontThatCannotDrawAsAskedSaysSoInItsNotes)
+{
+    // 6x13 has one strike, 13 pixels: a pixel or two off is no news, a third off is.
+    const struct { const char *file; int32_t size; uint32_t notes; } cases[] = {
+        {"6x13.pcf.gz", 13, 0},
+        {"6x13.pcf.gz", 14, 0},
+        {"6x13.pcf.gz", 11, 0},
+        {"6x13.pcf.gz", 9, EPD_NOTE_FONT_SIZE},
+        {"6x13.pcf.gz", 20, EPD_NOTE_FONT_SIZE},
+        {"DejaVuSans.ttf", 9, 0},  // outlines draw at any size
+        {"NotoColorEmoji.ttf", 16, EPD_NOTE_FONT_SIZE | EPD_NOTE_COLOUR_FONT},
+    };
+    for (const auto &c : cases) {
+        EpdFont *font = nullptr;
+        ASSERT_EQ(epd_font_load(font_file(c.file).c_str(), c.size, &font), EPD_OK)
+            << c.file << " (package fonts-noto-color-emoji for the colour font)";
+        EXPECT_EQ(epd_font_notes(font), c.notes) << c.file << " at " << c.size;
+        EXPECT_EQ(epd::load_font(font_file(c.file).c_str(), c.size).notes(), c.notes) << "C++";
+        epd_font_free(font);
+    }
+    EXPECT_EQ(epd_font_notes(epd_font(12)), 0u);
+    EXPECT_EQ(epd_font_notes(nullptr), 0u);
+    EXPECT_NE(std::string(epd_note_text(EPD_NOTE_FONT_SIZE)), "");
+    EXPECT_NE(std::string(epd_note_text(EPD_NOTE_COLOUR_FONT)), epd_note_text(EPD_NOTE_FONT_SIZE));
+    EXPECT_EQ(std::string(epd_note_text(EPD_NOTE_FONT_SIZE | EPD_NOTE_COLOUR_FONT)), "");
 }
 
 TEST(FontFiles, FallbackChainsEndAndNeverComeBack)
@@ -126,6 +201,7 @@ TEST(FontFiles, AMissingCharacterWhoseSignIsBlankIsAHollowBox)
     ASSERT_EQ(epd_font_load_memory(kBdf, sizeof kBdf - 1, 8, &font), EPD_OK);
     epd::Canvas canvas(60, 20);
     EpdTextResult r;
+    epd_text_result_init(&r);
     ASSERT_EQ(epd_canvas_text_box(canvas.handle(), 0, 0, -1, 0, EPD_ALIGN_LEFT, 0, "A\uE000B", -1,
                                   font, EPD_BLACK, EPD_NONE, &r), EPD_OK);
     EXPECT_EQ(r.missing, 1);
@@ -165,6 +241,7 @@ TEST(BuiltInFontResults, TheTextBoxCallPaintsWhatTheOldCallsPaintAndSaysWhatThey
         epd::Canvas old_call, new_call;
         epd_canvas_text_aligned(old_call.handle(), 5, 5, 100, EPD_ALIGN_LEFT, text, -1, font, EPD_BLACK, EPD_NONE);
         EpdTextResult r;
+        epd_text_result_init(&r);
         ASSERT_EQ(epd_canvas_text_box(new_call.handle(), 5, 5, 100, 0, EPD_ALIGN_LEFT, 0, text, -1, font, EPD_BLACK, EPD_NONE, &r), EPD_OK);
         EXPECT_EQ(planes(old_call), planes(new_call));
         EXPECT_EQ(r.width, 14 * 7) << "14 whole cells fit 100 pixels";
@@ -176,6 +253,7 @@ TEST(BuiltInFontResults, TheTextBoxCallPaintsWhatTheOldCallsPaintAndSaysWhatThey
         epd::Canvas old_call, new_call;
         const int32_t used = epd_canvas_text_wrapped(old_call.handle(), 0, 0, 120, 24, EPD_ALIGN_CENTRE, text, -1, font, EPD_BLACK, EPD_NONE);
         EpdTextResult r;
+        epd_text_result_init(&r);
         ASSERT_EQ(epd_canvas_text_box(new_call.handle(), 0, 0, 120, 24, EPD_ALIGN_CENTRE, 0, text, -1, font, EPD_BLACK, EPD_NONE, &r), EPD_OK);
         EXPECT_EQ(planes(old_call), planes(new_call));
         EXPECT_EQ(r.used, used);
@@ -189,6 +267,7 @@ TEST(BuiltInFontResults, TheTextBoxCallPaintsWhatTheOldCallsPaintAndSaysWhatThey
         epd_canvas_text(expected.handle(), 0, 0, "Leicht bewölkt, am", -1, font, EPD_BLACK, EPD_NONE);
         epd_canvas_text(expected.handle(), 0, 12, "Nachmittag Schau...", -1, font, EPD_BLACK, EPD_NONE);
         EpdTextResult r;
+        epd_text_result_init(&r);
         const std::string longer = std::string(text) + " und Wind";  // lines of 19 cells
         ASSERT_EQ(epd_canvas_text_box(new_call.handle(), 0, 0, 133, 24, EPD_ALIGN_LEFT, EPD_TEXT_ELLIPSIS, longer.c_str(), -1, font, EPD_BLACK, EPD_NONE, &r), EPD_OK);
         EXPECT_EQ(planes(expected), planes(new_call));
@@ -199,6 +278,7 @@ TEST(BuiltInFontResults, TheTextBoxCallPaintsWhatTheOldCallsPaintAndSaysWhatThey
     }
     {
         EpdTextResult r;
+        epd_text_result_init(&r);
         epd::Canvas c;
         ASSERT_EQ(epd_canvas_text_box(c.handle(), 200, 0, -1, 0, EPD_ALIGN_LEFT, 0, "12 \u20AC", -1, font, EPD_BLACK, EPD_NONE, &r), EPD_OK);
         EXPECT_EQ(r.missing, 1) << "no euro sign in the built-in fonts";

@@ -334,6 +334,21 @@ TEST(Png2EpdProgram, WritesNamedArraysAsSource)
     EXPECT_EQ(s.out, source);
 }
 
+// Names at the edge of what is allowed give source that C and C++ compilers both take.
+TEST(Png2EpdProgram, AcceptedNamesCompileAsCAndCxx)
+{
+    for (const char *names : {"_bw,Red_9", "integer,char_plane", "INT8_MAXIMUM,red"}) {
+        const std::string out = temp_path("names.c");
+        const ProcessResult r = png2epd_run({"--names", names, "-o", out, kFixtures + "three_colours.png"});
+        ASSERT_EQ(r.exit_status, 0) << names << ": " << r.err;
+        for (const char *compiler : {EPD_C_COMPILER " -std=c11 -x c", EPD_CXX_COMPILER " -std=c++17 -x c++"}) {
+            const std::string command = std::string(compiler) + " -Wall -Werror -c -o /dev/null " + out;
+            const ProcessResult c = run_process({"/bin/sh", "-c", command});
+            EXPECT_EQ(c.exit_status, 0) << names << ", " << command << ":\n" << c.err;
+        }
+    }
+}
+
 TEST(Png2EpdProgram, BadInputGetsOneErrorLineAndFailure)
 {
     for (const BadInput &bad : bad_inputs()) {
@@ -360,6 +375,13 @@ TEST(Png2EpdProgram, UsageErrorsExitTwo)
              {"--bogus", kFixtures + "three_colours.png"},
              {"--names", "only_one", kFixtures + "three_colours.png"},
              {"--names", "2bad,ok", kFixtures + "three_colours.png"},
+             {"--names", "int,char", kFixtures + "three_colours.png"},
+             {"--names", "bw,class", kFixtures + "three_colours.png"},
+             {"--names", "uint8_t,red", kFixtures + "three_colours.png"},
+             {"--names", "INT8_MAX,red", kFixtures + "three_colours.png"},
+             {"--names", "__bw,red", kFixtures + "three_colours.png"},
+             {"--names", "bw,red-plane", kFixtures + "three_colours.png"},
+             {"--names", "bw,bw", kFixtures + "three_colours.png"},
              {"--threshold=300", kFixtures + "three_colours.png"},
              {"--planes", "a.bin"},
          }) {

@@ -7,9 +7,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "epd_commands.h"
 #include "epd_core.h"
 #include "epd_sim.h"
+#include "frame_sidecar.h"
 #include "support/heap.h"
 #include "support/process.h"
 #include "support/scratch.h"
@@ -147,12 +151,15 @@ TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside) {
               "\"option\":\"0xF7\",\"start_ms\":" + std::to_string(first_start_ms) +
                   ",\"duration_ms\":15000,\"wall\":\"" + first.substr(first.find("\"wall\":\"") + 8, 24) +
                   "\",\"findings\":[\"RAM X window (0x44) got 1 data bytes, needs 2\"],"
-                  "\"more_findings\":0}\n");
+                  "\"more_findings\":0,\"windows\":["
+                  "{\"ram\":\"0x24\",\"x_bytes\":[0,21],\"rows\":[0,295],\"bytes\":5500,\"view\":[0,0,250,122]},"
+                  "{\"ram\":\"0x26\",\"x_bytes\":[0,21],\"rows\":[0,295],\"bytes\":5500,\"view\":[0,0,250,122]}],"
+                  "\"more_windows\":0}\n");
     EXPECT_NE(second.find("\"refresh\":\"partial refresh\",\"option\":\"0xFF\",\"start_ms\":" +
                           std::to_string(second_start_ms) + ",\"duration_ms\":600,"),
               std::string::npos)
         << second;
-    EXPECT_NE(second.find("\"findings\":[],\"more_findings\":0}\n"), std::string::npos) << second;
+    EXPECT_NE(second.find("\"findings\":[],\"more_findings\":0,"), std::string::npos) << second;
     EXPECT_EQ(second.find('\n'), second.size() - 1) << "one line";
 }
 
@@ -174,7 +181,42 @@ TEST_F(SimFrames, ALineKeepsTheFirstFindingsAndCountsTheRest) {
         ++said;
     }
     EXPECT_EQ(said, 20u) << line;
-    EXPECT_NE(line.find("\"more_findings\":5}"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"more_findings\":5,"), std::string::npos) << line;
+}
+
+// Each RAM write since the refresh before is listed with its window as the host set it, and
+// what of the glass that covers; off the glass it covers nothing. The first 64 are kept.
+TEST_F(SimFrames, ALineListsTheRamWindowsWrittenSinceTheFrameBefore) {
+    const fs::path frames = dir("frames");
+    epdsim::Config config;
+    config.frame_dir = frames.string();
+    epdsim::reset(config);
+    simtest::Link link;
+    link.cmd(kDataEntryMode, {kXDecrementYIncrement});
+    link.cmd(kRamXWindow, {0x05, 0x03});     // bytes 5 down to 3: columns 24-47
+    link.cmd(kRamYWindow, {0x0A, 0x00, 0x13, 0x00});  // rows 10-19
+    link.cmd(kRamXCounter, {0x05});
+    link.cmd(kRamYCounter, {0x0A, 0x00});
+    link.cmd(kWriteRamBlackWhite);
+    link.data(std::vector<uint8_t>(30, 0x00));
+    link.cmd(kWriteRamRed);  // a write command with no bytes is no window
+    for (int i = 0; i < 70; ++i) {
+        link.position(kXIncrementYIncrement, 0, 260);  // rows 250-295 are RAM but not glass
+        link.cmd(kRamYWindow, {0x04, 0x01, 0x04, 0x01});
+        link.cmd(kWriteRamRed);
+        link.data({0xFF});
+    }
+    ASSERT_TRUE(link.refresh(kUpdatePartial));
+    ASSERT_TRUE(link.refresh(kUpdatePartial));
+    const std::string line = read_file((frames / "frame-0001.json").string());
+    const std::string first_windows =
+        "\"windows\":[{\"ram\":\"0x24\",\"x_bytes\":[5,3],\"rows\":[10,19],\"bytes\":30,"
+        "\"view\":[10,74,10,24]},{\"ram\":\"0x26\",\"x_bytes\":[0,21],\"rows\":[260,260],\"bytes\":1,"
+        "\"view\":null},";
+    EXPECT_NE(line.find(first_windows), std::string::npos) << line;
+    EXPECT_NE(line.find("\"more_windows\":7}\n"), std::string::npos) << line;
+    const std::string next = read_file((frames / "frame-0002.json").string());
+    EXPECT_NE(next.find("\"windows\":[],\"more_windows\":0}\n"), std::string::npos) << next;
 }
 
 // With a limit only the newest frames stay, each with its line; latest.png is the newest.
@@ -397,6 +439,43 @@ TEST_F(SimFrames, ATraceOnAFullDeviceIsSaidOnce) {
               std::vector<std::string>{"epd-sim: cannot write the trace file /dev/full (No space "
                                        "left on device); it ends after line 0, and nothing more "
                                        "is traced"});
+}
+
+// Every frame's line is JSON a real parser takes, whatever its numbers: JSON has no NaN or
+// infinity, and a duration of 1e308 ms has 309 digits.
+TEST(FrameSidecarLine, IsJsonForAnyDurationAndTime) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double durations[] = {nan, -nan, inf, -inf, 1e308, -DBL_MAX, 0.4, -0.4, 15000};
+    const int64_t times[] = {INT64_MIN, -1, INT64_MAX};
+    epdsim::PendingFindings findings;
+    findings.add("bad byte \xFF and a \"quote\"");
+    std::string lines;
+    for (const double duration : durations) {
+        for (const int64_t t : times) {
+            char given[64];
+            std::snprintf(given, sizeof given, "%a ", duration);
+            lines += given + epdsim::frame_sidecar_line("frame-0001.png", 1, {0xF7, t, t, duration}, findings,
+                                                       epdsim::RamWrites{});
+        }
+    }
+    const std::string path = scratch_dir() + "lines";
+    std::ofstream(path, std::ios::binary) << lines;
+    // Python's own parser, and its own idea of each number: null where there is none, else
+    // the duration to within half a millisecond.
+    const char *check =
+        "import json, math, sys\n"
+        "for n, row in enumerate(open(sys.argv[1], encoding='utf-8')):\n"
+        "    given, line = row.split(' ', 1)\n"
+        "    value = float.fromhex(given)\n"
+        "    got = json.loads(line, parse_constant=lambda c: sys.exit('not JSON: ' + c))\n"
+        "    d = got['duration_ms']\n"
+        "    ok = d is None if not math.isfinite(value) else abs(d - value) <= 0.5\n"
+        "    assert ok and got['frame'] == 'frame-0001.png', (n, given, d)\n"
+        "print('checked', n + 1)\n";
+    const ProcessResult run = run_process({EPD_PYTHON, "-c", check, path});
+    EXPECT_EQ(run.exit_status, 0) << run.err << "\n" << lines;
+    EXPECT_EQ(run.out, "checked 27\n");
 }
 
 }  // namespace

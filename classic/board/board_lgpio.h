@@ -8,6 +8,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 /* Handles lgpio handed out, or the negative error the open returned; 0 until set. */
 extern int Gpio_handle;
@@ -72,6 +75,9 @@ void delay(uint32_t ms);
  * measure a wait or a time limit with it; count the time slept instead. */
 double Lgpio_time(void);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

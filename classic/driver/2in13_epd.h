@@ -10,6 +10,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 /* Wiring, Broadcom GPIO numbers on the header's chip. */
 #define RST_LINE 17  /* controller reset, active low */
@@ -138,6 +141,9 @@ void EPD_Dis_Part_myself(uint32_t x_start1, uint32_t y_start1, const uint8_t *da
                          uint32_t x_start5, uint32_t y_start5, const uint8_t *data5,
                          uint32_t height, uint32_t width);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

@@ -24,6 +24,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 extern GuiImage Image;
 extern uint8_t BWimage[GUI_PLANE_BYTES];
@@ -97,6 +100,9 @@ void Gui_Draw_Num(uint16_t x, uint16_t y, int32_t n, const GuiFont *font, uint16
 void Gui_draw_time(uint16_t x, uint16_t y, const GuiTime *t, const GuiFont *font, uint16_t bg,
                    uint16_t fg);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

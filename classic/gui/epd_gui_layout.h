@@ -19,6 +19,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 /* The number of cells (characters) in the text. */
 uint32_t Gui_Text_Cells(const char *s, uint32_t length);
@@ -48,6 +51,9 @@ uint32_t Gui_Draw_Text_Wrapped(uint16_t x, uint16_t y, uint16_t width, uint16_t 
                                const char *s, uint32_t length, const GuiFont *font,
                                uint32_t align, uint16_t bg, uint16_t fg);
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

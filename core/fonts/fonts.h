@@ -11,6 +11,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifdef __GNUC__
+#pragma GCC visibility push(default) /* the library exports what this header declares */
+#endif
 
 /* A font of your own: table must hold the 95 glyphs of its cell size, 95 x height x
  * ((width + 7) / 8) bytes; the text calls cannot check a table they do not know. A copy of
@@ -42,6 +45,9 @@ extern const GuiFont Font16;
 extern const GuiFont Font20;
 extern const GuiFont Font24;
 
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

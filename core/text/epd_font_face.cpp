@@ -51,7 +51,8 @@ FontFace::~FontFace()
     free(data_);
 }
 
-int FontFace::open_file(const char *path, int32_t pixel_size, FontFace **face)
+int FontFace::open_file(const char *path, int32_t pixel_size, FontFace **face,
+                        int32_t face_index)
 {
     *face = nullptr;
     if (path == nullptr || pixel_size <= 0 || pixel_size > kLargest) {
@@ -66,7 +67,7 @@ int FontFace::open_file(const char *path, int32_t pixel_size, FontFace **face)
         delete f;
         return EPD_E_NO_MEMORY;
     }
-    const FT_Error e = FT_New_Face(f->library_, path, 0, &f->face_);
+    const FT_Error e = FT_New_Face(f->library_, path, face_index, &f->face_);
     if (e != 0) {
         f->face_ = nullptr;
         delete f;
@@ -130,9 +131,20 @@ int FontFace::choose_size(int32_t pixel_size)
             best_gap = gap;
         }
     }
-    return best >= 0 && FT_Select_Size(face_, best) == 0 && face_->size->metrics.y_ppem <= kLargest
-               ? EPD_OK
-               : EPD_E_FONT;
+    if (best < 0 || FT_Select_Size(face_, best) != 0 || face_->size->metrics.y_ppem > kLargest) {
+        return EPD_E_FONT;
+    }
+    // Far: more than a fifth of the size asked, and more than the pixel or two a person
+    // would not notice.
+    if (best_gap > 2 && best_gap * 5 > pixel_size) {
+        notes_ |= EPD_NOTE_FONT_SIZE;
+    }
+    // A colour bitmap font (emoji) has no outlines to draw in two inks; its strikes hold
+    // pictures that the 1-bit renderer cannot show as they are.
+    if (FT_HAS_COLOR(face_)) {
+        notes_ |= EPD_NOTE_COLOUR_FONT;
+    }
+    return EPD_OK;
 }
 
 int FontFace::start(int32_t pixel_size)

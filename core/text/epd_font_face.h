@@ -30,8 +30,10 @@ public:
 
     // Opens a font file (a regular file: a FIFO or device is refused without being read)
     // or a font in memory (copied), at pixel_size: a scalable font at that size, a bitmap
-    // font at its strike nearest to it. 0 or a negative EPD_E_... code.
-    static int open_file(const char *path, int32_t pixel_size, FontFace **face);
+    // font at its strike nearest to it; face_index picks a face of a collection. 0 or a
+    // negative EPD_E_... code.
+    static int open_file(const char *path, int32_t pixel_size, FontFace **face,
+                         int32_t face_index = 0);
     static int open_memory(const void *data, size_t size, int32_t pixel_size, FontFace **face);
     ~FontFace();
     FontFace(const FontFace &) = delete;
@@ -58,6 +60,8 @@ public:
     int32_t box_advance() const { return box_advance_; }
 
     uint32_t cached_glyphs() const { return cache_.size(); }
+    // EPD_NOTE_FONT_SIZE, EPD_NOTE_COLOUR_FONT: what the face cannot draw as it was asked.
+    uint32_t notes() const { return notes_; }
 
 private:
     FontFace() = default;
@@ -75,6 +79,7 @@ private:
     uint32_t box_width_ = 0;
     uint32_t box_rows_ = 0;
     int32_t box_advance_ = 0;
+    uint32_t notes_ = 0;
 };
 
 }  // namespace epd_text

@@ -5,6 +5,7 @@
 #include "clock_face.h"
 #include "clock_panel.h"
 #include "clock_schedule.h"
+#include "notes.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ int font_layout(const ClockOptions *options, EpdFont **font, ClockLayout *layout
         fprintf(stderr, "epd_clock: %s: %s\n", options->font, epd_error_text(loaded));
         return 1;
     }
+    // Without --size no size was asked: a bitmap font at its own size is what was wanted.
+    const uint32_t unasked = options->size == 0 ? EPD_NOTE_FONT_SIZE : 0;
+    say_notes("epd_clock", options->font, epd_font_notes(*font) & ~unasked, 0);
     if (!clock_font_layout(options->minutes, *font, layout)) {
         fprintf(stderr, "epd_clock: the time does not fit the face at --size %ld (%u x %u pixels): "
                 "try a smaller size\n", options->size, kClockFaceColumns, kClockCellRows);

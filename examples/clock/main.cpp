@@ -11,9 +11,14 @@
 #include "clock_time.h"
 #include "refresh_progress.h"
 #include "standard_output.h"
+#include "standard_streams.h"
 
 int main(int argc, char **argv)
 {
+    /* Before anything is opened: a closed 0-2 would give its number to a file. */
+    if (epd_hold_standard_streams() != 0) {
+        return 1;
+    }
     ClockOptions options;
     switch (clock_parse_options(argc, argv, &options)) {
     case kClockHelpCommand: clock_print_usage(stdout); return finish_standard_output("epd_clock", 0);

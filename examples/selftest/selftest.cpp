@@ -11,6 +11,7 @@
 #include "board_lgpio.h"
 #include "refresh_progress.h"
 #include "standard_output.h"
+#include "standard_streams.h"
 #include "steps.h"
 
 namespace {
@@ -103,6 +104,10 @@ bool wait_for_enter()
 
 int main(int argc, char **argv)
 {
+    /* Before anything is opened: a closed 0-2 would give its number to a file. */
+    if (epd_hold_standard_streams() != 0) {
+        return 1;
+    }
     Options options;
     const int status = parse_options(argc, argv, &options);
     if (status != 0) {

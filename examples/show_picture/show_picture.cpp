@@ -25,6 +25,7 @@
 #include "conversion_options.h"
 #include "picture_input.h"
 #include "standard_output.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ bool read_plane(const std::string &path, std::vector<uint8_t> &plane)
 
 int main(int argc, char **argv)
 {
+    /* Before anything is opened: a closed 0-2 would give its number to a file. */
+    if (epd_hold_standard_streams() != 0) {
+        return 1;
+    }
     png2epd::Options conversion;
     const std::vector<option> options = png2epd::with_conversion_options(
         {{"help", no_argument, nullptr, 'h'}, {"progress", no_argument, nullptr, 'p'}});

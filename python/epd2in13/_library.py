@@ -27,6 +27,13 @@ except OSError as error:
     raise ImportError("epd2in13: cannot load the library it was installed with, %s (%s)"
                       % (PATH, error)) from error
 
+lib.epd_version_text.restype = ctypes.c_char_p
+lib.epd_version_text.argtypes = []
+LIBRARY_VERSION = lib.epd_version_text().decode()
+if LIBRARY_VERSION.split(".")[0] != VERSION.split(".")[0]:
+    raise ImportError("epd2in13: the package %s found the library %s at %s, of another major "
+                      "version" % (VERSION, LIBRARY_VERSION, PATH))
+
 c_int = ctypes.c_int
 c_int32 = ctypes.c_int32
 c_uint32 = ctypes.c_uint32
@@ -36,8 +43,11 @@ c_char_p = ctypes.c_char_p
 POINTER = ctypes.POINTER
 
 
+# The C structs the calls take, field for field (tests/python/test_abi.py holds them to the
+# headers). Each but Rect begins with its size, which the library's own default functions
+# set: start every one from them.
 class Wiring(ctypes.Structure):
-    _fields_ = [("chip", c_int), ("spi_device", c_int), ("spi_channel", c_int),
+    _fields_ = [("size", c_uint32), ("chip", c_int), ("spi_device", c_int), ("spi_channel", c_int),
                 ("spi_baud", c_int), ("reset_line", c_int), ("dc_line", c_int),
                 ("busy_line", c_int)]
 
@@ -47,18 +57,19 @@ class Rect(ctypes.Structure):
 
 
 class RefreshPolicy(ctypes.Structure):
-    _fields_ = [("full_after_partials", c_uint32), ("full_after_minutes", c_uint32),
+    _fields_ = [("size", c_uint32), ("full_after_partials", c_uint32), ("full_after_minutes", c_uint32),
                 ("least_gap_seconds", c_uint32)]
 
 
 class Bus(ctypes.Structure):
-    """EpdBus: a context and eight function pointers, filled and read on the C side only."""
-    _fields_ = [("context", c_void_p)] + [(name, c_void_p) for name in (
+    """EpdBus: its size, a context and eight function pointers, filled and read on the C side
+    only."""
+    _fields_ = [("size", c_uint32), ("context", c_void_p)] + [(name, c_void_p) for name in (
         "command", "data", "reset", "busy", "sleep_ms", "now_ms", "error_text", "release")]
 
 
 class EmulatorSettings(ctypes.Structure):
-    _fields_ = [("frames_dir", c_char_p), ("scale", c_int), ("lifelike", c_int),
+    _fields_ = [("size", c_uint32), ("frames_dir", c_char_p), ("scale", c_int), ("lifelike", c_int),
                 ("real_clock", c_int), ("variants", ctypes.c_uint), ("faults", ctypes.c_uint),
                 ("trace_path", c_char_p), ("keep_frames", c_uint32),
                 ("animation_path", c_char_p)]
@@ -77,6 +88,8 @@ _declare("epd_error_text", c_char_p, [c_int])
 _declare("epd_font", c_void_p, [c_int])
 _declare("epd_font_width", c_int32, [c_void_p])
 _declare("epd_font_height", c_int32, [c_void_p])
+_declare("epd_font_notes", c_uint32, [c_void_p])
+_declare("epd_note_text", c_char_p, [c_uint32])
 _declare("epd_font_load", c_int, [c_char_p, c_int32, POINTER(c_void_p)])
 _declare("epd_font_free", None, [c_void_p])
 _declare("epd_font_set_fallback", c_int, [c_void_p, c_void_p])
@@ -88,14 +101,17 @@ _declare("epd_panel_open_bus", c_int, [POINTER(Bus), POINTER(c_void_p)])
 _declare("epd_panel_close", c_int, [c_void_p])
 _declare("epd_panel_free", None, [c_void_p])
 _declare("epd_panel_show", c_int, [c_void_p, c_void_p, c_int, POINTER(Rect)])
+_declare("epd_panel_show_boxes", c_int, [c_void_p, c_void_p, POINTER(Rect), c_uint32])
 _declare("epd_panel_last_refresh", c_int, [c_void_p])
 _declare("epd_panel_clear", c_int, [c_void_p])
 _declare("epd_panel_sleep", c_int, [c_void_p])
 _declare("epd_panel_set_busy_timeout", c_int, [c_void_p, c_uint32])
+_declare("epd_refresh_policy_default", None, [POINTER(RefreshPolicy)])
 _declare("epd_panel_set_policy", c_int, [c_void_p, POINTER(RefreshPolicy)])
 _declare("epd_panel_error", c_int, [c_void_p])
 _declare("epd_panel_bus_error", c_int, [c_void_p])
 _declare("epd_panel_bus_error_text", c_char_p, [c_void_p])
+_declare("epd_panel_error_text", c_char_p, [c_void_p])
 _declare("epd_panel_request_stop", None, [c_void_p])
 
 # Canvases. The drawing calls (epd_canvas_pixel, _line, _rectangle, _circle, _clear, _text,

@@ -6,9 +6,10 @@ pixels given, and what falls off the canvas is cut. Colours are "black", "white"
 """
 import ctypes
 import os
+import warnings
 
 from . import _checks, _library
-from .errors import Error
+from .errors import Error, Note, note_texts
 
 _lib = _library.lib
 _I32_MIN = _checks.INT32_MIN
@@ -38,11 +39,17 @@ class Font:
     OpenType and the bitmap formats FreeType reads (PCF, BDF), drawn 1-bit as Pillow draws a
     mode "1" image with the same font and size, with (x, y) the line's left end at the
     ascender; shaped (kerning, ligatures, Arabic, Devanagari, right to left). A loaded font is
-    for one thread at a time."""
+    for one thread at a time.
+
+    A font by name, Font("DejaVu Sans", 14) or Font("DejaVu Sans:bold", 14), is found through
+    fontconfig: a string that contains a "/", names an existing file or ends in a font file's
+    suffix (".ttf", ".otf", ...) is a path, anything else a fontconfig pattern. A family that
+    no installed font has raises Error with E_NO_SUCH_FONT, never a stand-in."""
 
     def __init__(self, path, size):
         if not isinstance(path, (str, bytes)) and not hasattr(path, "__fspath__"):
-            raise TypeError("a font file's path is needed, not %s" % type(path).__name__)
+            raise TypeError("a font file's path or a font's name is needed, not %s"
+                            % type(path).__name__)
         size = _checks.integer(size, "size", 1, 1024)
         encoded = os.fsencode(path)
         if b"\0" in encoded:
@@ -57,6 +64,10 @@ class Font:
         self.name = os.path.basename(os.fsdecode(encoded))
         self.width = _lib.epd_font_width(handle)    # the widest advance
         self.height = _lib.epd_font_height(handle)  # from one baseline to the next
+        # What it cannot draw as asked: told once, as this font is made.
+        self.notes = tuple(note_texts(_lib.epd_font_notes(handle)))
+        for text in self.notes:
+            warnings.warn(Note("%s: %s" % (self.name, text)), stacklevel=2)
 
     @classmethod
     def _builtin(cls, handle, name):
@@ -67,6 +78,7 @@ class Font:
         font.name = name
         font.width = _lib.epd_font_width(handle)
         font.height = _lib.epd_font_height(handle)
+        font.notes = ()
         return font
 
     def set_fallback(self, font):

@@ -21,6 +21,9 @@ an HTML comment just above its fence:
   <!-- from: PATH -->       (links) the block's lines stand in PATH, one after the other
   <!-- output: PROG ARGS --> (programs) the block is what PROG ARGS prints on standard
                             output, PROG one of the build's programs the config names
+  <!-- run -->              (programs) a ```sh block is run by bash (-e, pipefail) in a
+                            folder laid out as the tree's top, with build/ the build tree,
+                            so its commands run as a reader types them there
 Each failure is one line "FILE:LINE: what" (then the compiler's or program's output,
 indented); the exit status is 0 when nothing failed, 1 when something did, 77 when the
 Python programs could not be run here (no Pillow) and nothing else failed.
@@ -293,7 +296,8 @@ def check_quotes(root, files, out):
 # Programs.
 
 LANGUAGES = {"c": "c", "cpp": "cpp", "c++": "cpp", "cxx": "cpp",
-             "python": "python", "python3": "python", "py": "python"}
+             "python": "python", "python3": "python", "py": "python",
+             "sh": "shell", "bash": "shell", "shell": "shell", "console": "shell"}
 
 
 def is_program(block):
@@ -303,7 +307,19 @@ def is_program(block):
     if language == "python":
         return (block.text.startswith("#!")
                 or re.search(r"^\s*(import|from)\s+epd2in13\b", block.text, re.M) is not None)
+    if language == "shell":
+        return marker(block, "run") is not None  # most shell blocks are for a Pi or root
     return False
+
+
+def lay_out_tree(root, config, folder):
+    """The tree's top in `folder` as links (its own build folders left out), with build/
+    the build tree, so that a shell block's paths mean what they mean to a reader."""
+    for entry in os.listdir(root):
+        if entry.startswith(("build", ".")) or entry == "epd-frames":
+            continue
+        os.symlink(os.path.join(root, entry), os.path.join(folder, entry))
+    os.symlink(config["build"], os.path.join(folder, "build"))
 
 
 def marker(block, name):
@@ -339,6 +355,8 @@ def environment(config, folder, language):
     env = {k: v for k, v in os.environ.items() if not k.startswith("EPD_SIM_")}
     env.update(EPD_SIM_CLOCK="virtual", EPD_SIM_SCALE="1",
                EPD_SIM_FRAMES=os.path.join(folder, "frames"))
+    if language == "shell":
+        del env["EPD_SIM_FRAMES"]  # a shell block names its frames folders as a reader would
     if language == "python":
         env.update(config.get("python_environment", {}))
         env["PYTHONPATH"] = os.pathsep.join(
@@ -354,14 +372,20 @@ def check_block(config, name, block, folder, can_run_python, out):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     shutil.copy(config["photo"], os.path.join(folder, "photo.jpg"))
-    source = os.path.join(folder, "program." + {"c": "c", "cpp": "cpp", "python": "py"}[language])
+    source = os.path.join(folder, "program." + {"c": "c", "cpp": "cpp", "python": "py",
+                                                "shell": "sh"}[language])
     with open(source, "w", encoding="utf-8") as f:
         f.write(block.text)
     only_build = marker(block, "build only") is not None
     arguments = shlex.split(marker(block, "arguments") or "")
     timeout = config.get("timeout", 120)
 
-    if language == "python":
+    if language == "shell":
+        if not config.get("build"):
+            return "unrun"
+        lay_out_tree(config["root"], config, folder)
+        command = ["bash", "-euo", "pipefail", source] + arguments
+    elif language == "python":
         if not config.get("python"):
             return "unrun"
         status, output = run([config["python"], "-c",
@@ -492,6 +516,7 @@ def main(argv=None):
         config = json.load(f)
     if args.work:
         config["work"] = args.work
+    config["root"] = os.path.realpath(root)
     failures, unrun = check_programs(root, files, config, sys.stdout)
     return 1 if failures else SKIPPED if unrun else 0
 

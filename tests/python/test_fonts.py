@@ -62,3 +62,33 @@ def test_what_is_no_font_is_refused(tmp_path):
         epd2in13.Font(DEJAVU, 0)
     with pytest.raises(TypeError):
         epd2in13.Font(DEJAVU, 14).set_fallback(12)
+
+
+def test_a_font_by_name_is_found_through_fontconfig_and_an_unknown_family_is_refused():
+    def drawn(font):
+        canvas = epd2in13.Canvas()
+        canvas.text(2, 2, "Hamburgefonstiv", font)
+        return inked(canvas)
+
+    bold_file = os.path.join(os.path.dirname(DEJAVU), "DejaVuSans-Bold.ttf")
+    assert drawn(epd2in13.Font("DejaVu Sans:bold", 14)) == drawn(epd2in13.Font(bold_file, 14))
+    assert drawn(epd2in13.Font("DejaVu Sans", 14)) == drawn(epd2in13.Font(DEJAVU, 14))
+    with pytest.raises(epd2in13.Error) as refused:
+        epd2in13.Font("No Such Family Anywhere", 14)
+    assert refused.value.code == epd2in13.E_NO_SUCH_FONT
+    assert "No Such Family Anywhere" in str(refused.value)
+
+
+def test_a_font_that_cannot_draw_as_asked_warns_once_as_it_is_made():
+    pcf = "/usr/share/fonts/X11/misc/6x13.pcf.gz"  # one strike, 13 pixels
+    with pytest.warns(epd2in13.Note, match="no size near") as told:
+        far = epd2in13.Font(pcf, 30)
+    assert len(told) == 1 and far.notes and "6x13.pcf.gz" in str(told[0].message)
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # any warning fails here
+        near = epd2in13.Font(pcf, 14)
+        canvas = epd2in13.Canvas()
+        for _ in range(3):  # drawing with the noted font tells nothing more
+            canvas.text(0, 0, "abc", far)
+    assert near.notes == () and epd2in13.font12.notes == ()

@@ -132,6 +132,36 @@ def test_a_partial_refresh_changes_its_box_only_and_leaves_red(header):
     assert emulator.findings() == []
 
 
+def test_boxes_are_shown_with_one_partial_refresh(header):
+    black = epd2in13.Canvas()
+    black.clear("black")
+    boxes = [(10, 5, 20, 8), (100, 60, 30, 11), (200, 100, 80, 40)]
+    with epd2in13.Panel() as panel:
+        panel.show(epd2in13.Canvas())
+        before = emulator.redraws()
+        panel.show_boxes(black, boxes)
+        assert emulator.redraws() == before + 1
+        assert panel.last_refresh == "partial"
+        panel.show_boxes(black, [])
+        assert emulator.redraws() == before + 1
+    covered = set().union(*(box_on_glass(*box) for box in boxes[:2]),
+                          {p for p in box_on_glass(200, 100, 50, 22)})
+    for point, colour in glass().items():
+        assert colour == (BLACK if point in covered else WHITE), point
+
+
+@pytest.mark.parametrize("boxes, exception", [
+    (None, TypeError), ("abc", TypeError), ([None], TypeError), ([(1, 2, 3)], ValueError),
+    ([(0, 0, 5, 5), (300, 0, 5, 5)], epd2in13.Error)])
+def test_bad_boxes_raise_and_send_nothing(header, boxes, exception):
+    with epd2in13.Panel() as panel:
+        panel.show(epd2in13.Canvas())
+        before = emulator.redraws()
+        with pytest.raises(exception):
+            panel.show_boxes(epd2in13.Canvas(), boxes)
+        assert emulator.redraws() == before
+
+
 def test_refresh_modes_and_what_the_last_one_was(header):
     canvas = epd2in13.Canvas()
     canvas.rectangle(0, 0, 49, 49, "black", "solid")
@@ -164,13 +194,31 @@ def test_leaving_the_with_block_releases_the_lines(header):
         again.clear()
 
 
+def test_an_open_that_fails_says_what_failed_in_lgpios_words(header):
+    with epd2in13.Panel():
+        with pytest.raises(epd2in13.Error) as held:
+            epd2in13.Panel()
+    assert held.value.code == CODES["LINE"] and held.value.bus_code == -79
+    assert held.value.reason == "GPIO 17 could not be claimed (GPIO busy)"
+    assert str(held.value) == held.value.text + ": " + held.value.reason
+    emulator.reset(faults=["spi-open"])
+    try:
+        with pytest.raises(epd2in13.Error) as spi:
+            epd2in13.Panel(spi_channel=1)
+        assert "/dev/spidev0.1 could not be opened (can not open SPI device)" in str(spi.value)
+    finally:
+        emulator.reset()
+
+
 def test_a_closed_panel_raises_closed_from_every_call(header):
     panel = epd2in13.Panel()
     panel.close()
     panel.close()  # a second close does nothing
     calls = [lambda: panel.show(epd2in13.Canvas()), panel.clear, panel.sleep,
              lambda: panel.show((bytes(4000), bytes(4000))),
-             lambda: panel.set_policy(full_after_partials=3), lambda: panel.set_busy_timeout(10)]
+             lambda: panel.set_policy(full_after_partials=3), lambda: panel.set_busy_timeout(10),
+             lambda: panel.show_boxes(epd2in13.Canvas(), [(0, 0, 8, 8)]),
+             lambda: panel.last_refresh]
     for call in calls:
         with pytest.raises(epd2in13.Error) as closed:
             call()

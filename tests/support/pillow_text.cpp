@@ -121,6 +121,7 @@ std::string font_file(const std::string &name)
         {"NotoSansDevanagari-Regular.ttf", "/usr/share/fonts/truetype/noto/"},
         {"NotoSansHebrew-Regular.ttf", "/usr/share/fonts/truetype/noto/"},
         {"NotoSansSymbols2-Regular.ttf", "/usr/share/fonts/truetype/noto/"},
+        {"NotoColorEmoji.ttf", "/usr/share/fonts/truetype/noto/"},
         {"6x13.pcf.gz", "/usr/share/fonts/X11/misc/"},
     };
     const auto it = kFiles.find(name);

@@ -9,6 +9,7 @@ does not resolve (selenium reaches chromedriver by that name). The page's
 screenshots are left in DIR for a person to look at.
 """
 import argparse
+import calendar
 import http.client
 import json
 import os
@@ -207,7 +208,7 @@ class FollowsARun(unittest.TestCase):
         with open(os.path.join(folder, "frame-0001.png"), "wb") as f:
             f.write(picture)
         facts = {"frame": "frame-0001.png", "number": 1, "refresh": "partial refresh", "option": "0xFF",
-                 "start_ms": 1234, "duration_ms": 600, "wall": "2025-01-01T10:00:00.000Z",
+                 "start_ms": 1234, "duration_ms": 600, "wall": "2025-01-01T15:04:05.000Z",
                  "findings": ["RAM X window (0x44) got 1 data bytes, needs 2"], "more_findings": 4}
         with open(os.path.join(folder, "frame-0001.json"), "w") as f:
             f.write(json.dumps(facts) + "\n")
@@ -218,7 +219,9 @@ class FollowsARun(unittest.TestCase):
         wait_for("the frame", lambda: glass(driver)["loaded"])
         text = driver.find_element("id", "glass-facts").text
         self.assertIn("partial refresh (0xFF)", text)
-        self.assertIn("began at 1.23 s", text)
+        # In the 24-hour form the clock shows, in this machine's zone (the browser's too).
+        local = time.strftime("%H:%M:%S", time.localtime(calendar.timegm((2025, 1, 1, 15, 4, 5, 0, 0, 0))))
+        self.assertIn("began at 1.23 s (%s)" % local, text)
         self.assertIn("the panel took 600 ms", text)
         self.assertIn("RAM X window (0x44) got 1 data bytes, needs 2", text)
         self.assertIn("and 4 more", text)

@@ -1,9 +1,12 @@
 // The watcher of a picture folder.
 #include "folder_watch.h"
 
+#include "frame_file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +25,8 @@ namespace {
 constexpr size_t kLongestFacts = 64 * 1024;
 constexpr int kMissingFolderPollMs = 200;
 constexpr int kRescanWithoutInotifyMs = 1000;
-constexpr int kStopCheckMs = 250;
+// How often a linked folder is looked at for a new target while nothing happens.
+constexpr int kLinkCheckMs = 250;
 
 bool is_folder(const std::string &path)
 {
@@ -67,15 +71,31 @@ bool png_bytes_complete(const std::vector<uint8_t> &bytes)
            std::memcmp(bytes.data() + bytes.size() - 12, kEnd, 12) == 0;
 }
 
+namespace {
+
+bool is_whole_png(int fd, const struct stat &st)
+{
+    uint8_t head[8], tail[12];
+    return S_ISREG(st.st_mode) && st.st_size >= 20 && ::pread(fd, head, 8, 0) == 8 &&
+           ::pread(fd, tail, 12, st.st_size - 12) == 12 && std::memcmp(head, kSignature, 8) == 0 &&
+           std::memcmp(tail, kEnd, 12) == 0;
+}
+
+// Which folder a path names now: a link to the folder may be pointed elsewhere meanwhile.
+bool same_folder(const std::string &path, dev_t device, ino_t inode)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+}
+
+}  // namespace
+
 bool png_is_complete(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
-    uint8_t head[8], tail[12];
-    const bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 20 &&
-                       ::pread(fd, head, 8, 0) == 8 && ::pread(fd, tail, 12, st.st_size - 12) == 12 &&
-                       std::memcmp(head, kSignature, 8) == 0 && std::memcmp(tail, kEnd, 12) == 0;
+    const bool whole = ::fstat(fd, &st) == 0 && is_whole_png(fd, st);
     ::close(fd);
     return whole;
 }
@@ -99,20 +119,31 @@ std::string read_facts(const std::string &path)
 
 bool read_record(const std::string &folder, uint32_t number, FrameRecord &record)
 {
-    const std::string picture = frame_file(folder, number, ".png");
+    const std::string name = frame_file(folder, number, ".png").substr(folder.size() + 1);
     struct stat st {};
-    if (!png_is_complete(picture) || ::stat(picture.c_str(), &st) != 0) return false;
+    const int fd = open_in_folder(folder, name, st);
+    if (fd < 0) return false;
+    const bool whole = is_whole_png(fd, st);
+    ::close(fd);
+    if (!whole) return false;
     record.number = number;
-    record.name = picture.substr(folder.size() + 1);
+    record.name = name;
     record.facts = read_facts(frame_file(folder, number, ".json"));
     record.version = std::to_string(st.st_ino) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
                      std::to_string(st.st_mtim.tv_nsec) + "-" + std::to_string(st.st_size);
     return true;
 }
 
-FolderWatch::FolderWatch(std::string folder, FrameIndex &index) : folder_(std::move(folder)), index_(index) {}
+FolderWatch::FolderWatch(std::string folder, FrameIndex &index)
+    : folder_(std::move(folder)), index_(index), wake_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
 
-FolderWatch::~FolderWatch() { stop(); }
+FolderWatch::~FolderWatch()
+{
+    stop();
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+}
 
 void FolderWatch::start()
 {
@@ -122,12 +153,15 @@ void FolderWatch::start()
 void FolderWatch::stop()
 {
     stopping_ = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
     if (thread_.joinable()) thread_.join();
 }
 
 void FolderWatch::pause_ms(int ms)
 {
-    for (int slept = 0; slept < ms && !stopping_; slept += 50) ::usleep(50 * 1000);
+    pollfd p{wake_fd_, POLLIN, 0};
+    if (!stopping_) ::poll(&p, 1, ms);
 }
 
 // The newest frames by number, kept in a heap of the capacity's size as the folder is
@@ -189,12 +223,22 @@ bool FolderWatch::follow()
         ::close(fd);
         return missing;  // gone again: waited for once more; else no inotify here
     }
+    struct stat watched {};
+    if (::stat(folder_.c_str(), &watched) != 0) {
+        ::close(fd);
+        return true;
+    }
     scan();  // after the watch is set, so that nothing written meanwhile is missed
     alignas(inotify_event) char buffer[64 * 1024];
     bool folder_gone = false;
     while (!stopping_ && !folder_gone) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kStopCheckMs) <= 0) continue;
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        const int ready = ::poll(p, 2, kLinkCheckMs);
+        if (stopping_) break;
+        // The watch stays on the folder it was set on: a link now pointing elsewhere is
+        // followed to its new target.
+        folder_gone = !same_folder(folder_, watched.st_dev, watched.st_ino);
+        if (ready <= 0 || folder_gone) continue;
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         for (ssize_t at = 0; at < n;) {
             const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);

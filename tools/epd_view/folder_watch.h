@@ -47,6 +47,7 @@ private:
     const std::string folder_;
     FrameIndex &index_;
     std::atomic<bool> stopping_{false};
+    const int wake_fd_;  // stop() ends a wait at once
     std::thread thread_;
 };
 

@@ -47,6 +47,7 @@ void FrameIndex::publish_locked(const std::string &event)
     if (log_.size() > kLogEvents) log_.pop_front();
     sequence_++;
     changed_.notify_all();
+    if (listener_) listener_();
 }
 
 void FrameIndex::publish_state_locked()
@@ -156,6 +157,13 @@ void FrameIndex::stop()
     std::lock_guard<std::mutex> lock(mutex_);
     stopped_ = true;
     changed_.notify_all();
+    if (listener_) listener_();
+}
+
+void FrameIndex::set_listener(std::function<void()> listener)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_ = std::move(listener);
 }
 
 bool FrameIndex::stopped()

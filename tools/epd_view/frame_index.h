@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     std::string state_json();
     bool known(const std::string &name);
 
+    // Called (under the index's lock: it must be quick and must not call back) on each new
+    // event and on stop(); the server's wake-up.
+    void set_listener(std::function<void()> listener);
+
     // Ends every wait; later waits return at once.
     void stop();
     bool stopped();
@@ -71,6 +76,7 @@ private:
     std::deque<std::string> log_;
     uint64_t sequence_ = 0;  // of the newest event in log_
     bool stopped_ = false;
+    std::function<void()> listener_;
 };
 
 // A record as JSON: {"frame":"frame-0002.png","number":2,"facts":"...","version":"..."}.

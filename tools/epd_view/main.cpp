@@ -14,6 +14,7 @@
 #include "frame_index.h"
 #include "view_options.h"
 #include "view_server.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ sigset_t stop_signals()
 
 int main(int argc, char **argv)
 {
+    /* Before anything is opened: a closed 0-2 would give its number to a file. */
+    if (epd_hold_standard_streams() != 0) {
+        return 1;
+    }
     epdview::ViewOptions options;
     switch (epdview::parse_view_options(argc, argv, options)) {
     case epdview::ViewCommand::Help:

@@ -11,6 +11,7 @@ const char kHtml[] = R"html(<!DOCTYPE html>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>epd_view: {{FOLDER}}</title>
+<link rel="icon" href="/favicon.svg" type="image/svg+xml">
 <link rel="stylesheet" href="/view.css">
 <script src="/view.js" defer></script>
 </head>
@@ -127,6 +128,12 @@ const char kJs[] = R"js('use strict';
     return e;
   }
 
+  // The 24-hour time the clock shows, with seconds, whatever the browser's language.
+  function clockTime(when) {
+    const two = (n) => String(n).padStart(2, '0');
+    return two(when.getHours()) + ':' + two(when.getMinutes()) + ':' + two(when.getSeconds());
+  }
+
   // What the panel did for a frame: its refresh, when it began and how long the panel was
   // busy (on the emulator's clock), and what the checker found.
   function describe(frame, box) {
@@ -139,7 +146,7 @@ const char kJs[] = R"js('use strict';
     }
     box.appendChild(element('div', 'kind', f.refresh + ' (' + f.option + ')'));
     const when = new Date(f.wall);
-    const clock = isNaN(when) ? '' : ' (' + when.toLocaleTimeString() + ')';
+    const clock = isNaN(when) ? '' : ' (' + clockTime(when) + ')';
     box.appendChild(element('div', 'when', 'began at ' + seconds(f.start_ms) + clock));
     box.appendChild(element('div', 'took', 'the panel took ' + seconds(f.duration_ms)));
     const findings = (f.findings || []).slice();
@@ -363,6 +370,15 @@ std::string page_html(const std::string &folder, const std::string &canvas)
         }
     }
     return html;
+}
+
+// The tab's icon: the panel's glass, black and red on white.
+const char *page_icon()
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 32 32\">"
+           "<rect x=\"1\" y=\"7\" width=\"30\" height=\"18\" rx=\"2\" fill=\"#fff\" stroke=\"#000\" stroke-width=\"2\"/>"
+           "<rect x=\"5\" y=\"11\" width=\"12\" height=\"4\" fill=\"#000\"/>"
+           "<rect x=\"5\" y=\"18\" width=\"20\" height=\"3\" fill=\"#c80000\"/></svg>\n";
 }
 
 }  // namespace epdview

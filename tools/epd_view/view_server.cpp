@@ -1,25 +1,44 @@
 // The routes of epd_view.
 #include "view_server.h"
 
-#include <httplib.h>
-
-#include <cerrno>
-#include <cstring>
+#include <memory>
 #include <vector>
 
-#include "files.h"
 #include "folder_watch.h"
+#include "frame_file.h"
 #include "page.h"
 
 namespace epdview {
 namespace {
 
-// A stream costs a thread of the pool for as long as its page is open; a few pages are
-// plenty, and the rest of the pool stays free for pictures.
-constexpr int kThreads = 24;
-constexpr int kMostStreams = 12;
-// A stream says it is still there this often, so a page that went away frees its thread.
-constexpr int kKeepAliveMs = 5000;
+// A page that has just come gets the whole state, then each change.
+class PageFeed : public epdhttp::EventFeed {
+public:
+    explicit PageFeed(FrameIndex &index) : index_(index) {}
+
+    std::string next() override
+    {
+        if (!started_) {
+            started_ = true;
+            return "retry: 1000\n\n" + index_.state_event(seen_);
+        }
+        return index_.events_after(seen_, 0);
+    }
+
+private:
+    FrameIndex &index_;
+    uint64_t seen_ = 0;
+    bool started_ = false;
+};
+
+epdhttp::Reply content(const std::string &type, std::string body, const char *cache = nullptr)
+{
+    epdhttp::Reply reply{200, type, std::move(body), {}};
+    if (cache) reply.headers.emplace_back("Cache-Control", cache);
+    return reply;
+}
+
+}  // namespace
 
 bool is_served_picture(const std::string &name)
 {
@@ -27,109 +46,56 @@ bool is_served_picture(const std::string &name)
     return name == "latest.png" || frame_number(name, ".png", number);
 }
 
-}  // namespace
-
-ViewServer::ViewServer(const ViewOptions &options, FrameIndex &index)
-    : options_(options), index_(index), server_(std::make_unique<httplib::Server>())
+ViewServer::ViewServer(const ViewOptions &options, FrameIndex &index) : options_(options), index_(index)
 {
-    server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     // Nothing the page uses comes from anywhere but here.
-    server_->set_default_headers({{"Content-Security-Policy",
-                                   "default-src 'none'; script-src 'self'; style-src 'self'; "
-                                   "img-src 'self'; connect-src 'self'"},
-                                  {"X-Content-Type-Options", "nosniff"}});
+    server_.set_default_headers({{"Content-Security-Policy",
+                                  "default-src 'none'; script-src 'self'; style-src 'self'; "
+                                  "img-src 'self'; connect-src 'self'"},
+                                 {"X-Content-Type-Options", "nosniff"}});
     routes();
+    index_.set_listener([this] { server_.notify(); });
 }
-
-ViewServer::~ViewServer() = default;
 
 void ViewServer::routes()
 {
-    server_->Get("/", [this](const httplib::Request &, httplib::Response &res) {
-        res.set_header("Cache-Control", "no-cache");
-        res.set_content(page_html(options_.folder, options_.canvas), "text/html; charset=utf-8");
+    server_.get("/", [this] {
+        return content("text/html; charset=utf-8", page_html(options_.folder, options_.canvas), "no-cache");
     });
-    server_->Get("/view.css", [](const httplib::Request &, httplib::Response &res) {
-        res.set_content(page_css(), "text/css; charset=utf-8");
-    });
-    server_->Get("/view.js", [](const httplib::Request &, httplib::Response &res) {
-        res.set_content(page_js(), "text/javascript; charset=utf-8");
-    });
-    server_->Get("/frames.json", [this](const httplib::Request &, httplib::Response &res) {
-        res.set_header("Cache-Control", "no-cache");
-        res.set_content(index_.state_json(), "application/json");
-    });
-    server_->Get(R"(/frames/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) {
-        const std::string name = req.matches[1];
-        const std::string path = options_.folder + "/" + name;
-        // Only whole pictures: one still being written is not there yet.
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (!is_served_picture(name) || !png_is_complete(path) ||
-            !epdimage::read_whole_file(path, bytes, error) || !png_bytes_complete(bytes)) {
-            res.status = 404;
-            res.set_content("no such frame\n", "text/plain");
-            return;
-        }
-        // The page asks with the file's version in the address, so a copy may be kept.
-        res.set_header("Cache-Control", name == "latest.png" ? "no-cache" : "private, max-age=3600");
-        res.set_content(std::string(bytes.begin(), bytes.end()), "image/png");
-    });
-    server_->Get("/events", [this](const httplib::Request &, httplib::Response &res) {
-        if (++streams_ > kMostStreams) {
-            --streams_;
-            res.status = 503;
-            res.set_content("too many pages follow this folder already\n", "text/plain");
-            return;
-        }
-        res.set_header("Cache-Control", "no-cache");
-        auto seen = std::make_shared<uint64_t>(0);
-        auto started = std::make_shared<bool>(false);
-        res.set_chunked_content_provider(
-            "text/event-stream",
-            [this, seen, started](size_t, httplib::DataSink &sink) {
-                std::string text;
-                if (!*started) {
-                    *started = true;
-                    text = "retry: 1000\n\n" + index_.state_event(*seen);
-                } else {
-                    text = index_.events_after(*seen, kKeepAliveMs);
-                    if (index_.stopped()) return false;
-                    if (text.empty()) text = ": still here\n\n";
-                }
-                return sink.write(text.data(), text.size());
-            },
-            [this](bool) { --streams_; });
-    });
+    server_.get("/view.css", [] { return content("text/css; charset=utf-8", page_css()); });
+    server_.get("/view.js", [] { return content("text/javascript; charset=utf-8", page_js()); });
+    // Browsers ask for /favicon.ico whatever the page says.
+    for (const char *icon : {"/favicon.svg", "/favicon.ico"}) {
+        server_.get(icon, [] { return content("image/svg+xml", page_icon(), "max-age=86400"); });
+    }
+    server_.get("/frames.json", [this] { return content("application/json", index_.state_json(), "no-cache"); });
+    server_.get_under("/frames/", [this](const std::string &name) { return picture(name); });
+    server_.events("/events", [this] { return std::make_unique<PageFeed>(index_); });
+}
+
+epdhttp::Reply ViewServer::picture(const std::string &name) const
+{
+    // Only whole pictures: one still being written is not there yet.
+    std::vector<uint8_t> bytes;
+    if (!is_served_picture(name) || !read_whole_picture(options_.folder, name, bytes)) {
+        return epdhttp::text_reply(404, "no such frame");
+    }
+    // The page asks with the file's version in the address, so a copy may be kept.
+    return content("image/png", std::string(bytes.begin(), bytes.end()),
+                   name == "latest.png" ? "no-cache" : "private, max-age=3600");
 }
 
 bool ViewServer::bind(std::string &error)
 {
-    errno = 0;
-    if (options_.port == 0) {
-        port_ = server_->bind_to_any_port(options_.host);
-    } else {
-        port_ = server_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
-    }
-    if (port_ > 0) return true;
-    const int code = errno;
-    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
-    if (code == EADDRINUSE) {
-        error += ": the port is in use (another epd_view? --port N takes another, --port 0 any free one)";
-    } else if (code != 0) {
-        error += std::string(": ") + std::strerror(code);
-    } else {
-        error += " (is it an address of this machine?)";
-    }
+    if (server_.listen(options_.host, options_.port, error)) return true;
+    if (error.find("in use") != std::string::npos) error += " (another epd_view? --port N takes another, --port 0 any free one)";
     return false;
 }
-
-bool ViewServer::run() { return server_->listen_after_bind(); }
 
 void ViewServer::stop()
 {
     index_.stop();
-    server_->stop();
+    server_.stop();
 }
 
 }  // namespace epdview

@@ -4,18 +4,19 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "c_identifier.h"
 #include "conversion_options.h"
 #include "convert.h"
 #include "files.h"
 #include "picture_input.h"
 #include "png_file.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -58,19 +59,6 @@ struct Args {
     std::exit(2);
 }
 
-bool valid_name(const std::string &name)
-{
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) {
-        return false;
-    }
-    for (char c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
-            return false;
-        }
-    }
-    return true;
-}
-
 void set_names(Args &args, const std::string &names)
 {
     const size_t comma = names.find(',');
@@ -79,8 +67,12 @@ void set_names(Args &args, const std::string &names)
     }
     args.bw_name = names.substr(0, comma);
     args.red_name = names.substr(comma + 1);
-    if (!valid_name(args.bw_name) || !valid_name(args.red_name) || args.bw_name == args.red_name) {
-        usage_error("--names takes two different C identifiers, not '" + names + "'");
+    for (const std::string *name : {&args.bw_name, &args.red_name}) {
+        const std::string problem = img2epd::c_identifier_problem(*name);
+        if (!problem.empty()) usage_error("--names takes two C identifiers: " + problem);
+    }
+    if (args.bw_name == args.red_name) {
+        usage_error("--names takes two different names, not '" + args.bw_name + "' twice");
     }
 }
 
@@ -244,6 +236,10 @@ std::vector<uint8_t> bytes_of(const std::string &text) { return {text.begin(), t
 
 int main(int argc, char **argv)
 {
+    /* Before anything is opened: a closed 0-2 would give its number to a file. */
+    if (epd_hold_standard_streams() != 0) {
+        return 1;
+    }
     program = base_name(argv[0]);
     const Args args = parse(argc, argv);
 
