@@ -5,6 +5,7 @@
 #include "2in13_epd.h"
 #include "board_lgpio.h"
 #include "demo_picture.h"
+#include "demo_stop.h"
 #include "refresh_progress.h"
 #include "standard_output.h"
 #include "standard_streams.h"
@@ -50,13 +51,30 @@ static int parse_options(int argc, char **argv, int *progress)
 }
 
 /* Three seconds for a person to look at what a refresh showed; when the panel failed
- * nothing was shown, and the run ends without them. */
+ * nothing was shown, and after a stop nobody waits to look, so the run ends without them. */
 static void pause_after_refresh(void)
 {
-    if (!EPD_Failed()) {
+    if (!EPD_Failed() && !demo_stop_requested()) {
         delay(3000);
     }
 }
+
+static void clear_to_white(void)
+{
+    EPD_HW_Init();
+    EPD_WhiteScreen_White();
+}
+
+static void show_test_picture(void)
+{
+    puts("NewImage:BlackImage and RedImage\r");
+    Demo_Show_Picture();
+}
+
+/* The run: each step shows something, then the panel sleeps; the last one is not followed
+ * by a pause. */
+static void (*const kSteps[])(void) = {clear_to_white, show_test_picture, clear_to_white};
+static const int kStepCount = (int)(sizeof kSteps / sizeof kSteps[0]);
 
 int main(int argc, char **argv)
 {
@@ -70,6 +88,7 @@ int main(int argc, char **argv)
         return status;
     }
     refresh_progress_start("epd_demo", progress);
+    demo_stop_install();
 
     /* Line by line, so each line shows at once under a pipe, ssh or a service's journal. */
     setvbuf(stdout, NULL, _IOLBF, 0);
@@ -77,21 +96,22 @@ int main(int argc, char **argv)
     EPD_GPIO_Init();
     puts("out of counting");
 
-    EPD_HW_Init();
-    EPD_WhiteScreen_White();
-    EPD_DeepSleep();
-    pause_after_refresh();
-
-    puts("NewImage:BlackImage and RedImage\r");
-    Demo_Show_Picture();
-    EPD_DeepSleep();
-    pause_after_refresh();
-
-    EPD_HW_Init();
-    EPD_WhiteScreen_White();
-    EPD_DeepSleep();
+    /* A stop skips the steps not begun; the one under way still ends with the panel asleep. */
+    int step = 0;
+    for (; step < kStepCount && !demo_stop_requested(); step++) {
+        kSteps[step]();
+        EPD_DeepSleep();
+        if (step + 1 < kStepCount) {
+            pause_after_refresh();
+        }
+    }
+    if (step == 0) {
+        EPD_DeepSleep(); /* stopped before the first step: asleep all the same */
+    }
 
     Gpio_unexport();
     puts("end");
-    return finish_standard_output("epd_demo", EPD_Failed() ? 1 : 0);
+    const int result = finish_standard_output("epd_demo", EPD_Failed() ? 1 : 0);
+    demo_stop_finish();
+    return result;
 }

@@ -19,6 +19,7 @@ extern "C" {
 #endif
 
 typedef struct EpdBus {
+    uint32_t size; /* sizeof(EpdBus), as epd_bus_init sets it */
     void *context;
     /* One command byte (data/command line low), then its parameters (high); count may be 0. */
     int (*command)(void *context, uint8_t command, const uint8_t *parameters, uint32_t count);
@@ -38,8 +39,12 @@ typedef struct EpdBus {
     void (*release)(void *context);
 } EpdBus;
 
+/* Every function null, no context, and `size` set: start a bus of your own here. */
+void epd_bus_init(EpdBus *bus);
+
 /* The wiring of a panel on a Pi's header, and the lgpio buses' settings. */
 typedef struct {
+    uint32_t size;       /* sizeof(EpdWiring), as epd_wiring_default sets it */
     int chip;            /* /dev/gpiochipN, or -1: the header's chip, found by its label */
     int spi_device;      /* /dev/spidevD.C */
     int spi_channel;
@@ -49,7 +54,8 @@ typedef struct {
     int busy_line;
 } EpdWiring;
 
-/* The header's panel: chip by label, SPI 0.0 at 8 MHz, reset 17, data/command 25, busy 24. */
+/* The header's panel: chip by label, SPI 0.0 at 8 MHz, reset 17, data/command 25, busy 24;
+ * and `size` set. Start a wiring of your own here, then change what differs. */
 void epd_wiring_default(EpdWiring *wiring);
 
 #ifdef __GNUC__

@@ -3,17 +3,22 @@
 #include "epd_canvas_codes.h"
 #include "epd_canvas_internal.h"
 #include "epd_gui_internal.h"
+#include "epd_sized.h"
 #include "text/epd_text_layout.h"
 
 namespace {
 
 using namespace epd_codes;
 
-bool text_codes(const EpdCanvas *c, int32_t x, int32_t y, const char *text, const EpdFont *font,
-                int ink, int background, uint16_t *fg, uint16_t *bg)
+// 0, or why a text call is refused: a null pointer, or a value out of its range.
+int text_codes(const EpdCanvas *c, int32_t x, int32_t y, const char *text, const EpdFont *font,
+               int ink, int background, uint16_t *fg, uint16_t *bg)
 {
-    return c != nullptr && text != nullptr && font != nullptr && coordinate(x) && coordinate(y) &&
-           colour_code(ink, fg) && background_code(background, bg);
+    if (c == nullptr || text == nullptr || font == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    const bool in_range = coordinate(x) && coordinate(y) && colour_code(ink, fg) && background_code(background, bg);
+    return in_range ? EPD_OK : EPD_E_RANGE;
 }
 
 uint32_t text_length(int32_t length)
@@ -168,8 +173,9 @@ int epd_canvas_text(EpdCanvas *c, int32_t x, int32_t y, const char *text, int32_
     // is counted (the line epd_canvas_text_box draws, without its sums).
     if (font != nullptr && font->loaded == nullptr) {
         uint16_t fg, bg;
-        if (!text_codes(c, x, y, text, font, ink, background, &fg, &bg)) {
-            return EPD_E_ARGUMENT;
+        const int refused = text_codes(c, x, y, text, font, ink, background, &fg, &bg);
+        if (refused != 0) {
+            return refused;
         }
         gui_surface_text(&c->surface, wrapped(x), wrapped(y), text, text_length(length),
                          &font->cells, bg, fg);
@@ -184,7 +190,7 @@ int epd_canvas_text_aligned(EpdCanvas *c, int32_t x, int32_t y, int32_t box_widt
                             const EpdFont *font, EpdColour ink, int background)
 {
     if (box_width < 0) {
-        return EPD_E_ARGUMENT;
+        return EPD_E_RANGE;
     }
     return epd_canvas_text_box(c, x, y, box_width, 0, align, 0, text, length, font, ink,
                                background, nullptr);
@@ -196,29 +202,31 @@ int32_t epd_canvas_text_wrapped(EpdCanvas *c, int32_t x, int32_t y, int32_t box_
                                 int background)
 {
     if (box_width < 0 || box_height < 0) {
-        return EPD_E_ARGUMENT;
+        return EPD_E_RANGE;
     }
     if (box_height == 0) {
         return 0;  // no room for a line
     }
     EpdTextResult r;
+    epd_text_result_init(&r);
     const int e = epd_canvas_text_box(c, x, y, box_width, box_height, align, 0, text, length, font,
                                       ink, background, &r);
     return e < 0 ? e : r.used;
 }
 
-int epd_canvas_text_box(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width,
-                        int32_t box_height, EpdAlign align, uint32_t flags, const char *text,
-                        int32_t length, const EpdFont *font, EpdColour ink, int background,
-                        EpdTextResult *result)
+namespace {
+
+int text_box(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width, int32_t box_height,
+             EpdAlign align, uint32_t flags, const char *text, int32_t length,
+             const EpdFont *font, EpdColour ink, int background, EpdTextResult *r)
 {
-    EpdTextResult ignored;
-    EpdTextResult *r = result != nullptr ? result : &ignored;
-    *r = {0, 0, 0, 0, 0};
     uint16_t fg, bg;
-    if (!text_codes(c, x, y, text, font, ink, background, &fg, &bg) ||
-        !box_codes(box_width, box_height, align) || (flags & ~EPD_TEXT_ELLIPSIS) != 0) {
-        return EPD_E_ARGUMENT;
+    const int refused = text_codes(c, x, y, text, font, ink, background, &fg, &bg);
+    if (refused != 0) {
+        return refused;
+    }
+    if (!box_codes(box_width, box_height, align) || (flags & ~EPD_TEXT_ELLIPSIS) != 0) {
+        return EPD_E_RANGE;
     }
     const bool ellipsis = (flags & EPD_TEXT_ELLIPSIS) != 0;
     if (font->loaded != nullptr) {
@@ -228,6 +236,27 @@ int epd_canvas_text_box(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width,
     cells_box(c, x, y, box_width, box_height, align, ellipsis, text, text_length(length),
               &font->cells, bg, fg, r);
     return EPD_OK;
+}
+
+}  // namespace
+
+int epd_canvas_text_box(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width,
+                        int32_t box_height, EpdAlign align, uint32_t flags, const char *text,
+                        int32_t length, const EpdFont *font, EpdColour ink, int background,
+                        EpdTextResult *result)
+{
+    constexpr size_t kFirstResultSize = EPD_SIZE_THROUGH(EpdTextResult, cut);
+    if (result != nullptr && !epd_sized_fits(*result, kFirstResultSize)) {
+        return EPD_E_ARGUMENT;
+    }
+    EpdTextResult r;
+    epd_text_result_init(&r);
+    const int e = text_box(c, x, y, box_width, box_height, align, flags, text, length, font, ink,
+                           background, &r);
+    if (result != nullptr) {
+        epd_give_sized(*result, r);
+    }
+    return e;
 }
 
 int epd_text_bounds_of_cells(const char *text, int32_t length, const EpdFont *font, EpdRect *ink)

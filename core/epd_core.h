@@ -51,7 +51,7 @@ typedef struct EpdFont EpdFont;
 /* ---- Errors ---- */
 
 #define EPD_OK 0
-#define EPD_E_ARGUMENT -1       /* a null handle or pointer, or a value out of its range */
+#define EPD_E_ARGUMENT -1       /* a null handle or pointer */
 #define EPD_E_CANVAS_SIZE -2    /* a canvas of no size, too large, or not the panel's size */
 #define EPD_E_OUTSIDE -3        /* a rectangle that does not lie on the canvas */
 #define EPD_E_CLOSED -4         /* the panel was closed */
@@ -70,6 +70,8 @@ typedef struct EpdFont EpdFont;
                                    or larger than the readers take */
 #define EPD_E_OPTION -17        /* a conversion option unknown or with a bad value */
 #define EPD_E_NO_SUCH_FONT -18  /* no installed font has the family asked by name */
+#define EPD_E_RANGE -19         /* a value out of its range: a colour, turn, mirror, alignment
+                                   or refresh not of its kind, a number past its limit */
 
 /* One line for a person: what failed and what to check. Any int gives a text. */
 const char *epd_error_text(int error);
@@ -83,22 +85,30 @@ const char *epd_note_text(uint32_t note);
 
 /* ---- Colours, turns, refreshes ---- */
 
-typedef enum { EPD_BLACK = 0, EPD_WHITE = 1, EPD_RED = 2 } EpdColour;
+/* The enums below are int-sized. The library's C++ reads them as ints, so a value a C program
+ * passes outside an enum is refused (EPD_E_RANGE) rather than undefined. */
+#ifdef __cplusplus
+#define EPD_ENUM_OF_INT : int
+#else
+#define EPD_ENUM_OF_INT
+#endif
+
+typedef enum EPD_ENUM_OF_INT { EPD_BLACK = 0, EPD_WHITE = 1, EPD_RED = 2 } EpdColour;
 /* Text background: EPD_NONE leaves what is under a glyph's blank pixels. */
 #define EPD_NONE -1
 
 /* A canvas's turn against the panel's 122 x 250 glass, clockwise. */
-typedef enum {
+typedef enum EPD_ENUM_OF_INT {
     EPD_PORTRAIT = 0,            /* 122 wide, 250 high */
     EPD_LANDSCAPE = 90,          /* 250 x 122 */
     EPD_PORTRAIT_FLIPPED = 180,
     EPD_LANDSCAPE_FLIPPED = 270
 } EpdRotation;
 
-typedef enum { EPD_MIRROR_NONE = 0, EPD_MIRROR_LEFT_RIGHT = 1, EPD_MIRROR_TOP_BOTTOM = 2,
+typedef enum EPD_ENUM_OF_INT { EPD_MIRROR_NONE = 0, EPD_MIRROR_LEFT_RIGHT = 1, EPD_MIRROR_TOP_BOTTOM = 2,
                EPD_MIRROR_BOTH = 3 } EpdMirror;
 
-typedef enum {
+typedef enum EPD_ENUM_OF_INT {
     EPD_FULL = 0,     /* three colours, about 15 s on a real panel */
     EPD_FAST = 1,     /* three colours on the short waveform, about 2 s */
     EPD_PARTIAL = 2,  /* black and white only, the canvas or a rectangle of it, under 1 s;
@@ -106,7 +116,8 @@ typedef enum {
     EPD_BASE = 3      /* a full refresh that also becomes the base for partial ones */
 } EpdRefresh;
 
-/* A rectangle of a canvas: x, y its top-left pixel, in the canvas's own coordinates. */
+/* A rectangle of a canvas: x, y its top-left pixel, in the canvas's own coordinates. Four
+ * numbers that will never grow, so, unlike the other structs here, it carries no size. */
 typedef struct {
     int32_t x;
     int32_t y;
@@ -117,13 +128,21 @@ typedef struct {
 /* ---- Panels ---- */
 
 /* Opens the panel wired as `wiring` says (NULL: epd_wiring_default) over lgpio in blocks:
- * claims its lines, opens SPI. Sends nothing to the panel. */
+ * claims its lines (reset held high, so the controller goes on as it was), opens SPI. Sends
+ * nothing to the panel. When the chip, a line or SPI cannot be opened, *panel is still set:
+ * a closed panel that says why (epd_panel_error, epd_panel_error_text, such as "GPIO 25
+ * could not be claimed (GPIO busy)", and lgpio's code in epd_panel_bus_error), to be freed
+ * with epd_panel_free as any other; NULL only when there was no memory for it. */
 int epd_panel_open(const EpdWiring *wiring, EpdPanel **panel);
-/* Opens a panel over a bus of the caller's (copied); its release is called at the close. */
+/* Opens a panel over a bus of the caller's (copied); its release is called at the close.
+ * A wiring or bus whose size is not one a version of it had is refused (EPD_E_ARGUMENT). */
 int epd_panel_open_bus(const EpdBus *bus, EpdPanel **panel);
-/* Puts the panel into deep sleep (unless it sleeps already; after a failure, the one last
- * attempt) and releases the bus: lines, SPI, the emulated panel. Every later call but
- * epd_panel_free returns EPD_E_CLOSED. Returns the panel's failure, or 0. */
+/* Puts the panel into deep sleep (unless it sleeps already, or nothing was ever sent to it:
+ * then it is left as it was; after a failure, the one last attempt) and releases the bus:
+ * lines, SPI, the emulated panel. Every later call that acts on the panel or changes it, its
+ * setters too, returns EPD_E_CLOSED (a panel whose open failed: that failure); the getters
+ * say it is closed; epd_panel_free and epd_panel_request_stop stay safe. Returns the panel's
+ * failure, or 0. */
 int epd_panel_close(EpdPanel *panel);
 /* Closes the panel if it is open, and frees it. NULL: nothing. */
 void epd_panel_free(EpdPanel *panel);
@@ -143,7 +162,9 @@ int epd_panel_show(EpdPanel *panel, const EpdCanvas *canvas, EpdRefresh refresh,
 int epd_panel_show_boxes(EpdPanel *panel, const EpdCanvas *canvas, const EpdRect *boxes,
                          uint32_t count);
 /* What the last show did: EPD_FULL, EPD_FAST, EPD_PARTIAL or EPD_BASE (a partial one the
- * policy made full, or the first show asked to be partial, is EPD_FULL); -1 before any. */
+ * policy made full, or the first show asked to be partial, is EPD_FULL); EPD_NO_REFRESH_YET
+ * before any; a negative error for a closed panel. */
+#define EPD_NO_REFRESH_YET 4
 int epd_panel_last_refresh(const EpdPanel *panel);
 /* The whole panel white, with one full refresh. */
 int epd_panel_clear(EpdPanel *panel);
@@ -170,16 +191,24 @@ int epd_panel_set_progress(EpdPanel *panel, EpdProgressFn fn, void *context);
  * after the last one fails with EPD_E_TOO_SOON and sends nothing, and a partial one that
  * the policy would make full stays partial until the gap has passed. */
 typedef struct {
+    uint32_t size; /* sizeof(EpdRefreshPolicy), as epd_refresh_policy_default sets it */
     uint32_t full_after_partials;
     uint32_t full_after_minutes;
     uint32_t least_gap_seconds;
 } EpdRefreshPolicy;
+/* Every rule off, and `size` set: start a policy here, then set the rules wanted. */
+void epd_refresh_policy_default(EpdRefreshPolicy *policy);
+/* EPD_E_ARGUMENT for a policy whose size is not one a version of it had. */
 int epd_panel_set_policy(EpdPanel *panel, const EpdRefreshPolicy *policy);
 
 /* The panel's first failure, or 0. After a failure nothing more is sent, but one attempt to
  * put the panel to sleep (a reset pulse, then deep sleep) at the next sleep or the close;
  * every call then returns that failure. */
 int epd_panel_error(const EpdPanel *panel);
+/* The panel's first failure in a line for a person, with what failed and the bus's own
+ * reason ("GPIO 25 could not be claimed (GPIO busy)"); a closed panel's EPD_E_CLOSED text;
+ * "" while it is well. The text lives as long as the panel. */
+const char *epd_panel_error_text(const EpdPanel *panel);
 /* The bus's own error behind EPD_E_BUS, EPD_E_CHIP, EPD_E_LINE, EPD_E_SPI or
  * EPD_E_BUSY_READ (for the lgpio buses, lgpio's code), or 0, and its text. */
 int epd_panel_bus_error(const EpdPanel *panel);
@@ -279,7 +308,7 @@ uint32_t epd_font_notes(const EpdFont *font);
 int32_t epd_font_width(const EpdFont *font);
 int32_t epd_font_height(const EpdFont *font);
 
-typedef enum { EPD_ALIGN_LEFT = 0, EPD_ALIGN_CENTRE = 1, EPD_ALIGN_RIGHT = 2 } EpdAlign;
+typedef enum EPD_ENUM_OF_INT { EPD_ALIGN_LEFT = 0, EPD_ALIGN_CENTRE = 1, EPD_ALIGN_RIGHT = 2 } EpdAlign;
 
 /* Text is UTF-8 of `length` bytes (-1: up to its zero byte). (x, y) is the top-left pixel
  * of a built-in font's first cell; for a loaded font, the line's left end at the ascender
@@ -304,8 +333,10 @@ int32_t epd_text_width(const char *text, int32_t length, const EpdFont *font);
 /* The box of the pixels the text inks on one line drawn at (0, 0) (width 0: none). */
 int epd_text_bounds(const char *text, int32_t length, const EpdFont *font, EpdRect *ink);
 
-/* What a text call did. */
+/* What a text call did. The caller sets `size` (epd_text_result_init); the call fills the
+ * fields that lie within it. */
 typedef struct {
+    uint32_t size;    /* sizeof(EpdTextResult), as epd_text_result_init sets it */
     int32_t width;    /* the widest line laid out, in pixels (its advance) */
     int32_t lines;    /* lines laid out */
     int32_t used;     /* bytes of the text laid out; the rest did not fit */
@@ -313,11 +344,14 @@ typedef struct {
     int32_t cut;      /* 1 when anything did not fit: a line cut short, text left over, or
                          a line without a box running off the canvas */
 } EpdTextResult;
+/* Every field 0, and `size` set: a result ready for epd_canvas_text_box. */
+void epd_text_result_init(EpdTextResult *result);
 
 /* flags: a cut line ends with an ellipsis ("…", or "..." where no font has one). */
 #define EPD_TEXT_ELLIPSIS 1u
 
-/* Every text call in one, saying what it did in `result` (NULL: not said). box_height 0 is
+/* Every text call in one, saying what it did in `result` (NULL: not said; one whose size is
+ * not one a version of it had: EPD_E_ARGUMENT, and nothing drawn). box_height 0 is
  * one line: in the box from x over box_width pixels, aligned, cut at a character (grapheme)
  * boundary when too wide, or with box_width below zero no box (the line runs on; with
  * EPD_TEXT_ELLIPSIS the canvas's edge is the box). box_height above zero wraps the text into

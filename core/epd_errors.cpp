@@ -5,7 +5,7 @@ const char *epd_error_text(int error)
 {
     switch (error) {
     case EPD_OK: return "no error";
-    case EPD_E_ARGUMENT: return "a null handle or pointer, or a value out of its range";
+    case EPD_E_ARGUMENT: return "a null handle or pointer";
     case EPD_E_CANVAS_SIZE:
         return "a canvas of no size or too large, or not the panel's 122 x 250 to show";
     case EPD_E_OUTSIDE: return "the rectangle does not lie on the canvas";
@@ -36,6 +36,9 @@ const char *epd_error_text(int error)
     case EPD_E_NO_SUCH_FONT:
         return "no installed font has that family (fc-list lists the families; is the font's "
                "package installed?)";
+    case EPD_E_RANGE:
+        return "a value out of its range: a colour, turn, mirror, alignment or refresh that is "
+               "none of its kind, or a number past its limit";
     default: return "unknown error";
     }
 }

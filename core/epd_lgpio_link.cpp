@@ -159,6 +159,7 @@ void release_own(void *context)
 
 void fill_bus(EpdLgpioLink *link, EpdBus *bus, bool blocks)
 {
+    epd_bus_init(bus);
     bus->context = link;
     bus->command = blocks ? blocks_command : bytes_command;
     bus->data = blocks ? blocks_data : bytes_data;
@@ -185,6 +186,7 @@ void epd_wiring_default(EpdWiring *wiring)
     if (wiring == nullptr) {
         return;
     }
+    wiring->size = sizeof *wiring;
     wiring->chip = -1;
     wiring->spi_device = 0;
     wiring->spi_channel = 0;
@@ -227,10 +229,12 @@ void epd_lgpio_link_over(EpdLgpioLink *link, const int *chip, const int *spi,
     set_wiring(link, wiring);
 }
 
-int epd_lgpio_link_open(EpdLgpioLink *link, const EpdWiring *wiring, int *detail)
+int epd_lgpio_link_open(EpdLgpioLink *link, const EpdWiring *wiring, EpdLinkFailure *why)
 {
     epd_lgpio_link_over(link, &link->chip_handle, &link->spi_handle, wiring);
-    *detail = 0;
+    why->code = 0;
+    why->chip = wiring->chip < 0 ? -1 : wiring->chip;
+    why->line = -1;
     if (wiring->chip < 0) {
         int pi5 = 0;
         link->chip_handle = epd_open_header_chip_by_label(&pi5);
@@ -241,25 +245,33 @@ int epd_lgpio_link_open(EpdLgpioLink *link, const EpdWiring *wiring, int *detail
         link->chip_handle = lgGpiochipOpen(wiring->chip);
     }
     if (link->chip_handle < 0) {
-        *detail = link->chip_handle;
+        why->code = link->chip_handle;
         link->chip_handle = -1;
         return EPD_E_CHIP;
     }
-    int claimed = lgGpioClaimOutput(link->chip_handle, 0, wiring->reset_line, 0);
-    if (claimed >= 0) {
-        claimed = lgGpioClaimOutput(link->chip_handle, 0, wiring->dc_line, 0);
-    }
-    if (claimed >= 0) {
-        claimed = lgGpioClaimInput(link->chip_handle, LG_SET_PULL_UP, wiring->busy_line);
-    }
-    if (claimed < 0) {
-        *detail = claimed;
-        release_own(link);
-        return EPD_E_LINE;
+    const struct {
+        int line;
+        bool output;
+        int level_or_flags;
+    } claims[] = {
+        {wiring->reset_line, true, 1},
+        {wiring->dc_line, true, 0},
+        {wiring->busy_line, false, LG_SET_PULL_UP},
+    };
+    for (const auto &claim : claims) {
+        const int claimed = claim.output
+                                ? lgGpioClaimOutput(link->chip_handle, 0, claim.line, claim.level_or_flags)
+                                : lgGpioClaimInput(link->chip_handle, claim.level_or_flags, claim.line);
+        if (claimed < 0) {
+            why->code = claimed;
+            why->line = claim.line;
+            release_own(link);
+            return EPD_E_LINE;
+        }
     }
     link->spi_handle = lgSpiOpen(wiring->spi_device, wiring->spi_channel, wiring->spi_baud, 0);
     if (link->spi_handle < 0) {
-        *detail = link->spi_handle;
+        why->code = link->spi_handle;
         link->spi_handle = -1;
         release_own(link);
         return EPD_E_SPI;

@@ -23,11 +23,19 @@ typedef struct {
     char byte;     /* the one byte of a byte-by-byte transfer */
 } EpdLgpioLink;
 
-/* Opens the chip (wiring->chip, or the header's by its label), claims reset and
- * data/command as outputs driven low and busy as an input with pull-up, opens SPI. On a
- * failure closes what it opened and returns EPD_E_CHIP, EPD_E_LINE or EPD_E_SPI with lgpio's
- * code in *detail. */
-int epd_lgpio_link_open(EpdLgpioLink *link, const EpdWiring *wiring, int *detail);
+/* What could not be opened, for the caller's message. */
+typedef struct {
+    int code;  /* lgpio's error */
+    int chip;  /* the chip asked for; -1: the header's, by its label */
+    int line;  /* the line that could not be claimed; -1: none */
+} EpdLinkFailure;
+
+/* Opens the chip (wiring->chip, or the header's by its label), claims reset as an output
+ * driven high (the controller keeps running as it was: low would hold it in reset), data/
+ * command as an output driven low and busy as an input with pull-up, opens SPI. On a
+ * failure closes what it opened and returns EPD_E_CHIP, EPD_E_LINE or EPD_E_SPI, saying in
+ * *why what failed. */
+int epd_lgpio_link_open(EpdLgpioLink *link, const EpdWiring *wiring, EpdLinkFailure *why);
 /* A link over handles kept elsewhere (the board layer's), on the wiring's lines. */
 void epd_lgpio_link_over(EpdLgpioLink *link, const int *chip, const int *spi,
                          const EpdWiring *wiring);

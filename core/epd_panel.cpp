@@ -1,30 +1,73 @@
 // Panels as objects: opened over a bus, shown canvases, cleared, put to sleep, closed.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "epd_canvas_layout.h"
 #include "epd_panel_sequences.h"
+#include "epd_sized.h"
 
 using namespace epd_sequences;
 
 namespace {
 
+// The sizes of the callers' structs in their first version (1.0): smaller ones are refused.
+constexpr size_t kFirstBusSize = EPD_SIZE_THROUGH(EpdBus, release);
+constexpr size_t kFirstWiringSize = EPD_SIZE_THROUGH(EpdWiring, busy_line);
+constexpr size_t kFirstPolicySize = EPD_SIZE_THROUGH(EpdRefreshPolicy, least_gap_seconds);
+
 constexpr uint8_t kAsIs = 0x00;
 constexpr uint8_t kComplemented = 0xFF;  // the red RAM takes 1 = red, the planes 0 = red
 
-// A call on a closed panel, or on one that failed: its error, and nothing is sent.
+// A call on a closed panel, or on one that failed: its error, and nothing is sent. A panel
+// whose open failed was never anything but that failure.
 int unusable(const EpdPanel *panel)
 {
     if (panel == nullptr) {
         return EPD_E_ARGUMENT;
     }
+    if (panel->open_failed) {
+        return panel->failure;
+    }
     return panel->closed ? EPD_E_CLOSED : panel->failure;
 }
 
-EpdPanel *new_panel(void)
+bool bus_complete(const EpdBus *bus)
+{
+    return bus != nullptr && bus->command != nullptr && bus->data != nullptr &&
+           bus->reset != nullptr && bus->busy != nullptr && bus->sleep_ms != nullptr;
+}
+
+EpdPanel *new_panel(const EpdBus *bus)
 {
     EpdPanel *panel = static_cast<EpdPanel *>(calloc(1, sizeof(EpdPanel)));
+    if (panel != nullptr) {
+        epd_panel_init(panel, bus);
+        panel->allocated = true;
+    }
     return panel;
+}
+
+// What could not be opened, in a line: the chip, line or device, and lgpio's reason (the
+// error's own text says what to check).
+void say_why_not_opened(EpdPanel *panel, int error, const EpdLinkFailure &why, const EpdWiring &wiring)
+{
+    const char *reason = panel->bus.error_text(panel->bus.context, why.code);
+    char *text = panel->failure_text;
+    const size_t size = sizeof panel->failure_text;
+    switch (error) {
+    case EPD_E_CHIP:
+        if (why.chip < 0) {
+            snprintf(text, size, "no GPIO chip is a Pi header's, and gpiochip0 could not be opened (%s)", reason);
+        } else {
+            snprintf(text, size, "gpiochip%d could not be opened (%s)", why.chip, reason);
+        }
+        break;
+    case EPD_E_LINE: snprintf(text, size, "GPIO %d could not be claimed (%s)", why.line, reason); break;
+    default:
+        snprintf(text, size, "/dev/spidev%d.%d could not be opened (%s)", wiring.spi_device, wiring.spi_channel, reason);
+        break;
+    }
 }
 
 bool shows_the_panel(const EpdCanvasLayout &layout)
@@ -80,7 +123,9 @@ int show_whole(EpdPanel *panel, const EpdCanvasLayout &layout, EpdRefresh refres
     if (result != 0) {
         return result;
     }
-    memcpy(panel->shown_bw, layout.bw, kPanelPlaneBytes);
+    if (layout.bw != panel->shown_bw) {
+        memcpy(panel->shown_bw, layout.bw, kPanelPlaneBytes);
+    }
     panel->previous_in_step = false;
     if (refresh == EPD_BASE) {
         // The shown picture becomes the one partial refreshes compare against.
@@ -271,24 +316,23 @@ int check_show(const EpdPanel *panel, const EpdCanvas *canvas, EpdCanvasLayout *
 
 }  // namespace
 
-int epd_panel_open_bus(const EpdBus *bus, EpdPanel **panel)
+int epd_panel_open_bus(const EpdBus *given, EpdPanel **panel)
 {
     if (panel == nullptr) {
         return EPD_E_ARGUMENT;
     }
     *panel = nullptr;
-    if (bus == nullptr || bus->command == nullptr || bus->data == nullptr ||
-        bus->reset == nullptr || bus->busy == nullptr || bus->sleep_ms == nullptr) {
+    EpdBus taken;
+    epd_bus_init(&taken);
+    if (given == nullptr || !epd_take_sized(taken, *given, kFirstBusSize)) {
         return EPD_E_ARGUMENT;
     }
-    EpdPanel *made = new_panel();
-    if (made == nullptr) {
-        return EPD_E_NO_MEMORY;
+    const EpdBus *bus = &taken;
+    if (!bus_complete(bus)) {
+        return EPD_E_ARGUMENT;
     }
-    epd_panel_init(made, bus);
-    made->allocated = true;
-    *panel = made;
-    return EPD_OK;
+    *panel = new_panel(bus);
+    return *panel != nullptr ? EPD_OK : EPD_E_NO_MEMORY;
 }
 
 int epd_panel_open(const EpdWiring *wiring, EpdPanel **panel)
@@ -297,28 +341,37 @@ int epd_panel_open(const EpdWiring *wiring, EpdPanel **panel)
         return EPD_E_ARGUMENT;
     }
     *panel = nullptr;
-    EpdWiring header;
-    epd_wiring_default(&header);
+    EpdWiring wired;
+    epd_wiring_default(&wired);
+    if (wiring != nullptr && !epd_take_sized(wired, *wiring, kFirstWiringSize)) {
+        return EPD_E_ARGUMENT;
+    }
     EpdLgpioLink *link = static_cast<EpdLgpioLink *>(calloc(1, sizeof(EpdLgpioLink)));
     if (link == nullptr) {
         return EPD_E_NO_MEMORY;
     }
-    int detail = 0;
-    const int opened = epd_lgpio_link_open(link, wiring != nullptr ? wiring : &header, &detail);
-    if (opened != EPD_OK) {
-        free(link);
-        return opened;
-    }
+    EpdLinkFailure why;
+    const int opened = epd_lgpio_link_open(link, &wired, &why);
     EpdBus bus;
     epd_bus_lgpio_blocks(link, &bus);
-    const int made = epd_panel_open_bus(&bus, panel);
-    if (made != EPD_OK) {
-        bus.release(link);
+    EpdPanel *made = new_panel(&bus);
+    if (made == nullptr) {
+        if (opened == EPD_OK) {
+            bus.release(link);
+        }
         free(link);
-        return made;
+        return EPD_E_NO_MEMORY;
     }
-    (*panel)->own_link = link;
-    return EPD_OK;
+    made->own_link = link;
+    *panel = made;
+    if (opened != EPD_OK) {
+        // Kept, so the caller can ask why; what was opened is released already.
+        epd_panel_fail(made, opened, why.code);
+        say_why_not_opened(made, opened, why, wired);
+        made->open_failed = true;
+        made->closed = true;
+    }
+    return opened;
 }
 
 int epd_panel_close(EpdPanel *panel)
@@ -327,9 +380,10 @@ int epd_panel_close(EpdPanel *panel)
         return EPD_E_ARGUMENT;
     }
     if (panel->closed) {
-        return EPD_E_CLOSED;
+        return unusable(panel);
     }
-    if (!panel->asleep) {
+    // A panel nothing was sent to is left as it was, asleep or not.
+    if (!panel->asleep && panel->touched) {
         epd_panel_deep_sleep(panel);
     }
     if (panel->bus.release != nullptr) {
@@ -362,7 +416,7 @@ int epd_panel_show(EpdPanel *panel, const EpdCanvas *canvas, EpdRefresh refresh,
         return refused;
     }
     if (refresh < EPD_FULL || refresh > EPD_BASE) {
-        return EPD_E_ARGUMENT;
+        return EPD_E_RANGE;
     }
     if (refresh == EPD_PARTIAL) {
         return show_partial(panel, layout, Boxes{box, 1, box == nullptr});
@@ -396,9 +450,10 @@ int epd_panel_clear(EpdPanel *panel)
     if (too_soon(panel)) {
         return EPD_E_TOO_SOON;
     }
-    static uint8_t white[kPanelPlaneBytes];  // the planes' white is all ones
-    memset(white, 0xFF, sizeof white);
-    const EpdCanvasLayout layout = {white, white, 122, kPanelRows, kPanelRowBytes, 0, 0, 122, kPanelRows};
+    // The planes' white is all ones; the panel's copy of the glass is both planes here, and
+    // becomes white whether or not the refresh ends well (after a failure it is not read).
+    memset(panel->shown_bw, 0xFF, sizeof panel->shown_bw);
+    const EpdCanvasLayout layout = {panel->shown_bw, panel->shown_bw, 122, kPanelRows, kPanelRowBytes, 0, 0, 122, kPanelRows};
     return show_whole(panel, layout, EPD_FULL);
 }
 
@@ -408,15 +463,16 @@ int epd_panel_sleep(EpdPanel *panel)
         return EPD_E_ARGUMENT;
     }
     if (panel->closed) {
-        return EPD_E_CLOSED;
+        return unusable(panel);
     }
     return epd_panel_deep_sleep(panel);  // after a failure: the one last attempt
 }
 
 int epd_panel_set_busy_timeout(EpdPanel *panel, uint32_t ms)
 {
-    if (panel == nullptr) {
-        return EPD_E_ARGUMENT;
+    const int refused = unusable(panel);
+    if (refused != 0) {
+        return refused;
     }
     panel->busy_timeout_ms = ms;
     return EPD_OK;
@@ -429,8 +485,9 @@ uint32_t epd_panel_failed_wait_ms(const EpdPanel *panel)
 
 int epd_panel_set_progress(EpdPanel *panel, EpdProgressFn fn, void *context)
 {
-    if (panel == nullptr) {
-        return EPD_E_ARGUMENT;
+    const int refused = unusable(panel);
+    if (refused != 0) {
+        return refused;
     }
     panel->progress = fn;
     panel->progress_context = fn != nullptr ? context : nullptr;
@@ -439,16 +496,31 @@ int epd_panel_set_progress(EpdPanel *panel, EpdProgressFn fn, void *context)
 
 int epd_panel_set_policy(EpdPanel *panel, const EpdRefreshPolicy *policy)
 {
-    if (panel == nullptr || policy == nullptr) {
+    const int refused = unusable(panel);
+    if (refused != 0) {
+        return refused;
+    }
+    if (policy == nullptr) {
         return EPD_E_ARGUMENT;
     }
-    panel->policy = *policy;
+    EpdRefreshPolicy chosen;
+    epd_refresh_policy_default(&chosen);
+    if (!epd_take_sized(chosen, *policy, kFirstPolicySize)) {
+        return EPD_E_ARGUMENT;
+    }
+    panel->policy = chosen;
     return EPD_OK;
 }
 
 int epd_panel_last_refresh(const EpdPanel *panel)
 {
-    return panel == nullptr ? EPD_E_ARGUMENT : panel->last_refresh;
+    if (panel == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    if (panel->closed) {
+        return unusable(panel);
+    }
+    return panel->last_refresh;
 }
 
 int epd_panel_error(const EpdPanel *panel)
@@ -457,6 +529,15 @@ int epd_panel_error(const EpdPanel *panel)
         return EPD_E_ARGUMENT;
     }
     return panel->failure != 0 ? panel->failure : (panel->closed ? EPD_E_CLOSED : 0);
+}
+
+const char *epd_panel_error_text(const EpdPanel *panel)
+{
+    const int error = epd_panel_error(panel);
+    if (error == 0) {
+        return "";
+    }
+    return panel != nullptr && panel->failure != 0 ? panel->failure_text : epd_error_text(error);
 }
 
 int epd_panel_bus_error(const EpdPanel *panel)

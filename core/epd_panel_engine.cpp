@@ -1,6 +1,7 @@
 // The steps a panel says everything with, gated by its failure state.
 #include "epd_panel_engine.h"
 
+#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -39,6 +40,7 @@ EpdProgress progress_of(int stage, int refresh)
     static const uint32_t kMs[] = {kFullRefreshMs, kFastRefreshMs, kPartialRefreshMs,
                                    kFullRefreshMs};
     EpdProgress p;
+    p.size = sizeof p;
     p.stage = stage;
     p.refresh = refresh;
     p.name = kNames[refresh];
@@ -160,15 +162,24 @@ void epd_panel_init(EpdPanel *panel, const EpdBus *bus)
     memset(panel, 0, sizeof *panel);
     panel->bus = *bus;
     panel->busy_timeout_ms = kDefaultBusyTimeoutMs;
-    panel->last_refresh = -1;
+    panel->last_refresh = EPD_NO_REFRESH_YET;
     panel->refresh_under_way = -1;
 }
 
 void epd_panel_fail(EpdPanel *panel, int error, int bus_error)
 {
-    if (panel->failure == 0) {
-        panel->failure = error;
-        panel->bus_error = bus_error;
+    if (panel->failure != 0) {
+        return;
+    }
+    panel->failure = error;
+    panel->bus_error = bus_error;
+    const char *reason = bus_error != 0 && panel->bus.error_text != nullptr
+                             ? panel->bus.error_text(panel->bus.context, bus_error)
+                             : nullptr;
+    if (reason != nullptr && *reason != '\0') {
+        snprintf(panel->failure_text, sizeof panel->failure_text, "%s (%s)", epd_error_text(error), reason);
+    } else {
+        snprintf(panel->failure_text, sizeof panel->failure_text, "%s", epd_error_text(error));
     }
 }
 
@@ -194,6 +205,7 @@ int epd_panel_command(EpdPanel *panel, uint8_t command, const uint8_t *parameter
         return panel->failure;
     }
     panel->asleep = false;
+    panel->touched = true;
     const int result =
         bus_result(panel, panel->bus.command(panel->bus.context, command, parameters, count));
     if (result == 0) {
@@ -207,6 +219,7 @@ int epd_panel_data(EpdPanel *panel, const uint8_t *bytes, uint32_t count)
     if (!epd_panel_may_send(panel)) {
         return panel->failure;
     }
+    panel->touched = true;
     const int result = bus_result(panel, panel->bus.data(panel->bus.context, bytes, count));
     if (result == 0 && panel->last_command == kDisplayUpdateControl2 && count >= 1) {
         panel->update_option = bytes[0];  // the option sent apart from its command
@@ -245,6 +258,7 @@ int epd_panel_reset_pulse(EpdPanel *panel)
     if (!epd_panel_may_send(panel)) {
         return panel->failure;
     }
+    panel->touched = true;
     int result = bus_result(panel, panel->bus.reset(panel->bus.context, 0));
     if (result == 0) {
         epd_panel_pause(panel, kResetPulseMs);

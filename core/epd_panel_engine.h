@@ -27,6 +27,7 @@ struct EpdPanel {
     EpdBus bus;
     int failure;     /* the first failure (EPD_E_...), 0 while none */
     int bus_error;   /* the bus's own error behind it */
+    char failure_text[160];  /* the failure in a line, with the bus's reason; "" while none */
     uint32_t busy_timeout_ms;
     uint32_t failed_wait_ms;   /* the limit of the wait that ran out */
     volatile sig_atomic_t stop_requested;
@@ -39,6 +40,7 @@ struct EpdPanel {
     void *progress_context;
 
     bool asleep;               /* deep sleep sent and nothing since */
+    bool touched;              /* anything sent or the reset line moved since the open */
     bool final_sleep_made;     /* after a failure: the one last sleep went out */
     bool sending_final_sleep;  /* ... and is going out now */
 
@@ -53,7 +55,8 @@ struct EpdPanel {
     uint8_t shown_bw[kPanelPlaneBytes];  /* RAM 0x24 as the glass shows it */
     uint8_t scratch[4096];               /* a complemented plane or gathered window rows */
 
-    bool closed;       /* epd_panel_close was called: nothing more goes out */
+    bool closed;       /* epd_panel_close was called, or the open failed: nothing goes out */
+    bool open_failed;  /* the bus could not be opened: every call returns that failure */
     bool allocated;    /* made by epd_panel_open*: freed by epd_panel_free */
     EpdLgpioLink *own_link;  /* the link of a panel the core opened over lgpio */
 };
@@ -61,7 +64,8 @@ struct EpdPanel {
 /* A fresh panel over `bus`, in the caller's storage. */
 void epd_panel_init(EpdPanel *panel, const EpdBus *bus);
 
-/* Records a failure (the first one counts) with the bus's error behind it. */
+/* Records a failure (the first one counts) with the bus's error behind it, and its line
+ * (the error's text, the bus's reason after it). */
 void epd_panel_fail(EpdPanel *panel, int error, int bus_error);
 /* Whether the failure stops all traffic (the link is gone) or all but a last sleep. */
 bool epd_failure_is_link(int error);

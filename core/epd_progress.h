@@ -14,7 +14,10 @@ extern "C" {
 
 typedef enum { EPD_PROGRESS_START = 0, EPD_PROGRESS_END = 1 } EpdProgressStage;
 
+/* The panel fills it; fields a later version adds come after these, and `size` says how
+ * much of it there is. */
 typedef struct {
+    uint32_t size;        /* sizeof(EpdProgress) of the library that made it */
     int stage;            /* EPD_PROGRESS_START or EPD_PROGRESS_END */
     int refresh;          /* EPD_FULL, EPD_FAST, EPD_PARTIAL or EPD_BASE (epd_core.h) */
     const char *name;     /* "full refresh", "fast refresh", "partial refresh", "base refresh" */

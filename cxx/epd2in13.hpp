@@ -92,6 +92,7 @@ enum class Error : int {
     BadPicture = EPD_E_PICTURE,
     BadOption = EPD_E_OPTION,
     NoSuchFont = EPD_E_NO_SUCH_FONT,
+    OutOfRange = EPD_E_RANGE,
 };
 
 inline Error error_of(int code)
@@ -120,6 +121,23 @@ inline const Font &font20 = *epd_font(20);  // 14 x 20
 inline const Font &font24 = *epd_font(24);  // 17 x 24
 
 using Rect = EpdRect;
+
+// The header's panel (chip by label, SPI 0.0 at 8 MHz, reset 17, data/command 25, busy 24),
+// to change where a panel is wired otherwise.
+inline EpdWiring default_wiring()
+{
+    EpdWiring wiring;
+    epd_wiring_default(&wiring);
+    return wiring;
+}
+
+// When a panel makes a partial refresh full, and how soon a full one may follow another
+// (epd_panel_set_policy); each 0 is off.
+struct RefreshPolicy {
+    uint32_t full_after_partials = 0;
+    uint32_t full_after_minutes = 0;
+    uint32_t least_gap_seconds = 0;
+};
 
 // A picture converted to the panel's colours at its size, or the error that kept it from
 // being made (error(), and why() in a line for a person). Moves, does not copy.
@@ -381,7 +399,8 @@ public:
     TextResult text(const TextBox &box, std::string_view s, FontRef font, Colour ink = Colour::Black,
                     Background bg = Background::None)
     {
-        EpdTextResult r{};
+        EpdTextResult r;
+        epd_text_result_init(&r);
         TextResult out;
         out.error = error_of(epd_canvas_text_box(c_, box.x, box.y, box.width, box.height,
                                                  static_cast<EpdAlign>(box.align),
@@ -470,6 +489,9 @@ public:
 
     // The first failure so far, or Error::None.
     Error error() const { return p_ ? error_of(epd_panel_error(p_)) : error_; }
+    // That failure in a line naming what failed ("GPIO 25 could not be claimed (GPIO busy)"),
+    // or "".
+    const char *error_text() const { return p_ ? epd_panel_error_text(p_) : (error_ == Error::None ? "" : describe(error_)); }
     explicit operator bool() const { return error() == Error::None; }
     EpdPanel *handle() { return p_; }
 
@@ -504,7 +526,15 @@ public:
     // Deep sleep: the picture stays, the panel draws almost nothing; show and clear wake it.
     Error sleep() { return p_ ? error_of(epd_panel_sleep(p_)) : error_; }
 
-    Error set_policy(const EpdRefreshPolicy &policy) { return p_ ? error_of(epd_panel_set_policy(p_, &policy)) : error_; }
+    Error set_policy(const RefreshPolicy &policy)
+    {
+        EpdRefreshPolicy c;
+        epd_refresh_policy_default(&c);
+        c.full_after_partials = policy.full_after_partials;
+        c.full_after_minutes = policy.full_after_minutes;
+        c.least_gap_seconds = policy.least_gap_seconds;
+        return p_ ? error_of(epd_panel_set_policy(p_, &c)) : error_;
+    }
     Error set_busy_timeout(uint32_t ms) { return p_ ? error_of(epd_panel_set_busy_timeout(p_, ms)) : error_; }
     // `fn` gets `context` when a refresh begins and when its wait ends (epd_progress.h).
     Error set_progress(EpdProgressFn fn, void *context) { return p_ ? error_of(epd_panel_set_progress(p_, fn, context)) : error_; }

@@ -2,6 +2,7 @@
 // picture writer per object, behind an EpdBus. Nothing here touches the lgpio emulator's
 // state, so panels made here and a program on the lgpio emulator can share a process.
 #include "epd_emulator.h"
+#include "emulator_settings.h"
 
 #include "frame_writer.h"
 #include "panel_controller.h"
@@ -221,6 +222,7 @@ extern "C" {
 void epd_emulator_settings_default(EpdEmulatorSettings *settings) {
     if (!settings) return;
     *settings = EpdEmulatorSettings{};
+    settings->size = sizeof *settings;
     settings->scale = 3;
 }
 
@@ -228,8 +230,7 @@ int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator
     if (!emulator) return EPD_EMULATOR_E_ARGUMENT;
     *emulator = nullptr;
     EpdEmulatorSettings chosen;
-    epd_emulator_settings_default(&chosen);
-    if (settings) chosen = *settings;
+    if (!epdsim::take_settings(chosen, settings)) return EPD_EMULATOR_E_SETTINGS;
     if (chosen.scale < 1 || chosen.scale > 16 || !is_flag(chosen.lifelike) ||
         !is_flag(chosen.real_clock) || (chosen.variants & ~kKnownVariants) != 0 ||
         (chosen.faults & ~kBusFaults) != 0) {
@@ -254,8 +255,9 @@ void epd_emulator_free(EpdEmulator *emulator) { delete emulator; }
 
 void epd_emulator_bus(EpdEmulator *emulator, EpdBus *bus) {
     if (!bus) return;
-    *bus = EpdBus{emulator,        bus_command, bus_data,       bus_reset, bus_busy,
-                  bus_sleep_ms,    bus_now_ms,  bus_error_text, bus_release};
+    *bus = EpdBus{sizeof(EpdBus), emulator,      bus_command,    bus_data,
+                  bus_reset,      bus_busy,      bus_sleep_ms,   bus_now_ms,
+                  bus_error_text, bus_release};
 }
 
 const char *epd_emulator_error_text(int error) {

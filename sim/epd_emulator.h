@@ -42,6 +42,7 @@ typedef struct EpdEmulator EpdEmulator;
 #define EPD_EMULATOR_FAULT_BUSY_READ 0x10u  /* reading busy gives EPD_EMULATOR_E_BUSY_READ */
 
 typedef struct {
+    uint32_t size;          /* sizeof(EpdEmulatorSettings), as the default sets it */
     const char *frames_dir; /* PNG pictures of every redraw go here; null or "": none */
     int scale;              /* PNG pixels per panel pixel, 1-16 */
     int lifelike;           /* 0: busy periods of milliseconds; 1: as long as a real panel's */
@@ -55,11 +56,12 @@ typedef struct {
 } EpdEmulatorSettings;
 
 /* No pictures, scale 3, short timing, virtual clock, no variant, no fault, no trace, every
- * frame kept, no animation. */
+ * frame kept, no animation; and `size` set. Start settings here, then change what differs. */
 void epd_emulator_settings_default(EpdEmulatorSettings *settings);
 
 /* A panel at power-on (black/white RAM all 1, red RAM all 0, the glass white, awake, not
- * busy) with its clock at 0. Null settings are the defaults. Returns 0 and the emulator in
+ * busy) with its clock at 0. Null settings are the defaults; settings whose size is not one
+ * a version of them had, EPD_EMULATOR_E_SETTINGS. Returns 0 and the emulator in
  * *emulator, or a negative error and null there. The strings are copied. */
 int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator);
 void epd_emulator_free(EpdEmulator *emulator); /* null: nothing */

@@ -1,5 +1,6 @@
 // The lgpio emulator's header from C: its C++ interface (epd_sim.h) behind plain calls.
 #include "epd_header_emulator.h"
+#include "emulator_settings.h"
 
 #include "epd_sim.h"
 
@@ -71,9 +72,7 @@ void epd_header_emulator_settings_default(EpdHeaderEmulatorSettings *settings)
 int epd_header_emulator_reset(const EpdHeaderEmulatorSettings *settings)
 {
     EpdHeaderEmulatorSettings chosen;
-    epd_header_emulator_settings_default(&chosen);
-    if (settings) chosen = *settings;
-    if (!valid(chosen)) return EPD_EMULATOR_E_SETTINGS;
+    if (!epdsim::take_settings(chosen, settings) || !valid(chosen)) return EPD_EMULATOR_E_SETTINGS;
     const epdsim::Config config = config_of(chosen);
     if (!trace_writable(config.trace_path)) return EPD_EMULATOR_E_TRACE;
     epdsim::reset(config);

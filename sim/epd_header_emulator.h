@@ -30,14 +30,16 @@ extern "C" {
  * EPD_EMULATOR_FAULT_* and EPD_HEADER_EMULATOR_FAULT_* bits. */
 typedef EpdEmulatorSettings EpdHeaderEmulatorSettings;
 
-/* No pictures, scale 3, short timing, virtual clock, no variant, no fault, no trace: what
- * tests want (a program run by a person starts from the environment instead). */
+/* No pictures, scale 3, short timing, virtual clock, no variant, no fault, no trace, and
+ * `size` set: what tests want (a program run by a person starts from the environment
+ * instead). */
 void epd_header_emulator_settings_default(EpdHeaderEmulatorSettings *settings);
 
 /* Starts the header afresh with these settings (null: the defaults): every handle closed,
  * every line unclaimed, the panel at power-on, the clock at 0, no findings, no frames.
  * A panel of the core still open over lgpio loses its lines and fails at its next call.
- * Returns 0, EPD_EMULATOR_E_SETTINGS (nothing changed) or EPD_EMULATOR_E_TRACE (the trace
+ * Returns 0, EPD_EMULATOR_E_SETTINGS (a setting out of its range, or settings whose size is
+ * not one a version of them had; nothing changed) or EPD_EMULATOR_E_TRACE (the trace
  * file cannot be written; nothing changed). The strings are copied. */
 int epd_header_emulator_reset(const EpdHeaderEmulatorSettings *settings);
 

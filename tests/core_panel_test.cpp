@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <lgpio.h>
+
 #include "epd_core.h"
 #include "emulated_panel.h"
 #include "epd_sim.h"
@@ -262,7 +264,7 @@ TEST_F(CorePanel, ShowingBoxesFollowsThePartialShowsRules)
     EXPECT_EQ(epd_panel_show_boxes(panel, c.canvas, nullptr, 0), 0);
     EXPECT_EQ(epd_panel_show_boxes(panel, c.canvas, &inside, 0), 0);
     EXPECT_TRUE(epdsim::events().empty());
-    EXPECT_EQ(epd_panel_last_refresh(panel), -1) << "nothing shown";
+    EXPECT_EQ(epd_panel_last_refresh(panel), EPD_NO_REFRESH_YET) << "nothing shown";
 
     const EpdRect with_off[] = {inside, off}, with_empty[] = {empty, inside};
     EXPECT_EQ(epd_panel_show_boxes(panel, c.canvas, with_off, 2), EPD_E_OUTSIDE);
@@ -368,7 +370,8 @@ struct FailingBus {
     }
     EpdBus bus()
     {
-        EpdBus b{};
+        EpdBus b;
+        epd_bus_init(&b);
         b.context = this;
         b.command = [](void *c, uint8_t cmd, const uint8_t *, uint32_t n) {
             return static_cast<FailingBus *>(c)->call("cmd " + std::to_string(cmd) + "+" + std::to_string(n));
@@ -391,9 +394,15 @@ struct PolicyRun {
     EpdPanel *panel = nullptr;
     TestCanvas canvas;
 
-    explicit PolicyRun(const EpdRefreshPolicy &policy)
+    PolicyRun(uint32_t full_after_partials, uint32_t full_after_minutes, uint32_t least_gap_seconds)
     {
-        EpdBus bus{};
+        EpdRefreshPolicy policy;
+        epd_refresh_policy_default(&policy);
+        policy.full_after_partials = full_after_partials;
+        policy.full_after_minutes = full_after_minutes;
+        policy.least_gap_seconds = least_gap_seconds;
+        EpdBus bus;
+        epd_bus_init(&bus);
         bus.context = this;
         bus.command = [](void *, uint8_t, const uint8_t *, uint32_t) { return 0; };
         bus.data = [](void *, const uint8_t *, uint32_t) { return 0; };
@@ -411,7 +420,7 @@ struct PolicyRun {
 
 TEST(CorePanelPolicy, EveryNthPartialIsMadeFull)
 {
-    PolicyRun run({3, 0, 0});
+    PolicyRun run(3, 0, 0);
     ASSERT_EQ(run.show(EPD_PARTIAL), 0);
     EXPECT_EQ(run.last(), EPD_FULL) << "nothing shown yet: full";
     std::vector<int> kinds;
@@ -425,7 +434,7 @@ TEST(CorePanelPolicy, EveryNthPartialIsMadeFull)
 
 TEST(CorePanelPolicy, APartialIsMadeFullOnceTheMinutesHavePassed)
 {
-    PolicyRun run({0, 10, 0});
+    PolicyRun run(0, 10, 0);
     ASSERT_EQ(run.show(EPD_FULL), 0);
     run.now_ms = 9 * 60000;
     ASSERT_EQ(run.show(EPD_PARTIAL), 0);
@@ -440,7 +449,7 @@ TEST(CorePanelPolicy, APartialIsMadeFullOnceTheMinutesHavePassed)
 
 TEST(CorePanelPolicy, AFullRefreshSoonerThanTheLeastGapIsRefusedAndSendsNothing)
 {
-    PolicyRun run({2, 0, 300});
+    PolicyRun run(2, 0, 300);
     ASSERT_EQ(run.show(EPD_FULL), 0);
     run.now_ms = 299999;
     EXPECT_EQ(run.show(EPD_FULL), EPD_E_TOO_SOON);
@@ -516,7 +525,9 @@ TEST_F(CorePanel, BadArgumentsAreErrorsAndSendNothing)
     const EpdRect outside = {200, 0, 10, 10}, empty = {0, 0, 0, 5};
     EXPECT_EQ(epd_panel_show(panel, small.canvas, EPD_FULL, nullptr), EPD_E_CANVAS_SIZE);
     EXPECT_EQ(epd_panel_show(panel, nullptr, EPD_FULL, nullptr), EPD_E_ARGUMENT);
-    EXPECT_EQ(epd_panel_show(panel, c.canvas, EpdRefresh(9), nullptr), EPD_E_ARGUMENT);
+    for (int refresh : {4, 9, -1, INT32_MIN}) {
+        EXPECT_EQ(epd_panel_show(panel, c.canvas, EpdRefresh(refresh), nullptr), EPD_E_RANGE) << refresh;
+    }
     EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_PARTIAL, &outside), EPD_E_OUTSIDE);
     EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_PARTIAL, &empty), EPD_E_OUTSIDE);
     EXPECT_EQ(epd_panel_show(nullptr, c.canvas, EPD_FULL, nullptr), EPD_E_ARGUMENT);
@@ -527,7 +538,7 @@ TEST_F(CorePanel, BadArgumentsAreErrorsAndSendNothing)
     EXPECT_EQ(epd_canvas_new(0, 10, EPD_PORTRAIT, &canvas), EPD_E_CANVAS_SIZE);
     EXPECT_EQ(epd_canvas_new(10, EPD_CANVAS_MAX_SIDE + 1, EPD_PORTRAIT, &canvas), EPD_E_CANVAS_SIZE);
     EXPECT_EQ(epd_canvas_new(-5, 10, EPD_PORTRAIT, &canvas), EPD_E_CANVAS_SIZE);
-    EXPECT_EQ(epd_canvas_new(10, 10, EpdRotation(45), &canvas), EPD_E_ARGUMENT);
+    EXPECT_EQ(epd_canvas_new(10, 10, EpdRotation(45), &canvas), EPD_E_RANGE);
     EXPECT_EQ(canvas, nullptr);
     uint8_t planes[2][100];
     EXPECT_EQ(epd_canvas_new_over(planes[0], planes[1], 100, 122, 250, EPD_PORTRAIT, &canvas),
@@ -535,10 +546,143 @@ TEST_F(CorePanel, BadArgumentsAreErrorsAndSendNothing)
         << "planes too small for the size";
 }
 
+// ---- Promises of an open and a closed panel ----
+
+int spi_writes(const std::vector<epdsim::Event> &events)
+{
+    int writes = 0;
+    for (const auto &e : events) writes += e.kind == Kind::SpiWrite;
+    return writes;
+}
+
+// Every call that acts on a closed panel or changes it is refused with EPD_E_CLOSED, the
+// setters too; the getters say it is closed; a stop request and the free stay safe.
+TEST_F(CorePanel, AClosedPanelRefusesEveryCallAndItsGettersSaySo)
+{
+    EpdPanel *panel = open();
+    TestCanvas c;
+    ASSERT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), 0);
+    ASSERT_EQ(epd_panel_close(panel), 0);
+    epdsim::clear_events();
+    EpdRefreshPolicy policy;
+    epd_refresh_policy_default(&policy);
+    policy.full_after_partials = 3;
+    const EpdRect box = {0, 0, 8, 8};
+    const struct {
+        const char *call;
+        std::function<int()> run;
+    } calls[] = {
+        {"show", [&] { return epd_panel_show(panel, c.canvas, EPD_PARTIAL, &box); }},
+        {"show_boxes", [&] { return epd_panel_show_boxes(panel, c.canvas, &box, 1); }},
+        {"clear", [&] { return epd_panel_clear(panel); }},
+        {"sleep", [&] { return epd_panel_sleep(panel); }},
+        {"close", [&] { return epd_panel_close(panel); }},
+        {"set_busy_timeout", [&] { return epd_panel_set_busy_timeout(panel, 10); }},
+        {"set_progress", [&] { return epd_panel_set_progress(panel, nullptr, nullptr); }},
+        {"set_policy", [&] { return epd_panel_set_policy(panel, &policy); }},
+        {"last_refresh", [&] { return epd_panel_last_refresh(panel); }},
+        {"error", [&] { return epd_panel_error(panel); }},
+    };
+    for (const auto &call : calls) EXPECT_EQ(call.run(), EPD_E_CLOSED) << call.call;
+    EXPECT_STREQ(epd_panel_error_text(panel), epd_error_text(EPD_E_CLOSED));
+    epd_panel_request_stop(panel);
+    EXPECT_TRUE(epdsim::events().empty());
+    epd_panel_free(panel);
+    panel_ = nullptr;
+}
+
+// A program that opens the panel and closes it without showing anything leaves the
+// controller as it was: nothing on SPI, the reset line never low, a sleeping panel asleep.
+TEST_F(CorePanel, OpenedAndClosedWithNothingShownThePanelIsLeftAsItWas)
+{
+    for (bool asleep_before : {false, true}) {
+        SCOPED_TRACE(asleep_before);
+        epdsim::reset(epdsim::Config{});
+        if (asleep_before) {
+            EpdPanel *earlier = open();
+            TestCanvas c;
+            ASSERT_EQ(epd_panel_show(earlier, c.canvas, EPD_FULL, nullptr), 0);
+            epd_panel_free(earlier);
+            panel_ = nullptr;
+            ASSERT_TRUE(epdsim::asleep());
+        }
+        epdsim::clear_events();
+        EpdPanel *panel = open();
+        EXPECT_EQ(epd_panel_close(panel), 0);
+        epd_panel_free(panel);
+        panel_ = nullptr;
+        int reset_low = 0, claimed_low = 0;
+        for (const auto &e : epdsim::events()) {
+            reset_low += e.kind == Kind::Write && e.args[1] == 17 && e.args[2] == 0;
+            claimed_low += e.kind == Kind::ClaimOutput && e.args[2] == 17 && e.args[3] == 0;
+        }
+        EXPECT_EQ(spi_writes(epdsim::events()), 0);
+        EXPECT_EQ(reset_low + claimed_low, 0) << "the controller was held in reset";
+        EXPECT_EQ(epdsim::asleep(), asleep_before);
+        EXPECT_FALSE(epdsim::in_reset());
+        EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    }
+}
+
+// When opening fails, the panel handed back says why in lgpio's words, with what it could
+// not open; every call returns that failure and nothing reaches the controller.
+TEST_F(CorePanel, AnOpenThatFailsSaysWhyInLgpiosWords)
+{
+    const struct {
+        unsigned faults;
+        std::vector<int> held;
+        int chip;
+        int error;
+        int lgpio;
+        const char *text;
+    } cases[] = {
+        {0, {25}, -1, EPD_E_LINE, LG_GPIO_BUSY, "GPIO 25 could not be claimed (GPIO busy)"},
+        {0, {24}, -1, EPD_E_LINE, LG_GPIO_BUSY, "GPIO 24 could not be claimed (GPIO busy)"},
+        {epdsim::kSpiOpenFails, {}, -1, EPD_E_SPI, LG_SPI_OPEN_FAILED,
+         "/dev/spidev0.0 could not be opened (can not open SPI device)"},
+        {0, {}, 3, EPD_E_CHIP, LG_CANNOT_OPEN_CHIP, "gpiochip3 could not be opened (can not open gpiochip)"},
+        {epdsim::kChipOpenFails, {}, -1, EPD_E_CHIP, LG_CANNOT_OPEN_CHIP,
+         "no GPIO chip is a Pi header's, and gpiochip0 could not be opened (can not open gpiochip)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        epdsim::Config config;
+        config.faults = c.faults;
+        config.held_lines = c.held;
+        epdsim::reset(config);
+        EpdWiring wiring;
+        epd_wiring_default(&wiring);
+        wiring.chip = c.chip;
+        EpdPanel *panel = nullptr;
+        ASSERT_EQ(epd_panel_open(&wiring, &panel), c.error);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(epd_panel_error(panel), c.error);
+        EXPECT_EQ(epd_panel_bus_error(panel), c.lgpio);
+        EXPECT_STREQ(epd_panel_error_text(panel), c.text);
+        TestCanvas canvas;
+        EXPECT_EQ(epd_panel_show(panel, canvas.canvas, EPD_FULL, nullptr), c.error);
+        EXPECT_EQ(epd_panel_set_busy_timeout(panel, 10), c.error);
+        EXPECT_EQ(epd_panel_close(panel), c.error);
+        epd_panel_free(panel);
+        EXPECT_EQ(spi_writes(epdsim::events()), 0);
+    }
+    // What it had claimed before the failure is free again.
+    epdsim::Config config;
+    config.held_lines = {24};
+    epdsim::reset(config);
+    EpdPanel *failed = nullptr;
+    ASSERT_EQ(epd_panel_open(nullptr, &failed), EPD_E_LINE);
+    epd_panel_free(failed);
+    const int chip = lgGpiochipOpen(0);
+    EXPECT_EQ(lgGpioClaimOutput(chip, 0, 17, 1), 0) << "reset was released";
+    EXPECT_EQ(lgGpioClaimOutput(chip, 0, 25, 0), 0) << "data/command was released";
+    lgGpiochipClose(chip);
+}
+
 TEST(CorePanelErrors, EveryCodeHasItsOwnText)
 {
     std::vector<std::string> texts;
-    for (int code = 0; code >= EPD_E_OPTION; code--) {
+    for (int code = 0; code >= EPD_E_RANGE; code--) {
         texts.push_back(epd_error_text(code));
         EXPECT_NE(texts.back(), "unknown error") << code;
     }

@@ -3,7 +3,9 @@
 // exactly on the pixels given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -69,6 +71,12 @@ std::set<Pixel> block(int x, int y, int width, int height)
     return pixels;
 }
 
+std::set<Pixel> operator+(std::set<Pixel> a, const std::set<Pixel> &b)
+{
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
 TEST_F(PanelObject, ShowsTheCanvasThenSleepsAndReleasesTheLinkWhenItGoesOutOfScope)
 {
     start();
@@ -109,14 +117,18 @@ TEST_F(PanelObject, ALinkThatFailedToOpenIsReportedByEveryCallAndNothingIsSent)
     struct Case {
         unsigned fault;
         epd::Error error;
+        const char *text;
     };
-    for (const Case &c : {Case{epdsim::kChipOpenFails, epd::Error::ChipNotOpened},
-                          Case{epdsim::kSpiOpenFails, epd::Error::SpiNotOpened}}) {
+    for (const Case &c :
+         {Case{epdsim::kChipOpenFails, epd::Error::ChipNotOpened,
+               "no GPIO chip is a Pi header's, and gpiochip0 could not be opened (can not open gpiochip)"},
+          Case{epdsim::kSpiOpenFails, epd::Error::SpiNotOpened, "/dev/spidev0.0 could not be opened (can not open SPI device)"}}) {
         SCOPED_TRACE(c.fault);
         start(c.fault);
         {
             epd::Panel panel;
             EXPECT_EQ(panel.error(), c.error);
+            EXPECT_STREQ(panel.error_text(), c.text);
             EXPECT_TRUE(epd::link_failed(panel.error()));
             EXPECT_FALSE(panel);
             epd::Canvas canvas;
@@ -265,7 +277,117 @@ TEST(CanvasObject, ShapesPastTheTopLeftEdgeAreCutThere)
     const std::set<Pixel> cut = painted(canvas);
     EXPECT_EQ(cut.count({2, 10}), 1u) << "the circle's rightmost point";
     for (const Pixel &p : cut) EXPECT_LE(p.first, 2);
-    EXPECT_EQ(canvas.line(-40000, 0, 0, 0, epd::Colour::Black), epd::Error::BadArgument);
+    EXPECT_EQ(canvas.line(-40000, 0, 0, 0, epd::Colour::Black), epd::Error::OutOfRange);
+}
+
+// The same at the right and bottom edges, in each turn: the last column and row are drawn,
+// the ones past them are not, and nothing comes back round at the other side.
+TEST(CanvasObject, ShapesPastTheBottomRightEdgeAreCutThere)
+{
+    for (epd::Rotation turn : {epd::Rotation::Landscape, epd::Rotation::Portrait, epd::Rotation::LandscapeFlipped}) {
+        SCOPED_TRACE(int(turn));
+        epd::Canvas canvas(turn);
+        const int w = canvas.width(), h = canvas.height();
+        canvas.line(w - 5, 3, w + 4, 3, epd::Colour::Black);
+        EXPECT_EQ(painted(canvas), block(w - 5, 3, 5, 1));
+
+        canvas.clear();
+        canvas.line(10, h - 3, 10, h + 40, epd::Colour::Red);
+        EXPECT_EQ(painted(canvas), block(10, h - 3, 1, 3));
+
+        canvas.clear();
+        canvas.rectangle(w - 10, h - 7, w + 20, h + 30, epd::Colour::Red, epd::Fill::Solid);
+        EXPECT_EQ(painted(canvas), block(w - 10, h - 7, 10, 7));
+
+        canvas.clear();
+        canvas.line(w - 1, 10, w - 1, 20, epd::Colour::Black, 3);  // a square of side 5 a point
+        EXPECT_EQ(painted(canvas), block(w - 3, 8, 3, 15));
+
+        canvas.clear();
+        canvas.rectangle(w - 4, h - 4, w + 5, h + 5, epd::Colour::Black, epd::Fill::Outline);
+        EXPECT_EQ(painted(canvas), block(w - 4, h - 4, 4, 1) + block(w - 4, h - 4, 1, 4));
+
+        canvas.clear();
+        canvas.circle(w + 2, h / 2, 5, epd::Colour::Black);
+        const std::set<Pixel> cut = painted(canvas);
+        EXPECT_EQ(cut.count({w - 3, h / 2}), 1u) << "the circle's leftmost point";
+        for (const Pixel &p : cut) EXPECT_LT(p.first, w);
+
+        // A cell of Font12 (7 x 12) half past the corner: only its part on the canvas.
+        canvas.clear(epd::Colour::Black);
+        canvas.text(w - 3, h - 5, "\x7f", epd::font12, epd::Colour::Black, epd::Background::White);
+        std::set<Pixel> white;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                if (canvas.at(x, y) == epd::Colour::White) white.insert({x, y});
+        EXPECT_EQ(white, block(w - 3, h - 5, 3, 5)) << "a blank cell's background, cut at both edges";
+    }
+}
+
+// The built-in fonts' ink boxes: where the pixels a line draws at (0, 0) lie.
+TEST(CanvasObject, BuiltInFontsSayWhereTheirTextInks)
+{
+    const epd::Font *fonts[] = {&epd::font8, &epd::font12, &epd::font16, &epd::font20, &epd::font24};
+    const char *texts[] = {"Hello", "gyp_", ". .", "Ä", "a\xc3\xa9z", "", "   ", "\x01\x02"};
+    for (const epd::Font *font : fonts) {
+        for (const char *text : texts) {
+            SCOPED_TRACE(std::to_string(epd_font_height(font)) + " px, \"" + text + "\"");
+            epd::Canvas canvas(400, 40, epd::Rotation::Portrait);
+            canvas.text(5, 7, text, *font);
+            int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+            for (const Pixel &p : painted(canvas)) {
+                x0 = std::min(x0, p.first), x1 = std::max(x1, p.first);
+                y0 = std::min(y0, p.second), y1 = std::max(y1, p.second);
+            }
+            const epd::Rect ink = epd::Canvas::ink_bounds(text, *font);
+            if (x1 < 0) {
+                EXPECT_EQ(ink.width, 0);
+                EXPECT_EQ(ink.height, 0);
+                continue;
+            }
+            EXPECT_EQ(ink.x, x0 - 5);
+            EXPECT_EQ(ink.y, y0 - 7);
+            EXPECT_EQ(ink.width, x1 - x0 + 1);
+            EXPECT_EQ(ink.height, y1 - y0 + 1);
+        }
+    }
+}
+
+// The one call for every text: what it reports of a wrapped box, a cut line and a refusal.
+TEST(CanvasObject, TheTextBoxCallSaysWhatItLaidOut)
+{
+    struct Case {
+        const char *name;
+        epd::TextBox box;
+        std::string_view text;
+        epd::Error error;
+        int32_t width, lines;
+        bool cut;
+        std::string_view rest;
+    };
+    // Font12: cells of 7 x 12.
+    const Case cases[] = {
+        {"wrapped, all of it", {0, 0, 70, 36, epd::Align::Left, false}, "one two three", epd::Error::None, 49, 2, false, ""},
+        {"wrapped, one line high", {0, 0, 70, 12, epd::Align::Left, false}, "one two three", epd::Error::None, 49, 1, true, "three"},
+        {"one line, cut to cells", {3, 5, 30, 0, epd::Align::Right, false}, "abcdefgh", epd::Error::None, 28, 1, true, "efgh"},
+        {"one line, fits", {0, 5, 100, 0, epd::Align::Centre, false}, "abc", epd::Error::None, 21, 1, false, ""},
+        {"no box, past the edge", {240, 5, -1, 0, epd::Align::Left, false}, "abc", epd::Error::None, 21, 1, true, ""},
+        {"a box too high", {0, 0, 70, 70000, epd::Align::Left, false}, "abc", epd::Error::OutOfRange, 0, 0, false, "abc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        epd::Canvas canvas;
+        const epd::TextResult r = canvas.text(c.box, c.text, epd::font12);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.width, c.width);
+        EXPECT_EQ(r.lines, c.lines);
+        EXPECT_EQ(r.cut, c.cut);
+        EXPECT_EQ(r.rest, c.rest);
+        EXPECT_EQ(r.rest.data() + r.rest.size(), c.text.data() + c.text.size()) << "the rest is the text's own end";
+        if (c.error != epd::Error::None) {
+            EXPECT_TRUE(painted(canvas).empty());
+        }
+    }
 }
 
 TEST(CanvasObject, ClearsToEachColourAndDrawsTextFromAStringView)

@@ -2,6 +2,9 @@
 // output, exit status, the pictures it leaves and the trace of what it did on the wire.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <string.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -146,6 +149,51 @@ TEST(Demo, PrintsEachLineAtOnceUnderAPipe)
     EXPECT_TRUE(stopped.timed_out);
     EXPECT_EQ(stopped.out, "2.13inch epaper demo\r\n" + chip_line() +
                                "Init gpio for lgpio\r\nout of counting\n");
+}
+
+// SIGTERM in the middle of a refresh (life-like timing: 15 s of busy) or SIGINT in the
+// pause after one: the demo skips what is left, ends with the panel asleep and released,
+// prints what it always prints, and then ends by the signal.
+TEST(Demo, AStopSignalEndsTheRunWithThePanelAsleep)
+{
+    struct Case {
+        int signal;
+        const char *when;  // what the trace shows once the moment has come
+        const char *timing;
+    };
+    const std::string head = "2.13inch epaper demo\r\n" + chip_line() + "Init gpio for lgpio\r\nout of counting\n";
+    for (const Case c : {Case{SIGTERM, "# redraw 1:", "lifelike"}, Case{SIGINT, "lguSleep(3.000000)", "short"}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " after " + c.when);
+        const std::string tag = std::string("demo-stop-") + c.timing;
+        const fs::path trace = fs::path(scratch_dir()) / tag / "trace.txt";
+        double sent_at = -1;
+        ProgramRun run = run_program(tag, {EPD_DEMO_PATH}, {"EPD_SIM_CLOCK=real", std::string("EPD_SIM_TIMING=") + c.timing},
+                                     [&](pid_t pid, const ProcessResult &so_far) {
+                                         if (sent_at < 0 && read_file(trace.string()).find(c.when) != std::string::npos) {
+                                             sent_at = so_far.seconds;
+                                             kill(pid, c.signal);
+                                         }
+                                     });
+        ASSERT_FALSE(run.process.timed_out);
+        ASSERT_GE(sent_at, 0);
+        EXPECT_EQ(run.process.exit_status, -1) << "ended by the signal: " << run.process.err;
+        // A second for the wait to give up, three at most for a pause under way; the rest is
+        // room for a loaded machine, far below the 14 s the refresh had left.
+        EXPECT_LT(run.process.seconds - sent_at, 6.0);
+        int redraws = 0;
+        for (size_t at = 0; (at = run.trace.find("# redraw ", at)) != std::string::npos; at++) redraws++;
+        EXPECT_EQ(redraws, 1) << "no refresh after the stop";
+        const std::vector<std::string> out = lines_of(run.process.out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(run.process.out.substr(0, head.size()), head);
+        EXPECT_EQ(out.back(), "end");
+        const std::vector<std::string> wire = wire_after_last_busy_read(run.trace);
+        ASSERT_GE(wire.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(wire.end() - 2, wire.end()), (std::vector<std::string>{"C10", "D01"}))
+            << "deep sleep is the last thing the panel gets";
+        EXPECT_EQ(run.trace.find("# finding"), std::string::npos) << "nothing sent while busy";
+        expect_hardware_released(run.trace);
+    }
 }
 
 }  // namespace

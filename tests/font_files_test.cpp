@@ -43,9 +43,9 @@ TEST(FontFiles, FilesThatAreNoUsableFontAreRefusedWithTheirReason)
         {dir + "picture.ttf", 17, EPD_E_FONT},
         {dir + "fifo.ttf", 17, EPD_E_FONT},  // refused without waiting for a writer
         {"/dev/zero", 17, EPD_E_FONT},
-        {font_file("DejaVuSans.ttf"), 0, EPD_E_ARGUMENT},
-        {font_file("DejaVuSans.ttf"), -5, EPD_E_ARGUMENT},
-        {font_file("DejaVuSans.ttf"), EPD_FONT_MAX_SIZE + 1, EPD_E_ARGUMENT},
+        {font_file("DejaVuSans.ttf"), 0, EPD_E_RANGE},
+        {font_file("DejaVuSans.ttf"), -5, EPD_E_RANGE},
+        {font_file("DejaVuSans.ttf"), EPD_FONT_MAX_SIZE + 1, EPD_E_RANGE},
         {font_file("DejaVuSans.ttf"), EPD_FONT_MAX_SIZE, EPD_OK},
     };
     for (const auto &c : cases) {
@@ -201,6 +201,7 @@ TEST(FontFiles, AMissingCharacterWhoseSignIsBlankIsAHollowBox)
     ASSERT_EQ(epd_font_load_memory(kBdf, sizeof kBdf - 1, 8, &font), EPD_OK);
     epd::Canvas canvas(60, 20);
     EpdTextResult r;
+    epd_text_result_init(&r);
     ASSERT_EQ(epd_canvas_text_box(canvas.handle(), 0, 0, -1, 0, EPD_ALIGN_LEFT, 0, "A\uE000B", -1,
                                   font, EPD_BLACK, EPD_NONE, &r), EPD_OK);
     EXPECT_EQ(r.missing, 1);
@@ -240,6 +241,7 @@ TEST(BuiltInFontResults, TheTextBoxCallPaintsWhatTheOldCallsPaintAndSaysWhatThey
         epd::Canvas old_call, new_call;
         epd_canvas_text_aligned(old_call.handle(), 5, 5, 100, EPD_ALIGN_LEFT, text, -1, font, EPD_BLACK, EPD_NONE);
         EpdTextResult r;
+        epd_text_result_init(&r);
         ASSERT_EQ(epd_canvas_text_box(new_call.handle(), 5, 5, 100, 0, EPD_ALIGN_LEFT, 0, text, -1, font, EPD_BLACK, EPD_NONE, &r), EPD_OK);
         EXPECT_EQ(planes(old_call), planes(new_call));
         EXPECT_EQ(r.width, 14 * 7) << "14 whole cells fit 100 pixels";
@@ -251,6 +253,7 @@ TEST(BuiltInFontResults, TheTextBoxCallPaintsWhatTheOldCallsPaintAndSaysWhatThey
         epd::Canvas old_call, new_call;
         const int32_t used = epd_canvas_text_wrapped(old_call.handle(), 0, 0, 120, 24, EPD_ALIGN_CENTRE, text, -1, font, EPD_BLACK, EPD_NONE);
         EpdTextResult r;
+        epd_text_result_init(&r);
         ASSERT_EQ(epd_canvas_text_box(new_call.handle(), 0, 0, 120, 24, EPD_ALIGN_CENTRE, 0, text, -1, font, EPD_BLACK, EPD_NONE, &r), EPD_OK);
         EXPECT_EQ(planes(old_call), planes(new_call));
         EXPECT_EQ(r.used, used);
@@ -264,6 +267,7 @@ TEST(BuiltInFontResults, TheTextBoxCallPaintsWhatTheOldCallsPaintAndSaysWhatThey
         epd_canvas_text(expected.handle(), 0, 0, "Leicht bewölkt, am", -1, font, EPD_BLACK, EPD_NONE);
         epd_canvas_text(expected.handle(), 0, 12, "Nachmittag Schau...", -1, font, EPD_BLACK, EPD_NONE);
         EpdTextResult r;
+        epd_text_result_init(&r);
         const std::string longer = std::string(text) + " und Wind";  // lines of 19 cells
         ASSERT_EQ(epd_canvas_text_box(new_call.handle(), 0, 0, 133, 24, EPD_ALIGN_LEFT, EPD_TEXT_ELLIPSIS, longer.c_str(), -1, font, EPD_BLACK, EPD_NONE, &r), EPD_OK);
         EXPECT_EQ(planes(expected), planes(new_call));
@@ -274,6 +278,7 @@ TEST(BuiltInFontResults, TheTextBoxCallPaintsWhatTheOldCallsPaintAndSaysWhatThey
     }
     {
         EpdTextResult r;
+        epd_text_result_init(&r);
         epd::Canvas c;
         ASSERT_EQ(epd_canvas_text_box(c.handle(), 200, 0, -1, 0, EPD_ALIGN_LEFT, 0, "12 \u20AC", -1, font, EPD_BLACK, EPD_NONE, &r), EPD_OK);
         EXPECT_EQ(r.missing, 1) << "no euro sign in the built-in fonts";

@@ -118,6 +118,7 @@ TEST(LoadedFontPillow, FallbackTakesMissingCharactersFromTheNextFontOnTheSameBas
     ASSERT_EQ(epd_font_set_fallback(latin.f, devanagari.f), EPD_OK);
     Canvas canvas;
     EpdTextResult r;
+    epd_text_result_init(&r);
     ASSERT_EQ(epd_canvas_text_box(canvas.c, 3, 20, -1, 0, EPD_ALIGN_LEFT, 0, "Hi नमस्ते ok", -1,
                                   latin.f, EPD_BLACK, EPD_NONE, &r), EPD_OK);
     EXPECT_EQ(r.missing, 0);
@@ -139,6 +140,7 @@ TEST(LoadedFontPillow, ACharacterNoFontHasIsTheFontsOwnSignAndCounted)
     ASSERT_EQ(epd_font_set_fallback(sans.f, devanagari.f), EPD_OK);
     Canvas canvas;
     EpdTextResult r;
+    epd_text_result_init(&r);
     // A private-use character and a Tibetan one: in neither font.
     const char *text = "a\uE000b \u0F40 c";
     ASSERT_EQ(epd_canvas_text_box(canvas.c, 5, 30, -1, 0, EPD_ALIGN_LEFT, 0, text, -1, sans.f,
@@ -202,6 +204,7 @@ TEST(LoadedFontLines, ALineTooWideIsCutAtAGraphemeAndSaysSo)
         SCOPED_TRACE(ellipsis ? "with an ellipsis" : "cut");
         Canvas canvas;
         EpdTextResult r;
+        epd_text_result_init(&r);
         ASSERT_EQ(epd_canvas_text_box(canvas.c, 4, 10, 150, 0, EPD_ALIGN_LEFT,
                                       ellipsis ? EPD_TEXT_ELLIPSIS : 0, text.c_str(), -1, font.f,
                                       EPD_BLACK, EPD_NONE, &r), EPD_OK);
@@ -232,6 +235,7 @@ TEST(LoadedFontLines, AlignedLinesSitInTheirBox)
     for (EpdAlign align : {EPD_ALIGN_LEFT, EPD_ALIGN_CENTRE, EPD_ALIGN_RIGHT}) {
         Canvas canvas;
         EpdTextResult r;
+        epd_text_result_init(&r);
         ASSERT_EQ(epd_canvas_text_box(canvas.c, 10, 40, 200, 0, align, 0, text, -1, font.f,
                                       EPD_BLACK, EPD_NONE, &r), EPD_OK);
         EXPECT_EQ(r.cut, 0);
@@ -277,6 +281,7 @@ TEST(LoadedFontLines, WrappingBreaksWhereTextMayBreakAndNeverInsideAGrapheme)
         SCOPED_TRACE(w.name);
         Canvas canvas;
         EpdTextResult r;
+        epd_text_result_init(&r);
         const int32_t box = (advance * w.chars + 5) / 10;
         ASSERT_EQ(epd_canvas_text_box(canvas.c, 2, 1, box, w.lines * line, EPD_ALIGN_LEFT,
                                       w.ellipsis ? EPD_TEXT_ELLIPSIS : 0, w.text.c_str(), -1, font.f,
@@ -339,6 +344,115 @@ TEST(LoadedFontPillow, TheTextCardShowsItsLinesWherePillowDrawsThem)
     std::vector<epdsim::Colour> readme;
     ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR) + "/docs/text/text_card.png", readme));
     EXPECT_EQ(differences(readme, run.frames[0]), "") << "docs/text/text_card.png is not what the program shows";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Long texts: each line as the greedy rule makes it ----
+
+// Words and lines as the rule states them, with the single-line calls: a line takes words
+// while the line with the next one is at most `width` wide; a word wider than the box alone
+// is cut after its last grapheme that fits.
+std::vector<std::string> greedy_lines(const std::vector<std::string> &words, int32_t width, const EpdFont *font)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    auto fits = [&](const std::string &s) { return epd_text_width(s.c_str(), -1, font) <= width; };
+    for (std::string word : words) {
+        if (!line.empty() && fits(line + " " + word)) {
+            line += " " + word;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(line);
+        while (!fits(word)) {
+            size_t cut = 0;
+            for (size_t next = next_grapheme(word, 0); next <= word.size() && fits(word.substr(0, next));
+                 next = next_grapheme(word, next))
+                cut = next;
+            cut = cut == 0 ? next_grapheme(word, 0) : cut;
+            lines.push_back(word.substr(0, cut));
+            word = word.substr(cut);
+        }
+        line = word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::vector<uint8_t> planes(const EpdCanvas *c)
+{
+    const uint32_t bytes = epd_canvas_plane_bytes(epd_canvas_width(c), epd_canvas_height(c), EPD_PORTRAIT);
+    std::vector<uint8_t> p(epd_canvas_bw(c), epd_canvas_bw(c) + bytes);
+    p.insert(p.end(), epd_canvas_red(c), epd_canvas_red(c) + bytes);
+    return p;
+}
+
+// A text of hundreds of words, among them one wider than the narrowest box, wrapped into
+// boxes from the panel's width to a canvas's widest: the same pixels as its greedy lines
+// drawn one by one; and cut with an ellipsis after three lines.
+TEST(LoadedFontLines, LongTextsWrapIntoTheGreedyLinesOfAnyWidth)
+{
+    Font font("DejaVuSans.ttf", 14);
+    const char *vocabulary[] = {"Grüße", "aus", "Köln", "Wetter", "leicht", "bewölkt,", "am", "Nachmittag",
+                                "Schauer", "AVATAR", "office", "Straße", "über", "Äpfel"};
+    std::vector<std::string> words;
+    std::string text;
+    for (int i = 0; i < 400; i++) {
+        words.push_back(i == 37 ? std::string(60, 'W') + "ändern" : vocabulary[(i * 7 + i / 3) % 14]);
+        text += (i ? " " : "") + words.back();
+    }
+    const int32_t line = epd_font_height(font.f);
+    for (int32_t width : {250, 700, 1500, 4000}) {
+        SCOPED_TRACE("box " + std::to_string(width));
+        const std::vector<std::string> lines = greedy_lines(words, width, font.f);
+        for (int box_lines : {0, 3}) {
+            SCOPED_TRACE(box_lines ? "three lines and an ellipsis" : "all of it");
+            const int shown = box_lines ? box_lines : int(lines.size());
+            ASSERT_GT(int(lines.size()), shown - (box_lines ? 0 : 1));
+            const int32_t side = width + 20;
+            EpdCanvas *wrapped = nullptr, *by_line = nullptr;
+            ASSERT_EQ(epd_canvas_new(side, shown * line + 4, EPD_PORTRAIT, &wrapped), EPD_OK);
+            ASSERT_EQ(epd_canvas_new(side, shown * line + 4, EPD_PORTRAIT, &by_line), EPD_OK);
+            EpdTextResult r;
+            epd_text_result_init(&r);
+            ASSERT_EQ(epd_canvas_text_box(wrapped, 3, 2, width, shown * line, EPD_ALIGN_LEFT,
+                                          box_lines ? EPD_TEXT_ELLIPSIS : 0, text.c_str(), -1, font.f,
+                                          EPD_BLACK, EPD_NONE, &r),
+                      EPD_OK);
+            EXPECT_EQ(r.lines, shown);
+            EXPECT_EQ(r.cut, box_lines ? 1 : 0);
+            size_t start = 0;
+            for (int i = 0; i < shown; i++) {
+                const size_t at = text.find(lines[size_t(i)], start);
+                ASSERT_NE(at, std::string::npos);
+                start = at;
+                if (box_lines && i == shown - 1) {
+                    // The last line: as much of the rest as fits with its ellipsis.
+                    EpdTextResult last;
+                    epd_text_result_init(&last);
+                    ASSERT_EQ(epd_canvas_text_box(by_line, 3, 2 + i * line, width, 0, EPD_ALIGN_LEFT, EPD_TEXT_ELLIPSIS,
+                                                  text.c_str() + start, -1, font.f, EPD_BLACK, EPD_NONE, &last),
+                              EPD_OK);
+                    EXPECT_EQ(last.cut, 1);
+                    EXPECT_LE(last.width, width);
+                    EXPECT_EQ(size_t(r.used), start + size_t(last.used));
+                    std::string more = text.substr(start, next_grapheme(text, start + size_t(last.used)) - start);
+                    EXPECT_GT(epd_text_width((more + "…").c_str(), -1, font.f), width) << "one grapheme more fits";
+                } else {
+                    epd_canvas_text(by_line, 3, 2 + i * line, lines[size_t(i)].c_str(), -1, font.f, EPD_BLACK, EPD_NONE);
+                }
+                start += lines[size_t(i)].size();
+            }
+            if (!box_lines) {
+                EXPECT_EQ(size_t(r.used), text.size());
+            }
+            EXPECT_TRUE(planes(wrapped) == planes(by_line));
+            epd_canvas_free(wrapped);
+            epd_canvas_free(by_line);
+        }
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct LoadedFont {
     Scratch<uint32_t> offsets;  // the byte each code point starts at
     Scratch<uint32_t> cut_points;   // a cut line with its ellipsis
     Scratch<uint32_t> cut_offsets;
+    Scratch<int64_t> advances;  // a stretch of a paragraph: the advance before each point
 
     ~LoadedFont() { delete face; }
 };

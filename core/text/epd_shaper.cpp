@@ -199,7 +199,7 @@ bool Shaper::shape_run(const Run &run, FontFace *face, const uint32_t *offsets, 
             advance = face->box_advance();
         }
         glyphs_[glyph_count_++] = {face, info[i].codepoint, advance_, advance_ + pos[i].x_offset,
-                                   pos[i].y_offset, offsets[cluster], box};
+                                   pos[i].y_offset, offsets[cluster], cluster, advance, box};
         advance_ += advance;
     }
     return true;

@@ -26,6 +26,8 @@ struct ShapedGlyph {
     int64_t x;         // the pen position plus the glyph's offset
     int64_t y;         // 26.6 offset above the baseline
     uint32_t cluster;  // the byte of the text the glyph's cluster starts at
+    uint32_t point;    // the code point its cluster starts at
+    int64_t advance;   // 26.6
     bool box;          // a missing character drawn as the face's box
 };
 

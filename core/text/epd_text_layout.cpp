@@ -13,6 +13,9 @@ namespace {
 // can show. The rest counts as cut.
 constexpr uint32_t kMostBytes = 1u << 20;
 
+// Points shaped at first to tell where a line ends: a few words. It grows with the lines.
+constexpr uint32_t kFirstWindow = 64;
+
 // One call's view of the font: its chain and its working memory.
 struct Layout {
     LoadedFont &font;
@@ -23,6 +26,10 @@ struct Layout {
     bool truncated;   // the text was longer than is laid out
     uint32_t ellipsis[3];
     uint32_t ellipsis_length;
+    uint32_t window = kFirstWindow;  // points a stretch of wrapped lines is shaped over
+    uint32_t stretch_from = 0;       // the stretch last shaped: points [from, to) of the
+    uint32_t stretch_to = 0;         // paragraph that ends at stretch_paragraph
+    uint32_t stretch_paragraph = 0;
 
     explicit Layout(const EpdFont *f) : font(*f->loaded), faces(0), count(0), bytes(0), truncated(false)
     {
@@ -132,6 +139,161 @@ int longest_fitting(Layout &l, uint32_t a, uint32_t b, bool ellipsis, Direction 
     }
     *end = good;
     return EPD_OK;
+}
+
+// Points [a, b) of the paragraph ending at `paragraph` shaped as one stretch, and the
+// advance before each of its points kept: how wide any part of it is, without shaping that
+// part again. Exact where HarfBuzz shapes the part as it shaped the stretch, which is nearly
+// always; what is acted on is checked by shaping the line itself.
+int shape_stretch(Layout &l, uint32_t a, uint32_t b, uint32_t paragraph, Direction d)
+{
+    l.stretch_to = 0;
+    const int e = shape_range(l, a, b, false, d);
+    if (e != EPD_OK) {
+        return e;
+    }
+    const uint32_t n = b - a;
+    if (!l.font.advances.reserve(n + 1)) {
+        return EPD_E_NO_MEMORY;
+    }
+    int64_t *before = l.font.advances.data();
+    for (uint32_t i = 0; i <= n; i++) before[i] = 0;
+    const Shaper &s = l.font.shaper;
+    for (uint32_t g = 0; g < s.glyph_count(); g++) {
+        before[s.glyphs()[g].point + 1] += s.glyphs()[g].advance;
+    }
+    for (uint32_t i = 0; i < n; i++) before[i + 1] += before[i];
+    l.stretch_from = a;
+    l.stretch_to = b;
+    l.stretch_paragraph = paragraph;
+    return EPD_OK;
+}
+
+// The width of points [a, c) of the stretch, as estimated.
+int32_t estimated_width(const Layout &l, uint32_t a, uint32_t c)
+{
+    const int64_t *before = l.font.advances.data();
+    return pixels(before[c - l.stretch_from] - before[a - l.stretch_from]);
+}
+
+bool line_break_at(const Layout &l, uint32_t c, uint32_t end)
+{
+    return c == end || break_opportunity(l.points(), l.count, c);
+}
+
+// Where a wrapped line from `pos` in a paragraph ending at `end` breaks: `best`, the last
+// break whose text (spaces at its end left out) fits `width` (pos when none does), and
+// `limit`, a point whose text does not fit (end when all of it does), which bounds a cut
+// inside a word. A line's text only grows with each word added, so the last break that
+// fits is the one a search from break to break would stop at; it is found from estimates
+// of a stretch shaped once, then checked by shaping the line, so that a line costs a few
+// times its own length however wide the box. When best lies past pos, the line is left
+// shaped from pos to best, as it is drawn.
+int line_end(Layout &l, uint32_t pos, uint32_t end, Direction d, int32_t width, uint32_t *best,
+             uint32_t *limit)
+{
+    uint32_t guess = pos, over = end;  // over: the first point past which nothing fits
+    bool bounded = false;
+    // The stretch shaped for the lines before serves this one too while it reaches.
+    bool reshape = l.stretch_paragraph != end || pos < l.stretch_from || pos >= l.stretch_to;
+    for (;;) {
+        if (reshape) {
+            const uint32_t stop = end - pos > l.window ? pos + l.window : end;
+            const int e = shape_stretch(l, pos, stop, end, d);
+            if (e != EPD_OK) {
+                return e;
+            }
+        }
+        const uint32_t stop = l.stretch_to;
+        guess = pos;
+        for (uint32_t c = pos + 1; c <= stop && !bounded; c++) {
+            if (line_break_at(l, c, end)) {
+                if (estimated_width(l, pos, trimmed(l, pos, c)) <= width) {
+                    guess = c;
+                } else {
+                    over = c, bounded = true;
+                }
+            } else if (!breaking_space(l.points()[c - 1]) && estimated_width(l, pos, c) > width &&
+                       grapheme_boundary(l.points(), l.count, c)) {
+                over = c, bounded = true;  // inside a word already too wide
+            }
+        }
+        if (bounded || stop == end) {
+            break;
+        }
+        if (reshape) {
+            l.window = l.window < kMostBytes ? 2 * l.window : l.window;
+        }
+        reshape = true;
+    }
+    // The next stretch reaches a few lines like this one.
+    const uint32_t reach = (bounded ? over : guess) - pos;
+    l.window = 4 * reach + 16 > kFirstWindow ? 4 * reach + 16 : kFirstWindow;
+
+    // The estimate checked: on while the next break fits, then back while this one does
+    // not, which leaves the line shaped as it is drawn.
+    bool yes = false;
+    uint32_t b = guess;
+    for (;;) {
+        if (b == end) {
+            *limit = end;  // all of the paragraph fits
+            break;
+        }
+        // The next break, or the point inside a word estimated too wide if it comes first.
+        uint32_t n = b + 1;
+        while (n < over && !line_break_at(l, n, end)) n++;
+        const int e = fits(l, pos, n, false, d, width, &yes);
+        if (e != EPD_OK) return e;
+        if (!yes) {
+            *limit = n;
+            break;
+        }
+        if (line_break_at(l, n, end)) {
+            b = n;
+        }
+        if (n == over) {
+            over = end;  // the estimate fell short: no bound before the paragraph's end
+        }
+    }
+    while (b > pos) {
+        const int e = fits(l, pos, b, false, d, width, &yes);
+        if (e != EPD_OK) return e;
+        if (yes) break;
+        do b--; while (b > pos && !line_break_at(l, b, end));
+    }
+    *best = b;
+    return EPD_OK;
+}
+
+// The furthest grapheme boundary g in (a, limit] whose points [a, g) fit (with an ellipsis
+// when asked), where the text to `limit` is known not to fit without one; a when none does.
+// Looked for first at the few boundaries just short of the limit, where it nearly always
+// is, then by halves over the rest.
+int last_fitting(Layout &l, uint32_t a, uint32_t limit, bool ellipsis, Direction d, int32_t width,
+                 uint32_t *end)
+{
+    constexpr int kNearTries = 4;
+    uint32_t g = limit;
+    for (int tries = 0; tries < kNearTries && g > a; tries++) {
+        do g--; while (g > a && !grapheme_boundary(l.points(), l.count, g));
+        if (g == a) {
+            break;
+        }
+        bool yes = false;
+        const int e = fits(l, a, g, ellipsis, d, width, &yes);
+        if (e != EPD_OK) {
+            return e;
+        }
+        if (yes) {
+            *end = g;
+            return EPD_OK;
+        }
+    }
+    if (g == a) {
+        *end = a;
+        return EPD_OK;
+    }
+    return longest_fitting(l, a, g, ellipsis, d, width, end);
 }
 
 // The box of a glyph's set bits: columns [c0, c1) and rows [r0, r1); false when blank.
@@ -275,15 +437,40 @@ int one_line(Layout &l, const TextTarget &t, const TextBox &box, EpdTextResult *
         width = t.canvas_width - box.x;  // the canvas's edge is the box
         width = width < 0 ? 0 : width;
     }
-    int e = shape_range(l, 0, l.count, false, Direction::Auto);
-    if (e != EPD_OK) {
-        return e;
+    bool cut = false;
+    uint32_t limit = l.count;  // a point whose text does not fit, when cut
+    int e = EPD_OK;
+    if (width >= 0) {
+        // Told by beginnings of the text twice as long each time: a long text cut short
+        // costs about what is shown.
+        for (uint32_t n = kFirstWindow; n < l.count && !cut; n *= 2) {
+            uint32_t g = n;
+            while (g < l.count && !grapheme_boundary(l.points(), l.count, g)) g++;
+            if (g == l.count) {
+                break;
+            }
+            bool yes = false;
+            e = fits(l, 0, g, false, Direction::Auto, width, &yes);
+            if (e != EPD_OK) {
+                return e;
+            }
+            cut = !yes;
+            limit = g;
+        }
+    }
+    if (!cut) {
+        limit = l.count;
+        e = shape_range(l, 0, l.count, false, Direction::Auto);
+        if (e != EPD_OK) {
+            return e;
+        }
+        cut = width >= 0 && shaped_width(l) > width;
     }
     uint32_t end = l.count;
-    bool cut = false;
-    if (width >= 0 && shaped_width(l) > width) {
-        cut = true;
-        e = longest_fitting(l, 0, l.count, box.ellipsis, Direction::Auto, width, &end);
+    if (cut) {
+        // Cut by the spaces at its end alone, the whole text may be where the cut falls.
+        e = limit == l.count ? longest_fitting(l, 0, limit, box.ellipsis, Direction::Auto, width, &end)
+                             : last_fitting(l, 0, limit, box.ellipsis, Direction::Auto, width, &end);
         if (e == EPD_OK) {
             bool yes = false;
             e = fits(l, 0, end, box.ellipsis, Direction::Auto, width, &yes);
@@ -336,18 +523,15 @@ int wrapped(Layout &l, const TextTarget &t, const TextBox &box, EpdTextResult *r
         }
         const int64_t y = (int64_t)box.y + line * line_height;
         const bool last = line == lines - 1;
-        uint32_t best = pos;
-        for (uint32_t c = pos + 1; c <= paragraph_end; c++) {
-            if (c != paragraph_end && !break_opportunity(l.points(), l.count, c)) continue;
-            bool yes = false;
-            const int e = fits(l, pos, c, false, direction, width, &yes);
+        uint32_t best = pos, limit = paragraph_end;
+        if (pos < paragraph_end) {
+            const int e = line_end(l, pos, paragraph_end, direction, width, &best, &limit);
             if (e != EPD_OK) return e;
-            if (!yes) break;
-            best = c;
         }
+        bool shaped = best > pos;
         if (best == pos && pos < paragraph_end) {
             // A word longer than the line: broken at the box's edge, at least one grapheme.
-            const int e = longest_fitting(l, pos, paragraph_end, false, direction, width, &best);
+            const int e = last_fitting(l, pos, limit, false, direction, width, &best);
             if (e != EPD_OK) return e;
             if (best == pos) {
                 best = pos + 1;
@@ -358,7 +542,8 @@ int wrapped(Layout &l, const TextTarget &t, const TextBox &box, EpdTextResult *r
         if (last && next < l.count && box.ellipsis) {
             // The last line of the box, and text left over: it ends with an ellipsis.
             uint32_t end = pos;
-            int e = longest_fitting(l, pos, paragraph_end, true, direction, width, &end);
+            int e = limit == paragraph_end ? longest_fitting(l, pos, limit, true, direction, width, &end)
+                                           : last_fitting(l, pos, limit, true, direction, width, &end);
             bool yes = false;
             if (e == EPD_OK) e = fits(l, pos, end, true, direction, width, &yes);
             if (e != EPD_OK) return e;
@@ -367,8 +552,10 @@ int wrapped(Layout &l, const TextTarget &t, const TextBox &box, EpdTextResult *r
             ellipsised = true;
             break;
         }
-        const int e = shape_range(l, pos, trimmed(l, pos, best), false, direction);
-        if (e != EPD_OK) return e;
+        if (!shaped) {
+            const int e = shape_range(l, pos, trimmed(l, pos, best), false, direction);
+            if (e != EPD_OK) return e;
+        }
         put_line(l, t, box.x, y, width, box.align, r);
         pos = next;
     }
@@ -382,7 +569,7 @@ int wrapped(Layout &l, const TextTarget &t, const TextBox &box, EpdTextResult *r
 int lay_out(const EpdFont *font, const TextTarget &target, const TextBox &box, const char *text,
             uint32_t length, EpdTextResult *result)
 {
-    *result = {0, 0, 0, 0, 0};
+    epd_text_result_init(result);
     Layout l(font);
     const int e = decode(l, text, length);
     if (e != EPD_OK) {

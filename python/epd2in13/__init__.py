@@ -20,7 +20,8 @@ from . import _library
 from .canvas import Canvas, Font, font, fonts, text_width
 from .errors import (ArgumentError, E_ARGUMENT, E_BUS, E_BUSY_READ, E_CANVAS_SIZE, E_CHIP, E_CLOSED,
                      E_FILE, E_FONT, E_LINE, E_NO_MEMORY, E_NO_SUCH_FONT, E_NOT_ANSWERING, E_OPTION,
-                     E_OUTSIDE, E_PICTURE, E_SPI, E_STOPPED, E_TOO_SOON, Error, Note, error_text)
+                     E_OUTSIDE, E_PICTURE, E_RANGE, E_SPI, E_STOPPED, E_TOO_SOON, Error, Note,
+                     error_text)
 from .panel import Panel
 from .pictures import convert
 from . import emulator
@@ -34,4 +35,4 @@ __all__ = ["ArgumentError", "Canvas", "Error", "Font", "Note", "Panel", "convert
            "font8", "font12", "font16", "font20", "font24", "fonts", "text_width",
            "E_ARGUMENT", "E_BUS", "E_BUSY_READ", "E_CANVAS_SIZE", "E_CHIP", "E_CLOSED",
            "E_FILE", "E_FONT", "E_LINE", "E_NO_MEMORY", "E_NO_SUCH_FONT", "E_NOT_ANSWERING", "E_OPTION", "E_OUTSIDE",
-           "E_PICTURE", "E_SPI", "E_STOPPED", "E_TOO_SOON"]
+           "E_PICTURE", "E_RANGE", "E_SPI", "E_STOPPED", "E_TOO_SOON"]

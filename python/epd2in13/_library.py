@@ -43,8 +43,11 @@ c_char_p = ctypes.c_char_p
 POINTER = ctypes.POINTER
 
 
+# The C structs the calls take, field for field (tests/python/test_abi.py holds them to the
+# headers). Each but Rect begins with its size, which the library's own default functions
+# set: start every one from them.
 class Wiring(ctypes.Structure):
-    _fields_ = [("chip", c_int), ("spi_device", c_int), ("spi_channel", c_int),
+    _fields_ = [("size", c_uint32), ("chip", c_int), ("spi_device", c_int), ("spi_channel", c_int),
                 ("spi_baud", c_int), ("reset_line", c_int), ("dc_line", c_int),
                 ("busy_line", c_int)]
 
@@ -54,18 +57,19 @@ class Rect(ctypes.Structure):
 
 
 class RefreshPolicy(ctypes.Structure):
-    _fields_ = [("full_after_partials", c_uint32), ("full_after_minutes", c_uint32),
+    _fields_ = [("size", c_uint32), ("full_after_partials", c_uint32), ("full_after_minutes", c_uint32),
                 ("least_gap_seconds", c_uint32)]
 
 
 class Bus(ctypes.Structure):
-    """EpdBus: a context and eight function pointers, filled and read on the C side only."""
-    _fields_ = [("context", c_void_p)] + [(name, c_void_p) for name in (
+    """EpdBus: its size, a context and eight function pointers, filled and read on the C side
+    only."""
+    _fields_ = [("size", c_uint32), ("context", c_void_p)] + [(name, c_void_p) for name in (
         "command", "data", "reset", "busy", "sleep_ms", "now_ms", "error_text", "release")]
 
 
 class EmulatorSettings(ctypes.Structure):
-    _fields_ = [("frames_dir", c_char_p), ("scale", c_int), ("lifelike", c_int),
+    _fields_ = [("size", c_uint32), ("frames_dir", c_char_p), ("scale", c_int), ("lifelike", c_int),
                 ("real_clock", c_int), ("variants", ctypes.c_uint), ("faults", ctypes.c_uint),
                 ("trace_path", c_char_p), ("keep_frames", c_uint32),
                 ("animation_path", c_char_p)]
@@ -102,10 +106,12 @@ _declare("epd_panel_last_refresh", c_int, [c_void_p])
 _declare("epd_panel_clear", c_int, [c_void_p])
 _declare("epd_panel_sleep", c_int, [c_void_p])
 _declare("epd_panel_set_busy_timeout", c_int, [c_void_p, c_uint32])
+_declare("epd_refresh_policy_default", None, [POINTER(RefreshPolicy)])
 _declare("epd_panel_set_policy", c_int, [c_void_p, POINTER(RefreshPolicy)])
 _declare("epd_panel_error", c_int, [c_void_p])
 _declare("epd_panel_bus_error", c_int, [c_void_p])
 _declare("epd_panel_bus_error_text", c_char_p, [c_void_p])
+_declare("epd_panel_error_text", c_char_p, [c_void_p])
 _declare("epd_panel_request_stop", None, [c_void_p])
 
 # Canvases. The drawing calls (epd_canvas_pixel, _line, _rectangle, _circle, _clear, _text,

@@ -81,6 +81,7 @@ def _path(value, what):
 def _settings(faults_known, frames=None, scale=3, clock="virtual", timing="short",
               variants=(), faults=(), trace=None):
     settings = _library.EmulatorSettings()
+    _library.lib.epd_emulator_settings_default(ctypes.byref(settings))
     settings.frames_dir = _path(frames, "frames")
     settings.scale = _checks.integer(scale, "scale", 1, 16)
     settings.real_clock = _checks.choice(clock, "clock", _CLOCKS)

@@ -20,6 +20,7 @@ E_FILE = -15
 E_PICTURE = -16
 E_OPTION = -17
 E_NO_SUCH_FONT = -18
+E_RANGE = -19
 
 
 def error_text(code):
@@ -33,6 +34,8 @@ class Error(Exception):
     code: the core's negative code (E_CLOSED, E_NOT_ANSWERING, ...); text: its line for a
     person. bus_code and bus_text: for a failure of the link (E_CHIP, E_LINE, E_SPI, E_BUS,
     E_BUSY_READ), the bus's own error behind it (lgpio's code and text), else 0 and "".
+    reason: a panel's own line for its failure, naming what failed ("GPIO 25 could not be
+    claimed (GPIO busy)"), in the message after the text; else "".
     """
 
     def __new__(cls, code, *rest, **named):
@@ -40,25 +43,28 @@ class Error(Exception):
             cls = ArgumentError
         return super().__new__(cls, code, *rest, **named)
 
-    def __init__(self, code, bus_code=0, bus_text="", detail=""):
+    def __init__(self, code, bus_code=0, bus_text="", detail="", reason=""):
         self.code = code
         self.text = error_text(code)
         self.bus_code = bus_code
         self.bus_text = bus_text
         self.detail = detail  # the converter's reason, naming the option or the picture
+        self.reason = reason
         message = self.text if not bus_code else "%s (%s)" % (self.text, bus_text)
+        if reason and reason != message:
+            message = "%s: %s" % (self.text, reason)
         if detail:
             message = "%s: %s" % (message, detail)
         super().__init__(message)
 
 
 class ArgumentError(Error, ValueError):
-    """A value the core refused (E_ARGUMENT: out of its range, such as a coordinate beyond
-    -32768 to 32767; E_CANVAS_SIZE; E_OUTSIDE; E_OPTION): an Error that is also a
+    """A value the core refused (E_ARGUMENT; E_RANGE: out of its range, such as a coordinate
+    beyond -32768 to 32767; E_CANVAS_SIZE; E_OUTSIDE; E_OPTION): an Error that is also a
     ValueError."""
 
 
-_ARGUMENT_CODES = (E_ARGUMENT, E_CANVAS_SIZE, E_OUTSIDE, E_OPTION)
+_ARGUMENT_CODES = (E_ARGUMENT, E_RANGE, E_CANVAS_SIZE, E_OUTSIDE, E_OPTION)
 
 
 

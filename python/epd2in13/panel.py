@@ -4,7 +4,7 @@ import ctypes
 
 from . import _checks, _library
 from .canvas import Canvas
-from .errors import E_CLOSED, Error
+from .errors import Error
 
 _lib = _library.lib
 
@@ -25,6 +25,10 @@ def _box(box):
     if len(values) != 4:
         raise ValueError("box must be (x, y, width, height), not %d values" % len(values))
     return _library.Rect(*(_checks.integer(v, n) for v, n in zip(values, ("x", "y", "width", "height"))))
+
+
+def _text(raw):
+    return (raw or b"").decode("utf-8", "replace")
 
 
 def _box_array(boxes):
@@ -112,15 +116,17 @@ class Panel:
 
     @staticmethod
     def _policy(full_after_partials=0, full_after_minutes=0, least_gap_seconds=0):
-        return _library.RefreshPolicy(
-            _checks.unsigned(full_after_partials, "full_after_partials"),
-            _checks.unsigned(full_after_minutes, "full_after_minutes"),
-            _checks.unsigned(least_gap_seconds, "least_gap_seconds"))
+        policy = _library.RefreshPolicy()
+        _lib.epd_refresh_policy_default(ctypes.byref(policy))
+        policy.full_after_partials = _checks.unsigned(full_after_partials, "full_after_partials")
+        policy.full_after_minutes = _checks.unsigned(full_after_minutes, "full_after_minutes")
+        policy.least_gap_seconds = _checks.unsigned(least_gap_seconds, "least_gap_seconds")
+        return policy
 
     def _start(self, handle, result, policy, timeout):
         if result < 0:
-            # What could not be opened is released already; the bus says why.
-            error = Error(result, *self._bus_error(handle))
+            # What could not be opened is released already; the panel says why.
+            error = self._failure(handle, result)
             _lib.epd_panel_free(handle)
             raise error
         self._handle = handle
@@ -134,16 +140,17 @@ class Panel:
                 self._check(_lib.epd_panel_set_busy_timeout(handle, timeout))
 
     @staticmethod
-    def _bus_error(handle):
+    def _failure(handle, code):
+        """The Error for `code`, with the bus's error and the panel's own line for it."""
         if not handle:
-            return 0, ""
-        code = _lib.epd_panel_bus_error(handle)
-        text = _lib.epd_panel_bus_error_text(handle)
-        return code, (text or b"").decode("utf-8", "replace")
+            return Error(code)
+        own = code == _lib.epd_panel_error(handle)  # not a refusal of one call
+        return Error(code, _lib.epd_panel_bus_error(handle), _text(_lib.epd_panel_bus_error_text(handle)),
+                     reason=_text(_lib.epd_panel_error_text(handle)) if own else "")
 
     def _check(self, result):
         if result < 0:
-            raise Error(result, *self._bus_error(self._handle))
+            raise self._failure(self._handle, result)
         return result
 
     # ---- Showing ----
@@ -252,24 +259,13 @@ class Panel:
         Error E_TOO_SOON."""
         policy = self._policy(full_after_partials, full_after_minutes, least_gap_seconds)
         with self._lock:
-            self._refuse_when_closed()
             self._check(_lib.epd_panel_set_policy(self._handle, ctypes.byref(policy)))
 
     def set_busy_timeout(self, ms):
         """How long a busy wait may last before the panel counts as not answering."""
         ms = _checks.unsigned(ms, "ms")
         with self._lock:
-            self._refuse_when_closed()
             self._check(_lib.epd_panel_set_busy_timeout(self._handle, ms))
-
-    def _refuse_when_closed(self):
-        # The core keeps settings of a closed panel without a word; here it raises as the
-        # other calls do.
-        if self._closed or self._owner_gone():
-            raise Error(E_CLOSED)
-
-    def _owner_gone(self):
-        return self._owner is not None and self._owner._closed
 
     def request_stop(self):
         """From another thread: a busy wait under way, or the next one, gives up within a
@@ -279,16 +275,17 @@ class Panel:
 
     @property
     def last_refresh(self):
-        """What the last show did: "full", "fast", "partial", "base", or None before any."""
+        """What the last show did: "full", "fast", "partial", "base", or None before any;
+        a closed panel raises Error E_CLOSED."""
         with self._lock:
-            return _MODE_NAMES.get(_lib.epd_panel_last_refresh(self._handle))
+            return _MODE_NAMES.get(self._check(_lib.epd_panel_last_refresh(self._handle)))
 
     @property
     def error(self):
         """The panel's first failure as an Error, or None."""
         with self._lock:
             code = _lib.epd_panel_error(self._handle)
-            return Error(code, *self._bus_error(self._handle)) if code < 0 else None
+            return self._failure(self._handle, code) if code < 0 else None
 
     # ---- Closing ----
 
@@ -303,7 +300,7 @@ class Panel:
             result = _lib.epd_panel_close(self._handle)
             self._closed = True
         if result < 0 and before == 0:
-            raise Error(result, *self._bus_error(self._handle))
+            raise self._failure(self._handle, result)
 
     def __enter__(self):
         return self

@@ -29,6 +29,7 @@ void check(const EpdTextResult &r, int32_t length)
 void draw(EpdCanvas *canvas, const EpdFont *font, const char *text, int32_t length)
 {
     EpdTextResult r;
+    epd_text_result_init(&r);
     if (epd_canvas_text_box(canvas, 3, -4, -1, 0, EPD_ALIGN_LEFT, 0, text, length, font, EPD_BLACK,
                             EPD_NONE, &r) != EPD_OK) {
         return;  // out of memory is the one failure a drawable font may give

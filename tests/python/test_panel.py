@@ -194,13 +194,31 @@ def test_leaving_the_with_block_releases_the_lines(header):
         again.clear()
 
 
+def test_an_open_that_fails_says_what_failed_in_lgpios_words(header):
+    with epd2in13.Panel():
+        with pytest.raises(epd2in13.Error) as held:
+            epd2in13.Panel()
+    assert held.value.code == CODES["LINE"] and held.value.bus_code == -79
+    assert held.value.reason == "GPIO 17 could not be claimed (GPIO busy)"
+    assert str(held.value) == held.value.text + ": " + held.value.reason
+    emulator.reset(faults=["spi-open"])
+    try:
+        with pytest.raises(epd2in13.Error) as spi:
+            epd2in13.Panel(spi_channel=1)
+        assert "/dev/spidev0.1 could not be opened (can not open SPI device)" in str(spi.value)
+    finally:
+        emulator.reset()
+
+
 def test_a_closed_panel_raises_closed_from_every_call(header):
     panel = epd2in13.Panel()
     panel.close()
     panel.close()  # a second close does nothing
     calls = [lambda: panel.show(epd2in13.Canvas()), panel.clear, panel.sleep,
              lambda: panel.show((bytes(4000), bytes(4000))),
-             lambda: panel.set_policy(full_after_partials=3), lambda: panel.set_busy_timeout(10)]
+             lambda: panel.set_policy(full_after_partials=3), lambda: panel.set_busy_timeout(10),
+             lambda: panel.show_boxes(epd2in13.Canvas(), [(0, 0, 8, 8)]),
+             lambda: panel.last_refresh]
     for call in calls:
         with pytest.raises(epd2in13.Error) as closed:
             call()

@@ -1,0 +1,29 @@
+#include "frame_png.h"
+
+#include "palette.h"
+#include "png_file.h"
+
+namespace dash {
+
+bool write_frame_png(const epd::Canvas &frame, const std::string &path, std::string &why)
+{
+    epdimage::Rgba picture(uint32_t(frame.width()), uint32_t(frame.height()));
+    for (int32_t y = 0; y < frame.height(); y++) {
+        for (int32_t x = 0; x < frame.width(); x++) {
+            const auto c = frame.at(x, y);
+            const epdimage::Rgb rgb = epdimage::rgb_of(c == epd::Colour::Red     ? epdimage::Colour::Red
+                                                       : c == epd::Colour::Black ? epdimage::Colour::Black
+                                                                                 : epdimage::Colour::White);
+            uint8_t *p = picture.at(uint32_t(x), uint32_t(y));
+            p[0] = rgb.r;
+            p[1] = rgb.g;
+            p[2] = rgb.b;
+            p[3] = 255;
+        }
+    }
+    if (epdimage::write_png_file(path, picture, why)) return true;
+    why = path + ": " + why;
+    return false;
+}
+
+}  // namespace dash

@@ -1,0 +1,92 @@
+#include "dash_loop.h"
+
+#include <poll.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "dash_signals.h"
+#include "dashboard.h"
+#include "file_watch.h"
+
+namespace dash {
+
+namespace {
+
+// The longest single wait: the loop looks at its signals at least this often.
+constexpr double kLongestWait = 60;
+
+void print_errors(const std::string &file, const std::vector<LayoutError> &errors, const char *lead)
+{
+    for (const LayoutError &e : errors) {
+        if (e.at.line > 0) {
+            fprintf(stderr, "%s%s:%u:%u: %s\n", lead, file.c_str(), e.at.line, e.at.column, e.message.c_str());
+        } else {
+            fprintf(stderr, "%s%s: %s\n", lead, file.c_str(), e.message.c_str());
+        }
+    }
+}
+
+// Waits until `until` on the clock, or until a descriptor is readable or a signal comes.
+void wait_until(DashClock &clock, double until, const std::vector<int> &fds)
+{
+    std::vector<struct pollfd> polled;
+    for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+    const double wait = std::min(std::max(until - clock.now(), 0.0), kLongestWait);
+    if (clock.is_virtual()) {
+        clock.advance(wait);
+        poll(polled.data(), polled.size(), 0);
+        return;
+    }
+    poll(polled.data(), polled.size(), int(std::ceil(wait * 1000)));
+}
+
+}  // namespace
+
+int run_loop(const DashOptions &options)
+{
+    std::vector<LayoutError> errors;
+    std::unique_ptr<Dashboard> dashboard = Dashboard::load(options.layout, errors, stderr);
+    if (!dashboard) {
+        print_errors(options.layout, errors, "");
+        return 2;
+    }
+    install_dash_signals();
+    DashClock clock(DashClock::virtual_requested(), options.start);
+    PanelOutput panel;
+    set_stoppable_panel(panel.handle());
+    FileWatch layout_watch(options.layout);
+    const double end = options.run_for > 0 ? clock.now() + options.run_for : INFINITY;
+    bool failed = false;
+    while (!stop_requested() && clock.now() < end) {
+        const bool layout_changed = layout_watch.changed();
+        if (take_reload_request() || layout_changed) {
+            std::unique_ptr<Dashboard> next = Dashboard::load(options.layout, errors, stderr);
+            if (next) {
+                next->adopt_values(*dashboard);
+                dashboard = std::move(next);
+                fprintf(stderr, "epd_dash: %s: read again\n", options.layout.c_str());
+            } else {
+                print_errors(options.layout, errors, "epd_dash: the old layout goes on: ");
+            }
+        }
+        if (!dashboard->step(clock, panel)) {
+            failed = true;
+            break;
+        }
+        std::vector<int> fds = dashboard->watch_fds();
+        if (layout_watch.fd() >= 0) fds.push_back(layout_watch.fd());
+        wait_until(clock, std::min(dashboard->next_wake(clock.now()), end), fds);
+    }
+    set_stoppable_panel(nullptr);
+    const epd::Error slept = panel.sleep();
+    const Dashboard::Counts &c = dashboard->counts();
+    fprintf(stderr, "epd_dash: %s; %llu full and %llu partial refreshes (%llu boxes)%s\n",
+            failed ? "the panel failed" : stop_requested() ? "stopped" : "ran its time",
+            (unsigned long long)c.full, (unsigned long long)c.partial, (unsigned long long)c.boxes,
+            slept == epd::Error::None ? "; the panel is asleep" : "");
+    return failed || (slept != epd::Error::None && !stop_requested()) ? 1 : 0;
+}
+
+}  // namespace dash

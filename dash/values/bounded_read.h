@@ -1,0 +1,14 @@
+// Reading a file or a descriptor with a limit on what is taken: a source never holds more
+// than its max_bytes, however large the file or the answer behind it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dash {
+
+// The whole file into `out`; false with `why` when it cannot be read or holds more than
+// `max_bytes` bytes.
+bool read_file_bounded(const std::string &path, uint64_t max_bytes, std::string &out, std::string &why);
+
+}  // namespace dash

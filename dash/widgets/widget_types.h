@@ -1,0 +1,24 @@
+// The widget types, each in a file of its own.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "widget.h"
+
+namespace dash {
+
+std::unique_ptr<Widget> make_text_widget(const WidgetSpec &spec, FontBook &fonts, std::string &why);
+std::unique_ptr<Widget> make_clock_widget(const WidgetSpec &spec, FontBook &fonts, std::string &why);
+std::unique_ptr<Widget> make_value_widget(const WidgetSpec &spec, FontBook &fonts, std::string &why);
+std::unique_ptr<Widget> make_bar_widget(const WidgetSpec &spec);
+std::unique_ptr<Widget> make_chart_widget(const WidgetSpec &spec, ValueStore &values);
+std::unique_ptr<Widget> make_picture_widget(const WidgetSpec &spec);
+std::unique_ptr<Widget> make_qr_widget(const WidgetSpec &spec);
+std::unique_ptr<Widget> make_rule_widget(const WidgetSpec &spec);
+
+// One line or wrapped text in the whole box, as text, clock and value widgets draw it.
+void draw_text_in_box(epd::Canvas &box, const WidgetSpec &spec, const EpdFont *font, const std::string &text,
+                      epd::Colour ink, bool wrap);
+
+}  // namespace dash
