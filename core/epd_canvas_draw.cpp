@@ -131,7 +131,7 @@ int epd_canvas_clear(EpdCanvas *c, EpdColour colour)
 {
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code)) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     const size_t bytes = (size_t)c->pitch * c->rows;
     memset(c->bw, colour == EPD_BLACK ? 0x00 : 0xFF, bytes);
@@ -143,7 +143,7 @@ int epd_canvas_pixel(EpdCanvas *c, int32_t x, int32_t y, EpdColour colour)
 {
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code)) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     if (inside(c, x, y)) {
         gui_surface_set_pixel(&c->surface, (uint16_t)x, (uint16_t)y, code);
@@ -157,7 +157,7 @@ int epd_canvas_line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code) || !coordinates(x0, y0, x1, y1) ||
         thickness > kThickest) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     line(c, x0, y0, x1, y1, code, thickness, dotted != 0);
     return EPD_OK;
@@ -169,7 +169,7 @@ int epd_canvas_rectangle(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code) || !coordinates(x0, y0, x1, y1) ||
         thickness > kThickest) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     const int32_t left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
     const int32_t top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
@@ -203,7 +203,7 @@ int epd_canvas_circle(EpdCanvas *c, int32_t xc, int32_t yc, uint32_t radius, Epd
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code) || !coordinate(xc) || !coordinate(yc) ||
         radius > (uint32_t)kMost || thickness > kThickest) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     const int32_t r = (int32_t)radius;
     if (inside(c, xc, yc) &&
