@@ -416,6 +416,7 @@ TEST(LoadedFontLines, LongTextsWrapIntoTheGreedyLinesOfAnyWidth)
             ASSERT_EQ(epd_canvas_new(side, shown * line + 4, EPD_PORTRAIT, &wrapped), EPD_OK);
             ASSERT_EQ(epd_canvas_new(side, shown * line + 4, EPD_PORTRAIT, &by_line), EPD_OK);
             EpdTextResult r;
+            epd_text_result_init(&r);
             ASSERT_EQ(epd_canvas_text_box(wrapped, 3, 2, width, shown * line, EPD_ALIGN_LEFT,
                                           box_lines ? EPD_TEXT_ELLIPSIS : 0, text.c_str(), -1, font.f,
                                           EPD_BLACK, EPD_NONE, &r),
@@ -430,6 +431,7 @@ TEST(LoadedFontLines, LongTextsWrapIntoTheGreedyLinesOfAnyWidth)
                 if (box_lines && i == shown - 1) {
                     // The last line: as much of the rest as fits with its ellipsis.
                     EpdTextResult last;
+                    epd_text_result_init(&last);
                     ASSERT_EQ(epd_canvas_text_box(by_line, 3, 2 + i * line, width, 0, EPD_ALIGN_LEFT, EPD_TEXT_ELLIPSIS,
                                                   text.c_str() + start, -1, font.f, EPD_BLACK, EPD_NONE, &last),
                               EPD_OK);
