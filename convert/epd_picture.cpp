@@ -98,7 +98,7 @@ int rgba_of(const uint8_t *pixels, int32_t width, int32_t height, int32_t stride
     const int channels = int(format);
     if (pixels == nullptr || (channels != 1 && channels != 3 && channels != 4)) {
         why = pixels == nullptr ? "no pixels" : "a pixel format other than grey, RGB or RGBA";
-        return EPD_E_ARGUMENT;
+        return pixels == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     if (width <= 0 || height <= 0 || !epdimage::within_limits(uint64_t(width), uint64_t(height))) {
         why = "pixels of " + std::to_string(width) + " x " + std::to_string(height) +
@@ -107,7 +107,7 @@ int rgba_of(const uint8_t *pixels, int32_t width, int32_t height, int32_t stride
     }
     if (int64_t(stride) < int64_t(width) * channels) {
         why = "rows of " + std::to_string(stride) + " bytes cannot hold " + std::to_string(width) + " pixels";
-        return EPD_E_ARGUMENT;
+        return EPD_E_RANGE;
     }
     out = epdimage::Rgba(uint32_t(width), uint32_t(height));
     for (int32_t y = 0; y < height; y++) {

@@ -67,7 +67,7 @@ int epd_canvas_new(int32_t width, int32_t height, EpdRotation rotation, EpdCanva
     *canvas = nullptr;
     uint32_t columns, rows;
     if (!valid_rotation(rotation)) {
-        return EPD_E_ARGUMENT;
+        return EPD_E_RANGE;
     }
     if (!plane_size(width, height, rotation, &columns, &rows)) {
         return EPD_E_CANVAS_SIZE;
@@ -94,8 +94,11 @@ int epd_canvas_new_over(uint8_t *bw, uint8_t *red, uint32_t plane_bytes, int32_t
     }
     *canvas = nullptr;
     uint32_t columns, rows;
-    if (bw == nullptr || red == nullptr || bw == red || !valid_rotation(rotation)) {
+    if (bw == nullptr || red == nullptr || bw == red) {
         return EPD_E_ARGUMENT;
+    }
+    if (!valid_rotation(rotation)) {
+        return EPD_E_RANGE;
     }
     if (!plane_size(width, height, rotation, &columns, &rows) ||
         plane_bytes < (columns + 7) / 8 * rows) {
@@ -151,8 +154,11 @@ int32_t epd_canvas_height(const EpdCanvas *canvas)
 
 int epd_canvas_set_mirror(EpdCanvas *canvas, EpdMirror mirror)
 {
-    if (canvas == nullptr || mirror < EPD_MIRROR_NONE || mirror > EPD_MIRROR_BOTH) {
+    if (canvas == nullptr) {
         return EPD_E_ARGUMENT;
+    }
+    if (mirror < EPD_MIRROR_NONE || mirror > EPD_MIRROR_BOTH) {
+        return EPD_E_RANGE;
     }
     canvas->mirror = mirror;
     epd_canvas_describe(canvas);

@@ -141,8 +141,11 @@ bool shares_planes(const EpdCanvasLayout &a, const EpdCanvasLayout &b)
 
 int epd_canvas_draw(EpdCanvas *c, int32_t x, int32_t y, const EpdCanvas *source, int opaque)
 {
-    if (c == nullptr || source == nullptr || c == source || !coordinate(x) || !coordinate(y)) {
+    if (c == nullptr || source == nullptr || c == source) {
         return EPD_E_ARGUMENT;
+    }
+    if (!coordinate(x) || !coordinate(y)) {
+        return EPD_E_RANGE;
     }
     EpdCanvasLayout from, to;
     epd_canvas_layout(source, &from);

@@ -22,7 +22,7 @@ int epd_canvas_clear(EpdCanvas *c, EpdColour colour)
 {
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code)) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     const size_t bytes = (size_t)c->pitch * c->rows;
     memset(c->bw, colour == EPD_BLACK ? 0x00 : 0xFF, bytes);
@@ -34,7 +34,7 @@ int epd_canvas_pixel(EpdCanvas *c, int32_t x, int32_t y, EpdColour colour)
 {
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code)) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     epd_paint::plot(c->paint, x, y, ink_of(colour));
     return EPD_OK;
@@ -46,7 +46,7 @@ int epd_canvas_line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code) || !coordinates(x0, y0, x1, y1) ||
         thickness > kThickest) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     epd_paint::line(c->paint, x0, y0, x1, y1, ink_of(colour), thickness, dotted != 0);
     return EPD_OK;
@@ -58,7 +58,7 @@ int epd_canvas_rectangle(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code) || !coordinates(x0, y0, x1, y1) ||
         thickness > kThickest) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     epd_paint::rectangle(c->paint, x0, y0, x1, y1, ink_of(colour), filled != 0, thickness);
     return EPD_OK;
@@ -70,7 +70,7 @@ int epd_canvas_circle(EpdCanvas *c, int32_t xc, int32_t yc, uint32_t radius, Epd
     uint16_t code;
     if (c == nullptr || !colour_code(colour, &code) || !coordinate(xc) || !coordinate(yc) ||
         radius > (uint32_t)kMost || thickness > kThickest) {
-        return EPD_E_ARGUMENT;
+        return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     epd_paint::circle(c->paint, xc, yc, radius, ink_of(colour), filled != 0, thickness);
     return EPD_OK;

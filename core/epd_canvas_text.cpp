@@ -10,11 +10,15 @@ namespace {
 
 using namespace epd_codes;
 
-bool text_codes(const EpdCanvas *c, int32_t x, int32_t y, const char *text, const EpdFont *font,
-                int ink, int background, uint16_t *fg, uint16_t *bg)
+// 0, or why a text call is refused: a null pointer, or a value out of its range.
+int text_codes(const EpdCanvas *c, int32_t x, int32_t y, const char *text, const EpdFont *font,
+               int ink, int background, uint16_t *fg, uint16_t *bg)
 {
-    return c != nullptr && text != nullptr && font != nullptr && coordinate(x) && coordinate(y) &&
-           colour_code(ink, fg) && background_code(background, bg);
+    if (c == nullptr || text == nullptr || font == nullptr) {
+        return EPD_E_ARGUMENT;
+    }
+    const bool in_range = coordinate(x) && coordinate(y) && colour_code(ink, fg) && background_code(background, bg);
+    return in_range ? EPD_OK : EPD_E_RANGE;
 }
 
 uint32_t text_length(int32_t length)
@@ -169,8 +173,9 @@ int epd_canvas_text(EpdCanvas *c, int32_t x, int32_t y, const char *text, int32_
     // is counted (the line epd_canvas_text_box draws, without its sums).
     if (font != nullptr && font->loaded == nullptr) {
         uint16_t fg, bg;
-        if (!text_codes(c, x, y, text, font, ink, background, &fg, &bg)) {
-            return EPD_E_ARGUMENT;
+        const int refused = text_codes(c, x, y, text, font, ink, background, &fg, &bg);
+        if (refused != 0) {
+            return refused;
         }
         gui_surface_text(&c->surface, wrapped(x), wrapped(y), text, text_length(length),
                          &font->cells, bg, fg);
@@ -185,7 +190,7 @@ int epd_canvas_text_aligned(EpdCanvas *c, int32_t x, int32_t y, int32_t box_widt
                             const EpdFont *font, EpdColour ink, int background)
 {
     if (box_width < 0) {
-        return EPD_E_ARGUMENT;
+        return EPD_E_RANGE;
     }
     return epd_canvas_text_box(c, x, y, box_width, 0, align, 0, text, length, font, ink,
                                background, nullptr);
@@ -197,7 +202,7 @@ int32_t epd_canvas_text_wrapped(EpdCanvas *c, int32_t x, int32_t y, int32_t box_
                                 int background)
 {
     if (box_width < 0 || box_height < 0) {
-        return EPD_E_ARGUMENT;
+        return EPD_E_RANGE;
     }
     if (box_height == 0) {
         return 0;  // no room for a line
@@ -216,9 +221,12 @@ int text_box(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width, int32_t box_
              const EpdFont *font, EpdColour ink, int background, EpdTextResult *r)
 {
     uint16_t fg, bg;
-    if (!text_codes(c, x, y, text, font, ink, background, &fg, &bg) ||
-        !box_codes(box_width, box_height, align) || (flags & ~EPD_TEXT_ELLIPSIS) != 0) {
-        return EPD_E_ARGUMENT;
+    const int refused = text_codes(c, x, y, text, font, ink, background, &fg, &bg);
+    if (refused != 0) {
+        return refused;
+    }
+    if (!box_codes(box_width, box_height, align) || (flags & ~EPD_TEXT_ELLIPSIS) != 0) {
+        return EPD_E_RANGE;
     }
     const bool ellipsis = (flags & EPD_TEXT_ELLIPSIS) != 0;
     if (font->loaded != nullptr) {

@@ -416,7 +416,7 @@ int epd_panel_show(EpdPanel *panel, const EpdCanvas *canvas, EpdRefresh refresh,
         return refused;
     }
     if (refresh < EPD_FULL || refresh > EPD_BASE) {
-        return EPD_E_ARGUMENT;
+        return EPD_E_RANGE;
     }
     if (refresh == EPD_PARTIAL) {
         return show_partial(panel, layout, Boxes{box, 1, box == nullptr});

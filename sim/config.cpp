@@ -218,6 +218,7 @@ Config config_from_environment() {
 }
 
 void reset(const Config &config) {
+    const auto held = detail::hold_header();
     detail::State &s = detail::state();
     s.trace.close();
     // A program that did not hold 0-2 itself would find its printed lines in the trace or a
@@ -259,17 +260,22 @@ void reset(const Config &config) {
 
 const Config &config() {
     // A program may ask where frames go before it touches the header.
+    const auto held = detail::hold_header();
     detail::ensure_configured();
     return detail::state().config;
 }
 
 const std::vector<Event> &events() { return detail::state().events; }
 
-void clear_events() { detail::state().events.clear(); }
+void clear_events() {
+    const auto held = detail::hold_header();
+    detail::state().events.clear();
+}
 
 const std::vector<std::string> &findings() { return detail::state().findings; }
 
 void serial_receive(const std::vector<uint8_t> &bytes) {
+    const auto held = detail::hold_header();
     detail::State &s = detail::state();
     s.serial_in.insert(s.serial_in.end(), bytes.begin(), bytes.end());
 }

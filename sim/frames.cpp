@@ -60,11 +60,15 @@ void frame_written_hook(int64_t now_ns) {
 
 }  // namespace detail
 
-uint32_t frame_count() { return detail::state().frame_writer.count(); }
+uint32_t frame_count() {
+    const auto held = detail::hold_header();
+    return detail::state().frame_writer.count();
+}
 
 const std::string &last_frame() { return detail::state().frame_writer.last(); }
 
 bool write_png(const std::string &path) {
+    const auto held = detail::hold_header();
     std::vector<uint8_t> png;
     std::string error;
     return landscape_png(detail::state().ctl, config().scale, png, error) &&

@@ -266,26 +266,40 @@ TEST(CoreCanvas, CallsRefuseWhatTheyCannotDraw)
     struct Case {
         const char *name;
         int result;
+        int expected;
     };
+    // Values outside an enum, as a C program may pass them, are refused as out of range
+    // (under the sanitizers, without undefined behaviour reading them).
     const Case cases[] = {
-        {"colour 3", epd_canvas_pixel(canvas, 0, 0, EpdColour(3))},
-        {"line past -32768", epd_canvas_line(canvas, -32769, 0, 0, 0, EPD_BLACK, 1, 0)},
-        {"rectangle past 32767", epd_canvas_rectangle(canvas, 0, 0, 32768, 0, EPD_BLACK, 1, 1)},
-        {"radius past 32767", epd_canvas_circle(canvas, 5, 5, 32768, EPD_BLACK, 0, 1)},
-        {"x at the end of int32", epd_canvas_rectangle(canvas, INT32_MAX, 0, 0, 0, EPD_BLACK, 0, 1)},
-        {"y at the start of int32", epd_canvas_line(canvas, 0, INT32_MIN, 0, 0, EPD_BLACK, 1, 0)},
-        {"thicker than a canvas", epd_canvas_line(canvas, 0, 0, 5, 5, EPD_BLACK, EPD_CANVAS_MAX_SIDE + 1, 0)},
-        {"red background", epd_canvas_text(canvas, 0, 0, "a", -1, font, EPD_BLACK, EPD_RED)},
-        {"no font", epd_canvas_text(canvas, 0, 0, "a", -1, nullptr, EPD_BLACK, EPD_NONE)},
-        {"no text", epd_canvas_text(canvas, 0, 0, nullptr, -1, font, EPD_BLACK, EPD_NONE)},
-        {"bad alignment", epd_canvas_text_aligned(canvas, 0, 0, 30, EpdAlign(7), "a", -1, font, EPD_BLACK, EPD_NONE)},
-        {"negative box", epd_canvas_text_wrapped(canvas, 0, 0, -1, 10, EPD_ALIGN_LEFT, "a", -1, font, EPD_BLACK, EPD_NONE)},
-        {"onto itself", epd_canvas_draw(canvas, 0, 0, canvas, 1)},
-        {"onto its own planes", epd_canvas_draw(canvas, 0, 0, alias, 1)},
-        {"no canvas", epd_canvas_clear(nullptr, EPD_WHITE)},
-        {"bad mirror", epd_canvas_set_mirror(canvas, EpdMirror(4))},
+        {"colour 3", epd_canvas_pixel(canvas, 0, 0, EpdColour(3)), EPD_E_RANGE},
+        {"colour -7", epd_canvas_clear(canvas, EpdColour(-7)), EPD_E_RANGE},
+        {"colour 1000", epd_canvas_rectangle(canvas, 0, 0, 5, 5, EpdColour(1000), 1, 1), EPD_E_RANGE},
+        {"text ink INT32_MIN", epd_canvas_text(canvas, 0, 0, "a", -1, font, EpdColour(INT32_MIN), EPD_NONE), EPD_E_RANGE},
+        {"line past -32768", epd_canvas_line(canvas, -32769, 0, 0, 0, EPD_BLACK, 1, 0), EPD_E_RANGE},
+        {"rectangle past 32767", epd_canvas_rectangle(canvas, 0, 0, 32768, 0, EPD_BLACK, 1, 1), EPD_E_RANGE},
+        {"radius past 32767", epd_canvas_circle(canvas, 5, 5, 32768, EPD_BLACK, 0, 1), EPD_E_RANGE},
+        {"x at the end of int32", epd_canvas_rectangle(canvas, INT32_MAX, 0, 0, 0, EPD_BLACK, 0, 1), EPD_E_RANGE},
+        {"y at the start of int32", epd_canvas_line(canvas, 0, INT32_MIN, 0, 0, EPD_BLACK, 1, 0), EPD_E_RANGE},
+        {"thicker than a canvas", epd_canvas_line(canvas, 0, 0, 5, 5, EPD_BLACK, EPD_CANVAS_MAX_SIDE + 1, 0), EPD_E_RANGE},
+        {"red background", epd_canvas_text(canvas, 0, 0, "a", -1, font, EPD_BLACK, EPD_RED), EPD_E_RANGE},
+        {"no font", epd_canvas_text(canvas, 0, 0, "a", -1, nullptr, EPD_BLACK, EPD_NONE), EPD_E_ARGUMENT},
+        {"no text", epd_canvas_text(canvas, 0, 0, nullptr, -1, font, EPD_BLACK, EPD_NONE), EPD_E_ARGUMENT},
+        {"alignment 7", epd_canvas_text_aligned(canvas, 0, 0, 30, EpdAlign(7), "a", -1, font, EPD_BLACK, EPD_NONE), EPD_E_RANGE},
+        {"alignment -1", epd_canvas_text_box(canvas, 0, 0, 30, 10, EpdAlign(-1), 0, "a", -1, font, EPD_BLACK, EPD_NONE, nullptr), EPD_E_RANGE},
+        {"negative box", epd_canvas_text_wrapped(canvas, 0, 0, -1, 10, EPD_ALIGN_LEFT, "a", -1, font, EPD_BLACK, EPD_NONE), EPD_E_RANGE},
+        {"onto itself", epd_canvas_draw(canvas, 0, 0, canvas, 1), EPD_E_ARGUMENT},
+        {"onto its own planes", epd_canvas_draw(canvas, 0, 0, alias, 1), EPD_E_ARGUMENT},
+        {"no canvas", epd_canvas_clear(nullptr, EPD_WHITE), EPD_E_ARGUMENT},
+        {"mirror 4", epd_canvas_set_mirror(canvas, EpdMirror(4)), EPD_E_RANGE},
+        {"mirror -1", epd_canvas_set_mirror(canvas, EpdMirror(-1)), EPD_E_RANGE},
     };
-    for (const Case &c : cases) EXPECT_EQ(c.result, EPD_E_ARGUMENT) << c.name;
+    for (const Case &c : cases) EXPECT_EQ(c.result, c.expected) << c.name;
+    EpdCanvas *turned = nullptr;
+    for (int turn : {45, -90, 360, INT32_MAX}) {
+        EXPECT_EQ(epd_canvas_new(30, 20, EpdRotation(turn), &turned), EPD_E_RANGE) << turn;
+        EXPECT_EQ(epd_canvas_plane_bytes(30, 20, EpdRotation(turn)), 0u) << turn;
+    }
+    EXPECT_EQ(turned, nullptr);
     for (int y = 0; y < 20; y++)
         for (int x = 0; x < 30; x++) ASSERT_EQ(epd_canvas_get(canvas, x, y), EPD_WHITE);
     EXPECT_EQ(epd_canvas_get(canvas, 30, 0), EPD_E_OUTSIDE);

@@ -525,7 +525,9 @@ TEST_F(CorePanel, BadArgumentsAreErrorsAndSendNothing)
     const EpdRect outside = {200, 0, 10, 10}, empty = {0, 0, 0, 5};
     EXPECT_EQ(epd_panel_show(panel, small.canvas, EPD_FULL, nullptr), EPD_E_CANVAS_SIZE);
     EXPECT_EQ(epd_panel_show(panel, nullptr, EPD_FULL, nullptr), EPD_E_ARGUMENT);
-    EXPECT_EQ(epd_panel_show(panel, c.canvas, EpdRefresh(9), nullptr), EPD_E_ARGUMENT);
+    for (int refresh : {4, 9, -1, INT32_MIN}) {
+        EXPECT_EQ(epd_panel_show(panel, c.canvas, EpdRefresh(refresh), nullptr), EPD_E_RANGE) << refresh;
+    }
     EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_PARTIAL, &outside), EPD_E_OUTSIDE);
     EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_PARTIAL, &empty), EPD_E_OUTSIDE);
     EXPECT_EQ(epd_panel_show(nullptr, c.canvas, EPD_FULL, nullptr), EPD_E_ARGUMENT);
@@ -536,7 +538,7 @@ TEST_F(CorePanel, BadArgumentsAreErrorsAndSendNothing)
     EXPECT_EQ(epd_canvas_new(0, 10, EPD_PORTRAIT, &canvas), EPD_E_CANVAS_SIZE);
     EXPECT_EQ(epd_canvas_new(10, EPD_CANVAS_MAX_SIDE + 1, EPD_PORTRAIT, &canvas), EPD_E_CANVAS_SIZE);
     EXPECT_EQ(epd_canvas_new(-5, 10, EPD_PORTRAIT, &canvas), EPD_E_CANVAS_SIZE);
-    EXPECT_EQ(epd_canvas_new(10, 10, EpdRotation(45), &canvas), EPD_E_ARGUMENT);
+    EXPECT_EQ(epd_canvas_new(10, 10, EpdRotation(45), &canvas), EPD_E_RANGE);
     EXPECT_EQ(canvas, nullptr);
     uint8_t planes[2][100];
     EXPECT_EQ(epd_canvas_new_over(planes[0], planes[1], 100, 122, 250, EPD_PORTRAIT, &canvas),

@@ -277,7 +277,7 @@ TEST(CanvasObject, ShapesPastTheTopLeftEdgeAreCutThere)
     const std::set<Pixel> cut = painted(canvas);
     EXPECT_EQ(cut.count({2, 10}), 1u) << "the circle's rightmost point";
     for (const Pixel &p : cut) EXPECT_LE(p.first, 2);
-    EXPECT_EQ(canvas.line(-40000, 0, 0, 0, epd::Colour::Black), epd::Error::BadArgument);
+    EXPECT_EQ(canvas.line(-40000, 0, 0, 0, epd::Colour::Black), epd::Error::OutOfRange);
 }
 
 // The same at the right and bottom edges, in each turn: the last column and row are drawn,
@@ -372,7 +372,7 @@ TEST(CanvasObject, TheTextBoxCallSaysWhatItLaidOut)
         {"one line, cut to cells", {3, 5, 30, 0, epd::Align::Right, false}, "abcdefgh", epd::Error::None, 28, 1, true, "efgh"},
         {"one line, fits", {0, 5, 100, 0, epd::Align::Centre, false}, "abc", epd::Error::None, 21, 1, false, ""},
         {"no box, past the edge", {240, 5, -1, 0, epd::Align::Left, false}, "abc", epd::Error::None, 21, 1, true, ""},
-        {"a box too high", {0, 0, 70, 70000, epd::Align::Left, false}, "abc", epd::Error::BadArgument, 0, 0, false, "abc"},
+        {"a box too high", {0, 0, 70, 70000, epd::Align::Left, false}, "abc", epd::Error::OutOfRange, 0, 0, false, "abc"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,9 +43,9 @@ TEST(FontFiles, FilesThatAreNoUsableFontAreRefusedWithTheirReason)
         {dir + "picture.ttf", 17, EPD_E_FONT},
         {dir + "fifo.ttf", 17, EPD_E_FONT},  // refused without waiting for a writer
         {"/dev/zero", 17, EPD_E_FONT},
-        {font_file("DejaVuSans.ttf"), 0, EPD_E_ARGUMENT},
-        {font_file("DejaVuSans.ttf"), -5, EPD_E_ARGUMENT},
-        {font_file("DejaVuSans.ttf"), EPD_FONT_MAX_SIZE + 1, EPD_E_ARGUMENT},
+        {font_file("DejaVuSans.ttf"), 0, EPD_E_RANGE},
+        {font_file("DejaVuSans.ttf"), -5, EPD_E_RANGE},
+        {font_file("DejaVuSans.ttf"), EPD_FONT_MAX_SIZE + 1, EPD_E_RANGE},
         {font_file("DejaVuSans.ttf"), EPD_FONT_MAX_SIZE, EPD_OK},
     };
     for (const auto &c : cases) {

@@ -229,10 +229,13 @@ TEST(PictureCalls, EachErrorSaysWhatWasWrong)
               EPD_E_ARGUMENT);
     EXPECT_EQ(picture, nullptr);
     EXPECT_EQ(epd_picture_from_pixels(pixels, 2, 2, 7, EPD_PIXELS_RGBA, 0, 0, "", &picture, why, sizeof why),
-              EPD_E_ARGUMENT);
+              EPD_E_RANGE);
     EXPECT_EQ(std::string(why), "rows of");
-    EXPECT_EQ(epd_picture_from_pixels(pixels, 2, 2, 6, EpdPixelFormat(2), 0, 0, "", &picture, nullptr, 0),
-              EPD_E_ARGUMENT);
+    for (int format : {2, 0, -3, 99}) {
+        EXPECT_EQ(epd_picture_from_pixels(pixels, 2, 2, 6, EpdPixelFormat(format), 0, 0, "", &picture, nullptr, 0),
+                  EPD_E_RANGE)
+            << format;
+    }
     uint8_t bw[4], red[4];
     EXPECT_EQ(epd_convert_pixels(pixels, 2, 2, 6, EPD_PIXELS_RGB, "", 16, 3, EPD_PORTRAIT, bw, red, 4, nullptr, 0),
               EPD_E_CANVAS_SIZE);

@@ -55,8 +55,11 @@ int FontFace::open_file(const char *path, int32_t pixel_size, FontFace **face,
                         int32_t face_index)
 {
     *face = nullptr;
-    if (path == nullptr || pixel_size <= 0 || pixel_size > kLargest) {
+    if (path == nullptr) {
         return EPD_E_ARGUMENT;
+    }
+    if (pixel_size <= 0 || pixel_size > kLargest) {
+        return EPD_E_RANGE;
     }
     const int file = check_file(path);
     if (file != EPD_OK) {
@@ -86,8 +89,11 @@ int FontFace::open_file(const char *path, int32_t pixel_size, FontFace **face,
 int FontFace::open_memory(const void *data, size_t size, int32_t pixel_size, FontFace **face)
 {
     *face = nullptr;
-    if (data == nullptr || pixel_size <= 0 || pixel_size > kLargest || size > 0x7FFFFFFF) {
+    if (data == nullptr) {
         return EPD_E_ARGUMENT;
+    }
+    if (pixel_size <= 0 || pixel_size > kLargest || size > 0x7FFFFFFF) {
+        return EPD_E_RANGE;
     }
     if (size == 0) {
         return EPD_E_FONT;

@@ -37,7 +37,7 @@ def apply(canvas, op):
     try:
         return apply_or_raise(canvas, op)
     except epd2in13.ArgumentError as error:
-        assert error.code == CODES["ARGUMENT"]
+        assert error.code == CODES["RANGE"]
         return "rest %d" % len(utf8(op[-1])) if op[0] == "wrapped" else None
 
 

@@ -165,18 +165,23 @@ class FollowsARun(unittest.TestCase):
         wait_for("the waiting status", lambda: "waiting for" in driver.find_element("id", "status").text)
         driver.execute_script("window.epdViewMarker = 'the same page';")
 
-        # The demo on the real clock: about three seconds between its refreshes.
-        demo = subprocess.Popen([ARGS.demo], cwd=os.path.dirname(folder), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, env=emulator_env(EPD_SIM_FRAMES=folder))
-        self.addCleanup(demo.kill)
-        for frame in ("frame-0001.png", "frame-0002.png"):
+        # The demo on the virtual clock, into a folder of its own; its frames then come into
+        # the page's folder one at a time as the emulator writes them (the line, then the
+        # picture renamed into place), each shown before the next comes.
+        staged = os.path.join(scratch(self), "demo-frames")
+        subprocess.run([ARGS.demo], cwd=os.path.dirname(staged), check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env=emulator_env(EPD_SIM_FRAMES=staged, EPD_SIM_CLOCK="virtual"))
+        os.mkdir(folder)
+        for frame in ("frame-0001.png", "frame-0002.png", "frame-0003.png"):
+            line = frame.replace(".png", ".json")
+            shutil.copy(os.path.join(staged, line), os.path.join(folder, line))
+            shutil.copy(os.path.join(staged, frame), os.path.join(folder, frame + ".part"))
+            os.rename(os.path.join(folder, frame + ".part"), os.path.join(folder, frame))
             wait_for(frame + " on the glass", lambda: glass(driver)["frame"] == frame and glass(driver)["loaded"])
-            self.assertIsNone(demo.poll(), "the demo had ended before the page showed " + frame)
             if frame == "frame-0002.png":
                 screenshot(driver, "epd_view-demo.png")
                 shot = driver.get_screenshot_as_png()
-        self.assertEqual(demo.wait(timeout=30), 0)
-        wait_for("the last frame", lambda: glass(driver)["frame"] == "frame-0003.png")
+        self.assertFalse(os.path.exists(os.path.join(staged, "frame-0004.png")), "the demo wrote more frames")
 
         self.assertEqual(driver.execute_script("return window.epdViewMarker;"), "the same page", "reloaded")
         shown = glass(driver)
