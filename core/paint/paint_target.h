@@ -55,6 +55,11 @@ inline void plot(const Target &t, int64_t x, int64_t y, Ink ink)
 /* Every pixel of the box x0..x1, y0..y1 (inclusive, in either order) on the canvas. */
 void fill_box(const Target &t, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Ink ink);
 
+/* The set bits of a 1-bit bitmap (height rows of `pitch` bytes, most significant bit
+ * leftmost) with its top-left at (x, y); its clear bits leave what is there. */
+void bits(const Target &t, int64_t x, int64_t y, const uint8_t *bits, uint32_t pitch,
+          uint32_t width, uint32_t height, Ink ink);
+
 /* The shapes. A thickness t draws each point of a shape as the square of side 2t - 1
  * around it (0: nothing); a dotted line draws every third point, from the third. */
 void line(const Target &t, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Ink ink,
