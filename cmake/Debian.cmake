@@ -55,7 +55,7 @@ else()
     string(APPEND depends ", libmicrohttpd12")
   endif()
   if(TARGET epd_dash)
-    string(APPEND depends ", libtomlplusplus3, libqrencode4, libfontconfig1, libcurl3-gnutls")
+    string(APPEND depends ", libtomlplusplus3, libqrencode4, libical3, libfontconfig1, libcurl3-gnutls")
   endif()
 endif()
 # What pkg-config asks for when a program builds against the library.

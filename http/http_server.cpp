@@ -29,6 +29,8 @@ constexpr size_t kStreamBlock = 16 * 1024;
 constexpr int kAcceptsPerTurn = 64;
 // Room in the library's own count for those given way to but not yet closed.
 constexpr size_t kClosingRoom = kAcceptsPerTurn;
+// The mark of a request that came when too many answers were being sent.
+constexpr char kBusy = 0;
 
 long long ms_since(Clock::time_point then)
 {
@@ -77,15 +79,19 @@ struct Glue {
     {
         auto *server = static_cast<HttpServer *>(cls);
         if (*request == nullptr) {  // the headers are in: the deadline no longer applies
-            *request = server;
+            *request = server->answering_ < server->bounds_.answers ? static_cast<void *>(server) : const_cast<char *>(&kBusy);
             const auto it = server->connections_.find(fd_of(connection));
-            if (it != server->connections_.end()) it->second.in_request = true;
+            if (it != server->connections_.end() && !it->second.in_request) {
+                it->second.in_request = true;
+                server->answering_++;
+            }
             return MHD_YES;
         }
         if (*upload_size != 0) {
             *upload_size = 0;  // a body is not read, only answered
             return MHD_YES;
         }
+        if (*request == &kBusy) return queue(connection, text_reply(503, "busy: try again soon"), server->default_headers_);
         if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "HEAD") != 0) {
             Reply reply = text_reply(405, "only GET and HEAD");
             reply.headers.emplace_back("Allow", "GET, HEAD");
@@ -169,6 +175,7 @@ struct Glue {
         auto *server = static_cast<HttpServer *>(cls);
         const auto it = server->connections_.find(fd_of(connection));
         if (it == server->connections_.end()) return;
+        if (it->second.in_request) server->answering_--;
         it->second.in_request = false;
         it->second.waiting_since = Clock::now();
     }
@@ -177,7 +184,10 @@ struct Glue {
     {
         if (code != MHD_CONNECTION_NOTIFY_CLOSED) return;
         auto *server = static_cast<HttpServer *>(cls);
-        if (server->connections_.erase(fd_of(connection)) > 0) server->held_--;
+        const auto it = server->connections_.find(fd_of(connection));
+        if (it == server->connections_.end()) return;
+        if (it->second.in_request) server->answering_--;
+        server->connections_.erase(it);
     }
 };
 
@@ -185,6 +195,7 @@ HttpServer::HttpServer(Bounds bounds) : bounds_(bounds) {}
 
 HttpServer::~HttpServer()
 {
+    stopping_ = true;  // a stream the library still asks ends
     if (daemon_) {
         for (Stream *stream : streams_) {
             if (stream->suspended) MHD_resume_connection(stream->connection);
@@ -314,10 +325,8 @@ void HttpServer::accept_all()
         }
         make_room();
         connections_[fd] = Tracked{Clock::now(), false, false};
-        held_++;
         if (MHD_add_connection(daemon_, fd, reinterpret_cast<sockaddr *>(&peer), length) != MHD_YES) {
-            // The library closed it already.
-            if (connections_.erase(fd) > 0) held_--;
+            connections_.erase(fd);  // the library closed it already
         }
     }
 }

@@ -112,7 +112,16 @@ std::vector<ChangedBox> Board::differences(const epd::Canvas &a, const epd::Canv
                 if (pa == epd::Colour::Red || pb == epd::Colour::Red) c.red = true;
             }
         }
-        if (differs) out.push_back(c);
+        // Widgets of different screens may share a box: it goes out once.
+        if (!differs) continue;
+        auto same = std::find_if(out.begin(), out.end(), [&](const ChangedBox &o) {
+            return o.box.x == c.box.x && o.box.y == c.box.y && o.box.width == c.box.width && o.box.height == c.box.height;
+        });
+        if (same == out.end()) {
+            out.push_back(c);
+        } else {
+            same->red = same->red || c.red;
+        }
     }
     return out;
 }

@@ -4,11 +4,15 @@
 #include <string.h>
 #include <time.h>
 
-#include "2in13_epd.h"
+#include <atomic>
 
 namespace {
 
 volatile sig_atomic_t stop_requested = 0;
+// Read by the handler, which runs to its end before the clock goes on: a panel it sees is
+// not freed under it.
+std::atomic<EpdPanel *> watched{nullptr};
+static_assert(std::atomic<EpdPanel *>::is_always_lock_free, "a signal handler reads it");
 struct timespec first_signal_at;  // written once, before stop_requested is set
 
 const long kSecondSignalAfterNs = 1000000000L;
@@ -31,7 +35,7 @@ void on_stop_signal(int signal_number)
     if (!stop_requested) {
         first_signal_at = now;
         stop_requested = 1;
-        EPD_Request_Stop();
+        epd_panel_request_stop(watched.load());  // null: nothing
         return;
     }
     if (a_second_since_first(now)) {
@@ -56,6 +60,15 @@ void clock_signals_install(void)
     sigaction(SIGINT, &action, NULL);
     sigaction(SIGTERM, &action, NULL);
     sigaction(SIGHUP, &action, NULL);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void clock_signals_watch(EpdPanel *panel)
+{
+    watched.store(panel);
+    if (panel != nullptr && stop_requested) {
+        epd_panel_request_stop(panel);  // asked before there was a panel to tell
+    }
 }
 
 int clock_stop_requested(void) { return stop_requested; }
