@@ -7,6 +7,8 @@ converter's options are keyword arguments named as img2epd's options are:
     crop=True       fill the panel and cut off the overflow evenly
     portrait=True   a 122 x 250 upright picture (default: 250 x 122 landscape)
     rotate=DEGREES  turn the picture clockwise by 0, 90, 180 or 270 first
+    turn=HOW        "auto" (the default without rotate): a picture taller than wide on a
+                    landscape target is turned a quarter clockwise; "none": not turned
     dither=KIND     "fs" (Floyd-Steinberg), "ordered" (8 x 8 Bayer) or "none"; by default
                     none for drawings in the panel's colours, fs for anything else
     colours=SET     "bwr" (black, white and red, the default) or "bw" (colors= too)
@@ -41,6 +43,7 @@ _FORMATS = {"RGB": 3, "RGBA": 4}  # EpdPixelFormat
 _WHY_BYTES = 256
 _COLOUR_SETS = ("bwr", "bw")
 _ROTATIONS = (0, 90, 180, 270)
+_TURNS = ("auto", "none")
 _SIXTEEN_BITS = ("I;16", "I;16L", "I;16B", "I;16N", "I")
 _WITH_ALPHA = ("RGBA", "RGBa", "LA", "La", "PA")
 
@@ -149,6 +152,9 @@ def option_words(options):
         if rotate not in _ROTATIONS:
             raise ValueError("rotate must be 0, 90, 180 or 270, not %d" % rotate)
         words.append("--rotate=%d" % rotate)
+    turn = options.pop("turn", None)
+    if turn is not None:
+        words.append("--turn=" + _word(turn, "turn", _TURNS))
     dither = options.pop("dither", None)
     if dither is not None:
         words.append("--dither=" + _word(dither, "dither", _DITHERS))
@@ -174,7 +180,7 @@ def option_words(options):
             words.append("--%s=%s" % (name, repr(_tone(value, name, least, most))))
     if options:
         raise TypeError("unknown conversion option%s: %s (the converter has fit, crop, "
-                        "portrait, rotate, dither, red, colours, threshold, redness, gamma, "
+                        "portrait, rotate, turn, dither, red, colours, threshold, redness, gamma, "
                         "brightness, contrast, saturation, sharpness)"
                         % ("s" if len(options) > 1 else "", ", ".join(sorted(options))))
     return " ".join(words)
