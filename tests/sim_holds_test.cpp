@@ -123,9 +123,11 @@ TEST(FolderHold, ARunClearsWhatAKilledRunLeft) {
     fs::create_directories(frames / "frame-0004.png.partQ1w2E3");  // a folder: not ours
     const std::vector<std::string> leftovers = {"frame-0003.png.partAb12Cd", "frame-0003.json",
                                                 "latest.png.part4242", "latest.png.partZZ99aa",
-                                                "latest.png.old7Gh3Jk", "frame-12345.png.oldabcdef"};
+                                                "latest.png.old7Gh3Jk", "frame-12345.png.oldabcdef",
+                                                "frame-0002.json.partQwErTy"};
     const std::vector<std::string> others = {"frame-notes.png.part1", "latest.png.partial",
-                                             "frame-0003.png.part", "photo.png.partAb12Cd"};
+                                             "frame-0003.png.part", "photo.png.partAb12Cd",
+                                             "frame-0002.json.old"};
     for (const std::string &name : leftovers) write_text(frames / name, "left");
     for (const std::string &name : others) write_text(frames / name, "mine");
     fs::create_symlink("elsewhere.png", frames / "latest.png.partLnk001");
