@@ -16,12 +16,13 @@
 namespace png2epd {
 namespace {
 
-// Turned as asked, before anything else.
+// Turned as asked (or as its shape asks), before anything else.
 const epdimage::Rgba &turned(const epdimage::Rgba &source, const Options &options,
                              epdimage::Rgba &storage)
 {
-    if (options.rotate % 360 == 0) return source;
-    storage = rotated(source, options.rotate);
+    const int turn = turn_for(source.width, source.height, options);
+    if (turn == 0) return source;
+    storage = rotated(source, turn);
     return storage;
 }
 
@@ -119,6 +120,13 @@ int target_height(const Options &options)
 {
     if (options.height > 0) return options.height;
     return options.portrait ? kLandscapeWidth : kLandscapeHeight;
+}
+
+int turn_for(uint32_t width, uint32_t height, const Options &options)
+{
+    const int asked = options.rotate % 360;
+    if (asked != 0 || !options.turn_portrait) return asked;
+    return height > width && target_width(options) > target_height(options) ? 90 : 0;
 }
 
 bool drawn_in_panel_colours(const epdimage::Rgba &source)

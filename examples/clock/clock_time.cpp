@@ -3,7 +3,7 @@
 #include <math.h>
 #include <time.h>
 
-#include "board_lgpio.h"
+#include <lgpio.h>
 
 namespace {
 
@@ -11,7 +11,7 @@ namespace {
 // at once, like any other jump of the clock.
 double board_local_now(void)
 {
-    const double now = Lgpio_time();
+    const double now = lguTime();
     const time_t whole = (time_t)floor(now);
     struct tm local = {};
     if (localtime_r(&whole, &local) == NULL) {
@@ -20,7 +20,12 @@ double board_local_now(void)
     return now + double(local.tm_gmtoff);
 }
 
-const ClockTimeSource kBoardTime = {board_local_now, delay};
+void sleep_ms(uint32_t ms)
+{
+    lguSleep(ms / 1000.0);
+}
+
+const ClockTimeSource kBoardTime = {board_local_now, sleep_ms};
 
 }  // namespace
 

@@ -64,7 +64,7 @@ inline int height_of(const Options &o)
     return o.height > 0 ? o.height : o.portrait ? kPanelLong : kPanelShort;
 }
 
-// The picture turned clockwise by a quarter `quarters` times.
+// The picture turned clockwise by `degrees` (0, 90, 180 or 270).
 inline epdimage::Rgba turned(const epdimage::Rgba &in, int degrees)
 {
     epdimage::Rgba out = in;
@@ -536,7 +536,13 @@ inline Colour undithered(const uint8_t *c, float weight, int threshold, const Op
 // The whole reduction to the target's picture.
 inline epdimage::Picture separate(const epdimage::Rgba &original, const Options &options)
 {
-    const epdimage::Rgba source = turned(original, options.rotate);
+    // Turned as asked; with nothing asked, a portrait picture for a landscape target a quarter.
+    int turn = options.rotate;
+    if (turn % 360 == 0 && options.turn_portrait && original.height > original.width &&
+        width_of(options) > height_of(options)) {
+        turn = 90;
+    }
+    const epdimage::Rgba source = turned(original, turn);
     const png2epd::Dither how = dither_for(source, options);
     const Channels scaled = resample_channels(source, options);
     const int w = scaled.width, h = scaled.height;
