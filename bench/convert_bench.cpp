@@ -12,6 +12,7 @@
 #include "convert.h"
 #include "files.h"
 #include "jpeg_codec.h"
+#include "png_file.h"
 #include "picture_input.h"
 
 namespace {
@@ -126,3 +127,35 @@ BENCHMARK(BM_ConvertToPlanes)
     ->Args({250, 122, 1, 1})
     ->Args({1000, 750, 1, 1})
     ->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The picture at EPD_BENCH_PICTURE (a PNG; bench/convert_pillow.py passes each photo it
+// times Pillow on), else a graded one of the canvas's size.
+epdimage::Rgba canvas_sized_picture()
+{
+    epdimage::Rgba png;
+    std::string error;
+    const char *path = std::getenv("EPD_BENCH_PICTURE");
+    if (path && epdimage::read_png_file(path, png, error)) return png;
+    return graded(uint32_t(png2epd::kLandscapeWidth), uint32_t(png2epd::kLandscapeHeight));
+}
+
+}  // namespace
+
+// A picture already at the canvas's size, with the default options (a photo: error
+// diffusion), into the canvas's planes: what Pillow's quantize with Floyd-Steinberg does.
+void BM_ConvertAtCanvasSize(benchmark::State &state)
+{
+    const epdimage::Rgba picture = canvas_sized_picture();
+    png2epd::Options options;
+    options.width = int(picture.width);
+    options.height = int(picture.height);
+    for (auto _ : state) {
+        png2epd::Notes notes;
+        const png2epd::RowPlanes planes = png2epd::pack_rows(png2epd::separate(picture, options, &notes));
+        benchmark::DoNotOptimize(planes.bw.data());
+    }
+    state.counters["pixels"] = double(picture.width) * picture.height;
+}
+BENCHMARK(BM_ConvertAtCanvasSize)->Unit(benchmark::kMicrosecond);

@@ -33,11 +33,14 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Drives a 122 x 250 black, white and red e-paper panel wired to a Raspberry Pi's header over\n\
 SPI and three GPIO lines through lgpio, or an emulation of it (backend ${EPD_BACKEND_CHOSEN}):\n\
-the C library with its C++ layer and the Python package epd2in13, the demo, a clock with its\n\
-systemd unit, a self-test and a picture converter.")
+the core library (libepd2in13.so.1) with its C++ layer, the classic calls' library\n\
+(libepd2in13_classic.so.1), both also static, the Python package epd2in13, the demo, a\n\
+clock with its systemd unit, a self-test and a picture converter.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+# A shlibs file for the two shared libraries, at their SOVERSION (what each exports is
+# held to its committed list: core/epd2in13.exports, classic/epd2in13_classic.exports).
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # Without the build's debug information: a tenth of the size.
 set(CPACK_STRIP_FILES ON)
@@ -52,7 +55,7 @@ else()
     string(APPEND depends ", libmicrohttpd12")
   endif()
   if(TARGET epd_dash)
-    string(APPEND depends ", libtomlplusplus3, libqrencode4, libfontconfig1, libcurl3-gnutls")
+    string(APPEND depends ", libtomlplusplus3, libqrencode4, libical3, libfontconfig1, libcurl3-gnutls")
   endif()
 endif()
 # What pkg-config asks for when a program builds against the library.

@@ -44,7 +44,7 @@ function(epd_shared_library target name list version_node)
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   # A symbol missing from the library fails its link here, not a program's load. (Under
   # clang's sanitizers a shared object leaves their runtime to the program that loads it.)
-  if(NOT EPD_SANITIZE)
+  if(NOT EPD_SANITIZE AND NOT EPD_TSAN)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
   epd_export_list(${target} ${list} ${version_node})

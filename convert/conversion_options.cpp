@@ -13,6 +13,7 @@ enum Code {
     kCrop,
     kPortrait,
     kRotate,
+    kTurn,
     kDither,
     kColours,
     kThreshold,
@@ -30,6 +31,7 @@ const option kOptions[] = {
     {"crop", no_argument, nullptr, kCrop},
     {"portrait", no_argument, nullptr, kPortrait},
     {"rotate", required_argument, nullptr, kRotate},
+    {"turn", required_argument, nullptr, kTurn},
     {"dither", required_argument, nullptr, kDither},
     {"red", required_argument, nullptr, kRed},
     {"colours", required_argument, nullptr, kColours},
@@ -103,6 +105,9 @@ const char kConversionUsage[] =
     "      --portrait         make a 122 x 250 upright picture (default: 250 x 122 landscape)\n"
     "      --rotate DEGREES   turn the picture clockwise by 0, 90, 180 or 270 first (a JPEG's\n"
     "                         own orientation is always applied before)\n"
+    "      --turn HOW         auto (the default, without --rotate): a picture taller than\n"
+    "                         wide on a landscape target is turned a quarter clockwise, its\n"
+    "                         long side along the panel's; none: never turned but as asked\n"
     "      --dither KIND      fs: Floyd-Steinberg error diffusion; ordered: an 8 x 8 Bayer\n"
     "                         matrix, each dot set by its place alone, so a picture that changes\n"
     "                         a little keeps its other dots; none: each pixel the nearest\n"
@@ -145,9 +150,15 @@ OptionResult apply_conversion_option(int code, const char *argument, Options &op
     case kRotate:
         if (value == "0" || value == "90" || value == "180" || value == "270") {
             options.rotate = std::atoi(argument);
+            options.turn_portrait = false;  // the turn asked is the turn made, 0 too
             return OptionResult::Taken;
         }
         return bad(error, "--rotate takes 0, 90, 180 or 270, not '" + value + "'");
+    case kTurn:
+        if (value == "auto") options.turn_portrait = true;
+        else if (value == "none") options.turn_portrait = false;
+        else return bad(error, "--turn takes auto or none, not '" + value + "'");
+        return OptionResult::Taken;
     case kDither:
         if (value == "fs") options.dither = Dither::Diffusion;
         else if (value == "ordered") options.dither = Dither::Ordered;

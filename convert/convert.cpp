@@ -1,8 +1,10 @@
 #include "convert.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "dither.h"
 #include "orientation.h"
@@ -14,12 +16,13 @@
 namespace png2epd {
 namespace {
 
-// Turned as asked, before anything else.
+// Turned as asked (or as its shape asks), before anything else.
 const epdimage::Rgba &turned(const epdimage::Rgba &source, const Options &options,
                              epdimage::Rgba &storage)
 {
-    if (options.rotate % 360 == 0) return source;
-    storage = rotated(source, options.rotate);
+    const int turn = turn_for(source.width, source.height, options);
+    if (turn == 0) return source;
+    storage = rotated(source, turn);
     return storage;
 }
 
@@ -29,24 +32,15 @@ int luminance(const epdimage::Rgb &c)
     return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
 }
 
-// An sRGB value (0-255, as srgb_of gives it) rounded to the nearest level, halves up, as
-// lround rounds them (in double, where v + 0.5 is exact).
-uint8_t to_byte(float v)
-{
-    const int rounded = int(double(v) + 0.5);
-    return uint8_t(rounded > 255 ? 255 : rounded);
-}
-
 // The frame's pixels in 8-bit sRGB values, row by row (the letterbox's paper is white).
-std::vector<epdimage::Rgb> srgb_pixels(const Frame &frame)
+// The values the frame knows already are taken from it, which leaves it without them.
+std::vector<epdimage::Rgb> srgb_pixels(Frame &frame)
 {
+    if (!frame.srgb.empty()) return std::move(frame.srgb);
     std::vector<epdimage::Rgb> out(frame.light.size(), epdimage::Rgb{255, 255, 255});
     for (int y = frame.top; y < frame.bottom; y++) {
-        for (int x = frame.left; x < frame.right; x++) {
-            const size_t i = size_t(y) * frame.width + x;
-            const Light &l = frame.light[i];
-            out[i] = {to_byte(srgb_of(l.r)), to_byte(srgb_of(l.g)), to_byte(srgb_of(l.b))};
-        }
+        const size_t row = size_t(y) * frame.width;
+        srgb_rounded(&frame.light[row + frame.left], &frame.light[row + frame.right], &out[row + frame.left]);
     }
     return out;
 }
@@ -128,21 +122,36 @@ int target_height(const Options &options)
     return options.portrait ? kLandscapeWidth : kLandscapeHeight;
 }
 
+int turn_for(uint32_t width, uint32_t height, const Options &options)
+{
+    const int asked = options.rotate % 360;
+    if (asked != 0 || !options.turn_portrait) return asked;
+    return height > width && target_width(options) > target_height(options) ? 90 : 0;
+}
+
 bool drawn_in_panel_colours(const epdimage::Rgba &source)
 {
     // Every pixel of pictures up to a million pixels, an even sample of larger ones.
     const size_t count = size_t(source.width) * source.height;
     const size_t stride = std::max<size_t>(1, count / (1u << 20));
+    // Which of white (every channel at least 200), black (every channel at most 60) and red
+    // (red at least 140, green and blue at most 60) each channel's value allows: a pixel is
+    // near one of them when all three of its channels allow it.
+    constexpr unsigned kWhite = 1, kBlack = 2, kRed = 4;
+    std::array<uint8_t, 256> red_channel{}, other_channel{};
+    for (int v = 0; v < 256; v++) {
+        const unsigned shared = (v >= 200 ? kWhite : 0) | (v <= 60 ? kBlack : 0);
+        red_channel[v] = uint8_t(shared | (v >= 140 ? kRed : 0));
+        other_channel[v] = uint8_t(shared | (v <= 60 ? kRed : 0));
+    }
     size_t seen = 0, near = 0;
     for (size_t i = 0; i < count; i += stride) {
         const uint8_t *p = &source.pixels[i * 4];
-        int c[3];
-        for (int k = 0; k < 3; k++) c[k] = (p[k] * p[3] + 255 * (255 - p[3])) / 255;
-        const int lo = std::min({c[0], c[1], c[2]}), hi = std::max({c[0], c[1], c[2]});
-        const bool white = lo >= 200;
-        const bool black = hi <= 60;
-        const bool red = c[0] >= 140 && std::max(c[1], c[2]) <= 60;
-        near += white || black || red;
+        int c[3] = {p[0], p[1], p[2]};  // an opaque pixel as it is (v * 255 / 255 is v)
+        if (p[3] != 255) {
+            for (int k = 0; k < 3; k++) c[k] = (p[k] * p[3] + 255 * (255 - p[3])) / 255;
+        }
+        near += (red_channel[c[0]] & other_channel[c[1]] & other_channel[c[2]]) != 0;
         seen++;
     }
     return near * 10 >= seen * 9;
@@ -167,10 +176,8 @@ Picture separate(const epdimage::Rgba &original, const Options &options, Notes *
     if (options.red != RedRule::None) {
         weights.assign(srgb.size(), 0.0f);  // the paper takes no red
         for (int y = frame.top; y < frame.bottom; y++) {
-            for (int x = frame.left; x < frame.right; x++) {
-                const size_t i = size_t(y) * frame.width + x;
-                weights[i] = red_weight(srgb[i].r, srgb[i].g, srgb[i].b, options.red);
-            }
+            const size_t row = size_t(y) * frame.width;
+            red_weights(&srgb[row + frame.left], &srgb[row + frame.right], options.red, &weights[row + frame.left]);
         }
     }
     const Histogram histogram = page_histogram(frame, srgb, weights, options);
@@ -210,11 +217,24 @@ RowPlanes pack_rows(const Picture &picture)
     for (int y = 0; y < picture.height; y++) {
         uint8_t *bw = &out.bw[size_t(y) * out.pitch];
         uint8_t *red = &out.red[size_t(y) * out.pitch];
-        for (int x = 0; x < picture.width; x += 8) {
-            // Eight pixels to a byte, the first in the most significant bit.
+        int x = 0;
+        for (; x + 8 <= picture.width; x += 8, p += 8) {
+            // Eight pixels at once: White is 0, Black 1 and Red 2, so bit 0 of each byte says
+            // black and bit 1 red, and the multiply gathers the eight bits into the top byte,
+            // the first pixel's (the lowest byte) in its most significant bit.
+            static_assert(uint8_t(Colour::White) == 0 && uint8_t(Colour::Black) == 1 &&
+                              uint8_t(Colour::Red) == 2,
+                          "the colours' values as the gathering reads them");
+            uint64_t eight = 0;
+            for (int k = 0; k < 8; k++) eight |= uint64_t(p[k]) << (8 * k);
+            constexpr uint64_t kLowBits = 0x0101010101010101u, kGather = 0x8040201008040201u;
+            *bw++ = uint8_t(~(((eight & kLowBits) * kGather) >> 56));
+            *red++ = uint8_t(~((((eight >> 1) & kLowBits) * kGather) >> 56));
+        }
+        if (x < picture.width) {
+            // The last pixels of a row, eight to a byte, the first in the most significant bit.
             unsigned black_bits = 0, red_bits = 0;
-            const int n = picture.width - x < 8 ? picture.width - x : 8;
-            for (int k = 0; k < n; k++, p++) {
+            for (int k = 0; x + k < picture.width; k++, p++) {
                 black_bits |= *p == Colour::Black ? 0x80u >> k : 0;
                 red_bits |= *p == Colour::Red ? 0x80u >> k : 0;
             }

@@ -72,6 +72,9 @@ struct Options {
     int width = 0;          // the target size; 0 x 0 is the panel's (see `portrait`)
     int height = 0;
     int rotate = 0;         // the source turned clockwise by 0, 90, 180 or 270 degrees first
+    // With no rotation asked: a portrait picture (taller than wide) for a landscape target is
+    // turned a quarter clockwise, so that its long side runs along the target's.
+    bool turn_portrait = true;
     Separation separation = Separation::Nearest;
     int luminance_threshold = 128;  // Threshold: darker than this is black
     int redness_threshold = 64;     // Threshold: R - max(G, B) at least this is red
@@ -83,6 +86,11 @@ struct Options {
 // The size a conversion makes: options.width x options.height, or the panel's.
 int target_width(const Options &options);
 int target_height(const Options &options);
+
+// The clockwise turn (0, 90, 180 or 270) a conversion gives an upright picture of
+// width x height: options.rotate, or a quarter for a portrait picture and a landscape target
+// when turn_portrait allows it.
+int turn_for(uint32_t width, uint32_t height, const Options &options);
 
 // Whether the picture is drawn in the panel's colours: nine in ten of its pixels (over
 // white where transparent) already near black, white or red. Such pictures (logos, drawings,

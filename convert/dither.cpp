@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace png2epd {
 namespace {
@@ -48,35 +49,17 @@ struct Ink {
 // The palette in linear light, with each ink's coordinates worked out once.
 struct Palette {
     Ink white, black, red;
+    // A grey (g, g, g) that may not take red is nearest black exactly when g < grey_split
+    // (when split_found: see grey_split_of).
+    float grey_split = 0.5f;
+    bool split_found = false;
 };
 
-Palette palette()
+Light weighed_grey(float g)
 {
-    auto ink = [](Colour c) {
-        const epdimage::Rgb s = epdimage::rgb_of(c);
-        const Light light{linear_of(s.r), linear_of(s.g), linear_of(s.b)};
-        return Ink{c, light, coordinates_of(light)};
-    };
-    return {ink(Colour::White), ink(Colour::Black), ink(Colour::Red)};
+    return {g, g, g};
 }
 
-// The nearest ink; on a tie the earlier of white, black, red. Red only when `red_allowed`.
-template <bool kRed>
-const Ink &nearest_ink(const Palette &inks, Light v, bool red_allowed)
-{
-    const Coordinates here = coordinates_of(v);
-    const Ink *best = &inks.white;
-    float best_distance = 1e30f;
-    const float to_white = distance(here, inks.white.at);
-    if (to_white < best_distance) best_distance = to_white;
-    const float to_black = distance(here, inks.black.at);
-    if (to_black < best_distance) {
-        best_distance = to_black;
-        best = &inks.black;
-    }
-    if (kRed && red_allowed && distance(here, inks.red.at) < best_distance) best = &inks.red;
-    return *best;
-}
 
 // Black and white only: the colour's luminance stands for all three channels.
 Light grey(Light c)
@@ -108,6 +91,106 @@ Light plus_share(Light to, Light error, float share)
     return {to.r + error.r * share, to.g + error.g * share, to.b + error.b * share};
 }
 
+// Where a colour stands after its red weight is applied, and the inks it may take: with a
+// weight of 1 it keeps its colour; with 0 it is its own grey, exactly (y + (v - y) * 0 is y),
+// and may not take red; between, towards_grey.
+template <bool kRed>
+Light weighed(Light v, float weight, Coordinates &here, bool &red_allowed)
+{
+    const float y = luminance(v);
+    red_allowed = !kRed || weight > 0.0f;
+    if (kRed && weight < 1.0f) {
+        v = weight == 0.0f ? Light{y, y, y} : Light{y + (v.r - y) * weight, y + (v.g - y) * weight,
+                                                    y + (v.b - y) * weight};
+        here = coordinates_of(v);
+    } else {
+        here = {y, v.r - y, v.b - y};
+    }
+    return v;
+}
+
+// The nearest ink to a colour at `here`; on a tie the earlier of white, black, red; red only
+// when `red_allowed`. Without branches, and the ink's light chosen as values rather than
+// read through a pointer: in error diffusion the choice changes from pixel to pixel in ways
+// no predictor follows, and the next pixel waits for it.
+struct Chosen {
+    Colour colour;
+    Light light;
+};
+
+template <bool kRed>
+Chosen nearest_at(const Palette &inks, Coordinates here, bool red_allowed)
+{
+    const float to_white = distance(here, inks.white.at);
+    const float to_black = distance(here, inks.black.at);
+    const bool black = to_black < (to_white < 1e30f ? to_white : 1e30f);
+    const float best = black ? to_black : to_white < 1e30f ? to_white : 1e30f;
+    const bool red = kRed && red_allowed && distance(here, inks.red.at) < best;
+    auto pick = [&](float w, float k, float r) { return red ? r : black ? k : w; };
+    const Light &w = inks.white.light, &k = inks.black.light, &r = inks.red.light;
+    return {red ? Colour::Red : black ? Colour::Black : Colour::White,
+            {pick(w.r, k.r, r.r), pick(w.g, k.g, r.g), pick(w.b, k.b, r.b)}};
+}
+
+uint32_t bits_of(float v)
+{
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+float float_of(uint32_t b)
+{
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+// Whether nearest_at takes black for the grey g (red not allowed).
+bool grey_is_black(const Palette &inks, float g)
+{
+    return nearest_at<false>(inks, coordinates_of(weighed_grey(g)), false).colour == Colour::Black;
+}
+
+// Where greys turn from black to white, so that a grey's ink is one comparison, the same to
+// the bit as the distances give it. The distances' difference grows with the grey's distance
+// from the split by about twice that, while their rounding stays below a millionth: away
+// from the split the answer cannot turn. Near it, over thousands of floats either side,
+// every grey is tried; a second turn there (none is expected) leaves the split unused.
+void find_grey_split(Palette &inks)
+{
+    if (!grey_is_black(inks, 0.0f) || grey_is_black(inks, 1.0f)) return;
+    uint32_t black = bits_of(0.0f), white = bits_of(1.0f);  // positive floats order as bits
+    while (black + 1 < white) {
+        const uint32_t mid = black + (white - black) / 2;
+        (grey_is_black(inks, float_of(mid)) ? black : white) = mid;
+    }
+    constexpr uint32_t kNear = 1u << 14;
+    for (uint32_t b = white - kNear; b < white; b++) {
+        if (!grey_is_black(inks, float_of(b))) return;
+    }
+    for (uint32_t b = white; b < white + kNear; b++) {
+        if (grey_is_black(inks, float_of(b))) return;
+    }
+    inks.grey_split = float_of(white);
+    inks.split_found = true;
+}
+
+const Palette &palette()
+{
+    static const Palette inks = [] {
+        auto ink = [](Colour c) {
+            const epdimage::Rgb s = epdimage::rgb_of(c);
+            const Light light{linear_of(s.r), linear_of(s.g), linear_of(s.b)};
+            return Ink{c, light, coordinates_of(light)};
+        };
+        Palette p{ink(Colour::White), ink(Colour::Black), ink(Colour::Red)};
+        find_grey_split(p);
+        return p;
+    }();
+    return inks;
+}
+
 // Row y, from this_row (its light and the error spread into it from above) to `out`, the
 // error spread on into next_row (the row below's light, as loaded). `weights` are row y's red
 // weights, at the same places as its pixels.
@@ -115,8 +198,9 @@ template <bool kRed>
 void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, const float *weights, int y,
              epdimage::Picture &out)
 {
-    const Palette inks = palette();
+    const Palette &inks = palette();
     const Light &white = inks.white.light;
+    const bool split = inks.split_found;
     const int w = out.width;
     // Serpentine: every other row runs right to left, so the error does not drift one way.
     const bool forward = y % 2 == 0;
@@ -132,14 +216,25 @@ void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, const f
         // Colours the panel cannot reach would pile up error without end; what cannot be
         // shown is let go at the edge of the range.
         Light v{clamp01(p->r + ahead.r), clamp01(p->g + ahead.g), clamp01(p->b + ahead.b)};
-        if (kRed) v = towards_grey(v, *weight);
-        Light error{0, 0, 0};
-        // White itself (the letterbox's border, the paper of a drawing) leaves no error.
-        if (v.r != white.r || v.g != white.g || v.b != white.b) {
-            const Ink &ink = nearest_ink<kRed>(inks, v, !kRed || *weight > 0.0f);
-            *o = ink.colour;
-            error = {v.r - ink.light.r, v.g - ink.light.g, v.b - ink.light.b};
+        Chosen ink;
+        // A grey, as every pixel of a black-and-white reduction is (all three channels take
+        // the same sums) and every pixel of weight 0 becomes, takes its ink by the split.
+        if (split && (!kRed || *weight == 0.0f)) {
+            const float g = kRed ? luminance(v) : v.r;
+            v = weighed_grey(g);
+            const bool black = g < inks.grey_split;
+            ink = {black ? Colour::Black : Colour::White, black ? inks.black.light : inks.white.light};
+        } else {
+            Coordinates here;
+            bool red_allowed;
+            v = weighed<kRed>(v, kRed ? *weight : 1.0f, here, red_allowed);
+            ink = nearest_at<kRed>(inks, here, red_allowed);
         }
+        // White itself (the letterbox's border, the paper of a drawing) leaves no error.
+        const bool paper = v.r == white.r && v.g == white.g && v.b == white.b;
+        *o = paper ? Colour::White : ink.colour;
+        const Light error = paper ? Light{0, 0, 0}
+                                  : Light{v.r - ink.light.r, v.g - ink.light.g, v.b - ink.light.b};
         ahead = {error.r * (7.0f / 16), error.g * (7.0f / 16), error.b * (7.0f / 16)};
         below[-step] = plus_share(behind, error, 3.0f / 16);
         behind = plus_share(under, error, 5.0f / 16);
@@ -208,21 +303,106 @@ float linear_of(uint8_t srgb)
     return table[srgb];
 }
 
-float srgb_of(float linear)
+namespace {
+
+// The sRGB curve at 4096 steps, straight between them: within a hundredth of a level.
+constexpr int kSrgbSteps = 4096;
+using SrgbTable = std::array<float, kSrgbSteps + 1>;
+
+const SrgbTable &srgb_table()
 {
-    // The curve at 4096 steps, straight between them: within a hundredth of a level.
-    constexpr int kSteps = 4096;
-    static const std::array<float, kSteps + 1> table = [] {
-        std::array<float, kSteps + 1> t{};
-        for (int i = 0; i <= kSteps; i++) {
-            const double l = double(i) / kSteps;
+    static const SrgbTable table = [] {
+        SrgbTable t{};
+        for (int i = 0; i <= kSrgbSteps; i++) {
+            const double l = double(i) / kSrgbSteps;
             t[i] = float(255.0 * (l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055));
         }
         return t;
     }();
-    const float at = clamp01(linear) * kSteps;
-    const int i = at >= kSteps ? kSteps - 1 : int(at);
+    return table;
+}
+
+float srgb_from(const SrgbTable &table, float linear)
+{
+    const float at = clamp01(linear) * kSrgbSteps;
+    const int i = at >= kSrgbSteps ? kSrgbSteps - 1 : int(at);
     return table[i] + (table[i + 1] - table[i]) * (at - float(i));
+}
+
+// An sRGB value (0-255, as srgb_of gives it) rounded to the nearest level, halves up, as
+// lround rounds them (in double, where v + 0.5 is exact).
+uint8_t to_byte(float v)
+{
+    const int rounded = int(double(v) + 0.5);
+    return uint8_t(rounded > 255 ? 255 : rounded);
+}
+
+// The rounded values of srgb_from by the table's steps: on the curve's steepest step the
+// value rises by 0.8 of a level, so a step's rounded value rises at most once, at `cut`.
+// Rounded values then need no arithmetic but a comparison, and are the same to the bit.
+struct SrgbLevels {
+    std::array<uint8_t, kSrgbSteps> start{};
+    std::array<float, kSrgbSteps> cut{};  // where on the step (as `at`) the level goes up
+    bool exact = true;                    // every step rises at most once
+};
+
+const SrgbLevels &srgb_levels()
+{
+    static const SrgbLevels levels = [] {
+        const SrgbTable &table = srgb_table();
+        auto level_at = [&](float at) {  // as srgb_rounded would round srgb_of(at / steps)
+            const int i = at >= kSrgbSteps ? kSrgbSteps - 1 : int(at);
+            return to_byte(table[i] + (table[i + 1] - table[i]) * (at - float(i)));
+        };
+        SrgbLevels l;
+        for (int i = 0; i < kSrgbSteps; i++) {
+            // The step's values as floats, in order: positive floats order as their bits.
+            uint32_t lo = bits_of(float(i));
+            const uint32_t last = i == kSrgbSteps - 1 ? bits_of(float(kSrgbSteps)) : bits_of(float(i + 1)) - 1;
+            const uint8_t first = level_at(float(i));
+            l.start[i] = first;
+            const uint8_t end = level_at(float_of(last));
+            if (end == first) {
+                l.cut[i] = float(kSrgbSteps + 1);  // never reached
+                continue;
+            }
+            l.exact = l.exact && end == first + 1;
+            uint32_t hi = last;  // level_at(hi) > first; find the least such
+            while (lo + 1 < hi) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                (level_at(float_of(mid)) > first ? hi : lo) = mid;
+            }
+            l.cut[i] = float_of(hi);
+        }
+        return l;
+    }();
+    return levels;
+}
+
+}  // namespace
+
+float srgb_of(float linear)
+{
+    return srgb_from(srgb_table(), linear);
+}
+
+void srgb_rounded(const Light *from, const Light *to, epdimage::Rgb *out)
+{
+    const SrgbLevels &levels = srgb_levels();
+    if (!levels.exact) {
+        const SrgbTable &table = srgb_table();
+        for (; from != to; from++, out++) {
+            *out = {to_byte(srgb_from(table, from->r)), to_byte(srgb_from(table, from->g)),
+                    to_byte(srgb_from(table, from->b))};
+        }
+        return;
+    }
+    auto level = [&](float linear) {
+        const float at = clamp01(linear) * kSrgbSteps;
+        const int i = at >= kSrgbSteps ? kSrgbSteps - 1 : int(at);
+        return uint8_t(levels.start[i] + (at >= levels.cut[i]));
+    };
+    for (; from != to; from++, out++) *out = {level(from->r), level(from->g), level(from->b)};
 }
 
 Ditherer::Ditherer(int width, int height, DitherKind kind, bool red)

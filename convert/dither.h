@@ -20,6 +20,8 @@ struct Light {
 float linear_of(uint8_t srgb);
 // And done: linear light (0-1, clamped) to an sRGB value 0-255, unrounded.
 float srgb_of(float linear);
+// The pixels [from, to) as 8-bit sRGB values, srgb_of rounded to the nearest, halves up.
+void srgb_rounded(const Light *from, const Light *to, epdimage::Rgb *out);
 
 enum class DitherKind { Diffusion, Ordered };
 

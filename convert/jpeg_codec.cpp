@@ -72,9 +72,22 @@ struct RowBand {
     uint32_t first, end;
 };
 
+// Whether the stored picture ends up turned a quarter: by its orientation, or by the
+// conversion's turn (as asked, or for a portrait picture and a landscape target).
+bool turned_a_quarter(uint32_t width, uint32_t height, int orientation, const DecodeNeed &need)
+{
+    const bool sideways = orientation >= 5 && orientation <= 8;
+    int turn = need.rotate % 360;
+    if (turn == 0 && need.turn_portrait) {
+        const uint32_t upright_width = sideways ? height : width, upright_height = sideways ? width : height;
+        turn = upright_height > upright_width && need.width > need.height ? 90 : 0;
+    }
+    return sideways != (turn % 180 == 90);
+}
+
 RowBand rows_needed(uint32_t width, uint32_t height, int orientation, const DecodeNeed &need)
 {
-    const bool quarter = (orientation >= 5 && orientation <= 8) != (need.rotate % 180 == 90);
+    const bool quarter = turned_a_quarter(width, height, orientation, need);
     if (!need.crop || need.width == 0 || need.height == 0 || quarter) return {0, height};
     const double step = std::min(double(width) / need.width, double(height) / need.height);
     const double cut = (height - need.height * step) / 2;  // off the top, and as much off the bottom
@@ -161,7 +174,7 @@ unsigned decode_scale(uint32_t width, uint32_t height, int orientation, const De
     for (unsigned d = 8; d > 1; d /= 2) {
         // libjpeg's scaled size: each side divided, rounded up.
         double across = double((width + d - 1) / d), down = double((height + d - 1) / d);
-        const bool turned = (orientation >= 5 && orientation <= 8) != (need.rotate % 180 == 90);
+        const bool turned = turned_a_quarter(width, height, orientation, need);
         if (turned) std::swap(across, down);
         const double x = across / need.width, y = down / need.height;
         // Pixels per target pixel: a crop takes the side with fewer, a fit the side with more.

@@ -31,6 +31,7 @@ struct DecodeNeed {
     uint32_t height = 0;
     bool crop = false;
     int rotate = 0;
+    bool turn_portrait = false;  // as Options::turn_portrait
 };
 
 // The scale's denominator (1, 2, 4 or 8) for a picture stored width x height pixels.

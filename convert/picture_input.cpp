@@ -17,6 +17,7 @@ DecodeNeed need_for(const Options &options)
     need.height = uint32_t(target_height(options));
     need.crop = options.fit == Fit::Crop;
     need.rotate = options.rotate;
+    need.turn_portrait = options.turn_portrait;
     return need;
 }
 

@@ -17,4 +17,7 @@ namespace png2epd {
 // - None: nothing.
 float red_weight(uint8_t r, uint8_t g, uint8_t b, RedRule rule);
 
+// red_weight of each colour of [from, to), into `out`.
+void red_weights(const epdimage::Rgb *from, const epdimage::Rgb *to, RedRule rule, float *out);
+
 }  // namespace png2epd

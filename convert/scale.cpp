@@ -31,6 +31,16 @@ struct AxisTaps {
 
     const Tap *first(int i) const { return taps.data() + begin[i]; }
     const Tap *last(int i) const { return taps.data() + begin[i + 1]; }
+
+    // Whether each pixel with taps lies inside one source pixel (its one tap weighs 1).
+    bool whole() const
+    {
+        if (taps.size() != size_t(to - from)) return false;
+        for (const Tap &t : taps) {
+            if (t.weight != 1.0) return false;
+        }
+        return true;
+    }
 };
 
 AxisTaps taps_for(const AxisMap &map, uint32_t source_size)
@@ -100,6 +110,40 @@ struct Sum {
     double r, g, b;
 };
 
+// Each target pixel inside one source pixel (a picture placed, cut or enlarged, not
+// reduced): that pixel over white, as the sums below give it (0 + 1 * v is v), without them.
+void copy_whole(const epdimage::Rgba &source, const Scaling &scaling, const double *level, Frame &out)
+{
+    float opaque[256];  // an opaque pixel's channel: the double rounded to float is linear_of
+    for (int i = 0; i < 256; i++) opaque[i] = float(level[i]);
+    uint8_t srgb[256];  // and its sRGB value back, through the same curve as any other light
+    for (int i = 0; i < 256; i++) {
+        const Light l{opaque[i], opaque[i], opaque[i]};
+        epdimage::Rgb back;
+        srgb_rounded(&l, &l + 1, &back);
+        srgb[i] = back.r;
+    }
+    out.srgb.assign(out.light.size(), epdimage::Rgb{255, 255, 255});
+    for (int y = scaling.y.from; y < scaling.y.to; y++) {
+        const uint8_t *row = source.at(0, scaling.y.first(y)->index);
+        Light *o = &out.at(scaling.x.from, y);
+        const Tap *tap = scaling.x.first(scaling.x.from);  // one a pixel, in order
+        for (int x = scaling.x.from; x < scaling.x.to; x++, o++, tap++) {
+            const uint8_t *p = row + size_t(tap->index) * 4;
+            epdimage::Rgb &back = out.srgb[size_t(o - out.light.data())];
+            if (p[3] == 255) {
+                *o = {opaque[p[0]], opaque[p[1]], opaque[p[2]]};
+                back = {srgb[p[0]], srgb[p[1]], srgb[p[2]]};
+            } else {
+                const double a = p[3] / 255.0;
+                *o = {float(level[p[0]] * a + (1.0 - a)), float(level[p[1]] * a + (1.0 - a)),
+                      float(level[p[2]] * a + (1.0 - a))};
+                srgb_rounded(o, o + 1, &back);
+            }
+        }
+    }
+}
+
 // Area average of the source over each target pixel of the covered part, transparency
 // composited on white, in linear light 0-1, so that averages are averages of light; the
 // rest of `out` stays white.
@@ -108,6 +152,10 @@ void area_average(const epdimage::Rgba &source, const Scaling &scaling, Frame &o
     if (scaling.x.from == scaling.x.to || scaling.y.from == scaling.y.to) return;
     double level[256];  // a channel's 8-bit value in linear light
     for (int i = 0; i < 256; i++) level[i] = double(linear_of(uint8_t(i)));
+    if (scaling.x.whole() && scaling.y.whole()) {
+        copy_whole(source, scaling, level, out);
+        return;
+    }
 
     // The source columns some target column takes (taps run in source order).
     const uint32_t column_from = scaling.x.taps.front().index;

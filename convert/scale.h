@@ -17,6 +17,9 @@ struct Frame {
     int height = 0;
     int left = 0, top = 0, right = 0, bottom = 0;  // covered: [left, right) x [top, bottom)
     std::vector<Light> light;                      // row by row
+    // When not empty, `light` in 8-bit sRGB values as srgb_rounded gives them, known without
+    // working them out (pixels copied from the source); to be cleared when `light` changes.
+    std::vector<epdimage::Rgb> srgb;
 
     Light &at(int x, int y) { return light[size_t(y) * width + x]; }
     const Light &at(int x, int y) const { return light[size_t(y) * width + x]; }

@@ -62,6 +62,7 @@ void apply_tone(Frame &frame, const Tone &tone)
 {
     const int w = frame.right - frame.left, h = frame.bottom - frame.top;
     if (tone.neutral() || w <= 0 || h <= 0) return;
+    frame.srgb.clear();
     std::vector<Rgbf> p(size_t(w) * h);
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include "epd_core.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -231,6 +232,10 @@ void epd_lgpio_link_over(EpdLgpioLink *link, const int *chip, const int *spi,
 
 int epd_lgpio_link_open(EpdLgpioLink *link, const EpdWiring *wiring, EpdLinkFailure *why)
 {
+    /* A program started with 1 closed would have SPI take that number, and its printed lines
+     * would go to the panel as data. Programs of this tree hold 0-2 themselves; this is for
+     * the others. */
+    epd_hold_standard_streams();
     epd_lgpio_link_over(link, &link->chip_handle, &link->spi_handle, wiring);
     why->code = 0;
     why->chip = wiring->chip < 0 ? -1 : wiring->chip;

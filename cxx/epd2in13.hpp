@@ -8,9 +8,10 @@
 //   if (epd::Error e = panel.show(canvas); e != epd::Error::None) { ... epd::describe(e) ... }
 //   // panel goes out of scope: deep sleep, the link released
 //
-// Failures are returned as epd::Error values, never thrown; after its first failure a Panel
-// sends nothing more (but one last attempt at deep sleep at its end) and reports that
-// failure from every call. Any number of Panels and Canvases may exist: each Panel has its
+// Failures are returned as epd::Error values, never thrown; a result the caller must look at
+// (what a panel's call did, what was loaded, what a query says) is [[nodiscard]]. After its
+// first failure a Panel sends nothing more (but one last attempt at deep sleep at its end)
+// and reports that failure from every call. Any number of Panels and Canvases may exist: each Panel has its
 // own bus (lgpio, or one of the caller's, such as an emulated panel), each Canvas its own
 // planes (made when it is, copied with it); nothing allocates after that.
 //
@@ -95,19 +96,19 @@ enum class Error : int {
     OutOfRange = EPD_E_RANGE,
 };
 
-inline Error error_of(int code)
+[[nodiscard]] inline Error error_of(int code)
 {
     return code >= 0 ? Error::None : static_cast<Error>(code);
 }
 
 // One line for a person: what failed and what to check.
-inline const char *describe(Error e)
+[[nodiscard]] inline const char *describe(Error e)
 {
     return epd_error_text(static_cast<int>(e));
 }
 
 // The link failed (chip, a line, SPI or a write): nothing reached the panel after it.
-inline bool link_failed(Error e)
+[[nodiscard]] inline bool link_failed(Error e)
 {
     return e == Error::ChipNotOpened || e == Error::LineNotClaimed || e == Error::SpiNotOpened ||
            e == Error::LinkLost;
@@ -124,7 +125,7 @@ using Rect = EpdRect;
 
 // The header's panel (chip by label, SPI 0.0 at 8 MHz, reset 17, data/command 25, busy 24),
 // to change where a panel is wired otherwise.
-inline EpdWiring default_wiring()
+[[nodiscard]] inline EpdWiring default_wiring()
 {
     EpdWiring wiring;
     epd_wiring_default(&wiring);
@@ -159,24 +160,24 @@ public:
     Picture &operator=(const Picture &) = delete;
     ~Picture() { epd_picture_free(p_); }
 
-    Error error() const { return p_ ? Error::None : error_; }
+    [[nodiscard]] Error error() const { return p_ ? Error::None : error_; }
     explicit operator bool() const { return p_ != nullptr; }
     // What went wrong, naming the file or the option; empty when made.
-    const std::string &why() const { return why_; }
-    int32_t width() const { return p_ ? epd_picture_width(p_) : 0; }
-    int32_t height() const { return p_ ? epd_picture_height(p_) : 0; }
+    [[nodiscard]] const std::string &why() const { return why_; }
+    [[nodiscard]] int32_t width() const { return p_ ? epd_picture_width(p_) : 0; }
+    [[nodiscard]] int32_t height() const { return p_ ? epd_picture_height(p_) : 0; }
     // The colour at (x, y); std::nullopt off the picture.
-    std::optional<Colour> at(int32_t x, int32_t y) const
+    [[nodiscard]] std::optional<Colour> at(int32_t x, int32_t y) const
     {
         const int c = epd_picture_get(p_, x, y);
         return c < 0 ? std::nullopt : std::optional<Colour>(static_cast<Colour>(c));
     }
     // The conversion's warning for a person (almost no ink, and the option that helps), or "".
-    std::string_view note() const { return epd_picture_note(p_); }
-    const EpdPicture *handle() const { return p_; }
+    [[nodiscard]] std::string_view note() const { return epd_picture_note(p_); }
+    [[nodiscard]] const EpdPicture *handle() const { return p_; }
 
     // What the calls below make: a picture, or its error.
-    static Picture made(int code, EpdPicture *p, const char *why)
+    [[nodiscard]] static Picture made(int code, EpdPicture *p, const char *why)
     {
         Picture out;
         out.p_ = p;
@@ -194,7 +195,7 @@ private:
 // A PNG or JPEG file ("-": standard input) as a picture of width x height pixels: 0 x 0 is
 // the panel's size (250 x 122, or 122 x 250 with "--portrait"), one side 0 follows the
 // picture's shape. `options` are img2epd's conversion options ("--crop --dither fs").
-inline Picture load_picture(const std::string &path, int32_t width = 0, int32_t height = 0,
+[[nodiscard]] inline Picture load_picture(const std::string &path, int32_t width = 0, int32_t height = 0,
                             std::string_view options = {})
 {
     char why[256] = "";
@@ -205,7 +206,7 @@ inline Picture load_picture(const std::string &path, int32_t width = 0, int32_t 
 }
 
 // The same from pixels in memory (rows `stride` bytes apart).
-inline Picture picture_from_pixels(const uint8_t *pixels, int32_t pixel_width, int32_t pixel_height,
+[[nodiscard]] inline Picture picture_from_pixels(const uint8_t *pixels, int32_t pixel_width, int32_t pixel_height,
                                    int32_t stride, EpdPixelFormat format, int32_t width = 0,
                                    int32_t height = 0, std::string_view options = {})
 {
@@ -240,19 +241,19 @@ public:
     ~LoadedFont() { epd_font_free(f_); }
 
     // Why it could not be loaded (FileUnreadable, BadFont, BadArgument, OutOfMemory), or None.
-    Error error() const { return error_; }
+    [[nodiscard]] Error error() const { return error_; }
     explicit operator bool() const { return f_ != nullptr; }
-    const Font *handle() const { return f_; }
+    [[nodiscard]] const Font *handle() const { return f_; }
 
     // Characters this font lacks are taken from `next` (and from its fallback, and so on).
-    Error set_fallback(const LoadedFont &next) { return error_of(epd_font_set_fallback(f_, next.f_)); }
+    [[nodiscard]] Error set_fallback(const LoadedFont &next) { return error_of(epd_font_set_fallback(f_, next.f_)); }
     // From one baseline to the next, in pixels.
-    int32_t line_height() const { return epd_font_height(f_); }
+    [[nodiscard]] int32_t line_height() const { return epd_font_height(f_); }
     // What it cannot draw as asked (EPD_NOTE_... bits; epd_note_text names each).
-    uint32_t notes() const { return epd_font_notes(f_); }
+    [[nodiscard]] uint32_t notes() const { return epd_font_notes(f_); }
 
 private:
-    friend LoadedFont load_font(const char *path, int32_t pixel_size);
+    friend LoadedFont load_font(const std::string &path, int32_t pixel_size);
     EpdFont *f_ = nullptr;
     Error error_ = Error::BadFont;
 };
@@ -261,10 +262,10 @@ private:
 // to it; or a font by name through fontconfig, load_font("DejaVu Sans:bold", 14) (the rule
 // of epd_font_load: a family no installed font has is Error::NoSuchFont). Test the result:
 // `if (!font) ... epd::describe(font.error())`.
-inline LoadedFont load_font(const char *path, int32_t pixel_size)
+[[nodiscard]] inline LoadedFont load_font(const std::string &path, int32_t pixel_size)
 {
     LoadedFont font;
-    font.error_ = error_of(epd_font_load(path, pixel_size, &font.f_));
+    font.error_ = error_of(epd_font_load(path.c_str(), pixel_size, &font.f_));
     return font;
 }
 
@@ -273,7 +274,7 @@ class FontRef {
 public:
     FontRef(const Font &font) : f_(&font) {}                 // NOLINT: converts on purpose
     FontRef(const LoadedFont &font) : f_(font.handle()) {}   // NOLINT
-    const Font *get() const { return f_; }
+    [[nodiscard]] const Font *get() const { return f_; }
 
 private:
     const Font *f_;
@@ -328,12 +329,12 @@ public:
     }
     ~Canvas() { epd_canvas_free(c_); }
 
-    Error error() const { return error_; }
+    [[nodiscard]] Error error() const { return error_; }
     explicit operator bool() const { return c_ != nullptr; }
-    int32_t width() const { return epd_canvas_width(c_); }
-    int32_t height() const { return epd_canvas_height(c_); }
-    const EpdCanvas *handle() const { return c_; }
-    EpdCanvas *handle() { return c_; }
+    [[nodiscard]] int32_t width() const { return epd_canvas_width(c_); }
+    [[nodiscard]] int32_t height() const { return epd_canvas_height(c_); }
+    [[nodiscard]] const EpdCanvas *handle() const { return c_; }
+    [[nodiscard]] EpdCanvas *handle() { return c_; }
 
     Error mirror(Mirror m) { return error_of(epd_canvas_set_mirror(c_, static_cast<EpdMirror>(m))); }
 
@@ -342,7 +343,7 @@ public:
 
     Error pixel(int32_t x, int32_t y, Colour c) { return error_of(epd_canvas_pixel(c_, x, y, code(c))); }
     // The colour at (x, y); std::nullopt off the canvas.
-    std::optional<Colour> at(int32_t x, int32_t y) const
+    [[nodiscard]] std::optional<Colour> at(int32_t x, int32_t y) const
     {
         const int c = epd_canvas_get(c_, x, y);
         return c < 0 ? std::nullopt : std::optional<Colour>(static_cast<Colour>(c));
@@ -426,13 +427,13 @@ public:
     }
 
     // The width of s in pixels.
-    static int32_t text_width(std::string_view s, FontRef font)
+    [[nodiscard]] static int32_t text_width(std::string_view s, FontRef font)
     {
         return epd_text_width(s.data(), length(s), font.get());
     }
 
     // The box of the pixels s inks as one line drawn at (0, 0); width 0 when none.
-    static Rect ink_bounds(std::string_view s, FontRef font)
+    [[nodiscard]] static Rect ink_bounds(std::string_view s, FontRef font)
     {
         Rect r{0, 0, 0, 0};
         epd_text_bounds(s.data(), length(s), font.get(), &r);
@@ -488,15 +489,15 @@ public:
     ~Panel() { epd_panel_free(p_); }
 
     // The first failure so far, or Error::None.
-    Error error() const { return p_ ? error_of(epd_panel_error(p_)) : error_; }
+    [[nodiscard]] Error error() const { return p_ ? error_of(epd_panel_error(p_)) : error_; }
     // That failure in a line naming what failed ("GPIO 25 could not be claimed (GPIO busy)"),
     // or "".
     const char *error_text() const { return p_ ? epd_panel_error_text(p_) : (error_ == Error::None ? "" : describe(error_)); }
     explicit operator bool() const { return error() == Error::None; }
-    EpdPanel *handle() { return p_; }
+    [[nodiscard]] EpdPanel *handle() { return p_; }
 
     // Shows the canvas with one refresh; a partial one of `box` only, if given.
-    Error show(const Canvas &canvas, Refresh refresh = Refresh::Full,
+    [[nodiscard]] Error show(const Canvas &canvas, Refresh refresh = Refresh::Full,
                std::optional<Rect> box = std::nullopt)
     {
         if (!p_) {
@@ -508,7 +509,7 @@ public:
 
     // One partial refresh of all the boxes (black and white), each widened to whole bytes
     // of the controller's RAM and cut to the canvas; no boxes: nothing is sent.
-    Error show_boxes(const Canvas &canvas, const std::vector<Rect> &boxes)
+    [[nodiscard]] Error show_boxes(const Canvas &canvas, const std::vector<Rect> &boxes)
     {
         if (!p_) {
             return error_;
@@ -522,12 +523,12 @@ public:
     }
 
     // Turns the whole panel white with one full refresh.
-    Error clear() { return p_ ? error_of(epd_panel_clear(p_)) : error_; }
+    [[nodiscard]] Error clear() { return p_ ? error_of(epd_panel_clear(p_)) : error_; }
 
     // Deep sleep: the picture stays, the panel draws almost nothing; show and clear wake it.
-    Error sleep() { return p_ ? error_of(epd_panel_sleep(p_)) : error_; }
+    [[nodiscard]] Error sleep() { return p_ ? error_of(epd_panel_sleep(p_)) : error_; }
 
-    Error set_policy(const RefreshPolicy &policy)
+    [[nodiscard]] Error set_policy(const RefreshPolicy &policy)
     {
         EpdRefreshPolicy c;
         epd_refresh_policy_default(&c);
@@ -536,9 +537,9 @@ public:
         c.least_gap_seconds = policy.least_gap_seconds;
         return p_ ? error_of(epd_panel_set_policy(p_, &c)) : error_;
     }
-    Error set_busy_timeout(uint32_t ms) { return p_ ? error_of(epd_panel_set_busy_timeout(p_, ms)) : error_; }
+    [[nodiscard]] Error set_busy_timeout(uint32_t ms) { return p_ ? error_of(epd_panel_set_busy_timeout(p_, ms)) : error_; }
     // `fn` gets `context` when a refresh begins and when its wait ends (epd_progress.h).
-    Error set_progress(EpdProgressFn fn, void *context) { return p_ ? error_of(epd_panel_set_progress(p_, fn, context)) : error_; }
+    [[nodiscard]] Error set_progress(EpdProgressFn fn, void *context) { return p_ ? error_of(epd_panel_set_progress(p_, fn, context)) : error_; }
     // Safe from a signal handler: a wait under way gives up within a second.
     void request_stop() { epd_panel_request_stop(p_); }
 

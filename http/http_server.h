@@ -8,7 +8,8 @@
 // may take to arrive (from the connection's start, or from the end of the previous answer on
 // a kept-alive one; an event stream, once asked for, is exempt), how much memory a connection
 // may use for its request (a larger one is answered 431 and closed), and how many event
-// streams are open at once (the next is answered 503).
+// streams are open at once (the next is answered 503), and how many answers are being sent at
+// once (the next request is answered 503).
 //
 //   epdhttp::HttpServer server;
 //   server.get("/", [] { return epdhttp::Reply{200, "text/html; charset=utf-8", page}; });
@@ -62,6 +63,9 @@ struct Bounds {
     int header_deadline_ms = 10000;
     size_t request_memory = 32 * 1024;  // the request line and headers, per connection
     size_t streams = 12;
+    // Answers being sent at once, streams among them: each holds its text until the peer has
+    // read it (or the idle timeout), so these bound the memory slow readers can pin.
+    size_t answers = 256;
     int stream_keep_alive_ms = 5000;
     int idle_timeout_s = 60;  // an answer the peer stops reading
 };
@@ -97,9 +101,6 @@ public:
     // From any thread: the feeds may have something new.
     void notify();
 
-    // How many connections it holds now (for tests and the curious).
-    size_t connection_count() const { return held_.load(); }
-
     struct Stream;
     struct Tracked {
         std::chrono::steady_clock::time_point waiting_since;
@@ -113,10 +114,13 @@ private:
     void accept_all();
     void drop_late_requests();
     void make_room();
+    void pause_accepting();
+    void resume_accepting();
     void wake_streams();
     int wait_ms() const;
 
     const Bounds bounds_;
+    size_t most_connections_;  // the bound, or fewer where descriptors are short
     std::map<std::string, Handler> exact_;
     std::vector<std::pair<std::string, NameHandler>> under_;
     std::map<std::string, FeedMaker> feeds_;
@@ -128,7 +132,8 @@ private:
     int epoll_fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
-    std::atomic<size_t> held_{0};
+    bool accepting_ = true;
+    size_t answering_ = 0;  // connections between their headers and the end of the answer
     std::unordered_map<int, Tracked> connections_;
     std::vector<Stream *> streams_;
     std::chrono::steady_clock::time_point last_sweep_{};

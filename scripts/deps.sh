@@ -11,13 +11,14 @@ set -euo pipefail
 # files (FreeType, HarfBuzz, FriBiDi), epd_view (its HTTP server is libmicrohttpd) and epd_dash
 # (TOML layouts, QR codes, iCalendar, fontconfig, HTTP through libcurl, JSON); the
 # generators and tests need the rest (Pillow with libraqm's layout and the fonts the text is
-# held against it in, and a browser for epd_view's test).
+# held against it in, a browser for epd_view's test, and systemd-analyze and strace for the
+# clock's unit).
 demo_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libfreetype-dev
                libharfbuzz-dev libfribidi-dev libfontconfig-dev libmicrohttpd-dev libtomlplusplus-dev
                libqrencode-dev libical-dev libcurl4-gnutls-dev nlohmann-json3-dev)
 test_packages=("${demo_packages[@]}" fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji xfonts-base googletest
-               libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil python3-pytest libraqm0
-               chromium chromium-driver python3-selenium)
+               libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil python3-pytest python3-mypy libraqm0
+               chromium chromium-driver python3-selenium systemd strace)
 ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev debootstrap dpkg-dev file)
 
 # A cross build links the target's own builds of every library the tests' build links (the

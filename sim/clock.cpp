@@ -35,13 +35,15 @@ int64_t clock_ns() {
         .count();
 }
 
-void clock_sleep(double seconds) {
+void clock_sleep(double seconds, std::unique_lock<std::recursive_mutex> &held) {
     if (!std::isfinite(seconds) || seconds <= 0) return;
     if (virtual_clock()) {
         // A week at most, so that a wild argument cannot overflow the counter.
         state().virtual_ns += static_cast<int64_t>(std::fmin(seconds, 604800.0) * 1e9);
     } else {
+        held.unlock();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        held.lock();
     }
 }
 
@@ -53,6 +55,7 @@ int64_t wall_clock_ns() {
 }  // namespace detail
 
 int64_t clock_ns() {
+    const auto held = detail::hold_header();
     detail::ensure_configured();
     return detail::clock_ns();
 }

@@ -5,6 +5,7 @@
 #include "standard_streams.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -65,6 +66,11 @@ unsigned variants_from(const std::string &text) {
 }  // namespace
 
 void configure_from_environment() { reset(config_from_environment()); }
+
+void end_program() {
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
 
 void trace_line(const std::string &line) { state().trace.line(line); }
 
@@ -218,6 +224,7 @@ Config config_from_environment() {
 }
 
 void reset(const Config &config) {
+    const auto held = detail::hold_header();
     detail::State &s = detail::state();
     s.trace.close();
     // A program that did not hold 0-2 itself would find its printed lines in the trace or a
@@ -249,7 +256,7 @@ void reset(const Config &config) {
                 // Two programs' calls in one trace would tell of neither.
                 detail::warn("the trace file " + config.trace_path + " is " + error +
                              "; set EPD_SIM_TRACE to a file of this program's own");
-                std::exit(1);
+                detail::end_program();
             }
             detail::warn("cannot write the trace file " + config.trace_path + ": " + error);
         }
@@ -259,17 +266,22 @@ void reset(const Config &config) {
 
 const Config &config() {
     // A program may ask where frames go before it touches the header.
+    const auto held = detail::hold_header();
     detail::ensure_configured();
     return detail::state().config;
 }
 
 const std::vector<Event> &events() { return detail::state().events; }
 
-void clear_events() { detail::state().events.clear(); }
+void clear_events() {
+    const auto held = detail::hold_header();
+    detail::state().events.clear();
+}
 
 const std::vector<std::string> &findings() { return detail::state().findings; }
 
 void serial_receive(const std::vector<uint8_t> &bytes) {
+    const auto held = detail::hold_header();
     detail::State &s = detail::state();
     s.serial_in.insert(s.serial_in.end(), bytes.begin(), bytes.end());
 }

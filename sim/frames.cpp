@@ -7,7 +7,6 @@
 #include "palette.h"
 #include "png_file.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <set>
 #include <utility>
@@ -47,7 +46,7 @@ FrameWriter lgpio_frame_writer(const Config &config) {
     // frames with another's; the other one's stay as they are.
     writer.on_folder_held([](const std::string &line) {
         say(line + "; set EPD_SIM_FRAMES to a folder of this program's own");
-        std::exit(1);
+        end_program();
     });
     return writer;
 }
@@ -60,11 +59,15 @@ void frame_written_hook(int64_t now_ns) {
 
 }  // namespace detail
 
-uint32_t frame_count() { return detail::state().frame_writer.count(); }
+uint32_t frame_count() {
+    const auto held = detail::hold_header();
+    return detail::state().frame_writer.count();
+}
 
 const std::string &last_frame() { return detail::state().frame_writer.last(); }
 
 bool write_png(const std::string &path) {
+    const auto held = detail::hold_header();
     std::vector<uint8_t> png;
     std::string error;
     return landscape_png(detail::state().ctl, config().scale, png, error) &&

@@ -249,6 +249,7 @@ std::string epdsim::Event::str() const {
 extern "C" {
 
 int lgGpiochipOpen(int gpioDev) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::ChipOpen, {gpioDev});
     const epdsim::Chip *chip = nullptr;
@@ -260,6 +261,7 @@ int lgGpiochipOpen(int gpioDev) {
 }
 
 int lgGpiochipClose(int handle) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     State &s = state();
     Event e = make(Event::Kind::ChipClose, {handle});
@@ -272,6 +274,7 @@ int lgGpiochipClose(int handle) {
 }
 
 int lgGpioGetChipInfo(int handle, lgChipInfo_p chipInfo) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::ChipInfo, {handle});
     const Handle *h = handle_of(handle, HandleKind::Chip);
@@ -287,18 +290,21 @@ int lgGpioGetChipInfo(int handle, lgChipInfo_p chipInfo) {
 }
 
 int lgGpioClaimInput(int handle, int lFlags, int gpio) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     return claim(make(Event::Kind::ClaimInput, {handle, lFlags, gpio}), handle, lFlags, gpio,
                  false, 0);
 }
 
 int lgGpioClaimOutput(int handle, int lFlags, int gpio, int level) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     return claim(make(Event::Kind::ClaimOutput, {handle, lFlags, gpio, level}), handle, lFlags,
                  gpio, true, level);
 }
 
 int lgGpioFree(int handle, int gpio) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::Free, {handle, gpio});
     if (!is_open(handle, HandleKind::Chip)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -310,6 +316,7 @@ int lgGpioFree(int handle, int gpio) {
 }
 
 int lgGpioRead(int handle, int gpio) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::Read, {handle, gpio});
     const int refusal = line_refusal(handle, gpio);
@@ -331,6 +338,7 @@ int lgGpioRead(int handle, int gpio) {
 }
 
 int lgGpioWrite(int handle, int gpio, int level) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::Write, {handle, gpio, level});
     // One look-up of the chip and the claim: this runs before every byte on the bus.
@@ -345,6 +353,7 @@ int lgGpioWrite(int handle, int gpio, int level) {
 
 int lgTxPwm(int handle, int gpio, float pwmFrequency, float pwmDutyCycle, int pwmOffset,
             int pwmCycles) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::TxPwm, {handle, gpio, pwmOffset, pwmCycles});
     e.reals = {pwmFrequency, pwmDutyCycle};
@@ -363,6 +372,7 @@ int lgTxPwm(int handle, int gpio, float pwmFrequency, float pwmDutyCycle, int pw
 }
 
 int lgSpiOpen(int spiDev, int spiChan, int spiBaud, int spiFlags) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiOpen, {spiDev, spiChan, spiBaud, spiFlags});
     // Only /dev/spidev0.0 exists: the panel's chip select is CE0.
@@ -373,6 +383,7 @@ int lgSpiOpen(int spiDev, int spiChan, int spiBaud, int spiFlags) {
 }
 
 int lgSpiClose(int handle) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiClose, {handle});
     if (!close_handle(handle, HandleKind::Spi)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -380,6 +391,7 @@ int lgSpiClose(int handle) {
 }
 
 int lgSpiRead(int handle, char *rxBuf, int count) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiRead, {handle, count});
     const int refusal = spi_refusal(handle, count, rxBuf != nullptr);
@@ -391,6 +403,7 @@ int lgSpiRead(int handle, char *rxBuf, int count) {
 }
 
 int lgSpiWrite(int handle, const char *txBuf, int count) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiWrite, {handle, count});
     e.dc = state().dc_level;
@@ -402,6 +415,7 @@ int lgSpiWrite(int handle, const char *txBuf, int count) {
 }
 
 int lgSpiXfer(int handle, const char *txBuf, char *rxBuf, int count) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiXfer, {handle, count});
     e.dc = state().dc_level;
@@ -414,6 +428,7 @@ int lgSpiXfer(int handle, const char *txBuf, char *rxBuf, int count) {
 }
 
 int lgI2cOpen(int i2cDev, int i2cAddr, int i2cFlags) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::I2cOpen, {i2cDev, i2cAddr, i2cFlags});
     // The header's I2C pins are bus 1; nothing answers on it, but the open works.
@@ -422,6 +437,7 @@ int lgI2cOpen(int i2cDev, int i2cAddr, int i2cFlags) {
 }
 
 int lgI2cClose(int handle) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::I2cClose, {handle});
     if (!close_handle(handle, HandleKind::I2c)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -429,6 +445,7 @@ int lgI2cClose(int handle) {
 }
 
 int lgSerialOpen(const char *serDev, int serBaud, int serFlags) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialOpen, {serBaud, serFlags});
     e.text = serDev ? serDev : "";
@@ -439,6 +456,7 @@ int lgSerialOpen(const char *serDev, int serBaud, int serFlags) {
 }
 
 int lgSerialClose(int handle) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialClose, {handle});
     if (!close_handle(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -446,6 +464,7 @@ int lgSerialClose(int handle) {
 }
 
 int lgSerialReadByte(int handle) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     State &s = state();
     Event e = make(Event::Kind::SerialReadByte, {handle});
@@ -458,6 +477,7 @@ int lgSerialReadByte(int handle) {
 }
 
 int lgSerialWriteByte(int handle, int byteVal) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialWriteByte, {handle, byteVal});
     if (!is_open(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -466,6 +486,7 @@ int lgSerialWriteByte(int handle, int byteVal) {
 }
 
 int lgSerialRead(int handle, char *rxBuf, int count) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     State &s = state();
     Event e = make(Event::Kind::SerialRead, {handle, count});
@@ -482,6 +503,7 @@ int lgSerialRead(int handle, char *rxBuf, int count) {
 }
 
 int lgSerialWrite(int handle, const char *txBuf, int count) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialWrite, {handle, count});
     if (!is_open(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -491,20 +513,24 @@ int lgSerialWrite(int handle, const char *txBuf, int count) {
 }
 
 void lguSleep(double sleepSecs) {
+    auto held = epdsim::detail::hold_header();
     ensure_configured();
     Event e;
     e.kind = Event::Kind::Sleep;
     e.reals = {sleepSecs};
     record(std::move(e));
-    epdsim::detail::clock_sleep(sleepSecs);
+    // A real sleep lets the other threads' calls go on meanwhile.
+    epdsim::detail::clock_sleep(sleepSecs, held);
 }
 
 uint64_t lguTimestamp(void) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     return static_cast<uint64_t>(epdsim::detail::wall_clock_ns());
 }
 
 double lguTime(void) {
+    const auto held = epdsim::detail::hold_header();
     ensure_configured();
     return static_cast<double>(epdsim::detail::wall_clock_ns()) / 1e9;
 }

@@ -4,18 +4,38 @@
 
 namespace epdsim {
 
-bool ram_bit(int ram, int column, int row) { return detail::state().ctl.ram_bit(ram, column, row); }
+// Each look holds the header, so a test may look while a thread of its own drives it.
+bool ram_bit(int ram, int column, int row) {
+    const auto held = detail::hold_header();
+    return detail::state().ctl.ram_bit(ram, column, row);
+}
 
 uint8_t ram_byte(int ram, int xbyte, int row) {
+    const auto held = detail::hold_header();
     return detail::state().ctl.ram_byte(ram, xbyte, row);
 }
 
-bool asleep() { return detail::state().ctl.asleep(); }
-bool busy() { return detail::state().ctl.busy(detail::clock_ns()); }
-bool in_reset() { return detail::state().ctl.in_reset(); }
-int redraw_count() { return detail::state().ctl.redraws(); }
+bool asleep() {
+    const auto held = detail::hold_header();
+    return detail::state().ctl.asleep();
+}
+bool busy() {
+    const auto held = detail::hold_header();
+    return detail::state().ctl.busy(detail::clock_ns());
+}
+bool in_reset() {
+    const auto held = detail::hold_header();
+    return detail::state().ctl.in_reset();
+}
+int redraw_count() {
+    const auto held = detail::hold_header();
+    return detail::state().ctl.redraws();
+}
 
-Colour shown(int column, int row) { return detail::state().ctl.shown(column, row); }
+Colour shown(int column, int row) {
+    const auto held = detail::hold_header();
+    return detail::state().ctl.shown(column, row);
+}
 
 Colour landscape(int x, int y) { return shown(kPanelColumns - 1 - y, x); }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,11 +63,24 @@ struct State {
     FrameWriter frame_writer;  // the panel's pictures, into config.frame_dir
 };
 
+// A program's threads may open panels at once, as with the real library: every lgpio call,
+// and every look at the header from outside, holds this while it touches the state.
+// Recursive, since a test's on_event may look at the header from inside a call.
+inline std::unique_lock<std::recursive_mutex> hold_header() {
+    static std::recursive_mutex header;
+    return std::unique_lock<std::recursive_mutex>(header);
+}
+
 // Inline: every lgpio call and every byte on the bus comes here.
 inline State &state() {
     static State s;
     return s;
 }
+// Ends a program on the emulator that cannot go on (its frames folder or trace is another
+// program's): what it printed is flushed, and nothing of the emulator is torn down from
+// inside one of its own calls.
+[[noreturn]] void end_program();
+
 void configure_from_environment();
 // Reads the environment the first time the header is touched, unless reset() came first.
 inline void ensure_configured() {
@@ -76,7 +90,8 @@ inline void ensure_configured() {
 // Clock.
 void restart_clock();
 int64_t clock_ns();                 // since reset()
-void clock_sleep(double seconds);   // sleeps, or moves the virtual clock on
+// Sleeps, or moves the virtual clock on; `held` (the header's hold) is let go while it sleeps.
+void clock_sleep(double seconds, std::unique_lock<std::recursive_mutex> &held);
 int64_t wall_clock_ns();            // since the epoch
 
 void note_finding(const std::string &text);

@@ -143,6 +143,61 @@ TEST(Clock, EveryFrameShowsARealTimeFromTheStartOn)
     }
 }
 
+// A tick is one partial refresh of the changed cells in blocks: every lgpio call between one
+// redraw and the next (the wait for the refresh, the window, the bytes, the activation and
+// the clock's own sleep) counted from the trace.
+TEST(Clock, ATickIsAtMostSixtyLgpioCalls)
+{
+    for (const char *start : {"12:34:56", "09:59:59"}) {  // one cell, then five cells change
+        SCOPED_TRACE(start);
+        ProgramRun run = run_clock(std::string("tick-") + start[1], {"--start", start, "--updates", "3"});
+        ASSERT_EQ(run.process.exit_status, 0) << run.process.err;
+        std::vector<int> calls;
+        for (const auto &line : lines_of(run.trace)) {
+            if (line.rfind("# redraw", 0) == 0) {
+                calls.push_back(0);
+            } else if (!calls.empty() && line.rfind("lg", 0) == 0) {
+                calls.back()++;
+            }
+        }
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_LE(calls[1], 60) << "between the first partial refresh and the second";
+        EXPECT_GT(calls[1], 10) << "the trace holds the tick's calls";
+    }
+}
+
+// A reader of the clock's lines that goes away (`epd_clock | tee f` and Ctrl-C, or a head
+// that has read enough) ends the clock through its failed write: the panel is put to sleep
+// and released, and the lost output makes the exit status 1.
+TEST(Clock, AReaderThatGoesAwayEndsItWithThePanelAsleep)
+{
+    const fs::path dir = fs::path(scratch_dir()) / "clock-pipe";
+    fs::create_directories(dir);
+    const std::string trace = (dir / "trace.txt").string();
+    const ProcessResult run = run_process(
+        {"/bin/bash", "-c", "\"$0\" --start 12:00:00 | head -c 1 >/dev/null; echo \"clock ${PIPESTATUS[0]}\"",
+         EPD_CLOCK_PATH},
+        {"EPD_SIM_CLOCK=virtual", "EPD_SIM_FRAMES=off", "EPD_SIM_TRACE=" + trace}, dir.string(), 60);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.out, "clock 1\n") << run.err;
+    EXPECT_NE(run.err.find("epd_clock: cannot write standard output"), std::string::npos) << run.err;
+    expect_asleep_and_released(read_file(trace));
+}
+
+TEST(Clock, ProgressSaysTheBaseRefreshOnStandardErrorWhenAsked)
+{
+    ProgramRun run = run_clock("progress", {"--start", "12:00:00", "--updates", "2", "--progress"},
+                               {"EPD_SIM_TIMING=lifelike"});
+    ASSERT_EQ(run.process.exit_status, 0) << run.process.err;
+    std::string said;
+    for (const auto &line : lines_of(run.process.err)) {
+        if (line.rfind("epd_clock: ", 0) == 0) said += line + "\n";
+    }
+    EXPECT_EQ(said, "epd_clock: base refresh, about 15 s\nepd_clock: base refresh done in 15.0 s\n")
+        << "the partial refresh, under a second, says nothing";
+    EXPECT_EQ(times_printed(run.process.out).size(), 2u);
+}
+
 TEST(Clock, ReadsTheLocalTimeWithoutAStart)
 {
     auto seconds_now = [] {

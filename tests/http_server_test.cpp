@@ -175,6 +175,25 @@ TEST(HttpServer, RefusalsEachSayWhy)
     ::close(stream);
 }
 
+TEST(HttpServer, AnswersBeyondTheBoundWaitTheirTurn)
+{
+    epdhttp::Bounds bounds;
+    bounds.answers = 1;
+    bounds.stream_keep_alive_ms = 200;  // a stream's peer that left is seen at its next keep-alive
+    Running running(bounds);
+    const std::string page = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const int stream = connect_to(running.server.port());
+    send_text(stream, "GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
+    bool closed = false;
+    receive(stream, 300, closed);
+    const std::string busy = get(running.server.port(), page);
+    EXPECT_EQ(busy.rfind("HTTP/1.1 503", 0), 0u) << busy.substr(0, 80);
+    ::close(stream);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const std::string answer = get(running.server.port(), page);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 80);
+}
+
 TEST(HttpServer, AStopBeforeRunEndsRunAtOnce)
 {
     epdhttp::HttpServer server;

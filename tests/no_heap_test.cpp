@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "clock_face.h"
 #include "clock_schedule.h"
@@ -206,8 +207,47 @@ TEST(NoHeap, ALoadedFontsLinesAfterTheFirstAllocateNothing)
             canvas.text(0, 10, c.first, font);
             canvas.text(0, 40, c.again, font);
             canvas.text({0, 70, 120, 0, epd::Align::Centre, true}, c.again, font);
-            epd::Canvas::text_width(c.first, font);
+            (void)epd::Canvas::text_width(c.first, font);  // measured for its allocations only
         });
         EXPECT_EQ(count, 0u) << c.font << " allocated " << count << " time(s)";
     }
+}
+
+// A C++ panel and canvas allocate when they are made and not after: showing, in each kind of
+// refresh and in several boxes, clearing, sleeping and each setting, over a bus that itself
+// allocates nothing.
+TEST(NoHeap, APanelAndItsCanvasAllocateNothingOnceMade)
+{
+    EpdBus bus;
+    epd_bus_init(&bus);
+    bus.command = [](void *, uint8_t, const uint8_t *, uint32_t) { return 0; };
+    bus.data = [](void *, const uint8_t *, uint32_t) { return 0; };
+    bus.reset = [](void *, int) { return 0; };
+    bus.busy = [](void *) { return 0; };
+    bus.sleep_ms = [](void *, uint32_t) {};
+    epd::Panel panel(bus);
+    ASSERT_TRUE(panel) << epd::describe(panel.error());
+    epd::Canvas canvas;
+    const std::vector<epd::Rect> boxes = {{0, 0, 40, 20}, {100, 50, 30, 30}, {200, 90, 50, 32}};
+    epd::Error last = epd::Error::None;
+    const unsigned long count = allocations_during([&] {
+        const epd::Error results[] = {
+            panel.set_policy({4, 0, 0}),
+            panel.set_busy_timeout(5000),
+            panel.set_progress([](void *, const EpdProgress *) {}, nullptr),
+            panel.show(canvas),
+            panel.show(canvas, epd::Refresh::Fast),
+            panel.show(canvas, epd::Refresh::Base),
+            panel.show(canvas, epd::Refresh::Partial, epd::Rect{8, 8, 64, 32}),
+            panel.show_boxes(canvas, boxes),
+            panel.clear(),
+            panel.sleep(),
+            panel.show(canvas, epd::Refresh::Partial),
+        };
+        for (epd::Error e : results) {
+            if (e != epd::Error::None) last = e;
+        }
+    });
+    EXPECT_EQ(last, epd::Error::None) << epd::describe(last);
+    EXPECT_EQ(count, 0u) << "the panel allocated " << count << " time(s)";
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion_options.h"
 #include "convert.h"
 #include "images.h"
 #include "jpeg_codec.h"
@@ -489,6 +490,78 @@ TEST(Rotate, TurnsThePictureClockwiseFirst)
         }
         EXPECT_EQ(wrong, 0) << c.degrees << " degrees";
     }
+}
+
+// A picture taller than wide on a landscape target turns a quarter clockwise and fills it,
+// unless the options turn it themselves or say not to. Its top half is black, its bottom red.
+TEST(Turn, APortraitPictureTurnsAQuarterToFillALandscapeTarget)
+{
+    epdimage::Rgba upright(122, 250);
+    for (uint32_t y = 0; y < 250; y++) {
+        for (uint32_t x = 0; x < 122; x++) {
+            uint8_t *p = upright.at(x, y);
+            p[0] = y < 125 ? 0 : 255, p[1] = p[2] = 0, p[3] = 255;
+        }
+    }
+    struct Case {
+        const char *options;
+        int width, height;
+        std::function<Colour(int, int)> want;
+    };
+    const Case cases[] = {
+        {"", 250, 122, [](int x, int) { return x >= 125 ? Colour::Black : Colour::Red; }},
+        {"--turn auto", 250, 122, [](int x, int) { return x >= 125 ? Colour::Black : Colour::Red; }},
+        {"--rotate 270", 250, 122, [](int x, int) { return x < 125 ? Colour::Black : Colour::Red; }},
+        // Fitted as it stands: 60 x 122 in the middle, white either side.
+        {"--turn none", 250, 122,
+         [](int x, int y) { return x < 95 || x >= 155 ? Colour::White : y < 61 ? Colour::Black : Colour::Red; }},
+        {"--rotate 0", 250, 122,
+         [](int x, int y) { return x < 95 || x >= 155 ? Colour::White : y < 61 ? Colour::Black : Colour::Red; }},
+        {"--portrait", 122, 250, [](int, int y) { return y < 125 ? Colour::Black : Colour::Red; }},
+    };
+    for (const Case &c : cases) {
+        png2epd::Options o;
+        std::string error;
+        ASSERT_TRUE(png2epd::parse_option_text(c.options, o, error)) << error;
+        const png2epd::Picture p = png2epd::separate(upright, o);
+        ASSERT_EQ(p.width, c.width) << c.options;
+        ASSERT_EQ(p.height, c.height) << c.options;
+        int wrong = 0;
+        for (int y = 0; y < p.height; y++) {
+            for (int x = 0; x < p.width; x++) wrong += p.at(x, y) != c.want(x, y);
+        }
+        EXPECT_EQ(wrong, 0) << "'" << c.options << "'";
+    }
+    // A square or landscape picture stays as it is.
+    const png2epd::Picture square = png2epd::separate(filled(50, 50, 0, 0, 0), {});
+    EXPECT_EQ(square.at(100, 60), Colour::Black);
+    EXPECT_EQ(square.at(30, 60), Colour::White);
+}
+
+// The decoder decodes every row of a portrait JPEG that a crop will turn: a band of rows
+// would be the wrong one once the picture lies on its side.
+TEST(Turn, APortraitJpegCroppedIsDecodedWhole)
+{
+    epdimage::Rgba scene(1500, 2000);
+    for (uint32_t y = 0; y < 2000; y++) {
+        for (uint32_t x = 0; x < 1500; x++) {
+            uint8_t *p = scene.at(x, y);
+            p[0] = uint8_t(y * 255 / 2000), p[1] = uint8_t(x * 255 / 1500), p[2] = uint8_t((x + y) % 256);
+        }
+    }
+    std::vector<uint8_t> jpeg;
+    std::string error;
+    ASSERT_TRUE(png2epd::encode_jpeg(scene, 85, 0, jpeg, error)) << error;
+    png2epd::Options crop;
+    crop.fit = png2epd::Fit::Crop;
+    png2epd::Options fit;
+    png2epd::Decoded cropped, fitted;
+    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for(crop), cropped, error)) << error;
+    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for(fit), fitted, error)) << error;
+    ASSERT_EQ(cropped.pixels.width, fitted.pixels.width);
+    ASSERT_EQ(cropped.pixels.height, fitted.pixels.height);
+    EXPECT_EQ(cropped.pixels.pixels, fitted.pixels.pixels);
+    EXPECT_EQ(png2epd::separate(cropped.pixels, crop).pixels, png2epd::separate(fitted.pixels, crop).pixels);
 }
 
 }  // namespace

@@ -44,38 +44,23 @@ TEST(VariantPrograms, DemoPictureMovesOnlyUnderSourceOffset)
     }
 }
 
-TEST(VariantPrograms, ClockDigitsGoAstrayOrStayUnderThePartialVariants)
+// The clock's set-up sends everything its windows depend on and keeps the compared RAM in
+// step with the glass, so no reading of the controller moves or leaves a digit.
+TEST(VariantPrograms, TheClockIsTheSameUnderEveryVariant)
 {
     const ProgramRun base = run_with("clock", "", kClock);
     ASSERT_EQ(base.process.exit_status, 0) << base.process.err;
-    ASSERT_GE(base.frames.size(), 4u);  // the base picture, then the windows' refreshes
-
-    // Full set-up, then windows; no black-and-red pixel.
-    const ProgramRun same = run_with("clock", "source-offset,red-over-black", kClock);
-    ASSERT_EQ(same.frames.size(), base.frames.size());
-    for (size_t f = 0; f < base.frames.size(); f++) {
-        EXPECT_EQ(differences(same.frames[f], base.frames[f]), "") << "frame " << f + 1;
+    ASSERT_GE(base.frames.size(), 4u);  // the base picture, then the partial refreshes
+    for (const char *variant : {"source-offset", "reset-clears", "partial-diff", "red-over-black"}) {
+        SCOPED_TRACE(variant);
+        const ProgramRun run = run_with("clock", variant, kClock);
+        EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
+        ASSERT_EQ(run.frames.size(), base.frames.size());
+        for (size_t f = 0; f < base.frames.size(); f++) {
+            EXPECT_EQ(differences(run.frames[f], base.frames[f]), "") << "frame " << f + 1;
+        }
+        EXPECT_EQ(run.trace.find("# finding"), std::string::npos);
     }
-
-    // The digits' pixels that turn back to the base picture's white stay black.
-    const ProgramRun diff = run_with("clock", "partial-diff", kClock);
-    ASSERT_EQ(diff.frames.size(), base.frames.size());
-    bool stale = false;
-    for (size_t f = 1; f < base.frames.size(); f++) {
-        EXPECT_EQ(differences(diff.frames[f], after_partial_diff(base.frames, 0, f)), "")
-            << "frame " << f + 1;
-        stale = stale || diff.frames[f] != base.frames[f];
-    }
-    EXPECT_TRUE(stale) << "no digit pixel went back to white";
-
-    // The windows follow a reset pulse alone: with the registers cleared they go astray.
-    const ProgramRun cleared = run_with("clock", "reset-clears", kClock);
-    ASSERT_EQ(cleared.frames.size(), base.frames.size());
-    EXPECT_EQ(cleared.frames[0], base.frames[0]);
-    for (size_t f = 1; f < base.frames.size(); f++) {
-        EXPECT_NE(cleared.frames[f], base.frames[f]) << "frame " << f + 1;
-    }
-    EXPECT_NE(cleared.trace.find("outside RAM"), std::string::npos);
 }
 
 TEST(VariantPrograms, ShowPictureIsTheSameUnderEveryVariant)

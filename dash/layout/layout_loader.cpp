@@ -18,7 +18,8 @@ const std::vector<std::string> kAligns = {"left", "centre", "right"};
 const std::vector<std::string> kSourceTypes = {"file", "command", "http", "clock"};
 const std::vector<std::string> kPayloads = {"auto", "text", "json", "picture"};
 // In the order of WidgetType.
-const std::vector<std::string> kWidgetTypes = {"text", "clock", "value", "bar", "chart", "picture", "qr", "rule"};
+const std::vector<std::string> kWidgetTypes = {"text", "clock", "value", "bar", "chart", "picture",
+                                               "qr", "rule", "calendar", "agenda"};
 constexpr int64_t kLargestCoordinate = 250;
 constexpr uint64_t kLargestLayoutBytes = 1u << 20;
 constexpr double kWeek = 7 * 24 * 3600.0;
@@ -252,7 +253,7 @@ void read_widget(const toml::table &table, size_t index, Layout &layout, std::ve
     if (const toml::node *t = table.get("type"); t && t->is_string()) what += " (" + *t->value<std::string>() + ")";
     TableReader r(table, what, errors);
     const std::optional<size_t> type = r.choice("type", kWidgetTypes);
-    if (!r.has("type")) r.error(r.place(), "'type' is missing (text, clock, value, bar, chart, picture, qr or rule)");
+    if (!r.has("type")) r.error(r.place(), "'type' is missing (text, clock, value, bar, chart, picture, qr, rule, calendar or agenda)");
     if (auto v = r.string("name")) {
         w.name = *v;
         if (!valid_name(w.name)) r.error(r.place("name"), "'name' must be 1 to 64 letters, digits, _ or -");
@@ -407,6 +408,26 @@ std::optional<Layout> load_layout_text(const std::string &text, const std::strin
     return layout;
 }
 
+namespace {
+
+// Files a layout names are found beside it, wherever the program was started.
+void resolve_paths(Layout &layout)
+{
+    auto beside = [&](std::string &path) {
+        if (!path.empty() && path[0] != '/') path = layout.folder + "/" + path;
+    };
+    for (SourceSpec &s : layout.sources) {
+        if (s.type == SourceType::File) beside(s.path);
+        s.folder = layout.folder;
+    }
+    for (WidgetSpec &w : layout.widgets) {
+        beside(w.path);
+        if (w.font.find('/') != std::string::npos) beside(w.font);
+    }
+}
+
+}  // namespace
+
 std::optional<Layout> load_layout_file(const std::string &path, std::vector<LayoutError> &errors)
 {
     std::string text, why;
@@ -415,7 +436,12 @@ std::optional<Layout> load_layout_file(const std::string &path, std::vector<Layo
         errors.push_back({Place{}, why});
         return std::nullopt;
     }
-    return load_layout_text(text, path, errors);
+    std::optional<Layout> layout = load_layout_text(text, path, errors);
+    if (layout) {
+        layout->folder = folder_of(path);
+        resolve_paths(*layout);
+    }
+    return layout;
 }
 
 }  // namespace dash

@@ -91,7 +91,9 @@ double Board::next_change(double now) const
 {
     double next = INFINITY;
     for (size_t i = 0; i < widgets_.size(); i++) {
-        if (shows(i, screen_)) next = std::min(next, widgets_[i]->next_change(now));
+        // A moment already past would wake the loop again at once, for ever.
+        const double change = widgets_[i]->next_change(now);
+        if (shows(i, screen_) && change > now) next = std::min(next, change);
     }
     if (!layout_.screens.empty()) next = std::min(next, (std::floor(now / 60) + 1) * 60);
     return next;
@@ -112,7 +114,16 @@ std::vector<ChangedBox> Board::differences(const epd::Canvas &a, const epd::Canv
                 if (pa == epd::Colour::Red || pb == epd::Colour::Red) c.red = true;
             }
         }
-        if (differs) out.push_back(c);
+        // Widgets of different screens may share a box: it goes out once.
+        if (!differs) continue;
+        auto same = std::find_if(out.begin(), out.end(), [&](const ChangedBox &o) {
+            return o.box.x == c.box.x && o.box.y == c.box.y && o.box.width == c.box.width && o.box.height == c.box.height;
+        });
+        if (same == out.end()) {
+            out.push_back(c);
+        } else {
+            same->red = same->red || c.red;
+        }
     }
     return out;
 }

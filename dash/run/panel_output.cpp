@@ -2,11 +2,8 @@
 
 namespace dash {
 
-PanelOutput::PanelOutput()
-{
-    // The dashboard plans its own full refreshes; the panel's policy stays off.
-    panel_.set_policy(epd::RefreshPolicy{});
-}
+// The dashboard plans its own full refreshes: the panel's policy stays off, as it is opened.
+PanelOutput::PanelOutput() = default;
 
 epd::Error PanelOutput::full(const epd::Canvas &frame) { return panel_.show(frame, epd::Refresh::Full); }
 

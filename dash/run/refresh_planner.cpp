@@ -55,9 +55,9 @@ double RefreshPlanner::next_due(bool red_pending) const
     const double gap_end = last_full_ + policy_.least_gap;
     double next = INFINITY;
     if (red_pending && !policy_.red_waits) next = gap_end;
-    if (partials_ > 0 || red_pending) {
-        if (policy_.full_every > 0 && partials_ >= policy_.full_every) next = std::min(next, gap_end);
-        if (policy_.full_minutes > 0) next = std::min(next, std::max(gap_end, last_full_ + policy_.full_minutes * 60.0));
+    // After full_every partial ones the next change goes out full; only the minutes wake it.
+    if ((partials_ > 0 || red_pending) && policy_.full_minutes > 0) {
+        next = std::min(next, std::max(gap_end, last_full_ + policy_.full_minutes * 60.0));
     }
     return next;
 }

@@ -2,8 +2,9 @@
 // partial refresh of the black-and-white boxes, or a full refresh, as the layout's policy
 // says. Red that changes waits for the next full refresh (or, with red_waits off, asks for
 // one as soon as the least gap allows); no full refresh comes sooner than the least gap
-// after the last; one comes after full_every partial ones or full_minutes, to clear the
-// ghosting partial ones leave, if anything was shown since.
+// after the last. To clear the ghosting partial ones leave, the change after full_every
+// partial ones goes out full, and once full_minutes have passed a full one comes by
+// itself, if anything was shown since the last.
 #pragma once
 
 #include <vector>

@@ -5,6 +5,22 @@
 
 namespace dash {
 
+namespace {
+
+// Sources due this close together are fetched in one step, so that their changes go out in
+// one refresh.
+constexpr double kTogetherSeconds = 1;
+
+// The next try `wait` after the one due at `due`: on the schedule, not drifting by the time
+// fetches take; from now when the schedule fell behind.
+double next_try(double due, double wait, double now)
+{
+    const double next = due + wait;
+    return next > now ? next : now + wait;
+}
+
+}  // namespace
+
 SourceRunner::SourceRunner(const Layout &layout, ValueStore &values, FILE *log) : values_(values), log_(log)
 {
     for (const SourceSpec &spec : layout.sources) {
@@ -32,7 +48,7 @@ bool SourceRunner::fetch(Entry &e, DashClock &clock)
         values_.set(spec.name, std::move(f.value), now);
         if (before.failing) log_line(spec.name, "back after " + std::to_string(before.failures) + " failed tries");
         e.backing_off = false;
-        e.next_at = now + spec.every;
+        e.next_at = next_try(e.next_at, spec.every, now);
         return true;
     }
     values_.fail(spec.name, f.error);
@@ -53,7 +69,7 @@ bool SourceRunner::fetch(Entry &e, DashClock &clock)
         }
         e.backing_off = true;
     }
-    e.next_at = now + wait;
+    e.next_at = next_try(e.next_at, wait, now);
     return !before.failing || before.error != f.error || before.failures == 0;
 }
 
@@ -64,10 +80,17 @@ void SourceRunner::fetch_all(DashClock &clock)
 
 bool SourceRunner::run_due(DashClock &clock)
 {
+    std::vector<bool> news(entries_.size());
+    bool any_due = false;
+    for (size_t i = 0; i < entries_.size(); i++) {
+        news[i] = entries_[i].source->take_news();
+        any_due = any_due || news[i] || clock.now() >= entries_[i].next_at;
+    }
+    if (!any_due) return false;
     bool changed = false;
-    for (Entry &e : entries_) {
-        const bool news = e.source->take_news();
-        if (news || clock.now() >= e.next_at) changed = fetch(e, clock) || changed;
+    for (size_t i = 0; i < entries_.size(); i++) {
+        Entry &e = entries_[i];
+        if (news[i] || clock.now() + kTogetherSeconds >= e.next_at) changed = fetch(e, clock) || changed;
     }
     return changed;
 }

@@ -64,14 +64,8 @@ std::unique_ptr<Widget> make_clock_widget(const WidgetSpec &spec, FontBook &font
 {
     const EpdFont *font = fonts.get(spec.font, spec.size, why);
     if (!font) return nullptr;
-    locale_t locale = (locale_t)0;
-    if (!spec.locale.empty()) {
-        locale = newlocale(LC_TIME_MASK, spec.locale.c_str(), (locale_t)0);
-        if (locale == (locale_t)0) {
-            why = "locale '" + spec.locale + "' is not installed (locale -a lists those that are)";
-            return nullptr;
-        }
-    }
+    locale_t locale;
+    if (!open_locale(spec.locale, locale, why)) return nullptr;
     return std::make_unique<ClockWidget>(spec, font, locale);
 }
 

@@ -56,10 +56,9 @@ std::unique_ptr<Widget> make_widget(const WidgetSpec &spec, FontBook &fonts, Val
     case WidgetType::Picture: return make_picture_widget(spec);
     case WidgetType::Qr: return make_qr_widget(spec);
     case WidgetType::Rule: return make_rule_widget(spec);
-    case WidgetType::Calendar:
-    case WidgetType::Agenda: break;
+    case WidgetType::Calendar: return make_calendar_widget(spec, fonts, why);
+    case WidgetType::Agenda: return make_agenda_widget(spec, fonts, why);
     }
-    why = "this widget type cannot be drawn";
     return nullptr;
 }
 

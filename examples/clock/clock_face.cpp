@@ -7,10 +7,13 @@
 
 #include <string.h>
 
-#include "2in13_epd.h"
 #include "images.h"
 
 namespace {
+
+// A picture plane: 250 columns of 16 bytes, bit k of a column on picture row k.
+constexpr uint32_t kRowBytes = 16;
+constexpr uint32_t kPlaneBytes = 250 * kRowBytes;
 
 const ClockLayout kSeconds = {8, 15, nullptr, nullptr, 0};
 const ClockLayout kMinutes = {5, 55, nullptr, nullptr, 0};
@@ -139,11 +142,11 @@ uint32_t clock_span(const ClockLayout *layout, const char *text, int first, int 
 
 void clock_picture(const ClockLayout *layout, const char *text, uint8_t *plane)
 {
-    memcpy(plane, gImage_basemap0, EPD_PLANE_BYTES);
+    memcpy(plane, gImage_basemap0, kPlaneBytes);
     if (layout->font != nullptr) {
         draw_face(layout, text);
         for (uint32_t cx = 0; cx < kClockFaceColumns; cx++) {
-            uint8_t *column = plane + (kClockFaceColumn + cx) * EPD_ROW_BYTES;
+            uint8_t *column = plane + (kClockFaceColumn + cx) * kRowBytes;
             for (uint32_t cy = 0; cy < kClockCellRows; cy++) {
                 if (face_ink(layout, cx, cy)) {
                     const uint32_t row = kClockCellTop + cy;
@@ -156,7 +159,7 @@ void clock_picture(const ClockLayout *layout, const char *text, uint8_t *plane)
     for (int cell = 0; cell < layout->cells; cell++) {
         const uint8_t *image = cell_image(text[cell]);
         for (uint32_t cx = 0; cx < kClockCellColumns; cx++) {
-            uint8_t *column = plane + (clock_cell_column(layout, cell) + cx) * EPD_ROW_BYTES;
+            uint8_t *column = plane + (clock_cell_column(layout, cell) + cx) * kRowBytes;
             for (uint32_t cy = 0; cy < kClockCellRows; cy++) {
                 if (cell_ink(image, cx, cy)) {
                     const uint32_t row = kClockCellTop + cy;

@@ -5,7 +5,9 @@
 #include "clock_face.h"
 #include "clock_panel.h"
 #include "clock_schedule.h"
+#include "clock_signals.h"
 #include "notes.h"
+#include "refresh_progress.h"
 
 namespace {
 
@@ -24,14 +26,22 @@ double face_offset(const ClockOptions *options, double local_now)
     return double(options->start) - of_day;
 }
 
-bool show(const ClockLayout *layout, const ClockStep *step)
+bool show(ClockPanel *clock, const ClockLayout *layout, const ClockStep *step)
 {
     if (step->action == kClockFull) {
-        clock_panel_full(layout, step->text);
+        clock_panel_full(clock, layout, step->text);
     } else {
-        clock_panel_partial(layout, step->text, step->first_cell, step->last_cell);
+        clock_panel_partial(clock, layout, step->text, step->first_cell, step->last_cell);
     }
-    return !clock_panel_failed() && !clock_panel_stopped();
+    return !clock_panel_failed(clock) && !clock_panel_stopped(clock);
+}
+
+// The time shown, as a line: false once it cannot be written (the reader of a pipe gone,
+// a full disk), when there is no one to show the times to any more.
+bool say_time(FILE *out, const char *text)
+{
+    fprintf(out, "%s\n", text);
+    return fflush(out) == 0 && !ferror(out);  // one line at a time into a pipe or the journal
 }
 
 // The face in the font of --font at --size (or the largest that fits): 0, or the exit
@@ -93,26 +103,41 @@ int clock_show(const ClockOptions *options, const ClockLayout *layout, const Clo
     ClockShown shown = {};
     long updates = 0;
 
-    clock_panel_open();
+    ClockPanel clock;
+    const int opened = clock_panel_open(&clock);
+    if (opened != EPD_OK) {
+        clock_panel_say_failure(&clock, opened, out);
+        clock_panel_close(&clock);
+        return 1;
+    }
+    clock_signals_watch(clock.panel);
+    refresh_progress_watch(clock.panel, "epd_clock", options->progress);
     const double offset = face_offset(options, time->local_now());
-    while (!clock_panel_failed() && !stop_requested() &&
+    bool heard = true;
+    while (heard && !clock_panel_failed(&clock) && !stop_requested() &&
            (options->updates == 0 || updates < options->updates)) {
         const ClockStep step = clock_next_step(&schedule, &shown, time->local_now() + offset);
         if (step.action == kClockWait) {
             time->sleep_ms(step.sleep_ms);
             continue;
         }
-        if (!show(layout, &step)) {
+        if (!show(&clock, layout, &step)) {
             break;
         }
         clock_step_done(&shown, &step);
         updates++;
-        fprintf(out, "%s\n", step.text);
-        fflush(out);  // one line at a time into a pipe or the journal
+        heard = say_time(out, step.text);
     }
-    clock_panel_close();
-    if (stop_requested() && !clock_panel_failed()) {
+    const bool failed = clock_panel_failed(&clock) != 0;
+    if (failed) {
+        clock_panel_say_failure(&clock, 0, out);
+    } else if (clock_panel_stopped(&clock)) {
+        fprintf(out, "epd_clock: the panel was still busy when asked to stop; a reset pulse ends its refresh\n");
+    }
+    clock_signals_watch(nullptr);
+    clock_panel_close(&clock);
+    if (stop_requested() && !failed) {
         fprintf(out, "stopped; the panel is asleep and released\n");
     }
-    return clock_panel_failed() ? 1 : 0;
+    return failed ? 1 : 0;
 }

@@ -3,7 +3,7 @@
 #include <math.h>
 #include <time.h>
 
-#include "board_lgpio.h"
+#include <lgpio.h>
 
 // The zone's offset is looked up for each reading, so a change to or from summer time shows
 // at once, like any other jump of the clock.
@@ -19,9 +19,14 @@ double clock_local_time(double utc_seconds)
 
 namespace {
 
-double board_local_now(void) { return clock_local_time(Lgpio_time()); }
+double board_local_now(void) { return clock_local_time(lguTime()); }
 
-const ClockTimeSource kBoardTime = {board_local_now, delay};
+void sleep_ms(uint32_t ms)
+{
+    lguSleep(ms / 1000.0);
+}
+
+const ClockTimeSource kBoardTime = {board_local_now, sleep_ms};
 
 }  // namespace
 

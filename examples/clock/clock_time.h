@@ -1,5 +1,5 @@
-// Where the clock gets its time and its sleeps from: the wall clock and sleeps of the board
-// layer, or, in tests, a source of their own.
+// Where the clock gets its time and its sleeps from: lgpio's wall clock and sleeps, or, in
+// tests, a source of their own.
 #pragma once
 
 #include <stdint.h>
@@ -9,7 +9,7 @@ struct ClockTimeSource {
     void (*sleep_ms)(uint32_t ms);
 };
 
-// The board layer's wall clock (Lgpio_time) in the local time zone, and delay.
+// lgpio's wall clock (lguTime) in the local time zone, and its sleep (lguSleep).
 const ClockTimeSource *clock_board_time(void);
 
 // Seconds since the epoch in UTC as local time, by the zone's rules for that moment.

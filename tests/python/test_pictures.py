@@ -90,6 +90,7 @@ OPTIONS = [
     ({"threshold": True}, ["--threshold"]),
     ({"threshold": 90, "redness": 30, "crop": True}, ["--threshold=90", "--redness", "30", "--crop"]),
     ({"rotate": 270, "dither": "fs", "threshold": False}, ["--dither", "fs", "--rotate", "270"]),
+    ({"turn": "none", "crop": True}, ["--turn", "none", "--crop"]),
 ]
 
 
@@ -113,7 +114,8 @@ def test_options_are_img2epds_own_words(tmp_path, options, typed):
     ({"dither": "floyd"}, ValueError), ({"dither": 1}, TypeError),
     ({"colours": "rgb"}, ValueError), ({"colours": "bw", "colors": "bw"}, TypeError),
     ({"threshold": 257}, ValueError), ({"threshold": "high"}, TypeError),
-    ({"redness": 0}, ValueError), ({"sharpen": True}, TypeError)])
+    ({"redness": 0}, ValueError), ({"sharpen": True}, TypeError),
+    ({"turn": "left"}, ValueError), ({"turn": False}, TypeError)])
 def test_bad_options_raise_before_anything_is_converted(options, exception):
     with pytest.raises(exception):
         epd2in13.convert(Image.new("RGB", (4, 4)), **options)
@@ -208,3 +210,12 @@ def test_pattern_pictures_are_lossless_as_png(tmp_path):
         buffer.seek(0)
         with Image.open(buffer) as again:
             assert pictures.pixels(again) == pictures.pixels(image), mode
+
+
+def test_a_portrait_picture_fills_the_landscape_panel_unless_told_not_to():
+    tall = Image.new("RGB", (122, 250), "black")
+    turned = epd2in13.convert(tall)
+    kept = epd2in13.convert(tall, turn="none")
+    black = (bytes(15) + b"\x3f") * 250  # every pixel black; the bits past row 121 stay set
+    assert turned[0] == black
+    assert kept[0] != black and kept == epd2in13.convert(tall, rotate=0)

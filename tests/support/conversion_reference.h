@@ -1,28 +1,112 @@
-// The converter's scaling, colour reduction and packing written the plain way, in doubles
-// and one pixel at a time, as the converter first did them: the reference its faster paths
-// (error carried along two rows, the letterbox's white skipped, planes packed a byte at a
-// time, rows packed a byte at a time) are checked against, plane for plane. It takes the
-// converter's per-pixel rules as they are (the sRGB curve, the red weight, the tone, the
-// split of a page's ink), which tests of their own hold to what they promise. Header-only.
+// The conversion written the plain way, from what each step is defined to do, one pixel at
+// a time and in doubles where the definition says so: the reference the converter's faster
+// paths (error carried along two rows, pictures copied rather than summed, colours settled
+// early, levels looked up, inks picked without branches, planes packed eight pixels at once)
+// are checked against, plane for plane. It has its own sRGB curve, inks, turns, scaling,
+// tone, red rule and split of a page's ink; of the converter it takes only the options'
+// types. Header-only.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "convert.h"
-#include "dither.h"
-#include "orientation.h"
-#include "page.h"
-#include "red_rule.h"
-#include "scale.h"
-#include "tone.h"
 
 namespace conversion_reference {
 
 using png2epd::Options;
 using epdimage::Colour;
+
+// The panel as the pictures show it.
+constexpr int kPanelLong = 250, kPanelShort = 122;
+constexpr uint8_t kInkRgb[3][3] = {{255, 255, 255}, {0, 0, 0}, {200, 0, 0}};  // white, black, red
+constexpr Colour kInkColour[3] = {Colour::White, Colour::Black, Colour::Red};
+
+// The sRGB curve, from its definition: an 8-bit value to linear light, rounded to float.
+inline float decoded(uint8_t value)
+{
+    const double s = value / 255.0;
+    return float(s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4));
+}
+
+// And back, as the converter defines it: the curve at 4096 steps in [0, 1] of light, straight
+// between them, unrounded (0-255).
+inline float encoded(float light)
+{
+    static const std::vector<float> steps = [] {
+        std::vector<float> t(4097);
+        for (int i = 0; i <= 4096; i++) {
+            const double l = double(i) / 4096;
+            t[size_t(i)] = float(255.0 * (l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055));
+        }
+        return t;
+    }();
+    const float at = std::clamp(light, 0.0f, 1.0f) * 4096;
+    const int i = std::min(int(at), 4095);
+    return steps[size_t(i)] + (steps[size_t(i) + 1] - steps[size_t(i)]) * (at - float(i));
+}
+
+inline uint8_t encoded_byte(float light)
+{
+    return uint8_t(std::clamp(std::lround(encoded(light)), 0L, 255L));
+}
+
+inline int width_of(const Options &o)
+{
+    return o.width > 0 ? o.width : o.portrait ? kPanelShort : kPanelLong;
+}
+
+inline int height_of(const Options &o)
+{
+    return o.height > 0 ? o.height : o.portrait ? kPanelLong : kPanelShort;
+}
+
+// The picture turned clockwise by `degrees` (0, 90, 180 or 270).
+inline epdimage::Rgba turned(const epdimage::Rgba &in, int degrees)
+{
+    epdimage::Rgba out = in;
+    for (int q = 0; q < (degrees / 90) % 4; q++) {
+        epdimage::Rgba next(out.height, out.width);
+        for (uint32_t y = 0; y < next.height; y++) {
+            for (uint32_t x = 0; x < next.width; x++) {
+                // A quarter clockwise: the left column, read from the bottom, becomes the top row.
+                std::copy(out.at(y, out.height - 1 - x), out.at(y, out.height - 1 - x) + 4, next.at(x, y));
+            }
+        }
+        out = next;
+    }
+    return out;
+}
+
+// Whether nine in ten pixels (over white where transparent) lie near white (every channel at
+// least 200), black (every channel at most 60) or red (red at least 140, the others at most
+// 60); pictures above a million pixels are sampled evenly.
+inline bool drawn(const epdimage::Rgba &p)
+{
+    const size_t count = size_t(p.width) * p.height;
+    const size_t stride = std::max<size_t>(1, count / (1u << 20));
+    size_t seen = 0, near = 0;
+    for (size_t i = 0; i < count; i += stride, seen++) {
+        const uint8_t *q = &p.pixels[i * 4];
+        int c[3];
+        for (int k = 0; k < 3; k++) c[k] = (q[k] * q[3] + 255 * (255 - q[3])) / 255;
+        const bool white = c[0] >= 200 && c[1] >= 200 && c[2] >= 200;
+        const bool black = c[0] <= 60 && c[1] <= 60 && c[2] <= 60;
+        const bool red = c[0] >= 140 && c[1] <= 60 && c[2] <= 60;
+        near += white || black || red;
+    }
+    return near * 10 >= seen * 9;
+}
+
+inline png2epd::Dither dither_for(const epdimage::Rgba &source, const Options &o)
+{
+    if (o.separation == png2epd::Separation::Threshold) return png2epd::Dither::None;
+    if (o.dither != png2epd::Dither::Auto) return o.dither;
+    return drawn(source) ? png2epd::Dither::None : png2epd::Dither::Diffusion;
+}
 
 struct Tap {
     uint32_t index;
@@ -68,11 +152,11 @@ struct Channels {
     std::vector<double> rgb;
 };
 
-// Area average, transparency over white, in sRGB values or linear light.
-inline Channels resample_channels(const epdimage::Rgba &source, const Options &options, bool linear)
+// Area average in linear light, transparency over white.
+inline Channels resample_channels(const epdimage::Rgba &source, const Options &options)
 {
-    const int width = png2epd::target_width(options);
-    const int height = png2epd::target_height(options);
+    const int width = width_of(options);
+    const int height = height_of(options);
     const double sw = source.width;
     const double sh = source.height;
 
@@ -95,14 +179,12 @@ inline Channels resample_channels(const epdimage::Rgba &source, const Options &o
     const auto xtaps = taps_for(mx, source.width);
     const auto ytaps = taps_for(my, source.height);
 
-    const double white = linear ? 1.0 : 255.0;
     auto value = [&](const uint8_t *p, int c) {
         const double a = p[3] / 255.0;
-        const double v = linear ? double(png2epd::linear_of(p[c])) : double(p[c]);
-        return v * a + white * (1.0 - a);
+        return double(decoded(p[c])) * a + (1.0 - a);
     };
 
-    std::vector<double> across(size_t(width) * source.height * 3, white);
+    std::vector<double> across(size_t(width) * source.height * 3, 1.0);
     for (uint32_t y = 0; y < source.height; y++) {
         for (int x = 0; x < width; x++) {
             double rgb[3] = {0, 0, 0};
@@ -121,7 +203,7 @@ inline Channels resample_channels(const epdimage::Rgba &source, const Options &o
     out.right = mx.first + mx.count;
     out.top = my.first;
     out.bottom = my.first + my.count;
-    out.rgb.assign(size_t(width) * height * 3, white);
+    out.rgb.assign(size_t(width) * height * 3, 1.0);
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             if (ytaps[y].empty() || xtaps[x].empty()) continue;
@@ -136,6 +218,139 @@ inline Channels resample_channels(const epdimage::Rgba &source, const Options &o
     return out;
 }
 
+// The tone controls on the covered part, in sRGB values 0-1 and doubles, each step clamped:
+// gamma (v^(1/gamma)), brightness (times), contrast (away from the part's mean grey, by the
+// 601 weights), saturation (away from each pixel's grey), sharpness (away from a 3 x 3
+// smoothing weighted 5 in the middle and 1 around, the part's edge pixels repeated).
+inline void toned(std::vector<float> &light, int w, const Channels &c, const png2epd::Tone &tone)
+{
+    const int pw = c.right - c.left, ph = c.bottom - c.top;
+    const bool neutral = tone.gamma == 1.0 && tone.brightness == 1.0 && tone.contrast == 1.0 &&
+                         tone.saturation == 1.0 && tone.sharpness == 1.0;
+    if (neutral || pw <= 0 || ph <= 0) return;
+    auto clamp01 = [](double v) { return std::clamp(v, 0.0, 1.0); };
+    auto grey = [](const double *v) { return 0.299 * v[0] + 0.587 * v[1] + 0.114 * v[2]; };
+    std::vector<double> p(size_t(pw) * ph * 3);
+    for (int y = 0; y < ph; y++) {
+        for (int x = 0; x < pw; x++) {
+            for (int k = 0; k < 3; k++) {
+                const double l = clamp01(light[(size_t(c.top + y) * w + c.left + x) * 3 + k]);
+                double v = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+                if (tone.gamma != 1.0) v = std::pow(v, 1.0 / tone.gamma);
+                p[(size_t(y) * pw + x) * 3 + k] = clamp01(0.0 + (v - 0.0) * tone.brightness);
+            }
+        }
+    }
+    auto away = [&](double *v, const double *from, double factor) {
+        for (int k = 0; k < 3; k++) v[k] = clamp01(from[k] + (v[k] - from[k]) * factor);
+    };
+    if (tone.contrast != 1.0) {
+        double sum = 0;
+        for (size_t i = 0; i < p.size(); i += 3) sum += grey(&p[i]);
+        const double mean = sum / double(p.size() / 3);
+        const double from[3] = {mean, mean, mean};
+        for (size_t i = 0; i < p.size(); i += 3) away(&p[i], from, tone.contrast);
+    }
+    if (tone.saturation != 1.0) {
+        for (size_t i = 0; i < p.size(); i += 3) {
+            const double g = grey(&p[i]);
+            const double from[3] = {g, g, g};
+            away(&p[i], from, tone.saturation);
+        }
+    }
+    if (tone.sharpness != 1.0) {
+        const std::vector<double> before = p;
+        for (int y = 0; y < ph; y++) {
+            for (int x = 0; x < pw; x++) {
+                double smooth[3] = {0, 0, 0};
+                for (int dy = -1; dy <= 1; dy++) {
+                    for (int dx = -1; dx <= 1; dx++) {
+                        const int sx = std::clamp(x + dx, 0, pw - 1), sy = std::clamp(y + dy, 0, ph - 1);
+                        const double k = dx == 0 && dy == 0 ? 5.0 : 1.0;
+                        for (int ch = 0; ch < 3; ch++) smooth[ch] = smooth[ch] + k * before[(size_t(sy) * pw + sx) * 3 + ch];
+                    }
+                }
+                for (double &v : smooth) v /= 13;
+                away(&p[(size_t(y) * pw + x) * 3], smooth, tone.sharpness);
+            }
+        }
+    }
+    for (int y = 0; y < ph; y++) {
+        for (int x = 0; x < pw; x++) {
+            for (int k = 0; k < 3; k++) {
+                const double s = p[(size_t(y) * pw + x) * 3 + k];
+                light[(size_t(c.top + y) * w + c.left + x) * 3 + k] =
+                    float(s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4));
+            }
+        }
+    }
+}
+
+// How far a colour (8-bit sRGB) may take red, 0-1, by the rule: Strong wants red the
+// strongest channel, a hue from 15 degrees towards magenta to 9 towards yellow (none past 30
+// and 13), a saturation (chroma over the strongest channel) from 0.65 (none to 0.5) and a
+// chroma from 70 levels (none to 40), each a straight ramp, the three multiplied; Any wants a
+// chroma from 24 levels (none to 8); None gives none.
+inline float red_rule(const uint8_t *c, png2epd::RedRule rule)
+{
+    auto ramp = [](float v, float none, float full) { return std::clamp((v - none) / (full - none), 0.0f, 1.0f); };
+    const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
+    const float chroma = float(hi - lo);
+    switch (rule) {
+    case png2epd::RedRule::None: return 0.0f;
+    case png2epd::RedRule::Any: return ramp(chroma, 8.0f, 24.0f);
+    case png2epd::RedRule::Strong: break;
+    }
+    if (c[0] != hi || hi == lo) return 0.0f;
+    const float hue = 60.0f * float(int(c[1]) - int(c[2])) / chroma;
+    const float by_hue = hue >= 0 ? 1.0f - ramp(hue, 9.0f, 13.0f) : 1.0f - ramp(-hue, 15.0f, 30.0f);
+    return by_hue * ramp(chroma / float(hi), 0.5f, 0.65f) * ramp(chroma, 40.0f, 70.0f);
+}
+
+// The luminance a page's split reads: ITU-R 601 weights on the 8-bit values, in whole numbers.
+inline int page_luminance(const uint8_t *c)
+{
+    return (299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000;
+}
+
+// A page's split between ink and paper from its luminances: Otsu's split (ink below it) by
+// the between-class variance, the middle of the splits that reach the best (within a
+// relative 1e-12); then the threshold a quarter of the way from the paper's mean (the side
+// with more pixels) to the ink's, rounded, 1-255. One tone: 128.
+inline int page_split(const std::array<uint64_t, 256> &h)
+{
+    auto side = [&](int from, int to, double &mean) {
+        uint64_t n = 0;
+        double sum = 0;
+        for (int v = from; v < to; v++) {
+            n += h[v];
+            sum += double(v) * double(h[v]);
+        }
+        mean = n ? sum / double(n) : 0.0;
+        return n;
+    };
+    double best = -1;
+    int first = 128, last = 128;
+    for (int t = 1; t < 256; t++) {
+        double dark, light;
+        const uint64_t below = side(0, t, dark), above = side(t, 256, light);
+        if (below == 0 || above == 0) continue;
+        const double variance = double(below) * double(above) * (light - dark) * (light - dark);
+        if (variance > best * (1 + 1e-12)) {
+            best = variance;
+            first = last = t;
+        } else if (variance >= best * (1 - 1e-12)) {
+            last = t;
+        }
+    }
+    if (best < 0) return 128;
+    double dark, light;
+    const int split = (first + last + 1) / 2;
+    const uint64_t n_dark = side(0, split, dark), n_light = side(split, 256, light);
+    const double t = n_light >= n_dark ? light - (light - dark) / 4 : dark + (light - dark) / 4;
+    return std::clamp(int(t + 0.5), 1, 255);
+}
+
 struct Ink {
     Colour colour;
     float rgb[3];
@@ -143,18 +358,20 @@ struct Ink {
 
 inline std::array<Ink, 3> inks()
 {
-    auto ink = [](Colour c) {
-        const epdimage::Rgb s = epdimage::rgb_of(c);
-        return Ink{c, {png2epd::linear_of(s.r), png2epd::linear_of(s.g), png2epd::linear_of(s.b)}};
-    };
-    return {ink(Colour::White), ink(Colour::Black), ink(Colour::Red)};
+    std::array<Ink, 3> out{};
+    for (int i = 0; i < 3; i++) {
+        out[i].colour = kInkColour[i];
+        for (int c = 0; c < 3; c++) out[i].rgb[c] = decoded(kInkRgb[i][c]);
+    }
+    return out;
 }
 
 constexpr float kLuma[3] = {0.2126f, 0.7152f, 0.0722f};
 
+// The nearest ink by lightness and the colour's distances from it in red and blue (plain RGB
+// distance would take red for mid-greys); ties to the earlier of white, black, red.
 inline const Ink &nearest_ink(const std::array<Ink, 3> &palette, const float *v, bool red)
 {
-    // (red: whether red may be taken)
     auto coordinates = [](const float *c, float *out) {
         const float y = kLuma[0] * c[0] + kLuma[1] * c[1] + kLuma[2] * c[2];
         out[0] = y;
@@ -253,21 +470,22 @@ inline epdimage::Picture ordered(const std::vector<float> &work, const std::vect
     return out;
 }
 
-// The planes one pixel at a time, each at its byte and bit.
+// The planes one pixel at a time in the column layout: byte row x is landscape column x,
+// 16 bytes a row, the bit of row y (most significant first) in byte y / 8; 0 is ink.
 inline png2epd::Planes pack(const epdimage::Picture &picture)
 {
-    const bool portrait = picture.width == png2epd::kLandscapeHeight && picture.height == png2epd::kLandscapeWidth;
+    const bool portrait = picture.width == kPanelShort && picture.height == kPanelLong;
     png2epd::Planes planes;
     planes.bw.fill(0xFF);
     planes.red.fill(0xFF);
-    for (int x = 0; x < png2epd::kLandscapeWidth; x++) {
-        for (int y = 0; y < png2epd::kLandscapeHeight; y++) {
-            const Colour c = portrait ? picture.at(png2epd::kLandscapeHeight - 1 - y, x) : picture.at(x, y);
-            if (c == Colour::Black) {
-                planes.bw[epdimage::plane_byte(x, y)] &= uint8_t(~epdimage::plane_bit(y));
-            } else if (c == Colour::Red) {
-                planes.red[epdimage::plane_byte(x, y)] &= uint8_t(~epdimage::plane_bit(y));
-            }
+    for (int x = 0; x < kPanelLong; x++) {
+        for (int y = 0; y < kPanelShort; y++) {
+            // An upright picture shows turned a quarter anticlockwise.
+            const Colour c = portrait ? picture.at(kPanelShort - 1 - y, x) : picture.at(x, y);
+            const size_t byte = size_t(x) * 16 + size_t(y) / 8;
+            const uint8_t bit = uint8_t(0x80 >> (y % 8));
+            if (c == Colour::Black) planes.bw[byte] &= uint8_t(~bit);
+            if (c == Colour::Red) planes.red[byte] &= uint8_t(~bit);
         }
     }
     return planes;
@@ -293,50 +511,50 @@ inline png2epd::RowPlanes pack_rows(const epdimage::Picture &picture)
     return planes;
 }
 
-// One pixel undithered, from its 8-bit sRGB values.
+// One pixel undithered, from its 8-bit sRGB values: red where its weight is at least a half
+// and it is red (nearest the red ink in plain 8-bit RGB, ties to white then black; or, with a
+// threshold, R - max(G, B) at least the redness), else black below `threshold`.
 inline Colour undithered(const uint8_t *c, float weight, int threshold, const Options &options)
 {
     if (weight >= 0.5f) {
-        const bool red = options.separation == png2epd::Separation::Threshold
-                             ? int(c[0]) - int(std::max(c[1], c[2])) >= options.redness_threshold
-                             : epdimage::nearest_colour(c[0], c[1], c[2], true) == Colour::Red;
+        bool red;
+        if (options.separation == png2epd::Separation::Threshold) {
+            red = int(c[0]) - int(std::max(c[1], c[2])) >= options.redness_threshold;
+        } else {
+            int d[3];
+            for (int i = 0; i < 3; i++) {
+                d[i] = 0;
+                for (int k = 0; k < 3; k++) d[i] += (c[k] - kInkRgb[i][k]) * (c[k] - kInkRgb[i][k]);
+            }
+            red = d[2] < d[0] && d[2] < d[1];
+        }
         if (red) return Colour::Red;
     }
-    const int luminance = (299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000;
-    return luminance < threshold ? Colour::Black : Colour::White;
+    return page_luminance(c) < threshold ? Colour::Black : Colour::White;
 }
 
-// The whole reduction to the target's picture, as png2epd::separate defines it.
+// The whole reduction to the target's picture.
 inline epdimage::Picture separate(const epdimage::Rgba &original, const Options &options)
 {
-    const epdimage::Rgba source =
-        options.rotate % 360 == 0 ? original : png2epd::rotated(original, options.rotate);
-    const png2epd::Dither how = png2epd::chosen_dither(source, options);
-    const Channels scaled = conversion_reference::resample_channels(source, options, true);
+    // Turned as asked; with nothing asked, a portrait picture for a landscape target a quarter.
+    int turn = options.rotate;
+    if (turn % 360 == 0 && options.turn_portrait && original.height > original.width &&
+        width_of(options) > height_of(options)) {
+        turn = 90;
+    }
+    const epdimage::Rgba source = turned(original, turn);
+    const png2epd::Dither how = dither_for(source, options);
+    const Channels scaled = resample_channels(source, options);
     const int w = scaled.width, h = scaled.height;
 
-    // Toned in a frame of floats, as the converter tones.
-    png2epd::Frame frame;
-    frame.width = w;
-    frame.height = h;
-    frame.left = scaled.left, frame.right = scaled.right, frame.top = scaled.top, frame.bottom = scaled.bottom;
-    for (size_t i = 0; i < size_t(w) * h; i++) {
-        frame.light.push_back({float(scaled.rgb[i * 3]), float(scaled.rgb[i * 3 + 1]), float(scaled.rgb[i * 3 + 2])});
-    }
-    png2epd::apply_tone(frame, options.tone);
-    std::vector<float> work;
+    std::vector<float> work(scaled.rgb.size());
+    for (size_t i = 0; i < work.size(); i++) work[i] = float(scaled.rgb[i]);
+    toned(work, w, scaled, options.tone);
     std::vector<uint8_t> srgb;
-    for (const png2epd::Light &l : frame.light) {
-        for (float v : {l.r, l.g, l.b}) {
-            work.push_back(v);
-            srgb.push_back(uint8_t(std::clamp(std::lround(png2epd::srgb_of(v)), 0L, 255L)));
-        }
-    }
+    for (float v : work) srgb.push_back(encoded_byte(v));
     std::vector<float> weights;
     if (options.red != png2epd::RedRule::None) {
-        for (size_t i = 0; i < size_t(w) * h; i++) {
-            weights.push_back(png2epd::red_weight(srgb[i * 3], srgb[i * 3 + 1], srgb[i * 3 + 2], options.red));
-        }
+        for (size_t i = 0; i < size_t(w) * h; i++) weights.push_back(red_rule(&srgb[i * 3], options.red));
     }
     auto weight = [&](size_t i) { return weights.empty() ? 0.0f : weights[i]; };
 
@@ -345,17 +563,15 @@ inline epdimage::Picture separate(const epdimage::Rgba &original, const Options 
         if (options.separation == png2epd::Separation::Threshold) {
             threshold = options.luminance_threshold;
         } else if (options.dither == png2epd::Dither::Auto) {
-            png2epd::Histogram histogram{};
+            std::array<uint64_t, 256> histogram{};
             for (int y = scaled.top; y < scaled.bottom; y++) {
                 for (int x = scaled.left; x < scaled.right; x++) {
                     const size_t i = size_t(y) * w + x;
                     const uint8_t *c = &srgb[i * 3];
-                    if (undithered(c, weight(i), 0, options) != Colour::Red) {
-                        histogram[(299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000]++;
-                    }
+                    if (undithered(c, weight(i), 0, options) != Colour::Red) histogram[page_luminance(c)]++;
                 }
             }
-            threshold = png2epd::ink_threshold(histogram);
+            threshold = page_split(histogram);
         }
         epdimage::Picture picture(w, h);
         for (int y = 0; y < h; y++) {

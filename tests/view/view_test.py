@@ -129,6 +129,7 @@ def browser(test):
                  "--disable-component-update", "--disable-sync", "--window-size=1400,1000",
                  "--user-data-dir=" + scratch(test)):
         options.add_argument(flag)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})  # the console, for its errors
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # chromium's sandbox refuses root; users are not root
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
@@ -165,20 +166,27 @@ class FollowsARun(unittest.TestCase):
         wait_for("the waiting status", lambda: "waiting for" in driver.find_element("id", "status").text)
         driver.execute_script("window.epdViewMarker = 'the same page';")
 
-        # The demo on the real clock: about three seconds between its refreshes.
-        demo = subprocess.Popen([ARGS.demo], cwd=os.path.dirname(folder), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, env=emulator_env(EPD_SIM_FRAMES=folder))
-        self.addCleanup(demo.kill)
-        for frame in ("frame-0001.png", "frame-0002.png"):
+        # The demo on the virtual clock, into a folder of its own; its frames then come into
+        # the page's folder one at a time as the emulator writes them (the line, then the
+        # picture renamed into place), each shown before the next comes.
+        staged = os.path.join(scratch(self), "demo-frames")
+        subprocess.run([ARGS.demo], cwd=os.path.dirname(staged), check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env=emulator_env(EPD_SIM_FRAMES=staged, EPD_SIM_CLOCK="virtual"))
+        os.mkdir(folder)
+        for frame in ("frame-0001.png", "frame-0002.png", "frame-0003.png"):
+            line = frame.replace(".png", ".json")
+            shutil.copy(os.path.join(staged, line), os.path.join(folder, line))
+            shutil.copy(os.path.join(staged, frame), os.path.join(folder, frame + ".part"))
+            os.rename(os.path.join(folder, frame + ".part"), os.path.join(folder, frame))
             wait_for(frame + " on the glass", lambda: glass(driver)["frame"] == frame and glass(driver)["loaded"])
-            self.assertIsNone(demo.poll(), "the demo had ended before the page showed " + frame)
             if frame == "frame-0002.png":
                 screenshot(driver, "epd_view-demo.png")
                 shot = driver.get_screenshot_as_png()
-        self.assertEqual(demo.wait(timeout=30), 0)
-        wait_for("the last frame", lambda: glass(driver)["frame"] == "frame-0003.png")
+        self.assertFalse(os.path.exists(os.path.join(staged, "frame-0004.png")), "the demo wrote more frames")
 
         self.assertEqual(driver.execute_script("return window.epdViewMarker;"), "the same page", "reloaded")
+        # Nothing the page asked for was missing (its icon, say) and its script raised nothing.
+        self.assertEqual([e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"], [])
         shown = glass(driver)
         self.assertEqual((shown["width"], shown["height"]), (750, 366))
         texts = strip_texts(driver)
