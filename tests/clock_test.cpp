@@ -175,7 +175,7 @@ TEST(Clock, AReaderThatGoesAwayEndsItWithThePanelAsleep)
     fs::create_directories(dir);
     const std::string trace = (dir / "trace.txt").string();
     const ProcessResult run = run_process(
-        {"/bin/bash", "-c", "\"$0\" --start 12:00:00 | head -c 1 >/dev/null; echo \"clock ${PIPESTATUS[0]}\"",
+        {"/bin/bash", "-c", "\"$0\" \"$@\" --start 12:00:00 | head -c 1 >/dev/null; echo \"clock ${PIPESTATUS[0]}\"",
          EPD_CLOCK_PATH},
         {"EPD_SIM_CLOCK=virtual", "EPD_SIM_FRAMES=off", "EPD_SIM_TRACE=" + trace}, dir.string(), 60);
     ASSERT_FALSE(run.timed_out);
