@@ -29,6 +29,8 @@ constexpr size_t kStreamBlock = 16 * 1024;
 constexpr int kAcceptsPerTurn = 64;
 // Room in the library's own count for those given way to but not yet closed.
 constexpr size_t kClosingRoom = kAcceptsPerTurn;
+// Descriptors kept for what is not a connection: files read, the loop's own.
+constexpr size_t kSpareDescriptors = 64;
 // The mark of a request that came when too many answers were being sent.
 constexpr char kBusy = 0;
 
@@ -191,7 +193,7 @@ struct Glue {
     }
 };
 
-HttpServer::HttpServer(Bounds bounds) : bounds_(bounds) {}
+HttpServer::HttpServer(Bounds bounds) : bounds_(bounds), most_connections_(bounds.connections) {}
 
 HttpServer::~HttpServer()
 {
@@ -225,13 +227,21 @@ bool HttpServer::listen(const std::string &host, int port, std::string &error)
 {
     listen_fd_ = open_listening_socket(host, port, port_, error);
     if (listen_fd_ < 0) return false;
-    // Each connection is a descriptor; a few more for the folder, the pictures and the loop.
+    // Each connection is a descriptor, and a few more go to files and the loop: where the
+    // limit cannot be raised so far, fewer connections are held.
     rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        const rlim_t wanted = rlim_t(bounds_.connections + kClosingRoom + 64);
+        const rlim_t wanted = rlim_t(bounds_.connections + kClosingRoom + kSpareDescriptors);
         if (limit.rlim_cur < wanted) {
             limit.rlim_cur = std::min(wanted, limit.rlim_max);
             ::setrlimit(RLIMIT_NOFILE, &limit);
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+        }
+        if (limit.rlim_cur < wanted) {
+            const rlim_t room = limit.rlim_cur > kClosingRoom + 2 * kSpareDescriptors
+                                    ? limit.rlim_cur - kClosingRoom - kSpareDescriptors
+                                    : kSpareDescriptors;
+            most_connections_ = std::min(most_connections_, size_t(room));
         }
     }
     return start_daemon(error);
@@ -243,7 +253,7 @@ bool HttpServer::start_daemon(std::string &error)
     epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
     daemon_ = MHD_start_daemon(
         MHD_USE_EPOLL | MHD_USE_NO_LISTEN_SOCKET | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Glue::answer, this,
-        MHD_OPTION_CONNECTION_LIMIT, unsigned(bounds_.connections + kClosingRoom), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        MHD_OPTION_CONNECTION_LIMIT, unsigned(most_connections_ + kClosingRoom), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         bounds_.request_memory, MHD_OPTION_CONNECTION_TIMEOUT, unsigned(bounds_.idle_timeout_s),
         MHD_OPTION_NOTIFY_COMPLETED, &Glue::completed, this, MHD_OPTION_NOTIFY_CONNECTION, &Glue::connection_event,
         this, MHD_OPTION_END);
@@ -303,6 +313,7 @@ bool HttpServer::run()
         if (ms_since(last_sweep_) >= kSweepMs) {
             last_sweep_ = Clock::now();
             drop_late_requests();
+            resume_accepting();
             if (ms_since(last_keep_alive_) >= bounds_.stream_keep_alive_ms / 5) {
                 last_keep_alive_ = Clock::now();
                 wake_streams();
@@ -320,7 +331,9 @@ void HttpServer::accept_all()
         socklen_t length = sizeof peer;
         const int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            // Out of descriptors: the queue waits until some close (the loop sweeps).
+            // Out of descriptors all the same: the waiting peers stay queued for a moment
+            // rather than waking the loop at once, over and over.
+            if (errno == EMFILE || errno == ENFILE) pause_accepting();
             return;
         }
         make_room();
@@ -329,6 +342,19 @@ void HttpServer::accept_all()
             connections_.erase(fd);  // the library closed it already
         }
     }
+}
+
+void HttpServer::pause_accepting()
+{
+    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr) == 0) accepting_ = false;
+}
+
+void HttpServer::resume_accepting()
+{
+    epoll_event ev {};
+    ev.events = EPOLLIN;
+    ev.data.fd = listen_fd_;
+    if (!accepting_ && ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev) == 0) accepting_ = true;
 }
 
 // Full: the connection that has waited longest for its request's headers gives way.
@@ -343,7 +369,7 @@ void HttpServer::make_room()
             oldest = it;
         }
     }
-    if (live < bounds_.connections || oldest == connections_.end()) return;
+    if (live < most_connections_ || oldest == connections_.end()) return;
     // The library still owns the descriptor; a shut-down socket reads as the peer's close.
     ::shutdown(oldest->first, SHUT_RDWR);
     oldest->second.dropped = true;

@@ -114,10 +114,13 @@ private:
     void accept_all();
     void drop_late_requests();
     void make_room();
+    void pause_accepting();
+    void resume_accepting();
     void wake_streams();
     int wait_ms() const;
 
     const Bounds bounds_;
+    size_t most_connections_;  // the bound, or fewer where descriptors are short
     std::map<std::string, Handler> exact_;
     std::vector<std::pair<std::string, NameHandler>> under_;
     std::map<std::string, FeedMaker> feeds_;
@@ -129,6 +132,7 @@ private:
     int epoll_fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    bool accepting_ = true;
     size_t answering_ = 0;  // connections between their headers and the end of the answer
     std::unordered_map<int, Tracked> connections_;
     std::vector<Stream *> streams_;

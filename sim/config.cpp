@@ -5,6 +5,7 @@
 #include "standard_streams.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -65,6 +66,11 @@ unsigned variants_from(const std::string &text) {
 }  // namespace
 
 void configure_from_environment() { reset(config_from_environment()); }
+
+void end_program() {
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
 
 void trace_line(const std::string &line) { state().trace.line(line); }
 
@@ -250,7 +256,7 @@ void reset(const Config &config) {
                 // Two programs' calls in one trace would tell of neither.
                 detail::warn("the trace file " + config.trace_path + " is " + error +
                              "; set EPD_SIM_TRACE to a file of this program's own");
-                std::exit(1);
+                detail::end_program();
             }
             detail::warn("cannot write the trace file " + config.trace_path + ": " + error);
         }

@@ -7,7 +7,6 @@
 #include "palette.h"
 #include "png_file.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <set>
 #include <utility>
@@ -47,7 +46,7 @@ FrameWriter lgpio_frame_writer(const Config &config) {
     // frames with another's; the other one's stay as they are.
     writer.on_folder_held([](const std::string &line) {
         say(line + "; set EPD_SIM_FRAMES to a folder of this program's own");
-        std::exit(1);
+        end_program();
     });
     return writer;
 }

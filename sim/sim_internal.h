@@ -76,6 +76,11 @@ inline State &state() {
     static State s;
     return s;
 }
+// Ends a program on the emulator that cannot go on (its frames folder or trace is another
+// program's): what it printed is flushed, and nothing of the emulator is torn down from
+// inside one of its own calls.
+[[noreturn]] void end_program();
+
 void configure_from_environment();
 // Reads the environment the first time the header is touched, unless reset() came first.
 inline void ensure_configured() {

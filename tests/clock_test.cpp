@@ -183,6 +183,20 @@ TEST(Clock, AReaderThatGoesAwayEndsItWithThePanelAsleep)
     expect_asleep_and_released(read_file(trace));
 }
 
+TEST(Clock, ProgressSaysTheBaseRefreshOnStandardErrorWhenAsked)
+{
+    ProgramRun run = run_clock("progress", {"--start", "12:00:00", "--updates", "2", "--progress"},
+                               {"EPD_SIM_TIMING=lifelike"});
+    ASSERT_EQ(run.process.exit_status, 0) << run.process.err;
+    std::string said;
+    for (const auto &line : lines_of(run.process.err)) {
+        if (line.rfind("epd_clock: ", 0) == 0) said += line + "\n";
+    }
+    EXPECT_EQ(said, "epd_clock: base refresh, about 15 s\nepd_clock: base refresh done in 15.0 s\n")
+        << "the partial refresh, under a second, says nothing";
+    EXPECT_EQ(times_printed(run.process.out).size(), 2u);
+}
+
 TEST(Clock, ReadsTheLocalTimeWithoutAStart)
 {
     auto seconds_now = [] {

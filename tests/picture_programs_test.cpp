@@ -2,6 +2,7 @@
 // every program, one clear line for a file that cannot be used, standard input, outputs that
 // appear whole or not at all, and show_picture converting a photo on the way.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -268,3 +269,54 @@ TEST(ShowPictureFile, ShowsThePhotoAsTheConverterConvertsIt)
 }
 
 }  // namespace
+
+namespace {
+
+// show_picture on the emulator's real clock with life-like timing, `signal` sent once the
+// trace shows its full refresh under way (busy stays high for 15 s from then).
+struct StoppedShow {
+    ProcessResult process;
+    std::string trace;
+    double sent_at = -1;
+};
+
+StoppedShow show_picture_stopped_by(int signal)
+{
+    StoppedShow run;
+    const fs::path dir = fs::path(scratch_dir()) / ("stopped-" + std::to_string(signal));
+    fs::create_directories(dir);
+    const std::string trace = (dir / "trace.txt").string();
+    double *sent_at = &run.sent_at;
+    run.process = run_process({SHOW_PICTURE_PATH},
+                              {"EPD_SIM_CLOCK=real", "EPD_SIM_TIMING=lifelike", "EPD_SIM_FRAMES=off",
+                               "EPD_SIM_TRACE=" + trace},
+                              dir.string(), 60, [=](pid_t pid, const ProcessResult &so_far) {
+                                  if (*sent_at < 0 && read_file(trace).find("# redraw 1:") != std::string::npos) {
+                                      *sent_at = so_far.seconds;
+                                      kill(pid, signal);
+                                  }
+                              });
+    run.trace = read_file(trace);
+    return run;
+}
+
+}  // namespace
+
+// A stop during the refresh (Ctrl-C, a service stopped) gets a second, then a reset pulse
+// ends the refresh and the panel goes to deep sleep: show_picture ends asleep and released,
+// saying so, with exit status 1 since the picture was not shown.
+TEST(ShowPictureStop, ASignalDuringTheRefreshEndsWithThePanelAsleep)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const StoppedShow run = show_picture_stopped_by(signal);
+        ASSERT_FALSE(run.process.timed_out);
+        ASSERT_GE(run.sent_at, 0);
+        EXPECT_EQ(run.process.exit_status, 1) << run.process.err;
+        EXPECT_LT(run.process.seconds - run.sent_at, 4.0) << "a second of grace, room for a loaded machine";
+        EXPECT_EQ(run.process.err,
+                  "show_picture: stopped before the picture was shown; the panel is asleep and released\n");
+        EXPECT_EQ(wire_after_last_busy_read(run.trace), (std::vector<std::string>{"rst 0", "rst 1", "C10", "D01"}));
+        expect_hardware_released(run.trace);
+    }
+}

@@ -7,6 +7,7 @@
 #include "clock_schedule.h"
 #include "clock_signals.h"
 #include "notes.h"
+#include "refresh_progress.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ int clock_show(const ClockOptions *options, const ClockLayout *layout, const Clo
         return 1;
     }
     clock_signals_watch(clock.panel);
+    refresh_progress_watch(clock.panel, "epd_clock", options->progress);
     const double offset = face_offset(options, time->local_now());
     bool heard = true;
     while (heard && !clock_panel_failed(&clock) && !stop_requested() &&

@@ -9,7 +9,6 @@
 #include "clock_options.h"
 #include "clock_signals.h"
 #include "clock_time.h"
-#include "refresh_progress.h"
 #include "standard_output.h"
 #include "standard_streams.h"
 
@@ -25,7 +24,6 @@ int main(int argc, char **argv)
     case kClockUsageError: return 2;
     case kClockRunCommand: break;
     }
-    refresh_progress_start("epd_clock", options.progress);
     clock_signals_install();
     const int status = clock_run(&options, clock_board_time(), clock_stop_requested, stdout);
     return finish_standard_output("epd_clock", status);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "2in13_epd.h"
+#include "epd_core.h"
 #include "epd_progress.h"
 
 /* Refreshes shorter than this are over before a line would help. */
@@ -39,6 +40,14 @@ static inline void refresh_progress_start(const char *program, int asked)
 {
     if (asked || isatty(STDERR_FILENO)) {
         EPD_Set_Progress(refresh_progress_line, (void *)program);
+    }
+}
+
+/* The same for a panel of the core's. */
+static inline void refresh_progress_watch(EpdPanel *panel, const char *program, int asked)
+{
+    if (asked || isatty(STDERR_FILENO)) {
+        epd_panel_set_progress(panel, refresh_progress_line, (void *)program);
     }
 }
 

@@ -5,8 +5,9 @@
 //                                         the way with the converter's options
 //   show_picture BW.bin RED.bin           two planes as img2epd --planes writes them
 //
-// Exit status: 0 shown, 1 a file could not be used or the panel could not be reached,
-// 2 a usage error.
+// Exit status: 0 shown, 1 a file could not be used, the panel could not be reached or a
+// stop (SIGINT, SIGTERM, SIGHUP) came before the picture was shown, 2 a usage error. The
+// panel ends asleep and released in every case.
 
 #include <getopt.h>
 
@@ -17,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "2in13_epd.h"
-#include "board_lgpio.h"
+#include "epd_core.h"
 #include "files.h"
 #include "images.h"
 #include "refresh_progress.h"
@@ -26,8 +26,11 @@
 #include "picture_input.h"
 #include "standard_output.h"
 #include "standard_streams.h"
+#include "stop_signals.h"
 
 namespace {
+
+constexpr size_t kPlaneBytes = 4000;  // 250 columns of 16 bytes
 
 void print_usage()
 {
@@ -57,12 +60,46 @@ bool read_plane(const std::string &path, std::vector<uint8_t> &plane)
         std::cerr << "show_picture: " << path << ": " << error << "\n";
         return false;
     }
-    if (plane.size() != EPD_PLANE_BYTES) {
+    if (plane.size() != kPlaneBytes) {
         std::cerr << "show_picture: " << path << " holds " << plane.size() << " bytes, not the "
-                  << EPD_PLANE_BYTES << " of one plane (make it with img2epd --planes)\n";
+                  << kPlaneBytes << " of one plane (make it with img2epd --planes)\n";
         return false;
     }
     return true;
+}
+
+// The planes in the pictures' column-by-column layout onto a canvas of the panel's size:
+// their columns run down the landscape picture from its top, the panel's rows from its
+// bottom, so the canvas over them is the panel's landscape one, mirrored.
+int panel_canvas(std::vector<uint8_t> &bw, std::vector<uint8_t> &red, EpdCanvas **shown)
+{
+    EpdCanvas *planes = nullptr;
+    int e = epd_canvas_new_over(bw.data(), red.data(), kPlaneBytes, 250, 122, EPD_LANDSCAPE, &planes);
+    if (e == EPD_OK) e = epd_canvas_set_mirror(planes, EPD_MIRROR_LEFT_RIGHT);
+    if (e == EPD_OK) e = epd_canvas_new(250, 122, EPD_LANDSCAPE, shown);
+    if (e == EPD_OK) e = epd_canvas_draw(*shown, 0, 0, planes, 1);
+    epd_canvas_free(planes);
+    return e;
+}
+
+// Shows the canvas with one full refresh; the panel is asleep and released after, however
+// it went. 0, or the failure.
+int show(const EpdCanvas *canvas, bool progress)
+{
+    EpdPanel *panel = nullptr;
+    int e = epd_panel_open(nullptr, &panel);
+    if (e == EPD_OK) {
+        stop_signals_watch(panel);
+        refresh_progress_watch(panel, "show_picture", progress);
+        e = epd_panel_show(panel, canvas, EPD_FULL, nullptr);
+        stop_signals_watch(nullptr);
+    }
+    if (e != EPD_OK && e != EPD_E_STOPPED && panel != nullptr) {
+        std::printf("show_picture: %s; %s\n", epd_panel_error_text(panel), epd_error_text(e));
+    }
+    const int closed = panel != nullptr ? epd_panel_close(panel) : e;
+    epd_panel_free(panel);
+    return e != EPD_OK ? e : closed;
 }
 
 }  // namespace
@@ -131,13 +168,16 @@ int main(int argc, char **argv)
 
     /* Line by line, so each line shows at once under a pipe, ssh or a service's journal. */
     setvbuf(stdout, NULL, _IOLBF, 0);
-    refresh_progress_start("show_picture", progress);
-    EPD_GPIO_Init();
-    EPD_HW_Init();
-    EPD_WhiteScreen_ALL(bw.data(), red.data());
-    EPD_DeepSleep();
-    Gpio_unexport();
-    if (EPD_Failed()) {
+    stop_signals_install();
+    EpdCanvas *canvas = nullptr;
+    const int laid_out = panel_canvas(bw, red, &canvas);
+    const int shown = laid_out == EPD_OK ? show(canvas, progress) : laid_out;
+    epd_canvas_free(canvas);
+    if (shown == EPD_E_STOPPED) {
+        std::fputs("show_picture: stopped before the picture was shown; the panel is asleep and released\n", stderr);
+        return finish_standard_output("show_picture", 1);
+    }
+    if (shown != EPD_OK) {
         std::fputs("show_picture: the panel did not take the picture\n", stderr);
         return finish_standard_output("show_picture", 1);
     }

@@ -9,6 +9,7 @@ handles as c_void_p). The rest declare their arguments.
 import ctypes
 import os
 import threading
+from typing import Any, List, Optional
 
 try:
     from . import _location
@@ -75,7 +76,7 @@ class EmulatorSettings(ctypes.Structure):
                 ("animation_path", c_char_p)]
 
 
-def _declare(name, restype, argtypes=None):
+def _declare(name: str, restype: Any, argtypes: Optional[List[Any]] = None) -> Any:
     function = getattr(lib, name)
     function.restype = restype
     if argtypes is not None:
@@ -172,7 +173,7 @@ else:
     _declare("epd_header_emulator_last_frame", c_char_p, [])
 
 
-def header_lock():
+def header_lock() -> "threading.RLock":
     """The lock a panel over lgpio holds for each call. ctypes lets other threads run while
     the library works; the emulated header is one state for the whole process, so its
     panels and the emulator's calls take turns. On the real lgpio each panel has its own."""

@@ -7,9 +7,22 @@ pixels given, and what falls off the canvas is cut. Colours are "black", "white"
 import ctypes
 import os
 import warnings
+from typing import (TYPE_CHECKING, Any, Dict, Mapping, Optional, Sequence, Tuple, TypeVar,
+                    Union, cast)
 
 from . import _checks, _library
 from .errors import Error, Note, note_texts
+
+if TYPE_CHECKING:
+    from PIL import Image  # type: ignore[import]  # Debian's Pillow has no type information
+
+# What the drawing calls take: a colour's name, a font or a built-in font's height, text as
+# str or UTF-8 bytes, a turn in degrees or by name.
+Colour = str
+FontArgument = Union["Font", int]
+Text = Union[str, bytes, bytearray]
+Rotation = Union[int, str]
+TextT = TypeVar("TextT", str, bytes, bytearray)
 
 _lib = _library.lib
 _I32_MIN = _checks.INT32_MIN
@@ -46,7 +59,8 @@ class Font:
     suffix (".ttf", ".otf", ...) is a path, anything else a fontconfig pattern. A family that
     no installed font has raises Error with E_NO_SUCH_FONT, never a stand-in."""
 
-    def __init__(self, path, size):
+    def __init__(self, path: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"],
+                 size: int) -> None:
         if not isinstance(path, (str, bytes)) and not hasattr(path, "__fspath__"):
             raise TypeError("a font file's path or a font's name is needed, not %s"
                             % type(path).__name__)
@@ -60,17 +74,17 @@ class Font:
             raise Error(code, detail=os.fsdecode(encoded))
         self._handle = handle
         self._loaded = True
-        self._fallback = None
+        self._fallback: Optional[Font] = None
         self.name = os.path.basename(os.fsdecode(encoded))
-        self.width = _lib.epd_font_width(handle)    # the widest advance
-        self.height = _lib.epd_font_height(handle)  # from one baseline to the next
+        self.width: int = _lib.epd_font_width(handle)    # the widest advance
+        self.height: int = _lib.epd_font_height(handle)  # from one baseline to the next
         # What it cannot draw as asked: told once, as this font is made.
-        self.notes = tuple(note_texts(_lib.epd_font_notes(handle)))
+        self.notes: Tuple[str, ...] = tuple(note_texts(_lib.epd_font_notes(handle)))
         for text in self.notes:
             warnings.warn(Note("%s: %s" % (self.name, text)), stacklevel=2)
 
     @classmethod
-    def _builtin(cls, handle, name):
+    def _builtin(cls, handle: int, name: str) -> "Font":
         font = cls.__new__(cls)
         font._handle = ctypes.c_void_p(handle)
         font._loaded = False
@@ -81,7 +95,7 @@ class Font:
         font.notes = ()
         return font
 
-    def set_fallback(self, font):
+    def set_fallback(self, font: "Font") -> None:
         """Characters this font lacks are taken from `font` (a loaded one), and from its
         fallback in turn."""
         if font.__class__ is not Font:
@@ -91,22 +105,22 @@ class Font:
             raise Error(code)
         self._fallback = font  # kept alive as long as this font draws with it
 
-    def __del__(self):
+    def __del__(self) -> None:
         if getattr(self, "_loaded", False) and _lib is not None:
             self._loaded = False
             _lib.epd_font_free(self._handle)
 
     # A font is read only: a copy is the font itself; two objects would free it twice.
-    def __copy__(self):
+    def __copy__(self) -> "Font":
         return self
 
-    def __deepcopy__(self, memo):
+    def __deepcopy__(self, memo: Dict[int, object]) -> "Font":
         return self
 
-    def __reduce__(self):
+    def __reduce__(self) -> str:
         raise TypeError("an epd2in13.Font cannot be pickled: load it again from its file")
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         if self._loaded:
             return "<epd2in13 font %s at %d px>" % (self.name, self.height)
         return "<epd2in13 font %s: %d x %d cells>" % (self.name, self.width, self.height)
@@ -115,19 +129,20 @@ class Font:
 fonts = {height: Font._builtin(_lib.epd_font(height), "font%d" % height)
          for height in (8, 12, 16, 20, 24)}
 # A font argument's handle by the font or its height: the drawing calls' usual case.
-_FONT_HANDLES = dict([(height, f._handle) for height, f in fonts.items()]
-                     + [(f, f._handle) for f in fonts.values()])
+_FONT_HANDLES: Dict[object, ctypes.c_void_p] = dict(
+    [(height, f._handle) for height, f in fonts.items()]
+    + [(f, f._handle) for f in fonts.values()])
 
 
-def font(height):
+def font(height: int) -> Font:
     """The built-in font of that height: 8, 12, 16, 20 or 24 pixels."""
     return _font(height)
 
 
-def _font(value):
+def _font(value: object) -> Font:
     """A font argument's handle holder: a Font, or the height of a built-in one."""
     if value.__class__ is Font:
-        return value
+        return cast(Font, value)
     if isinstance(value, bool) or not isinstance(value, int):
         raise TypeError("font must be an epd2in13 font or the height of a built-in one "
                         "(8, 12, 16, 20, 24), not %r" % (value,))
@@ -138,14 +153,14 @@ def _font(value):
                          % value) from None
 
 
-def _colour(value, name="colour"):
+def _colour(value: object, name: str = "colour") -> int:
     try:
-        return COLOURS[value]
+        return COLOURS[cast(str, value)]
     except (KeyError, TypeError):
         return _checks.choice(value, name, COLOURS)
 
 
-def _word(choices, value, name):
+def _word(choices: Mapping[Any, int], value: object, name: str) -> int:
     """The C value of a word of choices (fill, align, background)."""
     try:
         return choices[value]
@@ -153,14 +168,14 @@ def _word(choices, value, name):
         return _checks.choice(value, name, choices)
 
 
-def _font_handle(value):
+def _font_handle(value: object) -> ctypes.c_void_p:
     try:
         return _FONT_HANDLES[value]
     except (KeyError, TypeError):
         return _font(value)._handle
 
 
-def _coordinates(values, names):
+def _coordinates(values: Tuple[Any, ...], names: Sequence[str]) -> Tuple[int, ...]:
     """Coordinates as C int32s: plain ints in range, the calls' usual case, as they are."""
     for value in values:
         if value.__class__ is not int or value < _I32_MIN or value > _I32_MAX:
@@ -168,24 +183,24 @@ def _coordinates(values, names):
     return values
 
 
-def _thickness(value, name="thickness"):
-    if value.__class__ is int and 0 <= value <= _U32_MAX:
+def _thickness(value: object, name: str = "thickness") -> int:
+    if isinstance(value, int) and value.__class__ is int and 0 <= value <= _U32_MAX:
         return value
     return _checks.unsigned(value, name)
 
 
-def _text_bytes(text):
-    data = text.encode("utf-8") if text.__class__ is str else _checks.utf8(text)
+def _text_bytes(text: object) -> bytes:
+    data = text.encode("utf-8") if isinstance(text, str) else _checks.utf8(text)
     if len(data) > _I32_MAX:
         raise ValueError("text longer than %d bytes" % _I32_MAX)
     return data
 
 
-def _rotation(value):
+def _rotation(value: object) -> int:
     if isinstance(value, bool):
         raise TypeError("rotation must be 0, 90, 180, 270 or a name, not %r" % (value,))
     try:
-        return ROTATIONS[value]
+        return ROTATIONS[cast(Rotation, value)]
     except (KeyError, TypeError):
         pass
     if isinstance(value, (int, str)):
@@ -202,8 +217,9 @@ class Canvas:
     given), for pictures to draw onto another canvas.
     """
 
-    def __init__(self, rotation=None, *, width=None, height=None):
-        self._handle = None
+    def __init__(self, rotation: Optional[Rotation] = None, *, width: Optional[int] = None,
+                 height: Optional[int] = None) -> None:
+        self._handle: Optional[ctypes.c_void_p] = None
         if (width is None) != (height is None):
             raise TypeError("give both width and height, or neither")
         if width is None:
@@ -213,7 +229,7 @@ class Canvas:
             self.rotation = _rotation(0 if rotation is None else rotation)
             width = _checks.integer(width, "width")
             height = _checks.integer(height, "height")
-        self._plane_bytes = _lib.epd_canvas_plane_bytes(width, height, self.rotation)
+        self._plane_bytes: int = _lib.epd_canvas_plane_bytes(width, height, self.rotation)
         if self._plane_bytes == 0:
             raise ValueError("a canvas is 1 to 4096 pixels a side, not %d x %d" % (width, height))
         handle = ctypes.c_void_p()
@@ -222,14 +238,15 @@ class Canvas:
             raise Error(result)
         self._adopt(handle, width, height)
 
-    def _adopt(self, handle, width, height):
+    def _adopt(self, handle: ctypes.c_void_p, width: int, height: int) -> None:
         self._handle = handle
         self._width = width
         self._height = height
         self._mirror = "none"
 
     @classmethod
-    def _over(cls, handle, width, height, rotation, plane_bytes):
+    def _over(cls, handle: ctypes.c_void_p, width: int, height: int, rotation: int,
+              plane_bytes: int) -> "Canvas":
         """A canvas of the core's made elsewhere (over planes of the caller's)."""
         canvas = cls.__new__(cls)
         canvas.rotation = rotation
@@ -237,23 +254,23 @@ class Canvas:
         canvas._adopt(handle, width, height)
         return canvas
 
-    def __del__(self):
+    def __del__(self) -> None:
         handle, self._handle = getattr(self, "_handle", None), None
         if handle is not None and _lib is not None:
             _lib.epd_canvas_free(handle)
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return "<epd2in13.Canvas %d x %d, rotation %d>" % (self._width, self._height, self.rotation)
 
     @property
-    def width(self):
+    def width(self) -> int:
         return self._width
 
     @property
-    def height(self):
+    def height(self) -> int:
         return self._height
 
-    def copy(self):
+    def copy(self) -> "Canvas":
         """A canvas of its own with the same pixels, turn and mirror."""
         handle = ctypes.c_void_p()
         result = _lib.epd_canvas_copy(self._handle, ctypes.byref(handle))
@@ -265,37 +282,38 @@ class Canvas:
 
     __copy__ = copy
 
-    def __deepcopy__(self, memo):
+    def __deepcopy__(self, memo: Dict[int, object]) -> "Canvas":
         return self.copy()
 
-    def __reduce__(self):
+    def __reduce__(self) -> str:
         raise TypeError("an epd2in13.Canvas cannot be pickled: send canvas.planes() instead")
 
-    def mirror(self, mirror):
+    def mirror(self, mirror: str) -> None:
         """Mirrors what is drawn from now on: "none", "left-right", "top-bottom" or "both"."""
         value = _checks.choice(mirror, "mirror", _MIRRORS)
         _lib.epd_canvas_set_mirror(self._handle, value)
         self._mirror = mirror
 
-    def clear(self, colour="white"):
+    def clear(self, colour: Colour = "white") -> None:
         """The whole canvas in one colour."""
         result = _lib.epd_canvas_clear(self._handle, _colour(colour))
         if result < 0:
             raise Error(result)
 
-    def pixel(self, x, y, colour):
+    def pixel(self, x: int, y: int, colour: Colour) -> None:
         x, y = _coordinates((x, y), ("x", "y"))
         result = _lib.epd_canvas_pixel(self._handle, x, y, _colour(colour))
         if result < 0:
             raise Error(result)
 
-    def at(self, x, y):
+    def at(self, x: int, y: int) -> Optional[Colour]:
         """The colour at (x, y): "black", "white" or "red"; None off the canvas."""
         x, y = _coordinates((x, y), ("x", "y"))
         result = _lib.epd_canvas_get(self._handle, x, y)
         return _COLOUR_NAMES.get(result)
 
-    def line(self, x0, y0, x1, y1, colour, thickness=1, dotted=False):
+    def line(self, x0: int, y0: int, x1: int, y1: int, colour: Colour, thickness: int = 1,
+             dotted: bool = False) -> None:
         """From (x0, y0) to (x1, y1), both ends included; thickness grows around the line."""
         x0, y0, x1, y1 = _coordinates((x0, y0, x1, y1), ("x0", "y0", "x1", "y1"))
         if dotted is not False and dotted is not True:
@@ -305,7 +323,8 @@ class Canvas:
         if result < 0:
             raise Error(result)
 
-    def rectangle(self, x0, y0, x1, y1, colour, fill="outline", thickness=1):
+    def rectangle(self, x0: int, y0: int, x1: int, y1: int, colour: Colour, fill: str = "outline",
+                  thickness: int = 1) -> None:
         """Corners (x0, y0) and (x1, y1), both inside: an outline through both, or "solid"."""
         x0, y0, x1, y1 = _coordinates((x0, y0, x1, y1), ("x0", "y0", "x1", "y1"))
         result = _lib.epd_canvas_rectangle(self._handle, x0, y0, x1, y1, _colour(colour),
@@ -313,7 +332,8 @@ class Canvas:
         if result < 0:
             raise Error(result)
 
-    def circle(self, xc, yc, radius, colour, fill="outline", thickness=1):
+    def circle(self, xc: int, yc: int, radius: int, colour: Colour, fill: str = "outline",
+               thickness: int = 1) -> None:
         xc, yc = _coordinates((xc, yc), ("xc", "yc"))
         result = _lib.epd_canvas_circle(self._handle, xc, yc, _thickness(radius, "radius"),
                                         _colour(colour), _word(_FILLS, fill, "fill"),
@@ -321,7 +341,7 @@ class Canvas:
         if result < 0:
             raise Error(result)
 
-    def draw(self, x, y, source, opaque=True):
+    def draw(self, x: int, y: int, source: "Canvas", opaque: bool = True) -> None:
         """Another canvas at (x, y): its white covers what is under it when opaque."""
         if not isinstance(source, Canvas):
             raise TypeError("source must be an epd2in13.Canvas, not %s" % type(source).__name__)
@@ -331,8 +351,9 @@ class Canvas:
         if result < 0:
             raise Error(result)
 
-    def text(self, x, y, text, font, ink="black", background=None, *, box_width=None,
-             align="left"):
+    def text(self, x: int, y: int, text: Text, font: FontArgument, ink: Colour = "black",
+             background: Optional[Colour] = None, *, box_width: Optional[int] = None,
+             align: str = "left") -> None:
         """One line of text (str, or UTF-8 bytes), its first cell's top-left at (x, y); cut at
         the canvas's edge. With box_width: set "left", "centre" or "right" in the box from x
         over box_width pixels, cut to whole cells at its right. background: None (what is
@@ -340,55 +361,59 @@ class Canvas:
         x, y = _coordinates((x, y), ("x", "y"))
         data = _text_bytes(text)
         handle = _font_handle(font)
-        ink = _colour(ink, "ink")
-        background = _word(_BACKGROUNDS, background, "background")
+        ink_code = _colour(ink, "ink")
+        background_code = _word(_BACKGROUNDS, background, "background")
         if box_width is None:
-            result = _lib.epd_canvas_text(self._handle, x, y, data, len(data), handle, ink,
-                                          background)
+            result = _lib.epd_canvas_text(self._handle, x, y, data, len(data), handle, ink_code,
+                                          background_code)
         else:
             result = _lib.epd_canvas_text_aligned(
                 self._handle, x, y, _checks.integer(box_width, "box_width"),
-                _word(_ALIGNS, align, "align"), data, len(data), handle, ink, background)
+                _word(_ALIGNS, align, "align"), data, len(data), handle, ink_code,
+                background_code)
         if result < 0:
             raise Error(result)
 
-    def wrapped_text(self, x, y, box_width, box_height, text, font, ink="black",
-                     background=None, *, align="left"):
+    def wrapped_text(self, x: int, y: int, box_width: int, box_height: int, text: TextT,
+                     font: FontArgument, ink: Colour = "black",
+                     background: Optional[Colour] = None, *, align: str = "left") -> TextT:
         """Word-wrapped into the box; returns the part of text that did not fit ("" when all
         did), of the type given (str or bytes)."""
         x, y, box_width, box_height = _coordinates(
             (x, y, box_width, box_height), ("x", "y", "box_width", "box_height"))
         data = _text_bytes(text)
-        used = _lib.epd_canvas_text_wrapped(
+        used: int = _lib.epd_canvas_text_wrapped(
             self._handle, x, y, box_width, box_height, _word(_ALIGNS, align, "align"),
             data, len(data), _font_handle(font), _colour(ink, "ink"),
             _word(_BACKGROUNDS, background, "background"))
         if used < 0:
             raise Error(used)
         rest = data[used:]
-        return rest if isinstance(text, (bytes, bytearray)) else rest.decode("utf-8")
+        if isinstance(text, str):
+            return rest.decode("utf-8")
+        return type(text)(rest)
 
     @staticmethod
-    def text_width(text, font):
+    def text_width(text: Text, font: FontArgument) -> int:
         """The width of the text in pixels."""
         data = _text_bytes(text)
-        return _lib.epd_text_width(data, len(data), _font_handle(font))
+        return int(_lib.epd_text_width(data, len(data), _font_handle(font)))
 
-    def picture(self, x, y, image, **options):
+    def picture(self, x: int, y: int, image: "Image.Image", **options: Any) -> None:
         """A PIL.Image converted by the library's own converter and drawn at (x, y), with the
         converter's options as keyword arguments (see epd2in13.convert)."""
         from . import pictures
         x, y = _coordinates((x, y), ("x", "y"))
         pictures.draw(self, x, y, image, options)
 
-    def planes(self):
+    def planes(self) -> Tuple[bytes, bytes]:
         """The canvas's own two planes as bytes: rows of the unturned canvas, most
         significant bit leftmost; black/white plane bit 0 black, red plane bit 0 red. (Not
         the converter's layout, which Panel.show takes as planes: show the canvas itself.)"""
         return (ctypes.string_at(_lib.epd_canvas_bw(self._handle), self._plane_bytes),
                 ctypes.string_at(_lib.epd_canvas_red(self._handle), self._plane_bytes))
 
-    def to_image(self):
+    def to_image(self) -> "Image.Image":
         """What the canvas shows, as a PIL.Image (mode RGB, width x height), in the panel's
         colours as the emulator's pictures have them: red shows over black."""
         from PIL import Image
@@ -412,6 +437,6 @@ class Canvas:
         return image.transpose(turn) if turn is not None else image
 
 
-def text_width(text, font):
+def text_width(text: Text, font: FontArgument) -> int:
     """The width of the text in pixels, in a font or a built-in font's height."""
     return Canvas.text_width(text, font)

@@ -25,6 +25,12 @@ trace (a file that gets a line for every call).
 import ctypes
 import os
 import threading
+from typing import TYPE_CHECKING, Any, Callable, Dict, Iterable, List, Literal, Optional, Set, Union
+
+if TYPE_CHECKING:
+    from PIL import Image  # type: ignore[import]  # Debian's Pillow has no type information
+
+    from .panel import Panel
 
 from . import _checks, _library
 from .canvas import BLACK_RGB, RED_RGB, WHITE_RGB
@@ -41,36 +47,39 @@ _CLOCKS = {"virtual": 0, "real": 1}
 _TIMINGS = {"short": 0, "lifelike": 1}
 COLUMNS, ROWS = 122, 250  # the glass, standing upright
 
+# A file or folder: a str, bytes or os.PathLike.
+PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+
 
 class EmulatorError(RuntimeError):
     """The emulator refused something: .code is its negative error, .text its line."""
 
-    def __init__(self, code):
+    def __init__(self, code: int) -> None:
         self.code = code
-        self.text = _lib.epd_emulator_error_text(code).decode("utf-8", "replace")
+        self.text: str = _lib.epd_emulator_error_text(code).decode("utf-8", "replace")
         super().__init__(self.text)
 
 
-def _require():
+def _require() -> None:
     if not available:
         raise RuntimeError("epd2in13 was built for the real panel (backend lgpio): "
                            "it has no emulator")
 
 
-def _bits(names, known, what):
+def _bits(names: Union[str, Iterable[str]], known: Dict[str, int], what: str) -> int:
     if isinstance(names, str):
         names = [names] if names else []
     try:
-        names = list(names)
+        listed = list(names)
     except TypeError:
         raise TypeError("%s must be a list of names, not %r" % (what, names)) from None
     bits = 0
-    for name in names:
+    for name in listed:
         bits |= _checks.choice(name, what, known)
     return bits
 
 
-def _path(value, what):
+def _path(value: Optional[PathLike], what: str) -> Optional[bytes]:
     if value is None:
         return None
     if not isinstance(value, (str, bytes, os.PathLike)):
@@ -78,8 +87,10 @@ def _path(value, what):
     return os.fsencode(value)
 
 
-def _settings(faults_known, frames=None, scale=3, clock="virtual", timing="short",
-              variants=(), faults=(), trace=None):
+def _settings(faults_known: Dict[str, int], frames: Optional[PathLike] = None, scale: int = 3,
+              clock: str = "virtual", timing: str = "short",
+              variants: Union[str, Iterable[str]] = (), faults: Union[str, Iterable[str]] = (),
+              trace: Optional[PathLike] = None) -> _library.EmulatorSettings:
     settings = _library.EmulatorSettings()
     _library.lib.epd_emulator_settings_default(ctypes.byref(settings))
     settings.frames_dir = _path(frames, "frames")
@@ -92,7 +103,7 @@ def _settings(faults_known, frames=None, scale=3, clock="virtual", timing="short
     return settings
 
 
-def _image(colours):
+def _image(colours: "ctypes.Array[ctypes.c_uint8]") -> "Image.Image":
     """The glass's colour codes (row by row, standing upright) as the landscape picture the
     emulator's frames show: 250 x 122, mode RGB."""
     from PIL import Image
@@ -104,7 +115,7 @@ def _image(colours):
     return glass.transpose(turns.ROTATE_90).convert("RGB")
 
 
-def _findings(count, finding):
+def _findings(count: int, finding: Callable[[int], Optional[bytes]]) -> List[str]:
     texts = []
     for index in range(count):
         text = finding(index)
@@ -115,8 +126,9 @@ def _findings(count, finding):
 
 # ---- The header's emulator ----
 
-def reset(*, frames=None, scale=3, clock="virtual", timing="short", variants=(), faults=(),
-          trace=None):
+def reset(*, frames: Optional[PathLike] = None, scale: int = 3, clock: str = "virtual",
+          timing: str = "short", variants: Union[str, Iterable[str]] = (),
+          faults: Union[str, Iterable[str]] = (), trace: Optional[PathLike] = None) -> None:
     """Starts the header's emulator afresh with these settings (the defaults: no pictures,
     the virtual clock, short timing, no variant, no fault, no trace). Close every Panel()
     first: one still open loses its lines. Raises ValueError or TypeError on a bad setting,
@@ -129,28 +141,28 @@ def reset(*, frames=None, scale=3, clock="virtual", timing="short", variants=(),
         raise EmulatorError(result)
 
 
-def clock_ms():
+def clock_ms() -> int:
     """Milliseconds on the header's clock since its last reset."""
     _require()
     with _library.HEADER_LOCK:
-        return _lib.epd_header_emulator_clock_ms()
+        return int(_lib.epd_header_emulator_clock_ms())
 
 
-def redraws():
+def redraws() -> int:
     """Refreshes that redrew the glass since the last reset."""
     _require()
     with _library.HEADER_LOCK:
-        return _lib.epd_header_emulator_redraws()
+        return int(_lib.epd_header_emulator_redraws())
 
 
-def asleep():
+def asleep() -> bool:
     """Whether the panel is in deep sleep."""
     _require()
     with _library.HEADER_LOCK:
-        return _lib.epd_header_emulator_asleep() == 1
+        return bool(_lib.epd_header_emulator_asleep() == 1)
 
 
-def findings():
+def findings() -> List[str]:
     """What the emulator's protocol checker found wrong in the traffic, one line each."""
     _require()
     with _library.HEADER_LOCK:
@@ -158,14 +170,14 @@ def findings():
                          _lib.epd_header_emulator_finding)
 
 
-def frame_count():
+def frame_count() -> int:
     """Pictures written into the frames folder since the last reset."""
     _require()
     with _library.HEADER_LOCK:
-        return _lib.epd_header_emulator_frame_count()
+        return int(_lib.epd_header_emulator_frame_count())
 
 
-def last_frame_path():
+def last_frame_path() -> Optional[str]:
     """The path of the last picture written, or None before the first."""
     _require()
     with _library.HEADER_LOCK:
@@ -173,7 +185,7 @@ def last_frame_path():
     return os.fsdecode(path) if path else None
 
 
-def last_frame():
+def last_frame() -> "Image.Image":
     """What the glass shows now (the last refresh's picture) as a PIL.Image: the landscape
     view of the emulator's frames, 250 x 122, mode RGB, one pixel a panel pixel."""
     _require()
@@ -193,12 +205,14 @@ class EmulatedPanel:
     (or the end of its with block) closes the panels over it first. Its calls are those of
     the header's emulator, as methods."""
 
-    def __init__(self, *, frames=None, scale=3, clock="virtual", timing="short", variants=(),
-                 faults=(), trace=None):
+    def __init__(self, *, frames: Optional[PathLike] = None, scale: int = 3,
+                 clock: str = "virtual", timing: str = "short",
+                 variants: Union[str, Iterable[str]] = (), faults: Union[str, Iterable[str]] = (),
+                 trace: Optional[PathLike] = None) -> None:
         _require()
-        self._handle = None
+        self._handle: Optional[ctypes.c_void_p] = None
         self._closed = True
-        self._panels = set()
+        self._panels: Set[int] = set()
         self._lock = threading.RLock()
         settings = _settings(PANEL_FAULTS, frames, scale, clock, timing, variants, faults, trace)
         handle = ctypes.c_void_p()
@@ -208,8 +222,8 @@ class EmulatedPanel:
         self._handle = handle
         self._closed = False
 
-    def panel(self, *, busy_timeout=None, full_after_partials=0, full_after_minutes=0,
-              least_gap_seconds=0):
+    def panel(self, *, busy_timeout: Optional[int] = None, full_after_partials: int = 0,
+              full_after_minutes: int = 0, least_gap_seconds: int = 0) -> "Panel":
         """An epd2in13.Panel over this emulated panel's bus (the busy timeout and the refresh
         policy as for Panel())."""
         from .panel import Panel
@@ -225,45 +239,52 @@ class EmulatedPanel:
 
     # The panels over this one: closed before the emulator goes, whatever order the
     # collector takes them in.
-    def _register(self, handle):
-        self._panels.add(handle.value)
+    def _register(self, handle: ctypes.c_void_p) -> None:
+        if handle.value is not None:
+            self._panels.add(handle.value)
 
-    def _forget(self, handle):
-        self._panels.discard(handle.value)
+    def _forget(self, handle: ctypes.c_void_p) -> None:
+        if handle.value is not None:
+            self._panels.discard(handle.value)
 
-    def _usable(self):
+    def _usable(self) -> None:
         if self._closed:
             raise Error(E_CLOSED)  # this emulated panel was closed
 
-    def _call(self, function, *args):
+    def _call(self, function: Callable[..., Any], *args: Any) -> Any:
         with self._lock:
             self._usable()
             return function(self._handle, *args)
 
-    def clock_ms(self):
+    def clock_ms(self) -> int:
         """Milliseconds on its clock since it was made."""
-        return self._call(_lib.epd_emulator_clock_ms)
+        return int(self._call(_lib.epd_emulator_clock_ms))
 
-    def redraws(self):
-        return self._call(_lib.epd_emulator_redraws)
+    def redraws(self) -> int:
+        return int(self._call(_lib.epd_emulator_redraws))
 
-    def asleep(self):
-        return self._call(_lib.epd_emulator_asleep) == 1
+    def asleep(self) -> bool:
+        return bool(self._call(_lib.epd_emulator_asleep) == 1)
 
-    def findings(self):
+    def findings(self) -> List[str]:
         with self._lock:
             self._usable()
-            return _findings(_lib.epd_emulator_finding_count(self._handle),
-                             lambda index: _lib.epd_emulator_finding(self._handle, index))
+            handle = self._handle
 
-    def frame_count(self):
-        return self._call(_lib.epd_emulator_frame_count)
+            def finding(index: int) -> Optional[bytes]:
+                text: Optional[bytes] = _lib.epd_emulator_finding(handle, index)
+                return text
 
-    def last_frame_path(self):
+            return _findings(_lib.epd_emulator_finding_count(handle), finding)
+
+    def frame_count(self) -> int:
+        return int(self._call(_lib.epd_emulator_frame_count))
+
+    def last_frame_path(self) -> Optional[str]:
         path = self._call(_lib.epd_emulator_last_frame)
         return os.fsdecode(path) if path else None
 
-    def last_frame(self):
+    def last_frame(self) -> "Image.Image":
         """What its glass shows now, as emulator.last_frame() gives the header's."""
         colours = (ctypes.c_uint8 * (COLUMNS * ROWS))()
         result = self._call(_lib.epd_emulator_glass, colours, len(colours))
@@ -271,7 +292,7 @@ class EmulatedPanel:
             raise EmulatorError(result)
         return _image(colours)
 
-    def close(self):
+    def close(self) -> None:
         """Closes the panels over it (deep sleep sent) and frees the emulator. Later calls,
         its panels' too, raise Error E_CLOSED."""
         with self._lock:
@@ -283,23 +304,23 @@ class EmulatedPanel:
             handle, self._handle = self._handle, None
             _lib.epd_emulator_free(handle)
 
-    def __enter__(self):
+    def __enter__(self) -> "EmulatedPanel":
         return self
 
     # One emulated panel, one object: a copy would free it twice.
-    def __copy__(self):
+    def __copy__(self) -> "EmulatedPanel":
         raise TypeError("an EmulatedPanel cannot be copied")
 
-    def __deepcopy__(self, memo):
+    def __deepcopy__(self, memo: Dict[int, object]) -> "EmulatedPanel":
         raise TypeError("an EmulatedPanel cannot be copied")
 
-    def __reduce__(self):
+    def __reduce__(self) -> str:
         raise TypeError("an EmulatedPanel cannot be pickled")
 
-    def __exit__(self, *exception):
+    def __exit__(self, *exception: object) -> Literal[False]:
         self.close()
         return False
 
-    def __del__(self):
+    def __del__(self) -> None:
         if getattr(self, "_lock", None) is not None and _lib is not None:
             self.close()

@@ -1,4 +1,6 @@
 """The library's failures as one exception, with the core's code and text."""
+from typing import Any, List
+
 from . import _library
 
 # The core's codes (epd_core.h's EPD_E_...), negative as the C calls return them.
@@ -23,9 +25,10 @@ E_NO_SUCH_FONT = -18
 E_RANGE = -19
 
 
-def error_text(code):
+def error_text(code: int) -> str:
     """One line for a person: what failed and what to check (any int gives a text)."""
-    return _library.lib.epd_error_text(code).decode("utf-8", "replace")
+    text: str = _library.lib.epd_error_text(code).decode("utf-8", "replace")
+    return text
 
 
 class Error(Exception):
@@ -38,12 +41,15 @@ class Error(Exception):
     claimed (GPIO busy)"), in the message after the text; else "".
     """
 
-    def __new__(cls, code, *rest, **named):
+    def __new__(cls, code: int, *rest: Any, **named: Any) -> "Error":
         if cls is Error and code in _ARGUMENT_CODES:
             cls = ArgumentError
-        return super().__new__(cls, code, *rest, **named)
+        # BaseException takes the arguments, though its stub has object's __new__.
+        made: Error = super().__new__(cls, code, *rest, **named)  # type: ignore[call-arg]
+        return made
 
-    def __init__(self, code, bus_code=0, bus_text="", detail="", reason=""):
+    def __init__(self, code: int, bus_code: int = 0, bus_text: str = "", detail: str = "",
+                 reason: str = "") -> None:
         self.code = code
         self.text = error_text(code)
         self.bus_code = bus_code
@@ -73,7 +79,7 @@ class Note(UserWarning):
     from the size asked, a colour font): warned once for the object it concerns."""
 
 
-def note_texts(notes):
+def note_texts(notes: int) -> List[str]:
     """The texts of the core's note bits, lowest first."""
     texts = []
     bit = 1

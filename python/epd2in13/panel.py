@@ -1,10 +1,26 @@
 """Panels: opened when made, shown canvases, pictures or planes, put to sleep and released
 when closed (or when a with block ends)."""
 import ctypes
+import threading
+from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, List, Literal, Optional,
+                    Sequence, Tuple, Type, Union)
 
 from . import _checks, _library
 from .canvas import Canvas
 from .errors import Error
+
+if TYPE_CHECKING:
+    from types import TracebackType
+
+    from PIL import Image  # type: ignore[import]  # Debian's Pillow has no type information
+
+    from .emulator import EmulatedPanel
+
+# What a panel shows: a canvas, a PIL.Image, or two planes of 4000 bytes (any buffer);
+# a box is (x, y, width, height).
+Planes = Sequence[Union[bytes, bytearray, memoryview]]
+Showable = Union[Canvas, "Image.Image", Planes]
+Box = Sequence[int]
 
 _lib = _library.lib
 
@@ -15,7 +31,7 @@ _POLICY = ("full_after_partials", "full_after_minutes", "least_gap_seconds")
 PLANE_BYTES = 4000  # each plane of the panel: 250 rows of 16 bytes (122 columns)
 
 
-def _box(box):
+def _box(box: Optional[Box]) -> Optional[_library.Rect]:
     if box is None:
         return None
     try:
@@ -27,26 +43,27 @@ def _box(box):
     return _library.Rect(*(_checks.integer(v, n) for v, n in zip(values, ("x", "y", "width", "height"))))
 
 
-def _text(raw):
+def _text(raw: Optional[bytes]) -> str:
     return (raw or b"").decode("utf-8", "replace")
 
 
-def _box_array(boxes):
+def _box_array(boxes: Iterable[Box]) -> "ctypes.Array[_library.Rect]":
     if isinstance(boxes, (str, bytes)) or not hasattr(boxes, "__iter__"):
         raise TypeError("boxes must be a list of (x, y, width, height), not %s"
                         % type(boxes).__name__)
-    rects = []
+    rects: List[_library.Rect] = []
     for box in boxes:
-        if box is None:
+        rect = _box(box)
+        if rect is None:
             raise TypeError("each box must be (x, y, width, height), not None")
-        rects.append(_box(box))
+        rects.append(rect)
     return (_library.Rect * len(rects))(*rects)
 
 
-def _plane(value, name):
+def _plane(value: object, name: str) -> bytes:
     """A plane given as bytes or any buffer-protocol object, as bytes of the panel's size."""
     try:
-        view = memoryview(value)
+        view = memoryview(value)  # type: ignore[arg-type]  # any buffer; refused below if not
     except TypeError:
         raise TypeError("%s must be bytes or a buffer of %d bytes, not %s"
                         % (name, PLANE_BYTES, type(value).__name__)) from None
@@ -73,11 +90,14 @@ class Panel:
     Error with code E_CLOSED.
     """
 
-    def __init__(self, *, chip=None, spi_device=None, spi_channel=None, spi_baud=None,
-                 reset_line=None, dc_line=None, busy_line=None, busy_timeout=None,
-                 full_after_partials=0, full_after_minutes=0, least_gap_seconds=0):
-        self._handle = None
-        self._owner = None
+    def __init__(self, *, chip: Optional[int] = None, spi_device: Optional[int] = None,
+                 spi_channel: Optional[int] = None, spi_baud: Optional[int] = None,
+                 reset_line: Optional[int] = None, dc_line: Optional[int] = None,
+                 busy_line: Optional[int] = None, busy_timeout: Optional[int] = None,
+                 full_after_partials: int = 0, full_after_minutes: int = 0,
+                 least_gap_seconds: int = 0) -> None:
+        self._handle: Optional[ctypes.c_void_p] = None
+        self._owner: Optional[EmulatedPanel] = None
         wiring = _library.Wiring()
         _lib.epd_wiring_default(ctypes.byref(wiring))
         given = dict(chip=chip, spi_device=spi_device, spi_channel=spi_channel,
@@ -95,7 +115,8 @@ class Panel:
         self._start(handle, result, policy, timeout)
 
     @classmethod
-    def _over_bus(cls, bus, owner, lock, busy_timeout=None, **policy):
+    def _over_bus(cls, bus: _library.Bus, owner: "EmulatedPanel", lock: "threading.RLock",
+                  busy_timeout: Optional[int] = None, **policy: int) -> "Panel":
         """A panel over a bus of the library's (an emulated panel's). owner holds the bus's
         context: it hears of the panel's handle (_register) and of its end (_forget), and
         closes the panels still registered before it frees the context. lock is the one the
@@ -115,7 +136,8 @@ class Panel:
         return panel
 
     @staticmethod
-    def _policy(full_after_partials=0, full_after_minutes=0, least_gap_seconds=0):
+    def _policy(full_after_partials: int = 0, full_after_minutes: int = 0,
+                least_gap_seconds: int = 0) -> _library.RefreshPolicy:
         policy = _library.RefreshPolicy()
         _lib.epd_refresh_policy_default(ctypes.byref(policy))
         policy.full_after_partials = _checks.unsigned(full_after_partials, "full_after_partials")
@@ -123,7 +145,8 @@ class Panel:
         policy.least_gap_seconds = _checks.unsigned(least_gap_seconds, "least_gap_seconds")
         return policy
 
-    def _start(self, handle, result, policy, timeout):
+    def _start(self, handle: ctypes.c_void_p, result: int, policy: _library.RefreshPolicy,
+               timeout: Optional[int]) -> None:
         if result < 0:
             # What could not be opened is released already; the panel says why.
             error = self._failure(handle, result)
@@ -131,7 +154,9 @@ class Panel:
             raise error
         self._handle = handle
         self._closed = False
-        self._planes = None  # the canvas over two planes given to show, made when needed
+        # The canvases over two planes given to show, made when needed.
+        self._planes: Optional[Tuple[ctypes.Array[ctypes.c_char], ctypes.Array[ctypes.c_char],
+                                     Dict[int, Tuple[Canvas, Canvas]]]] = None
         if self._owner is not None:
             self._owner._register(handle)
         with self._lock:
@@ -140,7 +165,7 @@ class Panel:
                 self._check(_lib.epd_panel_set_busy_timeout(handle, timeout))
 
     @staticmethod
-    def _failure(handle, code):
+    def _failure(handle: Optional[ctypes.c_void_p], code: int) -> Error:
         """The Error for `code`, with the bus's error and the panel's own line for it."""
         if not handle:
             return Error(code)
@@ -148,14 +173,15 @@ class Panel:
         return Error(code, _lib.epd_panel_bus_error(handle), _text(_lib.epd_panel_bus_error_text(handle)),
                      reason=_text(_lib.epd_panel_error_text(handle)) if own else "")
 
-    def _check(self, result):
+    def _check(self, result: int) -> int:
         if result < 0:
             raise self._failure(self._handle, result)
         return result
 
     # ---- Showing ----
 
-    def show(self, picture, mode="full", box=None, **options):
+    def show(self, picture: Showable, mode: str = "full", box: Optional[Box] = None,
+             **options: Any) -> None:
         """Shows a picture with one refresh: an epd2in13.Canvas of the panel's size, a
         PIL.Image (converted by the library's converter, options as for epd2in13.convert),
         or two planes (black/white, red) as bytes or buffers of 4000 bytes each in the
@@ -172,7 +198,7 @@ class Panel:
         self._show_picture("show", picture, options,
                            lambda canvas: self._show(canvas, refresh, rect))
 
-    def show_boxes(self, picture, boxes, **options):
+    def show_boxes(self, picture: Showable, boxes: Iterable[Box], **options: Any) -> None:
         """Shows the boxes of a picture with one partial refresh (black and white only): a
         dashboard whose three values changed refreshes once. picture as for show; boxes a
         list of (x, y, width, height) in the picture's coordinates, each widened to whole
@@ -182,7 +208,8 @@ class Panel:
         self._show_picture("show_boxes", picture, options,
                            lambda canvas: self._show_boxes(canvas, array))
 
-    def _show_picture(self, call, picture, options, show):
+    def _show_picture(self, call: str, picture: Showable, options: Dict[str, Any],
+                      show: Callable[[Canvas], None]) -> None:
         """Calls show with a canvas of the panel's size holding the picture."""
         if isinstance(picture, Canvas):
             if options:
@@ -204,25 +231,27 @@ class Panel:
         raise TypeError("%s takes an epd2in13.Canvas, a PIL.Image or two planes, not %s"
                         % (call, type(picture).__name__))
 
-    def _show(self, canvas, refresh, rect):
+    def _show(self, canvas: Canvas, refresh: int, rect: Optional[_library.Rect]) -> None:
         with self._lock:
             self._check(_lib.epd_panel_show(self._handle, canvas._handle, refresh,
                                             ctypes.byref(rect) if rect is not None else None))
 
-    def _show_boxes(self, canvas, array):
+    def _show_boxes(self, canvas: Canvas, array: "ctypes.Array[_library.Rect]") -> None:
         with self._lock:
             self._check(_lib.epd_panel_show_boxes(self._handle, canvas._handle, array,
                                                   len(array)))
 
-    def _show_planes(self, bw, red, rotation, show):
+    def _show_planes(self, bw: bytes, red: bytes, rotation: int,
+                     show: Callable[[Canvas], None]) -> None:
         with self._lock:
             source, target = self._plane_canvases(rotation)
+            assert self._planes is not None  # made by _plane_canvases
             ctypes.memmove(self._planes[0], bw, PLANE_BYTES)
             ctypes.memmove(self._planes[1], red, PLANE_BYTES)
             target.draw(0, 0, source)
             show(target)
 
-    def _plane_canvases(self, rotation):
+    def _plane_canvases(self, rotation: int) -> Tuple[Canvas, Canvas]:
         """For planes in the converter's layout: a canvas over two buffers of the panel's own
         that reads them (the converter's rows run down the landscape picture's columns from
         its top, the core's from its bottom: a mirror of the core's landscape canvas), and a
@@ -242,18 +271,19 @@ class Panel:
             canvases[rotation] = (source, Canvas(rotation))
         return canvases[rotation]
 
-    def clear(self):
+    def clear(self) -> None:
         """The whole panel white, with one full refresh."""
         with self._lock:
             self._check(_lib.epd_panel_clear(self._handle))
 
-    def sleep(self):
+    def sleep(self) -> None:
         """Deep sleep: the picture stays and the panel draws almost nothing; the next show or
         clear wakes it."""
         with self._lock:
             self._check(_lib.epd_panel_sleep(self._handle))
 
-    def set_policy(self, *, full_after_partials=0, full_after_minutes=0, least_gap_seconds=0):
+    def set_policy(self, *, full_after_partials: int = 0, full_after_minutes: int = 0,
+                   least_gap_seconds: int = 0) -> None:
         """The refresh policy (each 0 is off): every Nth partial refresh, or the first after
         so many minutes, becomes a full one; a full refresh sooner than the least gap raises
         Error E_TOO_SOON."""
@@ -261,35 +291,35 @@ class Panel:
         with self._lock:
             self._check(_lib.epd_panel_set_policy(self._handle, ctypes.byref(policy)))
 
-    def set_busy_timeout(self, ms):
+    def set_busy_timeout(self, ms: int) -> None:
         """How long a busy wait may last before the panel counts as not answering."""
         ms = _checks.unsigned(ms, "ms")
         with self._lock:
             self._check(_lib.epd_panel_set_busy_timeout(self._handle, ms))
 
-    def request_stop(self):
+    def request_stop(self) -> None:
         """From another thread: a busy wait under way, or the next one, gives up within a
         second (the call waiting raises Error E_STOPPED)."""
         if self._handle is not None:
             _lib.epd_panel_request_stop(self._handle)
 
     @property
-    def last_refresh(self):
+    def last_refresh(self) -> Optional[str]:
         """What the last show did: "full", "fast", "partial", "base", or None before any;
         a closed panel raises Error E_CLOSED."""
         with self._lock:
             return _MODE_NAMES.get(self._check(_lib.epd_panel_last_refresh(self._handle)))
 
     @property
-    def error(self):
+    def error(self) -> Optional[Error]:
         """The panel's first failure as an Error, or None."""
         with self._lock:
-            code = _lib.epd_panel_error(self._handle)
+            code: int = _lib.epd_panel_error(self._handle)
             return self._failure(self._handle, code) if code < 0 else None
 
     # ---- Closing ----
 
-    def close(self):
+    def close(self) -> None:
         """Deep sleep (unless the panel sleeps already) and the lines, SPI or emulated panel
         released; later calls raise Error E_CLOSED, a second close does nothing. Raises
         Error when the close itself failed (a failure raised earlier is not raised again)."""
@@ -302,20 +332,21 @@ class Panel:
         if result < 0 and before == 0:
             raise self._failure(self._handle, result)
 
-    def __enter__(self):
+    def __enter__(self) -> "Panel":
         return self
 
     # One panel, one object: a copy would close it twice.
-    def __copy__(self):
+    def __copy__(self) -> "Panel":
         raise TypeError("an epd2in13.Panel cannot be copied")
 
-    def __deepcopy__(self, memo):
+    def __deepcopy__(self, memo: Dict[int, object]) -> "Panel":
         raise TypeError("an epd2in13.Panel cannot be copied")
 
-    def __reduce__(self):
+    def __reduce__(self) -> str:
         raise TypeError("an epd2in13.Panel cannot be pickled")
 
-    def __exit__(self, kind, value, traceback):
+    def __exit__(self, kind: Optional[Type[BaseException]], value: Optional[BaseException],
+                 traceback: "Optional[TracebackType]") -> Literal[False]:
         if kind is None:
             self.close()
         else:
@@ -325,7 +356,7 @@ class Panel:
                 pass  # the exception under way says what went wrong first
         return False
 
-    def __del__(self):
+    def __del__(self) -> None:
         handle, self._handle = getattr(self, "_handle", None), None
         if handle is None or _lib is None:
             return
@@ -335,7 +366,7 @@ class Panel:
             _lib.epd_panel_free(handle)
 
 
-def _is_pil_image(value):
+def _is_pil_image(value: object) -> bool:
     try:
         from PIL import Image
     except ImportError:

@@ -24,16 +24,27 @@ converter's options are keyword arguments named as img2epd's options are:
 For Canvas.picture, width=W and height=H give the picture's size on the canvas (by default
 its own, made smaller to fit the canvas; one of them 0 follows the picture's shape).
 """
-import collections
 import ctypes
+from typing import TYPE_CHECKING, Any, Dict, List, Mapping, NamedTuple, Optional, Tuple
 
 from . import _checks
 from ._library import lib as _lib
 from .errors import Error
 
-# One picture's pixels as the converter takes them: rows of width pixels, stride bytes
-# apart, 3 bytes a pixel (layout "RGB") or 4 ("RGBA", straight alpha).
-Pixels = collections.namedtuple("Pixels", "data width height stride layout")
+if TYPE_CHECKING:
+    from PIL import Image  # type: ignore[import]  # Debian's Pillow has no type information
+
+    from .canvas import Canvas
+
+
+class Pixels(NamedTuple):
+    """One picture's pixels as the converter takes them: rows of width pixels, stride bytes
+    apart, 3 bytes a pixel (layout "RGB") or 4 ("RGBA", straight alpha)."""
+    data: bytes
+    width: int
+    height: int
+    stride: int
+    layout: str
 
 _DITHERS = ("fs", "ordered", "none")
 _RED_RULES = ("strong", "any", "none")
@@ -48,7 +59,7 @@ _SIXTEEN_BITS = ("I;16", "I;16L", "I;16B", "I;16N", "I")
 _WITH_ALPHA = ("RGBA", "RGBa", "LA", "La", "PA")
 
 
-def convert(image, **options):
+def convert(image: "Image.Image", **options: Any) -> Tuple[bytes, bytes]:
     """The panel's two planes (black/white, red; 4000 bytes each, as Panel.show takes them,
     img2epd --planes writes them and the built-in pictures are) of a PIL.Image, converted
     with these options."""
@@ -57,37 +68,39 @@ def convert(image, **options):
     return _converter_layout(canvas, rotation)
 
 
-def panel_canvas(image, options):
+def panel_canvas(image: "Image.Image", options: Mapping[str, Any]) -> "Canvas":
     """The picture converted onto a canvas of the panel's size: landscape, or portrait with
     portrait=True; what Panel.show shows for a PIL.Image."""
     words = option_words(options)
     return _panel_canvas(pixels(image), words, "--portrait" in words.split())[0]
 
 
-def draw(canvas, x, y, image, options):
+def draw(canvas: "Canvas", x: int, y: int, image: "Image.Image",
+         options: Mapping[str, Any]) -> None:
     """Canvas.picture: the converted picture drawn on the canvas at (x, y)."""
-    options = dict(options)
-    width = options.pop("width", None)
-    height = options.pop("height", None)
-    words = option_words(options)
+    rest = dict(options)
+    width = rest.pop("width", None)
+    height = rest.pop("height", None)
+    words = option_words(rest)
     picture = pixels(image)
-    width, height = _picture_size(picture, width, height, canvas.width, canvas.height)
-    _convert_pixels(picture, words, canvas, x, y, width, height)
+    size = _picture_size(picture, width, height, canvas.width, canvas.height)
+    _convert_pixels(picture, words, canvas, x, y, *size)
 
 
-def _picture_size(picture, width, height, canvas_width, canvas_height):
+def _picture_size(picture: Pixels, width: object, height: object, canvas_width: int,
+                  canvas_height: int) -> Tuple[int, int]:
     """The size a picture takes on a canvas: as asked, or its own made smaller to fit."""
     if width is not None or height is not None:
-        width = 0 if width is None else _checks.integer(width, "width", 0, 4096)
-        height = 0 if height is None else _checks.integer(height, "height", 0, 4096)
-        if width == 0 and height == 0:
+        wide = 0 if width is None else _checks.integer(width, "width", 0, 4096)
+        high = 0 if height is None else _checks.integer(height, "height", 0, 4096)
+        if wide == 0 and high == 0:
             raise ValueError("a picture of 0 x 0 pixels has nothing to show")
-        return width, height
+        return wide, high
     scale = min(1.0, canvas_width / picture.width, canvas_height / picture.height)
     return max(1, round(picture.width * scale)), max(1, round(picture.height * scale))
 
 
-def _panel_canvas(pixels, words, portrait):
+def _panel_canvas(pixels: Pixels, words: str, portrait: bool) -> Tuple["Canvas", int]:
     from .canvas import Canvas
 
     rotation = 0 if portrait else 90
@@ -97,7 +110,7 @@ def _panel_canvas(pixels, words, portrait):
     return canvas, rotation
 
 
-def _converter_layout(canvas, rotation):
+def _converter_layout(canvas: "Canvas", rotation: int) -> Tuple[bytes, bytes]:
     """The planes of a canvas of the panel's size in the converter's layout: rows running down
     the landscape picture's columns from its top, which is the core's canvas mirrored."""
     from .canvas import Canvas
@@ -108,7 +121,8 @@ def _converter_layout(canvas, rotation):
     return mirrored.planes()
 
 
-def _convert_pixels(pixels, words, canvas, x, y, width, height):
+def _convert_pixels(pixels: Pixels, words: str, canvas: "Canvas", x: int, y: int, width: int,
+                    height: int) -> None:
     """The one step that reaches the library's converter. pixels: a Pixels (8-bit RGB or
     straight RGBA rows, stride bytes apart); words: the options as img2epd takes them, one
     string ("--crop --dither=fs"). The picture is made at width x height (0 x 0: the panel's
@@ -117,25 +131,25 @@ def _convert_pixels(pixels, words, canvas, x, y, width, height):
     handle = ctypes.c_void_p()
     why = ctypes.create_string_buffer(_WHY_BYTES)
     data = ctypes.create_string_buffer(pixels.data, len(pixels.data))
-    code = _lib.epd_picture_from_pixels(data, pixels.width, pixels.height, pixels.stride,
+    code: int = _lib.epd_picture_from_pixels(data, pixels.width, pixels.height, pixels.stride,
                                         _FORMATS[pixels.layout], width, height,
                                         words.encode("ascii"), ctypes.byref(handle), why,
                                         _WHY_BYTES)
     if code < 0:
         raise Error(code, detail=why.value.decode("utf-8", "replace"))
     try:
-        drawn = _lib.epd_canvas_picture(canvas._handle, x, y, handle)
+        drawn: int = _lib.epd_canvas_picture(canvas._handle, x, y, handle)
         if drawn < 0:
             raise Error(drawn)
     finally:
         _lib.epd_picture_free(handle)
 
 
-def option_words(options):
+def option_words(given: Mapping[str, Any]) -> str:
     """Keyword arguments as img2epd's options, in a fixed order; TypeError for a name it does
     not have or a value of the wrong kind, ValueError for one out of range."""
-    options = dict(options)
-    words = []
+    options: Dict[str, Any] = dict(given)
+    words: List[str] = []
     fit = _checks.flag(options.pop("fit", False), "fit")
     crop = _checks.flag(options.pop("crop", False), "crop")
     if fit and crop:
@@ -186,16 +200,16 @@ def option_words(options):
     return " ".join(words)
 
 
-def _tone(value, name, least, most):
+def _tone(value: object, name: str, least: float, most: float) -> float:
     if isinstance(value, bool) or not isinstance(value, (int, float)):
         raise TypeError("%s must be a number, not %r" % (name, value))
-    value = float(value)
-    if not least <= value <= most:
-        raise ValueError("%s must lie between %g and %g, not %g" % (name, least, most, value))
-    return value
+    number = float(value)
+    if not least <= number <= most:
+        raise ValueError("%s must lie between %g and %g, not %g" % (name, least, most, number))
+    return number
 
 
-def _word(value, name, words):
+def _word(value: object, name: str, words: Tuple[str, ...]) -> str:
     if not isinstance(value, str):
         raise TypeError("%s must be one of %s, not %r" % (name, ", ".join(words), value))
     if value not in words:
@@ -203,7 +217,7 @@ def _word(value, name, words):
     return value
 
 
-def pixels(image):
+def pixels(image: "Image.Image") -> Pixels:
     """A PIL.Image's pixels as the converter takes them: RGBA where the picture has
     transparency, RGB otherwise.
 
@@ -234,7 +248,7 @@ def pixels(image):
                   converted.width * len(layout), layout)
 
 
-def _has_alpha(image):
+def _has_alpha(image: "Image.Image") -> bool:
     if image.mode in _WITH_ALPHA:
         return True
     return image.mode in ("P", "L", "RGB", "1") and "transparency" in image.info

@@ -30,6 +30,24 @@ def test_the_canvas_example_shows_the_cxx_examples_card(tmp_path):
                                                                 "hello_cxx.png"))
 
 
+def test_the_typed_example_refreshes_only_the_boxes_that_changed(tmp_path):
+    done, pictures = run(tmp_path, [os.path.join(EXAMPLES, "status_board.py")])
+    assert (done.returncode, done.stdout) == (0, ""), done.stderr
+    assert len(pictures) == 2
+    (first, size), (second, _) = png_colours(pictures[0]), png_colours(pictures[1])
+    width = size[0]
+    changed = {(i // 3) % width for i in range(0, len(first), 3) if first[i:i + 3] != second[i:i + 3]}
+    rows = {(i // 3) // width for i in range(0, len(first), 3) if first[i:i + 3] != second[i:i + 3]}
+    # "inside" (x 8-119, y 30-69) and "wind" (x 8-241, y 78-115) changed; "outside" did not.
+    assert changed and rows
+    assert min(changed) >= 8 and max(changed) <= 241
+    assert all(30 <= row <= 69 or 78 <= row <= 115 for row in rows)
+    assert any(30 <= row <= 69 for row in rows) and any(78 <= row <= 115 for row in rows)
+    outside = [(i // 3) % width for i in range(0, len(first), 3)
+               if first[i:i + 3] != second[i:i + 3] and 30 <= (i // 3) // width <= 69]
+    assert max(outside) < 130, "the outside value was redrawn"
+
+
 @pytest.mark.parametrize("arguments,status,where", [
     (["--help"], 0, "stdout"), (["--colour"], 2, "stderr"), (["a", "b"], 2, "stderr")])
 def test_the_canvas_example_says_how_it_is_used(tmp_path, arguments, status, where):

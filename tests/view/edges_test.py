@@ -76,9 +76,13 @@ def dechunk(body):
 
 
 class View:
-    def __init__(self, folder, port=0):
+    def __init__(self, folder, port=0, descriptors=None):
+        def limit():
+            if descriptors:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+
         self.proc = subprocess.Popen([ARGS.view, "--port", str(port), folder], stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True)
+                                     stderr=subprocess.PIPE, text=True, preexec_fn=limit)
         self.line = self.proc.stdout.readline()
         match = re.search(r"http://127\.0\.0\.1:(\d+)/", self.line)
         if not match:
@@ -301,6 +305,21 @@ class Load(unittest.TestCase):
             idle.append(socket.create_connection(("127.0.0.1", v.port)))
         self.page_answered_within(v, 1.0)
         self.assertEqual(v.end(signal.SIGTERM)[0], 0)
+
+    def test_idle_connections_beyond_its_descriptors_do_not_starve_it(self):
+        raise_descriptor_limit(1100)
+        v = View(scratch(self), descriptors=256)
+        self.addCleanup(v.close)
+        idle = []
+        self.addCleanup(lambda: [s.close() for s in idle])
+        for _ in range(1000):
+            idle.append(socket.create_connection(("127.0.0.1", v.port)))
+        self.page_answered_within(v, 1.0)
+        # Its loop did not spin meanwhile, waking for peers it had no descriptor for.
+        with open("/proc/%d/stat" % v.proc.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        cpu_seconds = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        self.assertLess(cpu_seconds, 1.0)
 
     def test_a_million_header_lines_are_refused_in_little_memory(self):
         v = view(self, scratch(self))
