@@ -218,4 +218,11 @@ void epd_canvas_describe(EpdCanvas *c)
                    GUI_FILL_WHITE, bytes);
     gui_image_set_mirror(&c->image, (uint8_t)c->mirror);
     gui_surface_init(&c->surface, &c->image, c->bw, c->red, bytes);
+    EpdCanvasLayout layout;
+    epd_canvas_layout(c, &layout);
+    EpdPlaneMap m;
+    epd_canvas_plane_map(&layout, &m);
+    c->paint = epd_paint::Target{c->bw,      c->red,     bytes,      c->pitch, layout.width,
+                                 layout.height, m.column, m.column_x, m.column_y, m.row,
+                                 m.row_x,    m.row_y};
 }

@@ -8,6 +8,7 @@
 #include "epd_canvas_layout.h"
 #include "epd_core.h"
 #include "epd_gui_surface.h"
+#include "paint_target.h"
 
 struct EpdCanvas {
     uint8_t *bw;
@@ -18,8 +19,9 @@ struct EpdCanvas {
     uint32_t pitch;
     int rotation;
     int mirror;
-    GuiImage image;    /* the geometry as the painters read it */
+    GuiImage image;    /* the geometry as the text painters read it */
     GuiSurface surface;
+    epd_paint::Target paint;  /* the planes and the turn as the shape painters take them */
 };
 
 namespace epd_text {

@@ -150,9 +150,16 @@ void cells_box(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width, int32_t bo
 
 // ---- Both kinds ----
 
+epd_paint::Ink ink_of_code(uint16_t code)
+{
+    return code == GUI_BLACK ? epd_paint::Ink::Black
+           : code == GUI_RED ? epd_paint::Ink::Red
+                             : epd_paint::Ink::White;
+}
+
 epd_text::TextTarget target_of(EpdCanvas *c, uint16_t fg, uint16_t bg)
 {
-    return {&c->surface, c->image.width, c->image.height, fg, bg};
+    return {&c->paint, ink_of_code(fg), bg != kNoBackground, ink_of_code(bg)};
 }
 
 int loaded_text(EpdCanvas *c, int32_t x, int32_t y, int32_t box_width, int32_t box_height,

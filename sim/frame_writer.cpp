@@ -59,14 +59,18 @@ bool is_temporary_of(const std::string &entry, const std::string &name) {
     return false;
 }
 
-// A frame, its line, or a temporary of a frame or of latest.png.
+// A frame, its line, or a temporary of either or of latest.png.
 bool is_leftover(const std::string &name) {
     if (is_frame_name(name, ".png") || is_frame_name(name, ".json") || is_temporary_of(name, "latest.png")) {
         return true;
     }
-    const size_t dot = name.find(".png.");
-    return dot != std::string::npos && is_frame_name(name.substr(0, dot + 4), ".png") &&
-           is_temporary_of(name, name.substr(0, dot + 4));
+    for (const std::string suffix : {".png", ".json"}) {
+        const size_t end = name.find(suffix + ".");
+        if (end == std::string::npos) continue;
+        const std::string target = name.substr(0, end + suffix.size());
+        if (is_frame_name(target, suffix) && is_temporary_of(name, target)) return true;
+    }
+    return false;
 }
 
 // What an earlier run left would mix with this one's: its frames and lines, and the

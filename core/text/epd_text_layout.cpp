@@ -387,25 +387,16 @@ void each_glyph(const Shaper &s, int64_t x, int64_t baseline, Visit visit)
 void draw_shaped(const Layout &l, const TextTarget &t, int64_t x, int64_t baseline)
 {
     each_glyph(l.font.shaper, x, baseline, [&](const GlyphBitmap &bm, int64_t gx, int64_t gy) {
-        if (gx > t.canvas_width || gy > t.canvas_height || gx + bm.width < 0 || gy + bm.rows < 0) {
-            return;
-        }
-        gui_surface_bits(t.surface, (int32_t)gx, (int32_t)gy, bm.bits, bm.pitch, bm.width, bm.rows,
-                         t.ink);
+        epd_paint::bits(*t.paint, gx, gy, bm.bits, bm.pitch, bm.width, bm.rows, t.ink);
     });
 }
 
 // The line's background: its advance across, a line high.
 void fill_background(const Layout &l, const TextTarget &t, int64_t x, int64_t y, int32_t width)
 {
-    int64_t x0 = x, y0 = y, x1 = x + width, y1 = y + l.chain[0]->line_height();
-    x0 = x0 < 0 ? 0 : x0;
-    y0 = y0 < 0 ? 0 : y0;
-    x1 = x1 > t.canvas_width ? t.canvas_width : x1;
-    y1 = y1 > t.canvas_height ? t.canvas_height : y1;
-    if (x0 < x1 && y0 < y1) {
-        gui_surface_clear_windows(t.surface, (uint16_t)x0, (uint16_t)y0, (uint16_t)x1, (uint16_t)y1,
-                                  t.background);
+    const int32_t height = l.chain[0]->line_height();
+    if (width > 0 && height > 0) {
+        epd_paint::fill_box(*t.paint, x, y, x + width - 1, y + height - 1, t.background);
     }
 }
 
@@ -419,8 +410,8 @@ void put_line(Layout &l, const TextTarget &t, int64_t x, int64_t y, int32_t box_
         const int32_t spare = box_width - width;
         x += align == EPD_ALIGN_CENTRE ? spare / 2 : align == EPD_ALIGN_RIGHT ? spare : 0;
     }
-    if (t.surface != nullptr) {
-        if (t.background != 0xFF) {
+    if (t.paint != nullptr) {
+        if (t.has_background) {
             fill_background(l, t, x, y, width);
         }
         draw_shaped(l, t, x, y + l.chain[0]->ascender());
@@ -434,7 +425,7 @@ int one_line(Layout &l, const TextTarget &t, const TextBox &box, EpdTextResult *
 {
     int32_t width = box.width;
     if (width < 0 && box.ellipsis) {
-        width = t.canvas_width - box.x;  // the canvas's edge is the box
+        width = t.paint->width - box.x;  // the canvas's edge is the box
         width = width < 0 ? 0 : width;
     }
     bool cut = false;
@@ -485,9 +476,9 @@ int one_line(Layout &l, const TextTarget &t, const TextBox &box, EpdTextResult *
     if (l.count > 0) {
         put_line(l, t, box.x, box.y, box.width, box.align, r);
     }
-    if (!cut && box.width < 0 && t.surface != nullptr) {
+    if (!cut && box.width < 0 && t.paint != nullptr) {
         // No box: what runs past the canvas's edge is cut.
-        cut = box.x < 0 || (int64_t)box.x + r->width > t.canvas_width;
+        cut = box.x < 0 || (int64_t)box.x + r->width > t.paint->width;
     }
     r->used = (int32_t)l.offset(end);
     r->cut = cut || l.truncated;
@@ -509,7 +500,8 @@ bool ends_paragraph(uint32_t c)
 int wrapped(Layout &l, const TextTarget &t, const TextBox &box, EpdTextResult *r)
 {
     const int32_t line_height = l.primary().line_height();
-    const int32_t width = box.width >= 0 ? box.width : (t.canvas_width - box.x > 0 ? t.canvas_width - box.x : 0);
+    const int32_t room = t.paint != nullptr ? t.paint->width - box.x : 0;
+    const int32_t width = box.width >= 0 ? box.width : (room > 0 ? room : 0);
     const int64_t lines = line_height > 0 ? box.height / line_height : 0;
     uint32_t pos = 0;
     uint32_t paragraph_end = 0;

@@ -6,19 +6,18 @@
 #include <stdint.h>
 
 #include "epd_core.h"
-#include "epd_gui_surface.h"
+#include "paint_target.h"
 #include "epd_loaded_font.h"
 
 namespace epd_text {
 
-// Where the text goes: a surface and its canvas's size, the ink and the background (0xFF:
-// none). No surface: measured only.
+// Where the text goes: the canvas's planes and turn, the ink, and the background when
+// there is one. No planes: measured only.
 struct TextTarget {
-    GuiSurface *surface;
-    int32_t canvas_width;
-    int32_t canvas_height;
-    uint16_t ink;
-    uint16_t background;
+    const epd_paint::Target *paint;
+    epd_paint::Ink ink;
+    bool has_background;
+    epd_paint::Ink background;
 };
 
 // The box: (x, y) its top-left, where the first line's ascender lies. A width below zero
