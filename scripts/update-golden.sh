@@ -36,3 +36,9 @@ for shown in dashboard:docs/dashboard.png text_card:docs/text/text_card.png; do
   cp "$frames/out/latest.png" "$picture"
   echo "$picture rewritten"
 done
+
+# The dashboard guide's kitchen, as epd_dash --once draws it (one file pixel a panel pixel).
+cmake --build "$build" --target epd_dash -j"$(nproc)" >/dev/null
+(cd examples/dash && TZ=UTC EPD_SIM_CLOCK=virtual "$OLDPWD/$build/dash/epd_dash" --once \
+   --out "$OLDPWD/docs/dashboard/kitchen.png" kitchen.toml)
+echo "docs/dashboard/kitchen.png rewritten"

@@ -24,7 +24,7 @@ typedef struct EpdEmulator EpdEmulator;
 /* Errors, as negative ints (epd_emulator_error_text says them). */
 #define EPD_EMULATOR_E_ARGUMENT (-1)  /* a null pointer, or an argument out of its range */
 #define EPD_EMULATOR_E_SETTINGS (-2)  /* a setting out of its range */
-#define EPD_EMULATOR_E_TRACE (-3)     /* the trace file cannot be opened for writing */
+#define EPD_EMULATOR_E_TRACE (-3)     /* the trace file cannot be opened for writing, or is held */
 #define EPD_EMULATOR_E_MEMORY (-4)    /* out of memory */
 #define EPD_EMULATOR_E_BUSY_READ (-5) /* the busy line cannot be read (a fault) */
 

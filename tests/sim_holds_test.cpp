@@ -85,6 +85,36 @@ TEST(FolderHold, ASecondPanelOnTheFolderWritesNothingAndTheFirstKeepsEveryFrame)
     EXPECT_EQ(files.at("latest.png"), files.at("frame-0009.png")) << "latest.png is the newest";
 }
 
+// Two panel objects on one trace file: the second is refused, saying who has it, and the
+// first one's lines stay whole.
+TEST(FolderHold, ASecondPanelOnTheTraceIsRefusedAndTheFirstKeepsItsLines) {
+    const std::string trace = scratch_dir() + "trace";
+    EpdEmulatorSettings settings = epdsim::EmulatedPanel::defaults();
+    settings.trace_path = trace.c_str();
+    OutputCapture errors(2);
+    EpdEmulator *second = nullptr;
+    {
+        epdsim::EmulatedPanel tracing(settings);
+        const EpdBus bus = tracing.bus();
+        EpdPanel *panel = nullptr;
+        EpdCanvas *canvas = nullptr;
+        ASSERT_EQ(epd_panel_open_bus(&bus, &panel), 0);
+        ASSERT_EQ(epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas), 0);
+        ASSERT_EQ(epd_panel_show(panel, canvas, EPD_FULL, nullptr), 0);
+        epd_canvas_free(canvas);
+        const std::string before = read_file(trace);
+        EXPECT_EQ(epd_emulator_new(&settings, &second), EPD_EMULATOR_E_TRACE);
+        EXPECT_EQ(second, nullptr);
+        EXPECT_EQ(read_file(trace), before) << "not cut by the refused open";
+        EXPECT_FALSE(before.empty());
+        epd_panel_free(panel);
+    }
+    const std::string said = errors.take();
+    EXPECT_NE(said.find("trace file " + trace + " is in use by process " + std::to_string(::getpid())),
+              std::string::npos)
+        << said;
+}
+
 // The test holds the folder or the trace as a program on the emulator would; the demo
 // started after it must stop at once, leaving every byte where it was.
 TEST(FolderHold, AProgramOnAHeldFolderOrTraceExitsOneNamingTheHolder) {

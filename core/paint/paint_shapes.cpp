@@ -116,10 +116,20 @@ void circle(const Target &t, int32_t xc, int32_t yc, uint32_t r, Ink ink, bool f
             fill_box(t, x + a0 - g, y + b0 - g, x + a1 + g, y + b1 + g, ink);
         }
     };
+    // A thin outline wholly on the canvas: its points painted without a check each.
+    const bool thin_inside = g == 0 && inside(t, x - r, y - r) && inside(t, x + r, y + r);
+    auto dot = [&](int64_t px, int64_t py) {
+        const uint32_t column = (uint32_t)(t.column + t.column_x * px + t.column_y * py);
+        const uint32_t row = (uint32_t)(t.row + t.row_x * px + t.row_y * py);
+        paint_byte(t, row * t.pitch + column / 8, (uint8_t)(0x80 >> (column % 8)), ink);
+    };
     int64_t cx = 0, cy = r, err = 1 - (int64_t)r;
     while (cy > cx) {
         const int64_t was = cy;
-        if (!filled) {
+        if (!filled && thin_inside) {
+            dot(x + cx, y + cy), dot(x + cy, y + cx), dot(x - cx, y + cy), dot(x - cy, y + cx);
+            dot(x - cx, y - cy), dot(x - cy, y - cx), dot(x + cx, y - cy), dot(x + cy, y - cx);
+        } else if (!filled) {
             point(t, x + cx, y + cy, ink, g), point(t, x + cy, y + cx, ink, g);
             point(t, x - cx, y + cy, ink, g), point(t, x - cy, y + cx, ink, g);
             point(t, x - cx, y - cy, ink, g), point(t, x - cy, y - cx, ink, g);

@@ -39,6 +39,7 @@ struct SourceSpec {
     double every = 60;            // seconds between two fetches (file: re-read anyway)
     std::string path;             // file
     std::vector<std::string> run; // command: argv, or {"/bin/sh", "-c", text}
+    std::string folder;           // command: where it runs (the layout's folder)
     std::string url;              // http
     std::map<std::string, std::string> headers;  // http
     double timeout = 10;          // command and http: seconds a fetch may take
@@ -92,6 +93,7 @@ struct ScreenSpec {
 };
 
 struct Layout {
+    std::string folder;  // the layout file's folder: relative paths and commands start there
     PanelSettings panel;
     std::vector<SourceSpec> sources;
     std::vector<WidgetSpec> widgets;

@@ -408,6 +408,26 @@ std::optional<Layout> load_layout_text(const std::string &text, const std::strin
     return layout;
 }
 
+namespace {
+
+// Files a layout names are found beside it, wherever the program was started.
+void resolve_paths(Layout &layout)
+{
+    auto beside = [&](std::string &path) {
+        if (!path.empty() && path[0] != '/') path = layout.folder + "/" + path;
+    };
+    for (SourceSpec &s : layout.sources) {
+        if (s.type == SourceType::File) beside(s.path);
+        s.folder = layout.folder;
+    }
+    for (WidgetSpec &w : layout.widgets) {
+        beside(w.path);
+        if (w.font.find('/') != std::string::npos) beside(w.font);
+    }
+}
+
+}  // namespace
+
 std::optional<Layout> load_layout_file(const std::string &path, std::vector<LayoutError> &errors)
 {
     std::string text, why;
@@ -416,7 +436,12 @@ std::optional<Layout> load_layout_file(const std::string &path, std::vector<Layo
         errors.push_back({Place{}, why});
         return std::nullopt;
     }
-    return load_layout_text(text, path, errors);
+    std::optional<Layout> layout = load_layout_text(text, path, errors);
+    if (layout) {
+        layout->folder = folder_of(path);
+        resolve_paths(*layout);
+    }
+    return layout;
 }
 
 }  // namespace dash

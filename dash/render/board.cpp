@@ -91,7 +91,9 @@ double Board::next_change(double now) const
 {
     double next = INFINITY;
     for (size_t i = 0; i < widgets_.size(); i++) {
-        if (shows(i, screen_)) next = std::min(next, widgets_[i]->next_change(now));
+        // A moment already past would wake the loop again at once, for ever.
+        const double change = widgets_[i]->next_change(now);
+        if (shows(i, screen_) && change > now) next = std::min(next, change);
     }
     if (!layout_.screens.empty()) next = std::min(next, (std::floor(now / 60) + 1) * 60);
     return next;

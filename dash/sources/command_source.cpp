@@ -1,6 +1,7 @@
 // Any program as a source: run every `every` seconds with a time limit; what it writes to
 // standard output is its value (text, JSON or a PNG/JPEG picture), so a script is a plugin.
-// It runs in a process group of its own, so that a time limit ends whatever it started.
+// It runs in the layout's folder, in a process group of its own, so that a time limit ends
+// whatever it started.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -29,7 +30,7 @@ double monotonic_seconds()
 }
 
 // The child's side: stdin from /dev/null, stdout and stderr into the pipes, then exec.
-[[noreturn]] void exec_child(const std::vector<std::string> &run, int out_fd, int err_fd)
+[[noreturn]] void exec_child(const std::vector<std::string> &run, const std::string &folder, int out_fd, int err_fd)
 {
     setpgid(0, 0);
     const int null_fd = ::open("/dev/null", O_RDONLY);
@@ -40,6 +41,12 @@ double monotonic_seconds()
     for (const std::string &word : run) argv.push_back(const_cast<char *>(word.c_str()));
     argv.push_back(nullptr);
     signal(SIGPIPE, SIG_DFL);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+        const std::string why = "cannot enter " + folder + ": " + strerror(errno) + "\n";
+        if (write(STDERR_FILENO, why.data(), why.size()) < 0) {
+        }
+        _exit(126);
+    }
     execvp(argv[0], argv.data());
     const std::string why = std::string("cannot run ") + argv[0] + ": " + strerror(errno) + "\n";
     if (write(STDERR_FILENO, why.data(), why.size()) < 0) {
@@ -72,7 +79,7 @@ public:
             return f;
         }
         const pid_t pid = fork();
-        if (pid == 0) exec_child(spec_.run, out[1], err[1]);
+        if (pid == 0) exec_child(spec_.run, spec_.folder, out[1], err[1]);
         ::close(out[1]);
         ::close(err[1]);
         if (pid < 0) {

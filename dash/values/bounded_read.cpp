@@ -46,4 +46,10 @@ bool read_file_bounded(const std::string &path, uint64_t max_bytes, std::string 
     return true;
 }
 
+std::string folder_of(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace dash

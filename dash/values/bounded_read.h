@@ -11,4 +11,7 @@ namespace dash {
 // `max_bytes` bytes.
 bool read_file_bounded(const std::string &path, uint64_t max_bytes, std::string &out, std::string &why);
 
+// The folder a path names a file in: "." for a bare name.
+std::string folder_of(const std::string &path);
+
 }  // namespace dash

@@ -1,17 +1,13 @@
 #include "file_watch.h"
 
+#include "bounded_read.h"
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
 namespace dash {
 
 namespace {
-
-std::string folder_of(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string base_of(const std::string &path)
 {

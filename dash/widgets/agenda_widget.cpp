@@ -47,7 +47,8 @@ public:
             box.text(epd::TextBox{0, y, spec_.width, 0, static_cast<epd::Align>(spec_.align), true},
                      when(e, now) + " " + e.summary, font, colour_of(spec_.colour));
             y += line;
-            next_ = std::min(next_, double(e.end > now ? e.end : e.start));
+            if (e.start > now) next_ = std::min(next_, double(e.start));
+            if (e.end > now) next_ = std::min(next_, double(e.end));
         }
         next_ = std::min(next_, midnight_after(now));
     }

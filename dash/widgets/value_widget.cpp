@@ -21,7 +21,7 @@ public:
         } else if (r.found) {
             text = r.text;
         }
-        if (!spec_.unit.empty()) text += " " + spec_.unit;
+        text += spec_.unit;  // as written: " °C" with its space, "%" or "°" without
         draw_text_in_box(box, spec_, font_, text, ink, false);
     }
 

@@ -129,6 +129,7 @@ def browser(test):
                  "--disable-component-update", "--disable-sync", "--window-size=1400,1000",
                  "--user-data-dir=" + scratch(test)):
         options.add_argument(flag)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})  # the console, for its errors
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # chromium's sandbox refuses root; users are not root
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
@@ -184,6 +185,8 @@ class FollowsARun(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(staged, "frame-0004.png")), "the demo wrote more frames")
 
         self.assertEqual(driver.execute_script("return window.epdViewMarker;"), "the same page", "reloaded")
+        # Nothing the page asked for was missing (its icon, say) and its script raised nothing.
+        self.assertEqual([e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"], [])
         shown = glass(driver)
         self.assertEqual((shown["width"], shown["height"]), (750, 366))
         texts = strip_texts(driver)
