@@ -57,6 +57,11 @@ class Rect(ctypes.Structure):
     _fields_ = [("x", c_int32), ("y", c_int32), ("width", c_int32), ("height", c_int32)]
 
 
+class TextResult(ctypes.Structure):
+    _fields_ = [("size", c_uint32), ("width", c_int32), ("lines", c_int32), ("used", c_int32),
+                ("missing", c_int32), ("cut", c_int32)]
+
+
 class RefreshPolicy(ctypes.Structure):
     _fields_ = [("size", c_uint32), ("full_after_partials", c_uint32), ("full_after_minutes", c_uint32),
                 ("least_gap_seconds", c_uint32)]
@@ -94,6 +99,11 @@ _declare("epd_note_text", c_char_p, [c_uint32])
 _declare("epd_font_load", c_int, [c_char_p, c_int32, POINTER(c_void_p)])
 _declare("epd_font_free", None, [c_void_p])
 _declare("epd_font_set_fallback", c_int, [c_void_p, c_void_p])
+
+_declare("epd_text_result_init", None, [POINTER(TextResult)])
+_declare("epd_canvas_text_box", c_int,
+         [c_void_p, c_int32, c_int32, c_int32, c_int32, c_int, c_uint32, c_char_p, c_int32,
+          c_void_p, c_int, c_int, POINTER(TextResult)])
 
 # Panels.
 _declare("epd_wiring_default", None, [POINTER(Wiring)])
@@ -134,6 +144,8 @@ _declare("epd_canvas_red", c_void_p, [c_void_p])
 _declare("epd_picture_from_pixels", c_int,
          [c_void_p, c_int32, c_int32, c_int32, c_int, c_int32, c_int32, c_char_p,
           POINTER(c_void_p), c_char_p, c_uint32])
+_declare("epd_picture_load", c_int,
+         [c_char_p, c_int32, c_int32, c_char_p, POINTER(c_void_p), c_char_p, c_uint32])
 _declare("epd_picture_free", None, [c_void_p])
 _declare("epd_picture_note", c_char_p, [c_void_p])
 _declare("epd_canvas_picture", c_int, [c_void_p, c_int32, c_int32, c_void_p])
