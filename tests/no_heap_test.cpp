@@ -147,11 +147,14 @@ TEST(NoHeap, DemoPictureAndEveryPaintCallAllocateNothing)
 }
 
 // A clock left running for months must not grow: a day of its timetable, with each face it
-// would send, allocates nothing.
+// would show laid onto the panel's canvas, allocates nothing.
 TEST(NoHeap, ADayOfTheClockAllocatesNothing)
 {
-    static uint8_t span[kClockMaxSpanColumns * kClockCellRowBytes];
-    static uint8_t picture[4000];
+    static uint8_t picture[4000], red[4000];
+    EpdCanvas *planes = nullptr, *glass = nullptr;
+    ASSERT_EQ(epd_canvas_new_over(picture, red, sizeof picture, 250, 122, EPD_LANDSCAPE, &planes), 0);
+    ASSERT_EQ(epd_canvas_set_mirror(planes, EPD_MIRROR_LEFT_RIGHT), 0);
+    ASSERT_EQ(epd_canvas_new(250, 122, EPD_LANDSCAPE, &glass), 0);
     unsigned long updates = 0;
     const unsigned long count = allocations_during([&] {
         const ClockSchedule schedule = {false, 180};
@@ -163,16 +166,14 @@ TEST(NoHeap, ADayOfTheClockAllocatesNothing)
                 now += step.sleep_ms / 1000.0;
                 continue;
             }
-            uint32_t first_column = 0;
-            if (step.action == kClockFull) {
-                clock_picture(layout, step.text, picture);
-            } else {
-                clock_span(layout, step.text, step.first_cell, step.last_cell, span, &first_column);
-            }
+            clock_picture(layout, step.text, picture);
+            epd_canvas_draw(glass, 0, 0, planes, 1);
             clock_step_done(&shown, &step);
             updates++;
         }
     });
+    epd_canvas_free(glass);
+    epd_canvas_free(planes);
     EXPECT_EQ(updates, 86400u);
     EXPECT_EQ(count, 0u) << "the clock allocated " << count << " time(s)";
 }

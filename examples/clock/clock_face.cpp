@@ -109,37 +109,6 @@ uint32_t clock_cell_column(const ClockLayout *layout, int cell)
     return layout->first_column + kClockCellPitch * uint32_t(cell);
 }
 
-uint32_t clock_span(const ClockLayout *layout, const char *text, int first, int last,
-                    uint8_t *rows, uint32_t *first_column)
-{
-    if (layout->font != nullptr) {
-        // A font's glyphs are no cells: the whole face, one window row a column.
-        draw_face(layout, text);
-        *first_column = kClockFaceColumn;
-        memset(rows, 0xFF, kClockFaceColumns * kClockCellRowBytes);
-        for (uint32_t cx = 0; cx < kClockFaceColumns; cx++) {
-            for (uint32_t cy = 0; cy < kClockCellRows; cy++) {
-                if (face_ink(layout, cx, cy)) {
-                    rows[cx * kClockCellRowBytes + cy / 8] &= uint8_t(~(0x80u >> (cy % 8)));
-                }
-            }
-        }
-        return kClockFaceColumns;
-    }
-    *first_column = clock_cell_column(layout, first);
-    const uint32_t count = clock_cell_column(layout, last) + kClockCellColumns - *first_column;
-    memset(rows, 0xFF, count * kClockCellRowBytes);
-    // Ink is 0: AND-ing lets the later of two overlapping cells keep the other's ink.
-    for (int cell = first; cell <= last; cell++) {
-        const uint8_t *image = cell_image(text[cell]);
-        uint8_t *at = rows + (clock_cell_column(layout, cell) - *first_column) * kClockCellRowBytes;
-        for (uint32_t i = 0; i < kClockCellColumns * kClockCellRowBytes; i++) {
-            at[i] &= image[i];
-        }
-    }
-    return count;
-}
-
 void clock_picture(const ClockLayout *layout, const char *text, uint8_t *plane)
 {
     memcpy(plane, gImage_basemap0, kPlaneBytes);
