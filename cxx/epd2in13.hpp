@@ -494,6 +494,8 @@ public:
     // or "".
     const char *error_text() const { return p_ ? epd_panel_error_text(p_) : (error_ == Error::None ? "" : describe(error_)); }
     explicit operator bool() const { return error() == Error::None; }
+    // What it could not show as asked since it was opened (EPD_NOTE_RED_WAITS), or 0.
+    [[nodiscard]] uint32_t notes() const { return epd_panel_notes(p_); }
     [[nodiscard]] EpdPanel *handle() { return p_; }
 
     // Shows the canvas with one refresh; a partial one of `box` only, if given.
