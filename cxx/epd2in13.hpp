@@ -516,7 +516,8 @@ public:
         if (!p_) {
             return error_;
         }
-        if (static_cast<uint64_t>(boxes.size()) > UINT32_MAX) {
+        const uint64_t count = boxes.size();  // (no comparison warning where size_t is 32 bits)
+        if (count > UINT32_MAX) {
             return Error::BadArgument;
         }
         return error_of(epd_panel_show_boxes(p_, canvas.handle(), boxes.data(),
