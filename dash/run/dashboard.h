@@ -33,6 +33,10 @@ public:
     double next_wake(double now) const;
     std::vector<int> watch_fds() const { return sources_.watch_fds(); }
     const Layout &layout() const { return layout_; }
+    const ValueStore &values() const { return values_; }
+    // What the glass shows now, and the screen of the playlist showing (-1: none).
+    const epd::Canvas &glass() const { return glass_; }
+    int screen() const { return board_->screen(); }
 
     // What went out, for the log and the tests.
     struct Counts {
