@@ -63,6 +63,9 @@ cmake --build "$build_dir" -j6 >/dev/null
 prefix="$work/prefix"
 install_and_move "$build_dir" "$prefix"
 pass "nothing installed names the build machine's paths"
+# What was installed is listed, so that it can be removed again.
+grep -q '/bin/png2epd$' "$build_dir/install_manifest.txt" || fail "install_manifest.txt lacks bin/png2epd"
+[ "$(readlink "$prefix/bin/png2epd")" = img2epd ] || fail "bin/png2epd is not a link to img2epd"
 for f in lib/libepd2in13.a lib/libepd2in13_classic.a include/epd2in13/epd_gui.h \
          lib/cmake/epd2in13/epd2in13Config.cmake lib/pkgconfig/epd2in13.pc \
          lib/pkgconfig/epd2in13_classic.pc bin/epd_demo bin/epd_clock bin/epd_selftest \

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clock_face.h"
+#include "clock_panel.h"
 #include "clock_schedule.h"
 #include "demo_picture.h"
 #include "epd2in13.hpp"
@@ -150,11 +151,8 @@ TEST(NoHeap, DemoPictureAndEveryPaintCallAllocateNothing)
 // would show laid onto the panel's canvas, allocates nothing.
 TEST(NoHeap, ADayOfTheClockAllocatesNothing)
 {
-    static uint8_t picture[4000], red[4000];
-    EpdCanvas *planes = nullptr, *glass = nullptr;
-    ASSERT_EQ(epd_canvas_new_over(picture, red, sizeof picture, 250, 122, EPD_LANDSCAPE, &planes), 0);
-    ASSERT_EQ(epd_canvas_set_mirror(planes, EPD_MIRROR_LEFT_RIGHT), 0);
-    ASSERT_EQ(epd_canvas_new(250, 122, EPD_LANDSCAPE, &glass), 0);
+    static ClockPanel clock;  // its canvases, made before, as the clock makes them at its start
+    ASSERT_EQ(clock_panel_make_canvases(&clock), 0);
     unsigned long updates = 0;
     const unsigned long count = allocations_during([&] {
         const ClockSchedule schedule = {false, 180};
@@ -166,14 +164,12 @@ TEST(NoHeap, ADayOfTheClockAllocatesNothing)
                 now += step.sleep_ms / 1000.0;
                 continue;
             }
-            clock_picture(layout, step.text, picture);
-            epd_canvas_draw(glass, 0, 0, planes, 1);
+            clock_panel_draw(&clock, layout, step.text, step.action == kClockFull, step.first_cell, step.last_cell);
             clock_step_done(&shown, &step);
             updates++;
         }
     });
-    epd_canvas_free(glass);
-    epd_canvas_free(planes);
+    clock_panel_close(&clock);
     EXPECT_EQ(updates, 86400u);
     EXPECT_EQ(count, 0u) << "the clock allocated " << count << " time(s)";
 }

@@ -106,6 +106,7 @@ int run_loop(const DashOptions &options)
 #endif
         std::vector<int> fds = dashboard->watch_fds();
         if (layout_watch.fd() >= 0) fds.push_back(layout_watch.fd());
+        if (signal_wake_fd() >= 0) fds.push_back(signal_wake_fd());
         wait_until(clock, std::min(dashboard->next_wake(clock.now()), end), fds);
     }
     set_stoppable_panel(nullptr);

@@ -41,6 +41,11 @@ void clock_font_layout_free(ClockLayout *layout);
 int32_t clock_font_largest_size(const char *path, bool minutes);
 
 uint32_t clock_cell_column(const ClockLayout *layout, int cell);
+// The cell image of a character: a digit's, the colon's, or a blank one for any other.
+const uint8_t *clock_cell_image(char c);
+// With a font: the face with `text` drawn on it (kClockFaceColumns x kClockCellRows, at
+// picture column kClockFaceColumn, row kClockCellTop).
+const EpdCanvas *clock_face_drawn(const ClockLayout *layout, const char *text);
 
 // The base picture's black/white plane with `text` drawn into its cells, in the assets'
 // layout (16 bytes a picture column, bit k of a column on picture row k).

@@ -3,12 +3,13 @@ when closed (or when a with block ends)."""
 import ctypes
 import os
 import threading
+import warnings
 from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, List, Literal, Optional,
                     Sequence, Tuple, Type, Union)
 
 from . import _checks, _library
 from .canvas import Canvas
-from .errors import Error
+from .errors import Error, Note, note_texts
 
 if TYPE_CHECKING:
     from types import TracebackType
@@ -165,6 +166,7 @@ class Panel:
             raise error
         self._handle = handle
         self._closed = False
+        self._noted = 0  # the notes already warned of: each once for this panel
         # The canvases over two planes given to show, made when needed.
         self._planes: Optional[Tuple[ctypes.Array[ctypes.c_char], ctypes.Array[ctypes.c_char],
                                      Dict[int, Tuple[Canvas, Canvas]]]] = None
@@ -252,11 +254,21 @@ class Panel:
         with self._lock:
             self._check(_lib.epd_panel_show(self._handle, canvas._handle, refresh,
                                             ctypes.byref(rect) if rect is not None else None))
+        self._warn_of_notes()
 
     def _show_boxes(self, canvas: Canvas, array: "ctypes.Array[_library.Rect]") -> None:
         with self._lock:
             self._check(_lib.epd_panel_show_boxes(self._handle, canvas._handle, array,
                                                   len(array)))
+        self._warn_of_notes()
+
+    def _warn_of_notes(self) -> None:
+        """What the panel could not show as asked (red a partial refresh cannot change), as
+        a Note warning, once for this panel."""
+        notes: int = _lib.epd_panel_notes(self._handle)
+        for text in note_texts(notes & ~self._noted):
+            warnings.warn(Note(text), stacklevel=4)
+        self._noted |= notes
 
     def _show_planes(self, bw: bytes, red: bytes, rotation: int,
                      show: Callable[[Canvas], None]) -> None:

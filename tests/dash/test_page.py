@@ -119,7 +119,7 @@ def test_beyond_loopback_the_page_needs_its_token(folder):
               "--token-file", "token")
     try:
         base = "http://127.0.0.1:%d" % port
-        wait_for_page(base + "/state/" + token)
+        wait_for_page(base + "/glass/" + token)
         for path in ("/", "/state.json", "/glass.png", "/page/wrong-token-of-enough-length", "/state/" + token[:-1]):
             assert get(base + path)[0] == 404, path
         status, body = get(base + "/page/" + token)

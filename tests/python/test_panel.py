@@ -377,3 +377,20 @@ def test_a_path_shows_the_picture_the_librarys_reader_makes_of_the_file(header, 
         with pytest.raises(epd2in13.Error) as refused:
             panel.show(tmp_path / "missing.jpg")
     assert refused.value.code == epd2in13.E_FILE and "missing.jpg" in str(refused.value)
+
+
+def test_a_partial_refresh_asked_to_change_red_warns_once_for_the_panel(header):
+    import warnings
+    canvas = epd2in13.Canvas()
+    with epd2in13.Panel() as panel:
+        panel.show(canvas)
+        canvas.rectangle(10, 10, 40, 40, "red", "solid")
+        with pytest.warns(epd2in13.Note, match="red that changed waits") as told:
+            panel.show(canvas, mode="partial")
+            canvas.rectangle(50, 10, 80, 40, "red", "solid")
+            panel.show_boxes(canvas, [(50, 10, 31, 31)])
+        assert len(told) == 1
+    with epd2in13.Panel() as panel, warnings.catch_warnings():
+        warnings.simplefilter("error")
+        panel.show(canvas)  # the same red, shown full: nothing to tell
+        panel.show(canvas, mode="partial")

@@ -323,7 +323,9 @@ class FolderStates(unittest.TestCase):
         more(101001, 102000)
         self.assertEqual(len(strip_texts(driver)), 300)
         self.assertEqual([f["number"] for f in view.state()["frames"]], list(range(101701, 102001)))
-        self.assertLess(view.memory_kb("VmRSS"), resident + 2048)
+        # (Under qemu-user the code it translates on the way is resident too.)
+        slack = 8192 if os.environ.get("EPD_TEST_EMULATED") else 2048
+        self.assertLess(view.memory_kb("VmRSS"), resident + slack)
         wait_for("the first thumbnails", lambda: driver.execute_script(
             "return Array.from(document.querySelectorAll('#strip img')).slice(0, 8)"
             ".every(i => i.complete && i.naturalWidth > 0);"))
