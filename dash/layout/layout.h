@@ -64,7 +64,6 @@ struct WidgetSpec {
     bool wrap = true;             // text: wrap into the box
     bool ellipsis = true;         // text: a cut line ends with an ellipsis
     Template text;                // text and qr
-    std::string slot;             // text: a slot pushed text may fill
     std::string format;           // clock: strftime; value: a number format such as ".1f"
     std::string locale;           // clock, calendar: a locale name such as "de_DE.UTF-8"
     std::optional<Address> value; // value, bar, chart

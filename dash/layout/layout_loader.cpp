@@ -181,7 +181,6 @@ void read_widget_keys(TableReader &r, WidgetSpec &w)
         read_template(r, "text", true, w.text);
         if (auto v = r.boolean("wrap")) w.wrap = *v;
         if (auto v = r.boolean("ellipsis")) w.ellipsis = *v;
-        if (auto v = r.string("slot")) w.slot = *v;
         break;
     case WidgetType::Clock:
         read_text_keys(r, w);

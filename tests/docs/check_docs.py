@@ -357,7 +357,7 @@ def environment(config, folder, language):
                EPD_SIM_FRAMES=os.path.join(folder, "frames"))
     if language == "shell":
         del env["EPD_SIM_FRAMES"]  # a shell block names its frames folders as a reader would
-    if language == "python":
+    if language in ("python", "shell"):  # a shell block may start the build's Python too
         env.update(config.get("python_environment", {}))
         env["PYTHONPATH"] = os.pathsep.join(
             [config["pythonpath"]] + [p for p in [os.environ.get("PYTHONPATH")] if p])

@@ -275,12 +275,20 @@ class Stopping(unittest.TestCase):
             t.join()
         self.assertEqual(statuses, [0] * 400)
 
-    def test_sigterm_ends_it_promptly_with_a_kept_alive_connection_open(self):
+    def test_sigterm_ends_it_promptly_with_a_kept_alive_connection_and_a_stream_open(self):
         v = view(self, scratch(self))
         kept = socket.create_connection(("127.0.0.1", v.port), timeout=5)
         self.addCleanup(kept.close)
         kept.sendall(b"GET /frames.json HTTP/1.1\r\nHost: x\r\n\r\n")
         self.assertTrue(kept.recv(4096).startswith(b"HTTP/1.1 200"))
+        stream = socket.create_connection(("127.0.0.1", v.port), timeout=5)
+        self.addCleanup(stream.close)
+        stream.sendall(b"GET /events HTTP/1.1\r\nHost: x\r\n\r\n")
+        began = b""
+        while b"event: state" not in began:
+            chunk = stream.recv(65536)
+            self.assertTrue(chunk, "the stream ended")
+            began += chunk
         status, took = v.end(signal.SIGTERM)
         self.assertEqual(status, 0)
         self.assertLess(took, 1.0)
