@@ -5,6 +5,21 @@
 
 namespace dash {
 
+namespace {
+
+bool same_pixels(const epd::Canvas &a, const epd::Canvas &b)
+{
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int32_t y = 0; y < a.height(); y++) {
+        for (int32_t x = 0; x < a.width(); x++) {
+            if (a.at(x, y) != b.at(x, y)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 Dashboard::Dashboard(Layout layout, FILE *log)
     : layout_(std::move(layout)),
       sources_(layout_, values_, log),
@@ -24,11 +39,16 @@ std::unique_ptr<Dashboard> Dashboard::load(const std::string &path, std::vector<
     return d;
 }
 
-void Dashboard::adopt_values(const Dashboard &old)
+void Dashboard::take_over(const Dashboard &old)
 {
     for (const auto &[name, state] : old.values_.states()) {
         if (layout_.source(name) && state.good_at >= 0) values_.set(name, state.value, state.good_at);
     }
+    // The glass is the old one's only when the turn is the same; else it all changes anyway.
+    if (old.layout_.panel.rotation == layout_.panel.rotation) glass_ = old.glass_;
+    planner_.follow(old.planner_, EpdRect{0, 0, layout_.width(), layout_.height()});
+    taken_over_ = true;
+    red_pending_ = false;
 }
 
 bool Dashboard::step(DashClock &clock, PanelOutput &panel)
@@ -39,8 +59,13 @@ bool Dashboard::step(DashClock &clock, PanelOutput &panel)
     epd::Canvas frame = board_->blank();
     board_->draw(frame, values_, now);
     drawn_ = true;
+    taken_over_ = false;
     next_draw_ = board_->next_change(now);
-    const std::vector<ChangedBox> changes = board_->differences(glass_, frame);
+    std::vector<ChangedBox> changes = board_->differences(glass_, frame);
+    if (taken_over_ && changes.empty() && !same_pixels(glass_, frame)) {
+        // A reloaded layout: what changed may lie outside every widget's box.
+        changes.push_back(ChangedBox{EpdRect{0, 0, layout_.width(), layout_.height()}, true});
+    }
     const RefreshPlan plan = planner_.plan(changes, now);
     epd::Error e = epd::Error::None;
     if (plan.kind == RefreshPlan::Full) {

@@ -24,8 +24,9 @@ public:
     // Null with the errors when the layout cannot be loaded.
     static std::unique_ptr<Dashboard> load(const std::string &path, std::vector<LayoutError> &errors, FILE *log);
 
-    // Takes the values of the sources `old` has under the same names.
-    void adopt_values(const Dashboard &old);
+    // Takes over from `old`: the values of the sources both have, what the glass shows, and
+    // the refresh schedule (the new layout goes up in full once the least gap allows).
+    void take_over(const Dashboard &old);
     // One step at the clock's now: sources due, then a frame if anything changed, sent as
     // planned. False when the panel failed.
     bool step(DashClock &clock, PanelOutput &panel);
@@ -55,6 +56,7 @@ private:
     epd::Canvas glass_;
     bool drawn_ = false;
     bool red_pending_ = false;
+    bool taken_over_ = false;  // from another layout, not yet drawn
     double next_draw_ = 0;
     Counts counts_;
     FILE *log_;
