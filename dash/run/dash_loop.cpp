@@ -9,6 +9,7 @@
 #include "dash_signals.h"
 #include "dashboard.h"
 #include "file_watch.h"
+#include "mqtt_panel.h"
 
 namespace dash {
 
@@ -52,6 +53,15 @@ int run_loop(const DashOptions &options)
         print_errors(options.layout, errors, "");
         return 2;
     }
+    std::unique_ptr<MqttPanel> mqtt;
+    if (dashboard->layout().mqtt) {
+        std::string why;
+        mqtt = MqttPanel::open(dashboard->layout(), stderr, why);
+        if (!mqtt) {
+            fprintf(stderr, "epd_dash: mqtt: %s\n", why.c_str());
+            return 2;
+        }
+    }
     install_dash_signals();
     DashClock clock(DashClock::virtual_requested(), options.start);
     PanelOutput panel;
@@ -71,11 +81,14 @@ int run_loop(const DashOptions &options)
                 print_errors(options.layout, errors, "epd_dash: the old layout goes on: ");
             }
         }
+        if (mqtt) mqtt->take(*dashboard);
         if (!dashboard->step(clock, panel)) {
             failed = true;
             break;
         }
+        if (mqtt) mqtt->report(*dashboard, clock.now());
         std::vector<int> fds = dashboard->watch_fds();
+        if (mqtt) fds.push_back(mqtt->wake_fd());
         if (layout_watch.fd() >= 0) fds.push_back(layout_watch.fd());
         wait_until(clock, std::min(dashboard->next_wake(clock.now()), end), fds);
     }

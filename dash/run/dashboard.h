@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,24 @@ public:
     std::vector<int> watch_fds() const { return sources_.watch_fds(); }
     const Layout &layout() const { return layout_; }
 
+    // What a broker pushes. A picture shows over the whole glass until cleared or until a
+    // screen is chosen; the same picture again changes nothing.
+    bool offer(const std::string &topic, const std::string &payload) { return sources_.offer(topic, payload); }
+    void show_picture(const epd::Canvas &picture);
+    void clear_picture();
+    void set_slot(const std::string &slot, const std::string &text);
+    // False when the layout has no screen of that name; empty: the playlist again.
+    bool choose_screen(const std::string &name);
+    void refresh_now() { full_asked_ = true; }
+
+    // What the state topic tells.
+    const epd::Canvas &glass() const { return glass_; }
+    const ValueStore &values() const { return values_; }
+    std::string screen_name() const;
+    bool showing_picture() const { return picture_.has_value(); }
+    const char *last_refresh() const { return last_refresh_; }
+    double last_refresh_at() const { return last_refresh_at_; }
+
     // What went out, for the log and the tests.
     struct Counts {
         uint64_t full = 0, partial = 0, boxes = 0;
@@ -42,6 +61,8 @@ public:
 
 private:
     Dashboard(Layout layout, FILE *log);
+    // The frame at `now` (the board's, or the pushed picture) and how it goes out.
+    RefreshPlan plan_frame(epd::Canvas &frame, double now, std::vector<ChangedBox> &changes);
 
     Layout layout_;
     ValueStore values_;
@@ -52,6 +73,10 @@ private:
     bool drawn_ = false;
     bool red_pending_ = false;
     double next_draw_ = 0;
+    std::optional<epd::Canvas> picture_;
+    bool full_asked_ = false;
+    const char *last_refresh_ = "";
+    double last_refresh_at_ = -1;
     Counts counts_;
     FILE *log_;
 };
