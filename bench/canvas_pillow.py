@@ -11,9 +11,7 @@ Usage: python3 bench/canvas_pillow.py [--bench PATH] [--repetitions N]
 PATH defaults to build-bench/bench/epd_bench (see compare_pillow.py for the build).
 """
 import argparse
-import json
 import os
-import subprocess
 import sys
 
 import system_pillow
@@ -21,24 +19,11 @@ import system_pillow
 system_pillow.ensure()
 from PIL import Image  # noqa: E402
 
-from compare_pillow import best_seconds  # noqa: E402
+from compare_pillow import best_seconds, ours_seconds  # noqa: E402
 
 GOAL_RATIO = 3.0
 SAME_TURN = "BM_CanvasOntoCanvas/90/1"
 TURNED = "BM_CanvasOntoCanvas/270/1"
-
-
-def ours_seconds(bench, name, repetitions):
-    out = subprocess.run(
-        [bench, "--benchmark_filter=^%s$" % name, "--benchmark_format=json",
-         "--benchmark_repetitions=%d" % repetitions],
-        check=True, capture_output=True, text=True).stdout
-    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-    runs = [b for b in json.loads(out)["benchmarks"]
-            if b.get("run_type", "iteration") == "iteration" and not b.get("error_occurred")]
-    if not runs:
-        sys.exit("no %s result from %s" % (name, bench))
-    return min(b["real_time"] * scale[b["time_unit"]] for b in runs)
 
 
 def main():
@@ -60,8 +45,8 @@ def main():
     one = best_seconds(lambda: target.paste(source, (0, 0)), args.repetitions)
     two = best_seconds(lambda: (target.paste(source, (0, 0)), red_target.paste(red_source, (0, 0))),
                        args.repetitions)
-    same = ours_seconds(args.bench, SAME_TURN, args.repetitions)
-    turned = ours_seconds(args.bench, TURNED, args.repetitions)
+    same = ours_seconds(args.bench, args.repetitions, SAME_TURN)
+    turned = ours_seconds(args.bench, args.repetitions, TURNED)
     print("250 x 122, opaque, best of %d runs, Pillow %s" % (args.repetitions, Image.__version__))
     rows = [("ours, the same turn (%s)" % SAME_TURN, same),
             ("ours, turned the other way (%s)" % TURNED, turned),

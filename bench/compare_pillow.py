@@ -65,16 +65,17 @@ def best_seconds(statement, repetitions):
     return min(timer.repeat(repeat=repetitions, number=number)) / number
 
 
-def ours_seconds(bench, repetitions):
+def ours_seconds(bench, repetitions, name="BM_DemoPicture"):
+    """The best time of one benchmark of the binary, in seconds."""
     out = subprocess.run(
-        [bench, "--benchmark_filter=^BM_DemoPicture$", "--benchmark_format=json",
+        [bench, "--benchmark_filter=^%s$" % name, "--benchmark_format=json",
          "--benchmark_repetitions=%d" % repetitions],
         check=True, capture_output=True, text=True).stdout
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
     runs = [b for b in json.loads(out)["benchmarks"]
-            if b.get("run_type", "iteration") == "iteration"]
+            if b.get("run_type", "iteration") == "iteration" and not b.get("error_occurred")]
     if not runs:
-        sys.exit("no BM_DemoPicture result from " + bench)
+        sys.exit("no %s result from %s" % (name, bench))
     return min(b["real_time"] * scale[b["time_unit"]] for b in runs)
 
 

@@ -207,6 +207,8 @@ void BM_FullFrameThroughTheCore(benchmark::State &state)
     EpdCanvas *canvas = nullptr;
     if (epd_panel_open(nullptr, &panel) != EPD_OK || epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas) != EPD_OK) {
         state.SkipWithError("no panel or canvas");
+        epd_panel_free(panel);  // a panel that could not open is handed back too, to say why
+        epd_canvas_free(canvas);
         return;
     }
     Demo_Draw_Picture_On_Canvas(canvas);

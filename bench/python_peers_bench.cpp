@@ -58,6 +58,8 @@ void BM_ConvertAndShowPicture(benchmark::State &state)
     if (epd_panel_open(nullptr, &panel) != EPD_OK ||
         epd_canvas_new_over(bw.data(), red.data(), bytes, kWidth, kHeight, EPD_LANDSCAPE, &shown) != EPD_OK) {
         state.SkipWithError("no panel or canvas");
+        epd_panel_free(panel);  // a panel that could not open is handed back too, to say why
+        epd_canvas_free(shown);
         return;
     }
     char why[256];

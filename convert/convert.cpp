@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dither.h"
+#include "ink_mixes.h"
 #include "orientation.h"
 #include "page.h"
 #include "red_rule.h"
@@ -45,11 +46,14 @@ std::vector<epdimage::Rgb> srgb_pixels(Frame &frame)
     return out;
 }
 
-// One pixel undithered: red where its red weight is at least a half and red is the nearest
-// of the panel's colours (or, with a threshold, red enough); else black below `threshold`.
-Colour undithered(const epdimage::Rgb &c, float weight, int threshold, const Options &options)
+// One pixel undithered: a mix of red and white is the nearer of the two, and a mix of black
+// and white never red (see ink_mixes.h; `mix` is 0 with a threshold or no red); otherwise red
+// where its red weight is at least a half and red is the nearest of the panel's colours (or,
+// with a threshold, red enough); else black below `threshold`.
+Colour undithered(const epdimage::Rgb &c, float weight, uint8_t mix, int threshold, const Options &options)
 {
-    if (weight >= 0.5f) {
+    if (mix & kRedWhiteMix) return InkMixes::redder(c) ? Colour::Red : Colour::White;
+    if (weight >= 0.5f && !(mix & kBlackWhiteMix)) {
         const bool red = options.separation == Separation::Threshold
                              ? int(c.r) - int(std::max(c.g, c.b)) >= options.redness_threshold
                              : epdimage::nearest_colour(c.r, c.g, c.b, true) == Colour::Red;
@@ -58,29 +62,53 @@ Colour undithered(const epdimage::Rgb &c, float weight, int threshold, const Opt
     return luminance(c) < threshold ? Colour::Black : Colour::White;
 }
 
-// The luminances of the covered pixels that will not be red.
+// The luminances of the covered pixels that will not be red (`mixes` as for undithered, or
+// empty for none).
 Histogram page_histogram(const Frame &frame, const std::vector<epdimage::Rgb> &srgb,
-                         const std::vector<float> &weights, const Options &options)
+                         const std::vector<float> &weights, const std::vector<uint8_t> &mixes,
+                         const Options &options)
 {
     Histogram h{};
     for (int y = frame.top; y < frame.bottom; y++) {
         for (int x = frame.left; x < frame.right; x++) {
             const size_t i = size_t(y) * frame.width + x;
             const float w = weights.empty() ? 0.0f : weights[i];
-            if (undithered(srgb[i], w, 0, options) != Colour::Red) h[luminance(srgb[i])]++;
+            const uint8_t mix = mixes.empty() ? 0 : mixes[i];
+            if (undithered(srgb[i], w, mix, 0, options) != Colour::Red) h[luminance(srgb[i])]++;
         }
     }
     return h;
 }
 
 Picture undithered_picture(const Frame &frame, const std::vector<epdimage::Rgb> &srgb,
-                           const std::vector<float> &weights, int threshold, const Options &options)
+                           const std::vector<float> &weights, const std::vector<uint8_t> &mixes,
+                           int threshold, const Options &options)
 {
     Picture picture(frame.width, frame.height);
     for (size_t i = 0; i < srgb.size(); i++) {
-        picture.pixels[i] = undithered(srgb[i], weights.empty() ? 0.0f : weights[i], threshold, options);
+        picture.pixels[i] = undithered(srgb[i], weights.empty() ? 0.0f : weights[i], mixes.empty() ? 0 : mixes[i],
+                                       threshold, options);
     }
     return picture;
+}
+
+// Which ink mixes each covered pixel is (ink_mixes.h), for a picture left undithered that may
+// take red; empty otherwise.
+std::vector<uint8_t> ink_mixes(const Frame &frame, const std::vector<epdimage::Rgb> &srgb, Dither how,
+                               const Options &options)
+{
+    if (how != Dither::None || options.separation != Separation::Nearest || options.red == RedRule::None) {
+        return {};
+    }
+    std::vector<uint8_t> mixes(srgb.size(), 0);
+    InkMixes known;
+    for (int y = frame.top; y < frame.bottom; y++) {
+        for (int x = frame.left; x < frame.right; x++) {
+            const size_t i = size_t(y) * frame.width + x;
+            mixes[i] = known.of(srgb[i]);
+        }
+    }
+    return mixes;
 }
 
 Picture dithered_picture(const Frame &frame, const std::vector<float> &weights, Dither how)
@@ -180,7 +208,8 @@ Picture separate(const epdimage::Rgba &original, const Options &options, Notes *
             red_weights(&srgb[row + frame.left], &srgb[row + frame.right], options.red, &weights[row + frame.left]);
         }
     }
-    const Histogram histogram = page_histogram(frame, srgb, weights, options);
+    const std::vector<uint8_t> mixes = ink_mixes(frame, srgb, how, options);
+    const Histogram histogram = page_histogram(frame, srgb, weights, mixes, options);
     int threshold = 128;
     Picture picture;
     if (how == Dither::None) {
@@ -188,7 +217,7 @@ Picture separate(const epdimage::Rgba &original, const Options &options, Notes *
         threshold = options.separation == Separation::Threshold ? options.luminance_threshold
                     : options.dither == Dither::Auto           ? ink_threshold(histogram)
                                                                : 128;
-        picture = undithered_picture(frame, srgb, weights, threshold, options);
+        picture = undithered_picture(frame, srgb, weights, mixes, threshold, options);
     } else {
         picture = dithered_picture(frame, weights, how);
     }

@@ -7,28 +7,13 @@
 
 #include "epd_canvas_codes.h"
 #include "epd_canvas_internal.h"
+#include "plane_words.h"
 
 namespace {
 
 using namespace epd_codes;
-
-uint64_t load_word(const uint8_t *p)
-{
-    uint64_t v;
-    memcpy(&v, p, sizeof v);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;  // the first byte most significant, as the planes run
-}
-
-void store_word(uint8_t *p, uint64_t v)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    memcpy(p, &v, sizeof v);
-}
+using epd_paint::load_word;
+using epd_paint::store_word;
 
 // A plane as the walk reads or writes it.
 struct Plane {

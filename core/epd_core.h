@@ -78,6 +78,7 @@ const char *epd_error_text(int error);
 
 /* Notes: what could not be shown or drawn as asked, though nothing failed. The core prints
  * nothing; a caller reads them (epd_font_notes) and tells its user, once. */
+#define EPD_NOTE_RED_WAITS 0x1u   /* a partial refresh left red that changed as it was */
 #define EPD_NOTE_FONT_SIZE 0x2u   /* a bitmap font loaded at a size far from the one asked */
 #define EPD_NOTE_COLOUR_FONT 0x4u /* a colour font: its pictures cannot be drawn in two inks */
 /* One line for a person for one note bit; "" for a value that is no single note. */
@@ -200,6 +201,10 @@ typedef struct {
 void epd_refresh_policy_default(EpdRefreshPolicy *policy);
 /* EPD_E_ARGUMENT for a policy whose size is not one a version of it had. */
 int epd_panel_set_policy(EpdPanel *panel, const EpdRefreshPolicy *policy);
+
+/* What the panel could not show as asked since it was opened (EPD_NOTE_RED_WAITS: a
+ * partial refresh was asked to draw or clear red, which only a full one can), or 0. */
+uint32_t epd_panel_notes(const EpdPanel *panel);
 
 /* The panel's first failure, or 0. After a failure nothing more is sent, but one attempt to
  * put the panel to sleep (a reset pulse, then deep sleep) at the next sleep or the close;

@@ -46,6 +46,9 @@ const char *epd_error_text(int error)
 const char *epd_note_text(uint32_t note)
 {
     switch (note) {
+    case EPD_NOTE_RED_WAITS:
+        return "a partial refresh shows black and white only: red that changed waits for the "
+               "next full refresh";
     case EPD_NOTE_FONT_SIZE:
         return "the bitmap font has no size near the one asked: it draws at its nearest size";
     case EPD_NOTE_COLOUR_FONT:

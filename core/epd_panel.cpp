@@ -126,6 +126,7 @@ int show_whole(EpdPanel *panel, const EpdCanvasLayout &layout, EpdRefresh refres
     if (layout.bw != panel->shown_bw) {
         memcpy(panel->shown_bw, layout.bw, kPanelPlaneBytes);
     }
+    memcpy(panel->shown_red, layout.red, kPanelPlaneBytes);
     panel->previous_in_step = false;
     if (refresh == EPD_BASE) {
         // The shown picture becomes the one partial refreshes compare against.
@@ -259,6 +260,26 @@ void note_shown(EpdPanel *panel, const EpdCanvasLayout &layout, const Boxes &box
     }
 }
 
+// Whether the canvas's red in the boxes differs from the red the glass shows: a partial
+// refresh can neither draw red nor clear it, so there the glass will not be the canvas.
+bool red_differs(const EpdPanel *panel, const EpdCanvasLayout &layout, const Boxes &boxes)
+{
+    constexpr uint8_t kLastByteColumns = uint8_t(0xFF00u >> (122 - 8 * (kPanelRowBytes - 1)));  // 120, 121
+    RamWindow w;
+    for (uint32_t i = 0; i < boxes.count; i++) {
+        window_of(layout, boxes.whole ? nullptr : &boxes.first[i], &w);
+        for (uint32_t row = w.row0; row <= w.row1; row++) {
+            for (uint32_t x = w.x0; x <= w.x1; x++) {
+                const uint8_t used = x == kPanelRowBytes - 1 ? kLastByteColumns : 0xFF;
+                if (((layout.red[row * layout.pitch + x] ^ panel->shown_red[row * kPanelRowBytes + x]) & used) != 0) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 // Black and white of each box's window, then one partial refresh of them all; then the red
 // RAM, which the controller compares against, gets the same windows.
 int show_windows(EpdPanel *panel, const EpdCanvasLayout &layout, const Boxes &boxes)
@@ -282,6 +303,9 @@ int show_windows(EpdPanel *panel, const EpdCanvasLayout &layout, const Boxes &bo
         return result;
     }
     note_shown(panel, layout, boxes);
+    if (red_differs(panel, layout, boxes)) {
+        panel->notes |= EPD_NOTE_RED_WAITS;
+    }
     panel->partials_since_full++;
     panel->last_refresh = EPD_PARTIAL;
     return 0;
@@ -521,6 +545,11 @@ int epd_panel_last_refresh(const EpdPanel *panel)
         return unusable(panel);
     }
     return panel->last_refresh;
+}
+
+uint32_t epd_panel_notes(const EpdPanel *panel)
+{
+    return panel != nullptr ? panel->notes : 0;
 }
 
 int epd_panel_error(const EpdPanel *panel)

@@ -53,6 +53,8 @@ struct EpdPanel {
     int last_refresh;
     EpdRefreshPolicy policy;
     uint8_t shown_bw[kPanelPlaneBytes];  /* RAM 0x24 as the glass shows it */
+    uint8_t shown_red[kPanelPlaneBytes]; /* the red the glass shows, as a canvas's red plane */
+    uint32_t notes;                      /* EPD_NOTE_... since the open */
     uint8_t scratch[4096];               /* a complemented plane or gathered window rows */
 
     bool closed;       /* epd_panel_close was called, or the open failed: nothing goes out */

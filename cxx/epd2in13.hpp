@@ -494,6 +494,8 @@ public:
     // or "".
     const char *error_text() const { return p_ ? epd_panel_error_text(p_) : (error_ == Error::None ? "" : describe(error_)); }
     explicit operator bool() const { return error() == Error::None; }
+    // What it could not show as asked since it was opened (EPD_NOTE_RED_WAITS), or 0.
+    [[nodiscard]] uint32_t notes() const { return epd_panel_notes(p_); }
     [[nodiscard]] EpdPanel *handle() { return p_; }
 
     // Shows the canvas with one refresh; a partial one of `box` only, if given.
@@ -514,7 +516,8 @@ public:
         if (!p_) {
             return error_;
         }
-        if (static_cast<uint64_t>(boxes.size()) > UINT32_MAX) {
+        const uint64_t count = boxes.size();  // (no comparison warning where size_t is 32 bits)
+        if (count > UINT32_MAX) {
             return Error::BadArgument;
         }
         return error_of(epd_panel_show_boxes(p_, canvas.handle(), boxes.data(),

@@ -59,9 +59,9 @@ public:
 };
 
 struct Bounds {
-    size_t connections = 4096;
+    size_t connections = 2048;
     int header_deadline_ms = 10000;
-    size_t request_memory = 32 * 1024;  // the request line and headers, per connection
+    size_t request_memory = 16 * 1024;  // the request line and headers, per connection
     size_t streams = 12;
     // Answers being sent at once, streams among them: each holds its text until the peer has
     // read it (or the idle timeout), so these bound the memory slow readers can pin.

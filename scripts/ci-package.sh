@@ -63,6 +63,9 @@ cmake --build "$build_dir" -j6 >/dev/null
 prefix="$work/prefix"
 install_and_move "$build_dir" "$prefix"
 pass "nothing installed names the build machine's paths"
+# What was installed is listed, so that it can be removed again.
+grep -q '/bin/png2epd$' "$build_dir/install_manifest.txt" || fail "install_manifest.txt lacks bin/png2epd"
+[ "$(readlink "$prefix/bin/png2epd")" = img2epd ] || fail "bin/png2epd is not a link to img2epd"
 for f in lib/libepd2in13.a lib/libepd2in13_classic.a include/epd2in13/epd_gui.h \
          lib/cmake/epd2in13/epd2in13Config.cmake lib/pkgconfig/epd2in13.pc \
          lib/pkgconfig/epd2in13_classic.pc bin/epd_demo bin/epd_clock bin/epd_selftest \
@@ -103,7 +106,7 @@ EPD_SIM_FRAMES="$work/frames-photo_card" "$work/photo_card-cmake/photo_card" tes
 [ -s "$work/frames-photo_card/latest.png" ] || fail "photo_card: no picture shown"
 pass "photo_card (CMake) converts a photo with the installed library and shows it"
 
-# The classic calls from their own library: static through pkg-config, and shared.
+# The classic calls from their own library: static through pkg-config and CMake, and shared.
 run_white() {
   local name=$1 program=$2 frames="$work/frames-${1//[^a-zA-Z0-9_]/-}"
   mkdir -p "$frames"
@@ -118,6 +121,10 @@ run_white "the classic calls (pkg-config, static)" "$work/white-static"
 cc -std=c99 -Wall -Wextra -Werror tests/package/classic_calls/white.c -o "$work/white-shared" \
   -I"$prefix/include" "$prefix/lib/libepd2in13_classic.so.1" -Wl,-rpath,"$prefix/lib"
 run_white "the classic calls (shared library)" "$work/white-shared"
+cmake -S tests/package/classic_calls -B "$work/classic-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
+cmake --build "$work/classic-cmake" >/dev/null
+run_white "the classic calls (C-only CMake project)" "$work/classic-cmake/white"
 
 # shellcheck disable=SC2046
 if cc -c tests/package/include_path/generic_name.c -o "$work/generic_name.o" \

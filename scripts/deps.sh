@@ -2,7 +2,9 @@
 # Makes sure the Debian packages a step needs are installed: installs the missing ones when
 # run as root, otherwise prints the apt-get line to run and fails.
 # Everything it says goes to standard error, so a caller's standard output stays its own.
-# Usage: scripts/deps.sh demo|test|ci
+# Usage: scripts/deps.sh demo|test|ci|cross ARCH
+#   cross ARCH (arm64 or armhf): the cross compiler and qemu-user, and the tests' libraries of
+#   that Debian architecture beside this machine's (multiarch; the architecture is added).
 set -euo pipefail
 
 # The demo, the examples, the converter (which reads PNG and JPEG), the library's fonts from
@@ -20,11 +22,30 @@ test_packages=("${demo_packages[@]}" fonts-dejavu-core fonts-noto-core fonts-not
                mosquitto-clients python3-paho-mqtt)
 ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev debootstrap dpkg-dev file)
 
+# A cross build links the target's own builds of every library the tests' build links (the
+# -dev packages above, by architecture); the compilers, the fonts, Python and the browser
+# stay this machine's.
+cross_packages() {
+  local arch=$1 triplet package
+  case "$arch" in
+    arm64) triplet=aarch64-linux-gnu ;;
+    armhf) triplet=arm-linux-gnueabihf ;;
+    *) echo "$0: no cross build for '$arch' (arm64 or armhf)" >&2; exit 2 ;;
+  esac
+  wanted=("${test_packages[@]}" "g++-$triplet" qemu-user)
+  for package in "${test_packages[@]}"; do
+    if [[ "$package" == lib*-dev ]]; then
+      wanted+=("$package:$arch")
+    fi
+  done
+}
+
 case "${1:-}" in
   demo) wanted=("${demo_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
   ci) wanted=("${ci_packages[@]}") ;;
-  *) echo "usage: $0 demo|test|ci" >&2; exit 2 ;;
+  cross) cross_packages "${2:-}" ;;
+  *) echo "usage: $0 demo|test|ci|cross arm64|armhf" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -38,10 +59,16 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing missing packages: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
+  if [ "${1:-}" = cross ] && ! dpkg --print-foreign-architectures | grep -qx "$2"; then
+    dpkg --add-architecture "$2"
+  fi
   apt-get update -qq >&2
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 else
   echo "Missing Debian packages. Install them with:" >&2
+  if [ "${1:-}" = cross ] && ! dpkg --print-foreign-architectures | grep -qx "$2"; then
+    echo "  sudo dpkg --add-architecture $2 && sudo apt-get update" >&2
+  fi
   echo "  sudo apt-get install ${missing[*]}" >&2
   echo "(on a machine without sudo, run the same apt-get line as root)" >&2
   exit 1

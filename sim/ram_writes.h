@@ -21,6 +21,10 @@ class RamWrites {
 public:
     static constexpr std::size_t kKept = 64;
 
+    // Room for all that is kept, from the start: the emulator's memory stays flat over a run
+    // however many windows a frame has.
+    RamWrites() { kept_.reserve(kKept); }
+
     void begin(const RamWrite &write) {
         kept_now_ = kept_.size() < kKept;
         if (kept_now_) {

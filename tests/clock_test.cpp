@@ -21,6 +21,7 @@
 #include "support/program_frames.h"
 #include "support/scratch.h"
 #include "clock_signals.h"
+#include "clock_time.h"
 
 namespace fs = std::filesystem;
 
@@ -174,7 +175,7 @@ TEST(Clock, AReaderThatGoesAwayEndsItWithThePanelAsleep)
     fs::create_directories(dir);
     const std::string trace = (dir / "trace.txt").string();
     const ProcessResult run = run_process(
-        {"/bin/bash", "-c", "\"$0\" --start 12:00:00 | head -c 1 >/dev/null; echo \"clock ${PIPESTATUS[0]}\"",
+        {"/bin/bash", "-c", "\"$0\" \"$@\" --start 12:00:00 | head -c 1 >/dev/null; echo \"clock ${PIPESTATUS[0]}\"",
          EPD_CLOCK_PATH},
         {"EPD_SIM_CLOCK=virtual", "EPD_SIM_FRAMES=off", "EPD_SIM_TRACE=" + trace}, dir.string(), 60);
     ASSERT_FALSE(run.timed_out);
@@ -222,6 +223,34 @@ TEST(Clock, ReadsTheLocalTimeWithoutAStart)
         EXPECT_EQ(seconds_of(times[1]), seconds_of(times[0]) + 1) << "the next second, on its boundary";
     }
     expect_frames_show(run, times);
+}
+
+// The zone's rules hold on either side of 2038 (where a 32-bit time_t ends) and of 2106
+// (where an unsigned one would): central European time, summer time from March to October.
+TEST(Clock, LocalTimeKeepsTheZonesRulesPast2038)
+{
+    const char *before = getenv("TZ");
+    const std::string saved = before ? before : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    const struct {
+        const char *when;
+        double utc, local;
+    } cases[] = {
+        {"2037-07-01 12:00 UTC", 2130062400.25, 2130062400.25 + 7200},
+        {"2040-01-15 12:00 UTC", 2210241600.25, 2210241600.25 + 3600},
+        {"2040-07-01 12:00 UTC", 2224756800.25, 2224756800.25 + 7200},
+        {"2106-07-01 12:00 UTC", 4307428800.25, 4307428800.25 + 7200},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(clock_local_time(c.utc), c.local) << c.when;
+    }
+    if (before) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST(Clock, TheReadmesPicturesShowWhatTheClockShows)
@@ -394,7 +423,7 @@ TEST(Clock, SigtermDuringALongRefreshStopsWithinASecondAndSleepsThePanel)
     EXPECT_LT(run.process.seconds - sent_at, 4.0);
     EXPECT_EQ(times_printed(run.process.out), std::vector<std::string>{}) << "the cut refresh is not shown";
     EXPECT_NE(run.process.out.find("still busy when asked to stop"), std::string::npos) << run.process.out;
-    EXPECT_EQ(lines_of(run.process.out).back(), "stopped; the panel is asleep and released");
+    EXPECT_EQ(last_line(run.process.out), "stopped; the panel is asleep and released");
     // A reset pulse ends the refresh, then deep sleep; nothing was sent while busy.
     EXPECT_EQ(wire_after_last_busy_read(run.trace), (std::vector<std::string>{"rst 0", "rst 1", "C10", "D01"}));
     EXPECT_EQ(finding_in(run.trace), "") << "nothing sent while busy";
@@ -459,7 +488,7 @@ TEST(Clock, SigintWhileWaitingEndsWithinASecond)
     const auto times = times_printed(run.process.out);
     EXPECT_GE(times.size(), 2u);
     EXPECT_LE(times.size(), 3u);
-    EXPECT_EQ(lines_of(run.process.out).back(), "stopped; the panel is asleep and released");
+    EXPECT_EQ(last_line(run.process.out), "stopped; the panel is asleep and released");
     expect_frames_show(run, times);
     expect_asleep_and_released(run.trace);
 }

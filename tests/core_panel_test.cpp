@@ -188,6 +188,51 @@ TEST_F(CorePanel, APartialRefreshShowsItsWindowAndKeepsTheComparedRamInStep)
     EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
 }
 
+// A partial refresh cannot draw or clear red: where the boxes' red differs from the glass's,
+// the panel notes it (once set, it stays until the panel closes); the same red, red outside
+// the boxes, or padding bits past column 121 are no news.
+TEST_F(CorePanel, APartialRefreshAskedToChangeRedSaysSoInItsNotes)
+{
+    EpdPanel *panel = open();
+    TestCanvas base;
+    base.set(base.red, 30, 60, true);  // one red pixel on the glass
+    ASSERT_EQ(epd_panel_show(panel, base.canvas, EPD_FULL, nullptr), 0);
+    EXPECT_EQ(epd_panel_notes(panel), 0u);
+    const EpdRect box = {24, 56, 16, 8};  // bytes 3-4 of rows 56-63: the red pixel inside
+
+    TestCanvas same;  // other black and white, the same red
+    same.red = base.red;
+    same.set(same.bw, 26, 58, true);
+    TestCanvas elsewhere;  // new red, but outside the box; and padding bits that differ
+    elsewhere.red = base.red;
+    elsewhere.set(elsewhere.red, 100, 200, true);
+    for (int row = 0; row < kRows; row++) elsewhere.red[row * kPitch + 15] &= 0xC0;
+    for (TestCanvas *c : {&same, &elsewhere}) {
+        ASSERT_EQ(epd_panel_show(panel, c->canvas, EPD_PARTIAL, &box), 0);
+        EXPECT_EQ(epd_panel_notes(panel), 0u);
+    }
+    const EpdRect whole_rows = {112, 56, 10, 8};  // the last byte of each row, columns 112-121
+    ASSERT_EQ(epd_panel_show(panel, elsewhere.canvas, EPD_PARTIAL, &whole_rows), 0);
+    EXPECT_EQ(epd_panel_notes(panel), 0u) << "only columns 120 and 121 of byte 15 count";
+
+    TestCanvas cleared;  // the red pixel gone: only a full refresh can clear it
+    ASSERT_EQ(epd_panel_show(panel, cleared.canvas, EPD_PARTIAL, &box), 0);
+    EXPECT_EQ(epd_panel_notes(panel), EPD_NOTE_RED_WAITS);
+    EXPECT_NE(std::string(epd_note_text(EPD_NOTE_RED_WAITS)), "");
+    ASSERT_EQ(epd_panel_show(panel, base.canvas, EPD_FULL, nullptr), 0);
+    EXPECT_EQ(epd_panel_notes(panel), EPD_NOTE_RED_WAITS) << "notes stay";
+
+    epd_panel_free(panel_);
+    panel_ = nullptr;
+    EpdPanel *next = open();
+    TestCanvas added;  // new red in the box
+    ASSERT_EQ(epd_panel_show(next, added.canvas, EPD_FULL, nullptr), 0);
+    added.set(added.red, 30, 60, true);
+    ASSERT_EQ(epd_panel_show(next, added.canvas, EPD_PARTIAL, &box), 0);
+    EXPECT_EQ(epd_panel_notes(next), EPD_NOTE_RED_WAITS);
+    EXPECT_EQ(epd_panel_notes(nullptr), 0u);
+}
+
 std::string read_text(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

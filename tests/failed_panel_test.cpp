@@ -66,7 +66,7 @@ TEST(FailedPanel, TheDemoSkipsItsPausesWhenNothingWasShown)
                                            {std::string("EPD_SIM_FAULT=") + fault});
         EXPECT_EQ(run.process.exit_status, 1);
         EXPECT_EQ(run.trace.find("lguSleep(3.000000)"), std::string::npos);
-        EXPECT_EQ(lines_of(run.process.out).back(), "end");
+        EXPECT_EQ(last_line(run.process.out), "end");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clock_face.h"
+#include "clock_panel.h"
 #include "clock_schedule.h"
 #include "demo_picture.h"
 #include "epd2in13.hpp"
@@ -147,11 +148,11 @@ TEST(NoHeap, DemoPictureAndEveryPaintCallAllocateNothing)
 }
 
 // A clock left running for months must not grow: a day of its timetable, with each face it
-// would send, allocates nothing.
+// would show laid onto the panel's canvas, allocates nothing.
 TEST(NoHeap, ADayOfTheClockAllocatesNothing)
 {
-    static uint8_t span[kClockMaxSpanColumns * kClockCellRowBytes];
-    static uint8_t picture[4000];
+    static ClockPanel clock;  // its canvases, made before, as the clock makes them at its start
+    ASSERT_EQ(clock_panel_make_canvases(&clock), 0);
     unsigned long updates = 0;
     const unsigned long count = allocations_during([&] {
         const ClockSchedule schedule = {false, 180};
@@ -163,16 +164,12 @@ TEST(NoHeap, ADayOfTheClockAllocatesNothing)
                 now += step.sleep_ms / 1000.0;
                 continue;
             }
-            uint32_t first_column = 0;
-            if (step.action == kClockFull) {
-                clock_picture(layout, step.text, picture);
-            } else {
-                clock_span(layout, step.text, step.first_cell, step.last_cell, span, &first_column);
-            }
+            clock_panel_draw(&clock, layout, step.text, step.action == kClockFull, step.first_cell, step.last_cell);
             clock_step_done(&shown, &step);
             updates++;
         }
     });
+    clock_panel_close(&clock);
     EXPECT_EQ(updates, 86400u);
     EXPECT_EQ(count, 0u) << "the clock allocated " << count << " time(s)";
 }

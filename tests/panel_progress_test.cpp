@@ -212,8 +212,9 @@ TEST_F(ClassicProgress, TheClassicMessageNamesTheLimitThatRanOut) {
 }
 
 // Runs `argv` with standard error on a terminal of its own; what it printed there.
-std::string run_on_a_terminal(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+std::string run_on_a_terminal(const std::vector<std::string> &argv_given, const std::vector<std::string> &env,
                               const std::string &cwd) {
+    const std::vector<std::string> argv = as_started(argv_given);
     int terminal = -1, side = -1;
     if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return "openpty failed";
     const pid_t pid = fork();

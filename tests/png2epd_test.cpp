@@ -153,7 +153,7 @@ TEST(Png2EpdLibrary, ColourSeparation)
         {128, 128, 128, &nearest, Colour::White},  // a mid grey is never red
         {160, 160, 160, &nearest, Colour::White},
         {200, 40, 30, &nearest, Colour::Red},
-        {255, 128, 128, &nearest, Colour::White},  // pink: pale, and lighter than the middle
+        {255, 128, 128, &nearest, Colour::Red},    // pink, half red and half white: the nearer
         {100, 100, 100, &photo, Colour::Black},    // luminance 100 < 128
         {140, 140, 140, &photo, Colour::White},
         {100, 100, 100, &dark_photo, Colour::White},

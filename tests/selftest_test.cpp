@@ -83,7 +83,7 @@ TEST(Selftest, DefaultRunShowsEveryPathAndEndsWhiteAndAsleep)
         EXPECT_NE(steps[size_t(i)].find(paths[i]), std::string::npos) << steps[size_t(i)];
     }
     EXPECT_EQ(lines_starting(run.process.out, "  look for: ").size(), size_t(kSteps));
-    EXPECT_EQ(lines_of(run.process.out).back(), "self-test done: the panel is white and asleep");
+    EXPECT_EQ(last_line(run.process.out), "self-test done: the panel is white and asleep");
     EXPECT_EQ(run.process.err.find("epd_selftest"), std::string::npos) << run.process.err;
     EXPECT_EQ(run.trace.find("# finding"), std::string::npos) << "the checker found misuse";
 
@@ -246,7 +246,7 @@ TEST(Selftest, StepWaitsForEnterAfterEachStep)
     // A shell holds the self-test's input open: it answers each prompt only after noting
     // how many steps had begun and how many pictures were shown, then closes the input.
     const std::string script =
-        "mkfifo in; \"$0\" --step < in > out.txt & exec 3> in; "
+        "mkfifo in; \"$0\" \"$@\" --step < in > out.txt & exec 3> in; "
         "for answer in 1 2; do "
         "  until [ \"$(grep -c 'press Enter' out.txt)\" -ge $answer ]; do sleep 0.01; done; "
         "  echo \"$(grep -c '^step ' out.txt) $(ls frames | grep -c '^frame-.*png$')\"; "

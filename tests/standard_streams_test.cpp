@@ -31,7 +31,7 @@ ProcessResult run_in(const fs::path &dir, const Program &program, const std::str
                                           "EPD_SIM_TRACE=" + (dir / "trace").string(),
                                           "EPD_SIM_ANIMATION=" + (dir / "run.png").string(),
                                           "EPD_SIM_FRAMES=" + (dir / "frames").string()};
-    return run_process({"/bin/sh", "-c", "exec \"$0\" " + closing, program.path}, env, dir.string());
+    return run_process({"/bin/sh", "-c", "exec \"$0\" \"$@\" " + closing, program.path}, env, dir.string());
 }
 
 TEST(ClosedStandardStreams, PrintedLinesStayOutOfTheProgramsFiles)

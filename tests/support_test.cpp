@@ -77,6 +77,16 @@ TEST(Support, RunProcessReportsAChildItCouldNotStart)
 // Runs the tests that write files (emulator pictures and traces, programs' output, cpuinfo
 // fixtures) in a child with a temporary folder of its own: once they pass it is empty, so two
 // runs side by side cannot collide on a name.
+TEST(Support, LastLineOfWhatAProgramPrinted)
+{
+    const struct {
+        const char *text, *last;
+    } cases[] = {{"", ""}, {"\n", ""}, {"one", "one"}, {"one\ntwo\n", "two"}, {"one\n\n", ""}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(last_line(c.text), c.last) << '"' << c.text << '"';
+    }
+}
+
 TEST(Support, PassingTestsLeaveTheTemporaryFolderEmpty)
 {
     const fs::path tmp = fs::path(scratch_dir()) / "tmp";

@@ -1,30 +1,11 @@
 // Boxes: the canvas's rectangles cut to it, then painted a plane row at a time, whole
 // bytes between the partial ones at either end.
-#include <string.h>
-
 #include "paint_target.h"
+#include "plane_words.h"
 
 namespace epd_paint {
 
 namespace {
-
-uint64_t load_word(const uint8_t *p)
-{
-    uint64_t v;
-    memcpy(&v, p, sizeof v);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;  // the first byte most significant, as the planes run
-}
-
-void store_word(uint8_t *p, uint64_t v)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    memcpy(p, &v, sizeof v);
-}
 
 // The bits of `mask` in the plane word from byte `index` on, in an ink.
 template <Ink ink>

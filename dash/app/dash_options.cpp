@@ -14,7 +14,8 @@ namespace {
 
 const char kUsage[] =
     "usage: epd_dash [--check | --once [--out FILE.png]] [--run-for SECONDS]\n"
-    "                [--start 'YYYY-MM-DD HH:MM[:SS]'] LAYOUT.toml\n"
+    "                [--start 'YYYY-MM-DD HH:MM[:SS]']\n"
+    "                [--web [--port N] [--listen ADDR --token-file FILE]] LAYOUT.toml\n"
     "Keeps the panel showing what the layout says, fed by its sources, until stopped\n"
     "(SIGTERM or SIGINT: the panel goes to deep sleep; SIGHUP or a change of the layout\n"
     "file: the layout is read again, and one that fails to load leaves the old one running).\n"
@@ -26,9 +27,15 @@ const char kUsage[] =
     "                    EPD_SIM_CLOCK=virtual)\n"
     "  --start TIME      the time the clock starts at, in the zone TZ names (under\n"
     "                    EPD_SIM_CLOCK=virtual the default is 2027-01-04 08:00:00)\n"
+    "  --web             serve a page of the glass, the widgets' boxes and the sources'\n"
+    "                    states, on 127.0.0.1 (this machine only)\n"
+    "  --port N          the page's port (default 8036)\n"
+    "  --listen ADDR     serve it on ADDR instead (0.0.0.0: every address), only under\n"
+    "                    /page/TOKEN with the token of --token-file (16 characters or\n"
+    "                    more, in a file only its owner may read)\n"
     "  -h, --help        this text\n"
-    "Exit status: 0 done or stopped, 1 the panel failed or the frame could not be\n"
-    "written, 2 bad options or a bad layout.\n";
+    "Exit status: 0 done or stopped, 1 the panel failed, the frame could not be\n"
+    "written or the page's address could not be taken, 2 bad options or a bad layout.\n";
 
 DashCommand usage_error(const std::string &what)
 {
@@ -36,12 +43,14 @@ DashCommand usage_error(const std::string &what)
     return DashCommand::UsageError;
 }
 
-enum { kCheck = 1000, kOnce, kOut, kRunFor, kStart, kWeb, kListen, kTokenFile };
+enum { kCheck = 1000, kOnce, kOut, kRunFor, kStart, kWeb, kPort, kListen, kTokenFile };
 
 const struct option kLongOptions[] = {
     {"check", no_argument, nullptr, kCheck},     {"once", no_argument, nullptr, kOnce},
     {"out", required_argument, nullptr, kOut},   {"run-for", required_argument, nullptr, kRunFor},
-    {"start", required_argument, nullptr, kStart}, {"help", no_argument, nullptr, 'h'},
+    {"start", required_argument, nullptr, kStart}, {"web", no_argument, nullptr, kWeb},
+    {"port", required_argument, nullptr, kPort},   {"listen", required_argument, nullptr, kListen},
+    {"token-file", required_argument, nullptr, kTokenFile}, {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -83,6 +92,24 @@ DashCommand parse_dash_options(int argc, char **argv, DashOptions &options)
                 return usage_error(std::string("--start needs a time 'YYYY-MM-DD HH:MM[:SS]', not ") + optarg);
             }
             break;
+        case kWeb: o.web = true; break;
+        case kPort: {
+            char *end = nullptr;
+            const long v = strtol(optarg, &end, 10);
+            if (end == optarg || *end != '\0' || v < 1 || v > 65535) {
+                return usage_error(std::string("--port needs a port from 1 to 65535, not ") + optarg);
+            }
+            o.port = int(v);
+            break;
+        }
+        case kListen:
+            if (optarg[0] == '\0') return usage_error("--listen needs an address");
+            o.listen = optarg;
+            break;
+        case kTokenFile:
+            if (optarg[0] == '\0') return usage_error("--token-file needs a file");
+            o.token_file = optarg;
+            break;
         case ':': return usage_error(std::string("no value given for ") + argv[optind - 1]);
         default: return usage_error(std::string("unknown option ") + argv[optind - 1]);
         }
@@ -91,7 +118,13 @@ DashCommand parse_dash_options(int argc, char **argv, DashOptions &options)
     if (optind + 1 < argc) return usage_error(std::string("unexpected argument ") + argv[optind + 1]);
     o.layout = argv[optind];
     if (!o.out.empty() && !o.once) return usage_error("--out goes with --once");
-    if (o.check && (o.once || o.run_for > 0)) return usage_error("--check runs nothing: it goes alone");
+    if (o.check && (o.once || o.run_for > 0 || o.web)) return usage_error("--check runs nothing: it goes alone");
+    if ((!o.listen.empty() || !o.token_file.empty() || o.port != 8036) && !o.web) {
+        return usage_error("--port, --listen and --token-file go with --web");
+    }
+    if (!o.listen.empty() && o.token_file.empty()) {
+        return usage_error("--listen serves the page beyond this machine: it needs --token-file");
+    }
     options = o;
     return DashCommand::Run;
 }

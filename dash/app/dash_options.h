@@ -14,9 +14,10 @@ struct DashOptions {
     std::string out;             // with once: a PNG instead of the panel
     double run_for = 0;          // seconds; 0: until stopped
     double start = NAN;          // --start; NaN: now (real) or the documented default (virtual)
-    bool web = false;
+    bool web = false;            // serve the page
+    int port = 8036;             // its port
     std::string listen;          // with web: an address other than loopback
-    std::string token_file;
+    std::string token_file;      // with listen: the file holding the page's token
 };
 
 enum class DashCommand { Run, Help, UsageError };

@@ -38,7 +38,11 @@ DashClock::DashClock(bool virtual_time, double start) : virtual_(virtual_time)
 
 double DashClock::monotonic() const
 {
-    if (virtual_) return double(lguTimestamp()) / 1e9;
+    return virtual_ ? double(lguTimestamp()) / 1e9 : real_seconds();
+}
+
+double DashClock::real_seconds()
+{
     struct timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return double(ts.tv_sec) + ts.tv_nsec / 1e9;

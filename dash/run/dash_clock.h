@@ -19,6 +19,9 @@ public:
     double now() const;
     // Virtual: moves the clock at once. Real: the caller waits (poll) and says nothing here.
     void advance(double seconds);
+    // The real monotonic time, whatever the clock: what a fetch really took is advanced by,
+    // so that its time limit holds on the virtual clock too.
+    static double real_seconds();
 
 private:
     double monotonic() const;

@@ -10,6 +10,9 @@
 #include "dashboard.h"
 #include "file_watch.h"
 #include "mqtt_panel.h"
+#ifdef EPD_DASH_WEB
+#include "web_view.h"
+#endif
 
 namespace dash {
 
@@ -62,6 +65,29 @@ int run_loop(const DashOptions &options)
             return 2;
         }
     }
+#ifdef EPD_DASH_WEB
+    std::unique_ptr<WebView> web;
+    if (options.web) {
+        std::string token, why;
+        if (!options.token_file.empty() && !read_token_file(options.token_file, token, why)) {
+            fprintf(stderr, "epd_dash: %s\n", why.c_str());
+            return 2;
+        }
+        const std::string host = options.listen.empty() ? "127.0.0.1" : options.listen;
+        web = std::make_unique<WebView>(host, options.port, token);
+        if (!web->start(why)) {
+            fprintf(stderr, "epd_dash: the page: %s\n", why.c_str());
+            return 1;
+        }
+        fprintf(stderr, "epd_dash: the page is at http://%s:%d/%s\n", host.c_str(), web->port(),
+                token.empty() ? "" : "page/(the token)");
+    }
+#else
+    if (options.web) {
+        fprintf(stderr, "epd_dash: this build has no page (it needs libmicrohttpd-dev)\n");
+        return 2;
+    }
+#endif
     install_dash_signals();
     DashClock clock(DashClock::virtual_requested(), options.start);
     PanelOutput panel;
@@ -87,9 +113,13 @@ int run_loop(const DashOptions &options)
             break;
         }
         if (mqtt) mqtt->report(*dashboard, clock.now());
+#ifdef EPD_DASH_WEB
+        if (web) web->publish(*dashboard, clock.now());
+#endif
         std::vector<int> fds = dashboard->watch_fds();
         if (mqtt) fds.push_back(mqtt->wake_fd());
         if (layout_watch.fd() >= 0) fds.push_back(layout_watch.fd());
+        if (signal_wake_fd() >= 0) fds.push_back(signal_wake_fd());
         wait_until(clock, std::min(dashboard->next_wake(clock.now()), end), fds);
     }
     set_stoppable_panel(nullptr);

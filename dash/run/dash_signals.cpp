@@ -1,6 +1,8 @@
 #include "dash_signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -12,19 +14,34 @@ namespace {
 volatile sig_atomic_t stop_flag = 0;
 volatile sig_atomic_t reload_flag = 0;
 std::atomic<EpdPanel *> stoppable{nullptr};
+int wake_pipe[2] = {-1, -1};
+
+void wake()
+{
+    const char byte = 1;
+    if (wake_pipe[1] >= 0 && write(wake_pipe[1], &byte, 1) < 0) {
+        // full: a wake is pending already
+    }
+}
 
 void on_stop(int)
 {
     stop_flag = 1;
     if (EpdPanel *p = stoppable.load()) epd_panel_request_stop(p);
+    wake();
 }
 
-void on_reload(int) { reload_flag = 1; }
+void on_reload(int)
+{
+    reload_flag = 1;
+    wake();
+}
 
 }  // namespace
 
 void install_dash_signals()
 {
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     struct sigaction action;
     memset(&action, 0, sizeof action);
     sigemptyset(&action.sa_mask);
@@ -41,9 +58,14 @@ bool stop_requested() { return stop_flag != 0; }
 
 bool take_reload_request()
 {
+    char drained[64];
+    while (wake_pipe[0] >= 0 && read(wake_pipe[0], drained, sizeof drained) > 0) {
+    }
     if (!reload_flag) return false;
     reload_flag = 0;
     return true;
 }
+
+int signal_wake_fd() { return wake_pipe[0]; }
 
 }  // namespace dash

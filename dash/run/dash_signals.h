@@ -12,5 +12,7 @@ void set_stoppable_panel(EpdPanel *panel);
 bool stop_requested();
 // True once for each SIGHUP since the last call.
 bool take_reload_request();
+// Readable once a signal came: a wait that polls it ends, whichever thread took the signal.
+int signal_wake_fd();
 
 }  // namespace dash

@@ -34,6 +34,10 @@ public:
     double next_wake(double now) const;
     std::vector<int> watch_fds() const { return sources_.watch_fds(); }
     const Layout &layout() const { return layout_; }
+    const ValueStore &values() const { return values_; }
+    // What the glass shows now, and the screen of the playlist showing (-1: none).
+    const epd::Canvas &glass() const { return glass_; }
+    int screen() const { return board_->screen(); }
 
     // What a broker pushes. A picture shows over the whole glass until cleared or until a
     // screen is chosen; the same picture again changes nothing.
@@ -46,8 +50,6 @@ public:
     void refresh_now() { full_asked_ = true; }
 
     // What the state topic tells.
-    const epd::Canvas &glass() const { return glass_; }
-    const ValueStore &values() const { return values_; }
     std::string screen_name() const;
     bool showing_picture() const { return picture_.has_value(); }
     const char *last_refresh() const { return last_refresh_; }

@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,13 +20,6 @@ namespace {
 
 constexpr size_t kErrorBytesKept = 512;
 constexpr int kPollMs = 20;
-
-double monotonic_seconds()
-{
-    struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
 
 // The child's side: stdin from /dev/null, stdout and stderr into the pipes, then exec.
 [[noreturn]] void exec_child(const std::vector<std::string> &run, const std::string &folder, int out_fd, int err_fd)
@@ -119,14 +111,14 @@ private:
     std::string collect(DashClock &clock, pid_t pid, int out_fd, int err_fd, std::string &output, std::string &errors)
     {
         const double started = clock.now();
-        double real_mark = monotonic_seconds();
+        double real_mark = DashClock::real_seconds();
         bool out_open = true, err_open = true;
         std::string failure;
         while ((out_open || err_open) && failure.empty()) {
             struct pollfd fds[2] = {{out_open ? out_fd : -1, POLLIN, 0}, {err_open ? err_fd : -1, POLLIN, 0}};
             const int ready = poll(fds, 2, kPollMs);
             // The real time the child took counts on the virtual clock too.
-            const double real_now = monotonic_seconds();
+            const double real_now = DashClock::real_seconds();
             clock.advance(real_now - real_mark);
             real_mark = real_now;
             if (ready < 0 && errno != EINTR) failure = std::string("poll failed: ") + strerror(errno);

@@ -37,7 +37,7 @@ public:
     }
     ~HttpSource() override { curl_slist_free_all(headers_); }
 
-    Fetched fetch(DashClock &) override
+    Fetched fetch(DashClock &clock) override
     {
         Fetched f;
         CURL *curl = curl_easy_init();
@@ -62,7 +62,9 @@ public:
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &d);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
         if (headers_) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_);
+        const double started = DashClock::real_seconds();
         const CURLcode code = curl_easy_perform(curl);
+        clock.advance(DashClock::real_seconds() - started);  // the real time it took, on any clock
         curl_easy_cleanup(curl);
         if (d.too_large || code == CURLE_FILESIZE_EXCEEDED) {
             f.error = spec_.url + ": the answer is larger than " + std::to_string(spec_.max_bytes) + " bytes";

@@ -45,7 +45,9 @@ bool face_ink(const ClockLayout *layout, uint32_t column, uint32_t row)
     return epd_canvas_get(layout->face, int32_t(column), int32_t(row)) == EPD_BLACK;
 }
 
-const uint8_t *cell_image(char c)
+}  // namespace
+
+const uint8_t *clock_cell_image(char c)
 {
     if (c == ':') {
         return gImage_numdot;
@@ -55,6 +57,8 @@ const uint8_t *cell_image(char c)
     }
     return Num + kClockCellColumns * kClockCellRowBytes * uint32_t(c - '0');
 }
+
+namespace {
 
 bool cell_ink(const uint8_t *image, uint32_t column, uint32_t row)
 {
@@ -104,40 +108,15 @@ int32_t clock_font_largest_size(const char *path, bool minutes)
     return 0;
 }
 
+const EpdCanvas *clock_face_drawn(const ClockLayout *layout, const char *text)
+{
+    draw_face(layout, text);
+    return layout->face;
+}
+
 uint32_t clock_cell_column(const ClockLayout *layout, int cell)
 {
     return layout->first_column + kClockCellPitch * uint32_t(cell);
-}
-
-uint32_t clock_span(const ClockLayout *layout, const char *text, int first, int last,
-                    uint8_t *rows, uint32_t *first_column)
-{
-    if (layout->font != nullptr) {
-        // A font's glyphs are no cells: the whole face, one window row a column.
-        draw_face(layout, text);
-        *first_column = kClockFaceColumn;
-        memset(rows, 0xFF, kClockFaceColumns * kClockCellRowBytes);
-        for (uint32_t cx = 0; cx < kClockFaceColumns; cx++) {
-            for (uint32_t cy = 0; cy < kClockCellRows; cy++) {
-                if (face_ink(layout, cx, cy)) {
-                    rows[cx * kClockCellRowBytes + cy / 8] &= uint8_t(~(0x80u >> (cy % 8)));
-                }
-            }
-        }
-        return kClockFaceColumns;
-    }
-    *first_column = clock_cell_column(layout, first);
-    const uint32_t count = clock_cell_column(layout, last) + kClockCellColumns - *first_column;
-    memset(rows, 0xFF, count * kClockCellRowBytes);
-    // Ink is 0: AND-ing lets the later of two overlapping cells keep the other's ink.
-    for (int cell = first; cell <= last; cell++) {
-        const uint8_t *image = cell_image(text[cell]);
-        uint8_t *at = rows + (clock_cell_column(layout, cell) - *first_column) * kClockCellRowBytes;
-        for (uint32_t i = 0; i < kClockCellColumns * kClockCellRowBytes; i++) {
-            at[i] &= image[i];
-        }
-    }
-    return count;
 }
 
 void clock_picture(const ClockLayout *layout, const char *text, uint8_t *plane)
@@ -157,7 +136,7 @@ void clock_picture(const ClockLayout *layout, const char *text, uint8_t *plane)
         return;
     }
     for (int cell = 0; cell < layout->cells; cell++) {
-        const uint8_t *image = cell_image(text[cell]);
+        const uint8_t *image = clock_cell_image(text[cell]);
         for (uint32_t cx = 0; cx < kClockCellColumns; cx++) {
             uint8_t *column = plane + (clock_cell_column(layout, cell) + cx) * kRowBytes;
             for (uint32_t cy = 0; cy < kClockCellRows; cy++) {

@@ -6,9 +6,8 @@
 
 #include "epd_core.h"
 
-// A cell is one 32 x 64 digit or colon image (Num, gImage_numdot): 32 picture columns,
-// each one window row of 8 bytes, bit k of a row (most significant first) on picture row
-// kClockCellTop + k.
+// A cell is one 32 x 64 digit or colon image (Num, gImage_numdot): 32 picture columns of
+// 8 bytes, bit k of a column (most significant first) on picture row kClockCellTop + k.
 constexpr uint32_t kClockCellColumns = 32;
 constexpr uint32_t kClockCellRows = 64;
 constexpr uint32_t kClockCellRowBytes = kClockCellRows / 8;
@@ -17,10 +16,6 @@ constexpr uint32_t kClockCellTop = 26;
 constexpr uint32_t kClockCellPitch = 27;
 constexpr int kClockMaxCells = 8;
 constexpr uint32_t kClockMaxSpanColumns = (kClockMaxCells - 1) * kClockCellPitch + kClockCellColumns;
-
-// The window that puts rows of kClockCellRows bits on picture rows from kClockCellTop:
-// its bits start at picture row 8 * (x_start / 8) - 6.
-constexpr uint32_t kClockWindowXStart = kClockCellTop + 6;
 
 struct ClockLayout {
     int cells;              // 8 for hh:mm:ss, 5 for hh:mm
@@ -46,12 +41,11 @@ void clock_font_layout_free(ClockLayout *layout);
 int32_t clock_font_largest_size(const char *path, bool minutes);
 
 uint32_t clock_cell_column(const ClockLayout *layout, int cell);
-
-// The cells first ... last of `text` (with a font: the whole face) as window rows, one picture column a row, into
-// `rows` (room for kClockMaxSpanColumns rows of kClockCellRowBytes); returns the number of
-// rows and sets the picture column of the first.
-uint32_t clock_span(const ClockLayout *layout, const char *text, int first, int last,
-                    uint8_t *rows, uint32_t *first_column);
+// The cell image of a character: a digit's, the colon's, or a blank one for any other.
+const uint8_t *clock_cell_image(char c);
+// With a font: the face with `text` drawn on it (kClockFaceColumns x kClockCellRows, at
+// picture column kClockFaceColumn, row kClockCellTop).
+const EpdCanvas *clock_face_drawn(const ClockLayout *layout, const char *text);
 
 // The base picture's black/white plane with `text` drawn into its cells, in the assets'
 // layout (16 bytes a picture column, bit k of a column on picture row k).

@@ -5,20 +5,21 @@
 
 #include <lgpio.h>
 
-namespace {
-
 // The zone's offset is looked up for each reading, so a change to or from summer time shows
 // at once, like any other jump of the clock.
-double board_local_now(void)
+double clock_local_time(double utc_seconds)
 {
-    const double now = lguTime();
-    const time_t whole = (time_t)floor(now);
+    const time_t whole = (time_t)floor(utc_seconds);
     struct tm local = {};
     if (localtime_r(&whole, &local) == NULL) {
-        return now;
+        return utc_seconds;
     }
-    return now + double(local.tm_gmtoff);
+    return utc_seconds + double(local.tm_gmtoff);
 }
+
+namespace {
+
+double board_local_now(void) { return clock_local_time(lguTime()); }
 
 void sleep_ms(uint32_t ms)
 {

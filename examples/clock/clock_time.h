@@ -11,3 +11,6 @@ struct ClockTimeSource {
 
 // lgpio's wall clock (lguTime) in the local time zone, and its sleep (lguSleep).
 const ClockTimeSource *clock_board_time(void);
+
+// Seconds since the epoch in UTC as local time, by the zone's rules for that moment.
+double clock_local_time(double utc_seconds);

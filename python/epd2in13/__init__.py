@@ -17,12 +17,12 @@ tests and previews. Failures of the library raise epd2in13.Error (.code, .text);
 type raises TypeError, a wrong size or value ValueError.
 """
 from . import _library
-from .canvas import Canvas, Font, font, fonts, text_width
+from .canvas import Canvas, Font, TextResult, font, fonts, text_width
 from .errors import (ArgumentError, E_ARGUMENT, E_BUS, E_BUSY_READ, E_CANVAS_SIZE, E_CHIP, E_CLOSED,
                      E_FILE, E_FONT, E_LINE, E_NO_MEMORY, E_NO_SUCH_FONT, E_NOT_ANSWERING, E_OPTION,
                      E_OUTSIDE, E_PICTURE, E_RANGE, E_SPI, E_STOPPED, E_TOO_SOON, Error, Note,
                      error_text)
-from .panel import Panel
+from .panel import HEIGHT, WIDTH, Panel
 from .pictures import convert
 from . import emulator
 
@@ -31,7 +31,8 @@ LIBRARY = _library.PATH  # the C library this package loaded
 
 font8, font12, font16, font20, font24 = (fonts[height] for height in (8, 12, 16, 20, 24))
 
-__all__ = ["ArgumentError", "Canvas", "Error", "Font", "Note", "Panel", "convert", "emulator", "error_text", "font",
+__all__ = ["ArgumentError", "Canvas", "Error", "Font", "HEIGHT", "Note", "Panel", "TextResult",
+           "WIDTH", "convert", "emulator", "error_text", "font",
            "font8", "font12", "font16", "font20", "font24", "fonts", "text_width",
            "E_ARGUMENT", "E_BUS", "E_BUSY_READ", "E_CANVAS_SIZE", "E_CHIP", "E_CLOSED",
            "E_FILE", "E_FONT", "E_LINE", "E_NO_MEMORY", "E_NO_SUCH_FONT", "E_NOT_ANSWERING", "E_OPTION", "E_OUTSIDE",

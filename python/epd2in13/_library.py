@@ -57,6 +57,11 @@ class Rect(ctypes.Structure):
     _fields_ = [("x", c_int32), ("y", c_int32), ("width", c_int32), ("height", c_int32)]
 
 
+class TextResult(ctypes.Structure):
+    _fields_ = [("size", c_uint32), ("width", c_int32), ("lines", c_int32), ("used", c_int32),
+                ("missing", c_int32), ("cut", c_int32)]
+
+
 class RefreshPolicy(ctypes.Structure):
     _fields_ = [("size", c_uint32), ("full_after_partials", c_uint32), ("full_after_minutes", c_uint32),
                 ("least_gap_seconds", c_uint32)]
@@ -95,6 +100,11 @@ _declare("epd_font_load", c_int, [c_char_p, c_int32, POINTER(c_void_p)])
 _declare("epd_font_free", None, [c_void_p])
 _declare("epd_font_set_fallback", c_int, [c_void_p, c_void_p])
 
+_declare("epd_text_result_init", None, [POINTER(TextResult)])
+_declare("epd_canvas_text_box", c_int,
+         [c_void_p, c_int32, c_int32, c_int32, c_int32, c_int, c_uint32, c_char_p, c_int32,
+          c_void_p, c_int, c_int, POINTER(TextResult)])
+
 # Panels.
 _declare("epd_wiring_default", None, [POINTER(Wiring)])
 _declare("epd_panel_open", c_int, [POINTER(Wiring), POINTER(c_void_p)])
@@ -104,6 +114,7 @@ _declare("epd_panel_free", None, [c_void_p])
 _declare("epd_panel_show", c_int, [c_void_p, c_void_p, c_int, POINTER(Rect)])
 _declare("epd_panel_show_boxes", c_int, [c_void_p, c_void_p, POINTER(Rect), c_uint32])
 _declare("epd_panel_last_refresh", c_int, [c_void_p])
+_declare("epd_panel_notes", c_uint32, [c_void_p])
 _declare("epd_panel_clear", c_int, [c_void_p])
 _declare("epd_panel_sleep", c_int, [c_void_p])
 _declare("epd_panel_set_busy_timeout", c_int, [c_void_p, c_uint32])
@@ -134,6 +145,8 @@ _declare("epd_canvas_red", c_void_p, [c_void_p])
 _declare("epd_picture_from_pixels", c_int,
          [c_void_p, c_int32, c_int32, c_int32, c_int, c_int32, c_int32, c_char_p,
           POINTER(c_void_p), c_char_p, c_uint32])
+_declare("epd_picture_load", c_int,
+         [c_char_p, c_int32, c_int32, c_char_p, POINTER(c_void_p), c_char_p, c_uint32])
 _declare("epd_picture_free", None, [c_void_p])
 _declare("epd_picture_note", c_char_p, [c_void_p])
 _declare("epd_canvas_picture", c_int, [c_void_p, c_int32, c_int32, c_void_p])

@@ -7,8 +7,8 @@ pixels given, and what falls off the canvas is cut. Colours are "black", "white"
 import ctypes
 import os
 import warnings
-from typing import (TYPE_CHECKING, Any, Dict, Mapping, Optional, Sequence, Tuple, TypeVar,
-                    Union, cast)
+from typing import (TYPE_CHECKING, Any, Dict, Mapping, NamedTuple, Optional, Sequence, Tuple,
+                    TypeVar, Union, cast)
 
 from . import _checks, _library
 from .errors import Error, Note, note_texts
@@ -23,6 +23,22 @@ FontArgument = Union["Font", int]
 Text = Union[str, bytes, bytearray]
 Rotation = Union[int, str]
 TextT = TypeVar("TextT", str, bytes, bytearray)
+
+_ELLIPSIS = 1  # EPD_TEXT_ELLIPSIS
+
+
+class TextResult(NamedTuple):
+    """What a text call did, as the C and C++ calls say it. fitted and rest are of the type
+    the text was given in (str or bytes)."""
+    width: int      # the widest line laid out, in pixels (its advance)
+    lines: int      # lines laid out
+    used: int       # bytes of the text (as UTF-8) laid out
+    fitted: Text    # the text laid out
+    rest: Text      # what did not fit ("" when all did)
+    missing: int    # characters no font of the chain has, drawn as boxes
+    cut: bool       # anything did not fit: a line cut short, text left over, or a line
+                    # without a box running off the canvas
+    ellipsis: bool  # the cut line ends with an ellipsis
 
 _lib = _library.lib
 _I32_MIN = _checks.INT32_MIN
@@ -76,6 +92,7 @@ class Font:
         self._loaded = True
         self._fallback: Optional[Font] = None
         self.name = os.path.basename(os.fsdecode(encoded))
+        self.size = size  # the pixel size asked for
         self.width: int = _lib.epd_font_width(handle)    # the widest advance
         self.height: int = _lib.epd_font_height(handle)  # from one baseline to the next
         # What it cannot draw as asked: told once, as this font is made.
@@ -93,6 +110,7 @@ class Font:
         font.width = _lib.epd_font_width(handle)
         font.height = _lib.epd_font_height(handle)
         font.notes = ()
+        font.size = font.height
         return font
 
     def set_fallback(self, font: "Font") -> None:
@@ -122,7 +140,7 @@ class Font:
 
     def __repr__(self) -> str:
         if self._loaded:
-            return "<epd2in13 font %s at %d px>" % (self.name, self.height)
+            return "<epd2in13 font %s at %d px>" % (self.name, self.size)
         return "<epd2in13 font %s: %d x %d cells>" % (self.name, self.width, self.height)
 
 
@@ -353,26 +371,38 @@ class Canvas:
 
     def text(self, x: int, y: int, text: Text, font: FontArgument, ink: Colour = "black",
              background: Optional[Colour] = None, *, box_width: Optional[int] = None,
-             align: str = "left") -> None:
+             align: str = "left") -> TextResult:
         """One line of text (str, or UTF-8 bytes), its first cell's top-left at (x, y); cut at
         the canvas's edge. With box_width: set "left", "centre" or "right" in the box from x
         over box_width pixels, cut to whole cells at its right. background: None (what is
-        under the glyphs shows through) or a colour."""
+        under the glyphs shows through) or a colour. Returns what it did (TextResult)."""
+        width = None if box_width is None else _checks.integer(box_width, "box_width")
+        return self.text_box(x, y, text, font, ink, background, width=width, align=align)
+
+    def text_box(self, x: int, y: int, text: Text, font: FontArgument, ink: Colour = "black",
+                 background: Optional[Colour] = None, *, width: Optional[int] = None,
+                 height: int = 0, align: str = "left", ellipsis: bool = False) -> TextResult:
+        """Every text call in one, as epd_canvas_text_box: height 0 is one line in the box
+        from x over `width` pixels (None: no box, the line runs on to the canvas's edge), cut
+        at a character when too wide; height above 0 wraps the text into the box of width x
+        height. ellipsis: a cut line ends with "\u2026" ("..." where no font has one).
+        Returns what it did (TextResult)."""
         x, y = _coordinates((x, y), ("x", "y"))
+        box_width = -1 if width is None else _checks.integer(width, "width")
+        box_height = _checks.integer(height, "height", 0)
         data = _text_bytes(text)
-        handle = _font_handle(font)
-        ink_code = _colour(ink, "ink")
-        background_code = _word(_BACKGROUNDS, background, "background")
-        if box_width is None:
-            result = _lib.epd_canvas_text(self._handle, x, y, data, len(data), handle, ink_code,
-                                          background_code)
-        else:
-            result = _lib.epd_canvas_text_aligned(
-                self._handle, x, y, _checks.integer(box_width, "box_width"),
-                _word(_ALIGNS, align, "align"), data, len(data), handle, ink_code,
-                background_code)
-        if result < 0:
-            raise Error(result)
+        flags = _ELLIPSIS if _checks.flag(ellipsis, "ellipsis") else 0
+        result = _library.TextResult()
+        _lib.epd_text_result_init(ctypes.byref(result))
+        code = _lib.epd_canvas_text_box(
+            self._handle, x, y, box_width, box_height, _word(_ALIGNS, align, "align"), flags,
+            data, len(data), _font_handle(font), _colour(ink, "ink"),
+            _word(_BACKGROUNDS, background, "background"), ctypes.byref(result))
+        if code < 0:
+            raise Error(code)
+        fitted, rest = _split(text, data, result.used)
+        return TextResult(result.width, result.lines, result.used, fitted, rest, result.missing,
+                          bool(result.cut), bool(result.cut) and bool(flags))
 
     def wrapped_text(self, x: int, y: int, box_width: int, box_height: int, text: TextT,
                      font: FontArgument, ink: Colour = "black",
@@ -388,10 +418,7 @@ class Canvas:
             _word(_BACKGROUNDS, background, "background"))
         if used < 0:
             raise Error(used)
-        rest = data[used:]
-        if isinstance(text, str):
-            return rest.decode("utf-8")
-        return type(text)(rest)
+        return cast(TextT, _split(text, data, used)[1])
 
     @staticmethod
     def text_width(text: Text, font: FontArgument) -> int:
@@ -435,6 +462,13 @@ class Canvas:
         turn = {90: turns.ROTATE_90, 180: turns.ROTATE_180,
                 270: turns.ROTATE_270}.get(self.rotation)
         return image.transpose(turn) if turn is not None else image
+
+
+def _split(text: Text, data: bytes, used: int) -> Tuple[Text, Text]:
+    """The text laid out and the rest, each of the type the text was given in."""
+    if isinstance(text, str):
+        return data[:used].decode("utf-8", "replace"), data[used:].decode("utf-8", "replace")
+    return type(text)(data[:used]), type(text)(data[used:])
 
 
 def text_width(text: Text, font: FontArgument) -> int:

@@ -1,13 +1,15 @@
 """Panels: opened when made, shown canvases, pictures or planes, put to sleep and released
 when closed (or when a with block ends)."""
 import ctypes
+import os
 import threading
+import warnings
 from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, List, Literal, Optional,
                     Sequence, Tuple, Type, Union)
 
 from . import _checks, _library
 from .canvas import Canvas
-from .errors import Error
+from .errors import Error, Note, note_texts
 
 if TYPE_CHECKING:
     from types import TracebackType
@@ -16,10 +18,11 @@ if TYPE_CHECKING:
 
     from .emulator import EmulatedPanel
 
-# What a panel shows: a canvas, a PIL.Image, or two planes of 4000 bytes (any buffer);
-# a box is (x, y, width, height).
+# What a panel shows: a canvas, a PIL.Image, a picture file's path, or two planes of 4000
+# bytes (any buffer); a box is (x, y, width, height).
 Planes = Sequence[Union[bytes, bytearray, memoryview]]
-Showable = Union[Canvas, "Image.Image", Planes]
+Path = Union[str, "os.PathLike[str]"]
+Showable = Union[Canvas, "Image.Image", Path, Planes]
 Box = Sequence[int]
 
 _lib = _library.lib
@@ -29,6 +32,8 @@ _MODE_NAMES = {value: name for name, value in _MODES.items()}
 _WIRING = ("chip", "spi_device", "spi_channel", "spi_baud", "reset_line", "dc_line", "busy_line")
 _POLICY = ("full_after_partials", "full_after_minutes", "least_gap_seconds")
 PLANE_BYTES = 4000  # each plane of the panel: 250 rows of 16 bytes (122 columns)
+WIDTH = 250   # the landscape picture Panel.show takes by default
+HEIGHT = 122
 
 
 def _box(box: Optional[Box]) -> Optional[_library.Rect]:
@@ -88,7 +93,14 @@ class Panel:
     raises Error; after one the panel sends nothing more but one last attempt at deep sleep
     when it is closed, and every call raises that failure again. A closed panel raises
     Error with code E_CLOSED.
+
+    width, height, size: the picture show takes by default, 250 x 122 in landscape
+    (epd2in13.WIDTH, epd2in13.HEIGHT); a canvas of 122 x 250 in portrait shows too.
     """
+
+    width = WIDTH
+    height = HEIGHT
+    size = (WIDTH, HEIGHT)
 
     def __init__(self, *, chip: Optional[int] = None, spi_device: Optional[int] = None,
                  spi_channel: Optional[int] = None, spi_baud: Optional[int] = None,
@@ -154,6 +166,7 @@ class Panel:
             raise error
         self._handle = handle
         self._closed = False
+        self._noted = 0  # the notes already warned of: each once for this panel
         # The canvases over two planes given to show, made when needed.
         self._planes: Optional[Tuple[ctypes.Array[ctypes.c_char], ctypes.Array[ctypes.c_char],
                                      Dict[int, Tuple[Canvas, Canvas]]]] = None
@@ -192,7 +205,9 @@ class Panel:
         mode: "full" (three colours, about 15 s), "fast" (three colours, about 2 s),
         "partial" (black and white only, under 1 s; red already shown stays red) or
         "base" (full, and the base for partial ones). box: (x, y, width, height) for a partial
-        refresh of that rectangle only, in the picture's coordinates (250 x 122 for planes)."""
+        refresh of that rectangle only, in the picture's coordinates (250 x 122 for planes).
+        A path (str or pathlib.Path) is a PNG or JPEG file, read and converted by the library
+        (turned as its EXIF says and fitted to the panel; options as for a PIL.Image)."""
         refresh = _checks.choice(mode, "mode", _MODES)
         rect = _box(box)
         self._show_picture("show", picture, options,
@@ -228,18 +243,32 @@ class Panel:
             from . import pictures
             show(pictures.panel_canvas(picture, options))
             return
-        raise TypeError("%s takes an epd2in13.Canvas, a PIL.Image or two planes, not %s"
-                        % (call, type(picture).__name__))
+        if isinstance(picture, (str, os.PathLike)):
+            from . import pictures
+            show(pictures.panel_canvas_from_file(os.fspath(picture), options))
+            return
+        raise TypeError("%s takes an epd2in13.Canvas, a PIL.Image, a picture file's path or "
+                        "two planes, not %s" % (call, type(picture).__name__))
 
     def _show(self, canvas: Canvas, refresh: int, rect: Optional[_library.Rect]) -> None:
         with self._lock:
             self._check(_lib.epd_panel_show(self._handle, canvas._handle, refresh,
                                             ctypes.byref(rect) if rect is not None else None))
+        self._warn_of_notes()
 
     def _show_boxes(self, canvas: Canvas, array: "ctypes.Array[_library.Rect]") -> None:
         with self._lock:
             self._check(_lib.epd_panel_show_boxes(self._handle, canvas._handle, array,
                                                   len(array)))
+        self._warn_of_notes()
+
+    def _warn_of_notes(self) -> None:
+        """What the panel could not show as asked (red a partial refresh cannot change), as
+        a Note warning, once for this panel."""
+        notes: int = _lib.epd_panel_notes(self._handle)
+        for text in note_texts(notes & ~self._noted):
+            warnings.warn(Note(text), stacklevel=4)
+        self._noted |= notes
 
     def _show_planes(self, bw: bytes, red: bytes, rotation: int,
                      show: Callable[[Canvas], None]) -> None:

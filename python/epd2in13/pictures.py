@@ -25,6 +25,7 @@ For Canvas.picture, width=W and height=H give the picture's size on the canvas (
 its own, made smaller to fit the canvas; one of them 0 follows the picture's shape).
 """
 import ctypes
+import os
 from typing import TYPE_CHECKING, Any, Dict, List, Mapping, NamedTuple, Optional, Tuple
 
 from . import _checks
@@ -73,6 +74,26 @@ def panel_canvas(image: "Image.Image", options: Mapping[str, Any]) -> "Canvas":
     portrait=True; what Panel.show shows for a PIL.Image."""
     words = option_words(options)
     return _panel_canvas(pixels(image), words, "--portrait" in words.split())[0]
+
+
+def panel_canvas_from_file(path: str, options: Mapping[str, Any]) -> "Canvas":
+    """A PNG or JPEG file converted by the library's own reader onto a canvas of the panel's
+    size (landscape, or portrait with portrait=True): what Panel.show shows for a path."""
+    from .canvas import Canvas
+
+    words = option_words(options)
+    canvas = Canvas(0 if "--portrait" in words.split() else 90)
+    encoded = os.fsencode(path)
+    if b"\0" in encoded:
+        raise ValueError("a path has no zero byte in it")
+    handle = ctypes.c_void_p()
+    why = ctypes.create_string_buffer(_WHY_BYTES)
+    code: int = _lib.epd_picture_load(encoded, 0, 0, words.encode("ascii"),
+                                      ctypes.byref(handle), why, _WHY_BYTES)
+    if code < 0:
+        raise Error(code, detail=why.value.decode("utf-8", "replace"))
+    _draw_picture(canvas, 0, 0, handle)
+    return canvas
 
 
 def draw(canvas: "Canvas", x: int, y: int, image: "Image.Image",
@@ -137,6 +158,11 @@ def _convert_pixels(pixels: Pixels, words: str, canvas: "Canvas", x: int, y: int
                                         _WHY_BYTES)
     if code < 0:
         raise Error(code, detail=why.value.decode("utf-8", "replace"))
+    _draw_picture(canvas, x, y, handle)
+
+
+def _draw_picture(canvas: "Canvas", x: int, y: int, handle: ctypes.c_void_p) -> None:
+    """A converted picture drawn on the canvas at (x, y), then freed."""
     try:
         drawn: int = _lib.epd_canvas_picture(canvas._handle, x, y, handle)
         if drawn < 0:

@@ -36,7 +36,10 @@ def frames(folder):
     out = []
     for path in sorted(glob.glob(str(folder.path / "frames" / "frame-*.json"))):
         with open(path) as f:
-            out.append(json.loads(f.read()))
+            text = f.read()
+        if not text.endswith("\n"):
+            break  # the emulator is writing it now: the frames so far
+        out.append(json.loads(text))
     return out
 
 

@@ -1,6 +1,9 @@
 """--once --out: each widget draws in its own box and nowhere else, from its source's value,
 held against the frame's pixels."""
 import json
+import os
+
+import pytest
 
 from PIL import Image
 
@@ -107,3 +110,14 @@ def test_a_chart_and_a_clock_on_the_virtual_clock(folder):
     assert list(out[1].crop((60, 0, 160, 16)).getdata()) == list(out[1].crop((60, 20, 160, 36)).getdata())
     # One value: one point, in the middle of the chart's height, at its right edge.
     assert [(x, y) for x in range(50) for y in range(20) if out[0].getpixel((x, y)) == BLACK] == [(49, 10)]
+
+
+def test_a_font_by_its_fontconfig_name_is_the_font_file(folder):
+    path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    if not os.path.exists(path):
+        pytest.skip("needs fonts-dejavu-core")
+    by_name, _ = folder.render(widget("text", 0, 0, 200, 30, text="Grüße 21°", font="DejaVu Sans", size=20))
+    by_file, _ = folder.render(widget("text", 0, 0, 200, 30, text="Grüße 21°", font=path, size=20))
+    built_in, _ = folder.render(widget("text", 0, 0, 200, 30, text="Grüße 21°", size=20))
+    assert list(by_name.getdata()) == list(by_file.getdata())
+    assert list(by_name.getdata()) != list(built_in.getdata())

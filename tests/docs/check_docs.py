@@ -357,7 +357,7 @@ def environment(config, folder, language):
                EPD_SIM_FRAMES=os.path.join(folder, "frames"))
     if language == "shell":
         del env["EPD_SIM_FRAMES"]  # a shell block names its frames folders as a reader would
-    if language == "python":
+    if language in ("python", "shell"):  # a shell block may start the build's Python too
         env.update(config.get("python_environment", {}))
         env["PYTHONPATH"] = os.pathsep.join(
             [config["pythonpath"]] + [p for p in [os.environ.get("PYTHONPATH")] if p])
@@ -413,7 +413,7 @@ def check_block(config, name, block, folder, can_run_python, out):
             return "failed"
         if only_build:
             return "passed"
-        command = [program] + arguments
+        command = config.get("emulator", []) + [program] + arguments
 
     status, output = run(command, folder, environment(config, folder, language), timeout)
     if status == "timeout":
@@ -436,7 +436,7 @@ def check_output(config, name, block, words, root, out):
     env = {k: v for k, v in os.environ.items() if not k.startswith("EPD_SIM_")}
     env.update(EPD_SIM_CLOCK="virtual", EPD_SIM_FRAMES="off", COLUMNS="80")
     try:
-        done = subprocess.run([program] + words[1:], cwd=root, env=env, stdin=subprocess.DEVNULL,
+        done = subprocess.run(config.get("emulator", []) + [program] + words[1:], cwd=root, env=env, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=config.get("timeout", 120))
     except (OSError, subprocess.TimeoutExpired) as e:
         out.write("%s: %s\n" % (where, e))

@@ -7,6 +7,7 @@ part of its mark (one report a part, for links), and exit 1.
   check_docs_test.py programs --checker check_docs.py --config programs.json
 """
 import argparse
+import json
 import os
 import re
 import subprocess
@@ -88,8 +89,13 @@ def main():
     # Without Pillow the Python programs are not run: the rest still holds.
     unrun = re.search(r"\d+ Python programs not run", output) is not None
     if unrun:
-        expected = {n: parts for n, parts in expected.items()
-                    if not parts[0].startswith("python block exits")}
+        # With no python3 at all (a cross build's) they are not even compiled, and with no
+        # build tree for them (a cross build's) the shell blocks are not run.
+        config = json.load(open(args.config)) if args.what == "programs" else {}
+        dropped = ("python block exits" if config.get("python", True) else "python block",)
+        if not config.get("build", True):
+            dropped += ("sh block",)
+        expected = {n: parts for n, parts in expected.items() if not parts[0].startswith(dropped)}
     problems = compare(name, expected, reports(output, name), args.what == "links")
     if done.returncode != 1:
         problems.append("the checker exited %d, not 1" % done.returncode)

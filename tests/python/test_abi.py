@@ -58,6 +58,7 @@ STRUCTS = [  # header, C name, the package's copy, the library's start for it
     ("core/epd_bus.h", "EpdBus", _library.Bus, "epd_bus_init"),
     ("core/epd_core.h", "EpdRefreshPolicy", _library.RefreshPolicy, "epd_refresh_policy_default"),
     ("core/epd_core.h", "EpdRect", _library.Rect, None),
+    ("core/epd_core.h", "EpdTextResult", _library.TextResult, "epd_text_result_init"),
     ("sim/epd_emulator.h", "EpdEmulatorSettings", _library.EmulatorSettings,
      "epd_emulator_settings_default"),
 ]

@@ -281,3 +281,29 @@ def test_numpy_integers_and_buffers_are_taken():
     canvas.rectangle(numpy.int64(2), numpy.int32(3), numpy.uint8(9), 9, "red", "solid",
                      numpy.uint16(1))
     assert canvas.at(2, 3) == "red" and canvas.at(10, 10) == "white"
+
+
+def test_text_calls_say_what_they_did_as_the_c_calls_do():
+    font = epd2in13.Font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 14)
+    canvas = epd2in13.Canvas()
+    whole = canvas.text(0, 0, "Gr\u00fc\u00dfe", font)
+    assert isinstance(whole, epd2in13.TextResult)
+    assert (whole.fitted, whole.rest, whole.cut, whole.ellipsis, whole.lines) == \
+        ("Gr\u00fc\u00dfe", "", False, False, 1)
+    assert whole.used == len("Gr\u00fc\u00dfe".encode()) and whole.width == canvas.text_width(
+        "Gr\u00fc\u00dfe", font)
+    # Cut in a box, with and without the ellipsis; the text that fitted is what was drawn.
+    long = "Leicht bew\u00f6lkt, am Nachmittag Schauer"
+    cut = canvas.text(0, 20, long, font, box_width=80)
+    assert cut.cut and not cut.ellipsis and long.startswith(cut.fitted) and cut.rest
+    assert cut.fitted + cut.rest == long and cut.width <= 80
+    dotted = canvas.text_box(0, 40, long, font, width=80, ellipsis=True)
+    assert dotted.cut and dotted.ellipsis and dotted.width <= 80
+    # Wrapped into a box of two lines: what is left over comes back, in the type given.
+    wrapped = canvas.text_box(0, 60, long.encode(), font, width=120, height=34)
+    assert wrapped.lines == 2 and wrapped.cut and isinstance(wrapped.rest, bytes)
+    assert wrapped.fitted + wrapped.rest == long.encode()
+    # A character no font has is counted.
+    missing = canvas.text(0, 100, "a\u4e2db", font)
+    assert missing.missing == 1 and not missing.cut
+    assert repr(font) == "<epd2in13 font DejaVuSans.ttf at 14 px>"  # the size asked

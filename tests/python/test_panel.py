@@ -295,7 +295,8 @@ BAD_SHOWS = [
     ((bytes(4000), bytes(4000), bytes(4000)), {}, ValueError),
     ((bytes(4000), "no plane"), {}, TypeError),
     ((bytes(4000), bytes(4000)), {"crop": True}, TypeError),
-    ("a string", {}, TypeError),
+    ("no-such-picture.png", {}, epd2in13.Error),  # a string is a path: E_FILE
+    (os.path.join(os.path.dirname(__file__), "conftest.py"), {}, epd2in13.Error),  # no picture
     (None, {}, TypeError),
     (bytes(8000), {}, TypeError),
 ]
@@ -352,3 +353,44 @@ def test_threads_take_turns_on_the_panel(header):
             thread.join()
     assert failures == [] and emulator.findings() == []
     assert emulator.redraws() == 1 + 6 * 4
+
+
+def test_a_path_shows_the_picture_the_librarys_reader_makes_of_the_file(header, tmp_path):
+    import pathlib
+    from PIL import Image, ImageDraw
+
+    photo = tmp_path / "card.png"
+    picture = Image.new("RGB", (122, 250), "white")  # portrait: turned onto the glass
+    draw = ImageDraw.Draw(picture)
+    draw.rectangle((10, 20, 60, 90), fill="red")
+    draw.ellipse((30, 120, 110, 230), fill="black")
+    picture.save(photo)
+    with epd2in13.Panel() as panel:
+        assert (panel.width, panel.height) == (epd2in13.WIDTH, epd2in13.HEIGHT) == (250, 122)
+        assert panel.size == (250, 122)
+        panel.show(Image.open(photo))  # decoded by Pillow: the same pixels as the file's
+        expected = emulator.last_frame().tobytes()
+        for given in (str(photo), pathlib.Path(photo)):
+            panel.show(given, mode="fast")
+            assert emulator.last_frame().tobytes() == expected, given
+    with epd2in13.Panel() as panel:
+        with pytest.raises(epd2in13.Error) as refused:
+            panel.show(tmp_path / "missing.jpg")
+    assert refused.value.code == epd2in13.E_FILE and "missing.jpg" in str(refused.value)
+
+
+def test_a_partial_refresh_asked_to_change_red_warns_once_for_the_panel(header):
+    import warnings
+    canvas = epd2in13.Canvas()
+    with epd2in13.Panel() as panel:
+        panel.show(canvas)
+        canvas.rectangle(10, 10, 40, 40, "red", "solid")
+        with pytest.warns(epd2in13.Note, match="red that changed waits") as told:
+            panel.show(canvas, mode="partial")
+            canvas.rectangle(50, 10, 80, 40, "red", "solid")
+            panel.show_boxes(canvas, [(50, 10, 31, 31)])
+        assert len(told) == 1
+    with epd2in13.Panel() as panel, warnings.catch_warnings():
+        warnings.simplefilter("error")
+        panel.show(canvas)  # the same red, shown full: nothing to tell
+        panel.show(canvas, mode="partial")

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "convert.h"
@@ -511,12 +512,89 @@ inline png2epd::RowPlanes pack_rows(const epdimage::Picture &picture)
     return planes;
 }
 
-// One pixel undithered, from its 8-bit sRGB values: red where its weight is at least a half
+// CIELAB (D65) of an sRGB colour (values 0-255), in doubles.
+inline std::array<double, 3> lab(double r, double g, double b)
+{
+    auto linear = [](double v) {
+        v /= 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    auto f = [](double t) {
+        const double d = 6.0 / 29.0;
+        return t > d * d * d ? std::cbrt(t) : t / (3 * d * d) + 4.0 / 29.0;
+    };
+    const double lr = linear(r), lg = linear(g), lb = linear(b);
+    const double fx = f((0.4124 * lr + 0.3576 * lg + 0.1805 * lb) / 0.95047);
+    const double fy = f(0.2126 * lr + 0.7152 * lg + 0.0722 * lb);
+    const double fz = f((0.0193 * lr + 0.1192 * lg + 0.9505 * lb) / 1.08883);
+    return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+inline double lab_distance(const std::array<double, 3> &p, const std::array<double, 3> &q)
+{
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+inline double to_greys(const std::array<double, 3> &c)
+{
+    const double off = c[0] < 0 ? -c[0] : c[0] > 100 ? c[0] - 100 : 0;
+    return std::sqrt(off * off + c[1] * c[1] + c[2] * c[2]);
+}
+
+// The least CIELAB distance to the 256 even steps in sRGB values from the panel's red, or
+// from pure red, to white.
+inline double to_red_white(const std::array<double, 3> &c)
+{
+    static const std::vector<std::array<double, 3>> segments = [] {
+        std::vector<std::array<double, 3>> points;
+        for (const double red : {200.0, 255.0}) {
+            for (int k = 0; k <= 255; k++) {
+                const double t = k / 255.0;
+                const double r = red + (255.0 - red) * t, gb = 0.0 + (255.0 - 0.0) * t;
+                points.push_back(lab(r, gb, gb));
+            }
+        }
+        return points;
+    }();
+    double least = 1e30;
+    for (const auto &point : segments) least = std::min(least, lab_distance(c, point));
+    return least;
+}
+
+// A mix of red and white: within CIELAB 10 of the red-white steps and nearer them than the
+// greys (L from 0 to 100, no colour). A mix of black and white: within 10 of the greys and
+// no red-white mix.
+enum class Mix { None, RedWhite, BlackWhite };
+
+inline Mix mix_of(const uint8_t *c)
+{
+    static std::map<uint32_t, Mix> known;  // (the tests' pictures repeat their colours)
+    const uint32_t key = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    const auto found = known.find(key);
+    if (found != known.end()) return found->second;
+    const auto here = lab(c[0], c[1], c[2]);
+    const double grey = to_greys(here), red_white = to_red_white(here);
+    const Mix mix = red_white <= 10 && (grey > 10 || red_white < grey) ? Mix::RedWhite
+                    : grey <= 10                                      ? Mix::BlackWhite
+                                                                      : Mix::None;
+    return known[key] = mix;
+}
+
+// One pixel undithered, from its 8-bit sRGB values, for a picture that may take red and no
+// threshold: a red-white mix is red or white, whichever it lies nearer in CIELAB; a
+// black-white mix is never red. Then, and otherwise: red where its weight is at least a half
 // and it is red (nearest the red ink in plain 8-bit RGB, ties to white then black; or, with a
 // threshold, R - max(G, B) at least the redness), else black below `threshold`.
 inline Colour undithered(const uint8_t *c, float weight, int threshold, const Options &options)
 {
-    if (weight >= 0.5f) {
+    const bool mixes = options.separation == png2epd::Separation::Nearest && options.red != png2epd::RedRule::None;
+    const Mix mix = mixes ? mix_of(c) : Mix::None;
+    const bool black_white = mix == Mix::BlackWhite;
+    if (mix == Mix::RedWhite) {
+        const auto here = lab(c[0], c[1], c[2]);
+        return lab_distance(here, lab(200, 0, 0)) < lab_distance(here, lab(255, 255, 255)) ? Colour::Red : Colour::White;
+    }
+    if (weight >= 0.5f && !black_white) {
         bool red;
         if (options.separation == png2epd::Separation::Threshold) {
             red = int(c[0]) - int(std::max(c[1], c[2])) >= options.redness_threshold;

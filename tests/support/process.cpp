@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <elf.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -41,11 +42,29 @@ pid_t fork_when_possible()
     }
 }
 
-ProcessResult run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+// The ELF identity (class, byte order, machine) of the file at `path`, or "" when it is no ELF.
+std::string elf_identity(const char *path)
+{
+    Elf32_Ehdr header;  // its first fields are the same for 64-bit files
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return "";
+    }
+    const ssize_t got = read(fd, &header, sizeof header);
+    close(fd);
+    if (got != (ssize_t)sizeof header || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+        return "";
+    }
+    return std::string((const char *)header.e_ident + EI_CLASS, 2) +
+           std::string((const char *)&header.e_machine, sizeof header.e_machine);
+}
+
+ProcessResult run(const std::vector<std::string> &argv_given, const std::vector<std::string> &env,
                   const std::string &cwd, double timeout_seconds, const ProcessWatch &watch,
                   const std::string &input)
 {
     ProcessResult result;
+    const std::vector<std::string> argv = as_started(argv_given);
     const int in = open(input.c_str(), O_RDONLY);
     if (in < 0) {
         result.err = "run_process: cannot open " + input + ": " + std::strerror(errno);
@@ -142,6 +161,25 @@ ProcessResult run(const std::vector<std::string> &argv, const std::vector<std::s
 
 }  // namespace
 
+std::vector<std::string> as_started(const std::vector<std::string> &argv)
+{
+    const std::string emulator = EPD_TEST_EMULATOR;
+    static const std::string own = emulator.empty() ? "" : elf_identity("/proc/self/exe");
+    if (own.empty()) {
+        return argv;
+    }
+    // The first program of ours, whether it is started itself or by a program of this
+    // machine's (a shell, a wrapper that runs it as another user).
+    std::vector<std::string> started = argv;
+    for (auto it = started.begin(); it != started.end(); ++it) {
+        if (elf_identity(it->c_str()) == own) {
+            started.insert(it, emulator);
+            break;
+        }
+    }
+    return started;
+}
+
 ProcessResult run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                           const std::string &cwd, double timeout_seconds, const ProcessWatch &watch)
 {
@@ -175,6 +213,12 @@ std::vector<std::string> lines_of(const std::string &text)
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string last_line(const std::string &text)
+{
+    const std::vector<std::string> lines = lines_of(text);
+    return lines.empty() ? "" : lines.back();
 }
 
 void expect_hardware_released(const std::string &trace)

@@ -23,6 +23,9 @@ std::vector<uint8_t> read_bytes(const std::string &path);
 
 // The lines of a text, without their line feeds.
 std::vector<std::string> lines_of(const std::string &text);
+// Its last line, or "" when it has none: a program that printed nothing fails a comparison
+// with it instead of ending the test runner.
+std::string last_line(const std::string &text);
 
 // Checks an emulator trace (EPD_SIM_TRACE) of a whole run: its last two lgpio calls close
 // SPI, then the GPIO chip.
@@ -40,6 +43,12 @@ using ProcessWatch = std::function<void(pid_t pid, const ProcessResult &so_far)>
 // How run_process starts a child: fork(2). A test of run_process itself puts a failing one
 // in its place.
 extern pid_t (*process_fork)();
+
+// The command line that starts `argv` on this machine: as it is, but in a cross build run
+// under qemu-user (no binfmt to do it) the first program built for this test's architecture,
+// argv[0] or the program a shell or wrapper in argv[0] starts, goes through the build's
+// emulator: a shell command that runs "$0" must run "$0" "$@".
+std::vector<std::string> as_started(const std::vector<std::string> &argv);
 
 // Runs `argv` with the current environment plus `env` ("NAME=value"), in `cwd` (empty:
 // the current directory), killing it after `timeout_seconds`. A child that could not be

@@ -15,29 +15,13 @@ import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
 
+from view_process import ViewProcess, scratch, wait_for
+
 ARGS = None
-
-
-def scratch(test):
-    folder = tempfile.mkdtemp(prefix="epd_view-edge-")
-    test.addCleanup(shutil.rmtree, folder, True)
-    return folder
-
-
-def wait_for(what, condition, seconds=10.0):
-    end = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError("gave up waiting for " + what)
-        time.sleep(0.05)
 
 
 def picture():
@@ -45,87 +29,13 @@ def picture():
         return f.read()
 
 
-def http_get(port, path, timeout=5.0):
-    """(status, headers, body) of one GET on a fresh connection."""
-    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
-        s.sendall(("GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % path).encode())
-        data = b""
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            data += chunk
-    head, _, body = data.partition(b"\r\n\r\n")
-    lines = head.decode("latin-1").split("\r\n")
-    headers = {k.lower(): v.strip() for k, _, v in (line.partition(":") for line in lines[1:])}
-    if headers.get("transfer-encoding") == "chunked":
-        body = dechunk(body)
-    return int(lines[0].split()[1]), headers, body
-
-
-def dechunk(body):
-    out = b""
-    while body:
-        size, _, rest = body.partition(b"\r\n")
-        n = int(size, 16)
-        if n == 0:
-            break
-        out += rest[:n]
-        body = rest[n + 2:]
-    return out
-
-
-class View:
-    def __init__(self, folder, port=0, descriptors=None):
+class View(ViewProcess):
+    def __init__(self, folder, descriptors=None):
         def limit():
             if descriptors:
                 resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
 
-        self.proc = subprocess.Popen([ARGS.view, "--port", str(port), folder], stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True, preexec_fn=limit)
-        self.line = self.proc.stdout.readline()
-        match = re.search(r"http://127\.0\.0\.1:(\d+)/", self.line)
-        if not match:
-            self.proc.kill()
-            raise AssertionError("epd_view said %r, %r" % (self.line, self.proc.stderr.read()))
-        self.port = int(match.group(1))
-
-    def get(self, path, timeout=5.0):
-        return http_get(self.port, path, timeout)
-
-    def state(self):
-        status, _, body = self.get("/frames.json")
-        assert status == 200, status
-        return json.loads(body)
-
-    def memory_kb(self, field):
-        with open("/proc/%d/status" % self.proc.pid) as f:
-            for line in f:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1])
-        raise AssertionError("no " + field)
-
-    def end(self, sig=signal.SIGINT, seconds=5.0):
-        """Sends `sig` and returns (exit status, seconds it took)."""
-        began = time.monotonic()
-        self.proc.send_signal(sig)
-        try:
-            status = self.proc.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            raise AssertionError("epd_view did not end within %.1f s of signal %d" % (seconds, sig))
-        finally:
-            self.proc.stdout.close()
-            self.proc.stderr.close()
-        return status, time.monotonic() - began
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-            self.proc.stdout.close()
-            self.proc.stderr.close()
+        super().__init__(ARGS.view, folder, preexec_fn=limit)
 
 
 def view(test, folder):
@@ -365,12 +275,20 @@ class Stopping(unittest.TestCase):
             t.join()
         self.assertEqual(statuses, [0] * 400)
 
-    def test_sigterm_ends_it_promptly_with_a_kept_alive_connection_open(self):
+    def test_sigterm_ends_it_promptly_with_a_kept_alive_connection_and_a_stream_open(self):
         v = view(self, scratch(self))
         kept = socket.create_connection(("127.0.0.1", v.port), timeout=5)
         self.addCleanup(kept.close)
         kept.sendall(b"GET /frames.json HTTP/1.1\r\nHost: x\r\n\r\n")
         self.assertTrue(kept.recv(4096).startswith(b"HTTP/1.1 200"))
+        stream = socket.create_connection(("127.0.0.1", v.port), timeout=5)
+        self.addCleanup(stream.close)
+        stream.sendall(b"GET /events HTTP/1.1\r\nHost: x\r\n\r\n")
+        began = b""
+        while b"event: state" not in began:
+            chunk = stream.recv(65536)
+            self.assertTrue(chunk, "the stream ended")
+            began += chunk
         status, took = v.end(signal.SIGTERM)
         self.assertEqual(status, 0)
         self.assertLess(took, 1.0)

@@ -10,18 +10,17 @@ screenshots are left in DIR for a person to look at.
 """
 import argparse
 import calendar
-import http.client
 import json
 import os
-import re
 import shutil
 import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
+
+from view_process import ViewProcess, scratch, wait_for
 
 SYSTEM_PYTHON = "/usr/bin/python3"
 SKIPPED = 77
@@ -41,80 +40,22 @@ def ensure_selenium():
 ARGS = None
 
 
-def scratch(test):
-    folder = tempfile.mkdtemp(prefix="epd_view-%s-" % test.id().rsplit(".", 1)[-1])
-    test.addCleanup(shutil.rmtree, folder, True)
-    return folder
-
-
 def emulator_env(**settings):
     env = {k: v for k, v in os.environ.items() if not k.startswith("EPD_SIM_")}
     env.update(settings)
     return env
 
 
-def wait_for(what, condition, seconds=10.0):
-    end = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError("gave up waiting for " + what)
-        time.sleep(0.05)
-
-
-class View:
+class View(ViewProcess):
     """epd_view on a free port of 127.0.0.1, stopped as Ctrl-C stops it."""
 
     def __init__(self, folder, *options):
-        # Under AddressSanitizer freed memory waits in a quarantine, which would read as
-        # growth; without one the memory figures mean what they do in a plain build.
-        env = dict(os.environ)
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "quarantine_size_mb=0",
-                                                     "thread_local_quarantine_size_kb=0"]))
-        self.proc = subprocess.Popen([ARGS.view, "--port", "0", *options, folder], env=env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        line = self.proc.stdout.readline()
-        match = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
-        if not match:
-            self.proc.kill()
-            raise AssertionError("epd_view said %r, %r" % (line, self.proc.stderr.read()))
-        self.port = int(match.group(1))
-        self.url = "http://127.0.0.1:%d/" % self.port
-
-    def get(self, path):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
-        connection.request("GET", path)
-        response = connection.getresponse()
-        body = response.read()
-        connection.close()
-        return response.status, body
-
-    def state(self):
-        status, body = self.get("/frames.json")
-        assert status == 200, status
-        return json.loads(body)
-
-    def memory_kb(self, field):
-        with open("/proc/%d/status" % self.proc.pid) as f:
-            for line in f:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1])
-        raise AssertionError("no %s for epd_view" % field)
+        super().__init__(ARGS.view, folder, *options)
 
     def stop(self):
         if self.proc.returncode is not None:
             return self.proc.returncode
-        self.proc.send_signal(signal.SIGINT)
-        try:
-            status = self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            raise AssertionError("epd_view did not stop on SIGINT")
-        finally:
-            self.proc.stdout.close()
-            self.proc.stderr.close()
+        status, _ = self.end(signal.SIGINT)
         assert status == 0, "epd_view ended with %d" % status
         return status
 
@@ -326,13 +267,13 @@ class FolderStates(unittest.TestCase):
         writing.flush()
         time.sleep(0.5)
         self.assertEqual([f["frame"] for f in view.state()["frames"]], ["frame-0001.png"])
-        self.assertEqual(view.get("/frames/frame-0002.png")[0], 404)
+        self.assertEqual(view.get("/frames/frame-0002.png").status, 404)
         self.assertEqual(glass(driver)["frame"], "frame-0001.png")
         writing.write(picture[len(picture) // 2:])
         writing.close()
         wait_for("the whole frame", lambda: glass(driver)["frame"] == "frame-0002.png" and glass(driver)["loaded"])
-        status, body = view.get("/frames/frame-0002.png")
-        self.assertEqual((status, body), (200, picture))
+        answer = view.get("/frames/frame-0002.png")
+        self.assertEqual((answer.status, answer.body), (200, picture))
 
     def test_a_folder_of_100000_frames_lists_the_newest_and_stays_small(self):
         few = scratch(self)
@@ -382,7 +323,9 @@ class FolderStates(unittest.TestCase):
         more(101001, 102000)
         self.assertEqual(len(strip_texts(driver)), 300)
         self.assertEqual([f["number"] for f in view.state()["frames"]], list(range(101701, 102001)))
-        self.assertLess(view.memory_kb("VmRSS"), resident + 2048)
+        # (Under qemu-user the code it translates on the way is resident too.)
+        slack = 8192 if os.environ.get("EPD_TEST_EMULATED") else 2048
+        self.assertLess(view.memory_kb("VmRSS"), resident + slack)
         wait_for("the first thumbnails", lambda: driver.execute_script(
             "return Array.from(document.querySelectorAll('#strip img')).slice(0, 8)"
             ".every(i => i.complete && i.naturalWidth > 0);"))

@@ -1,0 +1,55 @@
+// Colours that are mixes of two of the panel's inks: the anti-aliased edge between red and
+// white (a white label on a red bar, a red shape's soft outline) and the greys between black
+// and white. Told apart by their CIELAB distance from the sRGB segments between the inks, so
+// that a pink edge is seen as the red and white it is made of, not as a darker grey.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "palette.h"
+
+namespace png2epd {
+
+// CIELAB (D65) of an 8-bit sRGB colour, worked in doubles.
+struct Lab {
+    double l, a, b;
+};
+Lab lab_of(double r, double g, double b);  // sRGB values 0-255, not rounded
+Lab lab_of(const epdimage::Rgb &c);
+
+// How near an ink mix counts: within this CIELAB distance of the segment.
+constexpr double kMixDistance = 10.0;
+
+// A colour near both (a pale pink or a light grey, near white) is the mix of the segment it
+// lies nearer.
+enum MixBits : uint8_t {
+    kRedWhiteMix = 1,    // within kMixDistance of the segment from red (the panel's or pure
+                         // red) to white: becomes red or white, never black
+    kBlackWhiteMix = 2,  // within kMixDistance of the greys: becomes black or white, never red
+};
+
+// Which mixes colours lie near, remembered by colour: drawings and pages have few.
+class InkMixes {
+public:
+    InkMixes();
+    uint8_t of(const epdimage::Rgb &c);
+
+    // For a red-white mix: whether it lies nearer the panel's red than white.
+    static bool redder(const epdimage::Rgb &c);
+
+private:
+    struct Segment {
+        std::vector<Lab> points;  // the segment's Lab at 256 even steps of its sRGB values
+        double step = 0;          // the largest distance between neighbouring points
+    };
+    // Whether a point of the segment lies within `reach` of c (or closer than it, `closer`).
+    static bool near(const Segment &segment, const Lab &c, double reach, bool closer);
+
+    std::array<Segment, 2> red_white_;
+    std::vector<uint32_t> keys_;  // the colours remembered (bit 24 set when in use)
+    std::vector<uint8_t> bits_;
+};
+
+}  // namespace png2epd

@@ -1,0 +1,194 @@
+#include "web_view.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cmath>
+
+#include "bounded_read.h"
+#include "dashboard.h"
+#include "json_text.h"
+#include "palette.h"
+#include "png_codec.h"
+#include "web_page.h"
+
+namespace dash {
+
+namespace {
+
+// A page for a person or two: few connections, one event stream, small requests.
+epdhttp::Bounds page_bounds()
+{
+    epdhttp::Bounds b;
+    b.connections = 32;
+    b.streams = 1;
+    b.answers = 16;
+    b.request_memory = 8 * 1024;
+    return b;
+}
+
+constexpr int kScale = 3;  // screen pixels a glass pixel
+
+std::string glass_png(const epd::Canvas &glass)
+{
+    epdimage::Rgba picture(uint32_t(glass.width() * kScale), uint32_t(glass.height() * kScale));
+    for (int32_t y = 0; y < glass.height(); y++) {
+        for (int32_t x = 0; x < glass.width(); x++) {
+            const auto c = glass.at(x, y);
+            const epdimage::Rgb rgb = epdimage::rgb_of(c == epd::Colour::Red     ? epdimage::Colour::Red
+                                                       : c == epd::Colour::Black ? epdimage::Colour::Black
+                                                                                 : epdimage::Colour::White);
+            for (int k = 0; k < kScale * kScale; k++) {
+                uint8_t *p = picture.at(uint32_t(x * kScale + k % kScale), uint32_t(y * kScale + k / kScale));
+                p[0] = rgb.r;
+                p[1] = rgb.g;
+                p[2] = rgb.b;
+                p[3] = 255;
+            }
+        }
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!epdimage::encode_png(picture, bytes, error)) return "";
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const char *kind_name(ValueKind k)
+{
+    return k == ValueKind::Text ? "text" : k == ValueKind::Json ? "json" : k == ValueKind::Picture ? "picture" : "none";
+}
+
+const char *type_name(WidgetType t)
+{
+    static const char *names[] = {"text", "clock", "value", "bar", "chart", "picture", "qr", "rule", "calendar", "agenda"};
+    return names[int(t)];
+}
+
+std::string shown_value(const SourceState &s)
+{
+    if (s.value.kind == ValueKind::Text) return s.value.text.substr(0, 200);
+    if (s.value.kind == ValueKind::Json) {
+        std::string j = s.value.json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return j.size() > 200 ? j.substr(0, 200) + "..." : j;
+    }
+    if (s.value.kind == ValueKind::Picture) return std::to_string(s.value.picture->size()) + " bytes of picture";
+    return "";
+}
+
+std::string state_json(const Dashboard &d, double now, uint64_t version)
+{
+    const Layout &layout = d.layout();
+    std::string out = "{\"version\":" + std::to_string(version) + ",\"width\":" + std::to_string(layout.width()) +
+                      ",\"height\":" + std::to_string(layout.height()) + ",\"scale\":" + std::to_string(kScale) +
+                      ",\"screen\":" + std::to_string(d.screen()) + ",\"widgets\":[";
+    for (size_t i = 0; i < layout.widgets.size(); i++) {
+        const WidgetSpec &w = layout.widgets[i];
+        out += std::string(i ? "," : "") + "{\"type\":\"" + type_name(w.type) + "\",\"name\":" +
+               epdimage::json_string(w.name) + ",\"x\":" + std::to_string(w.x) + ",\"y\":" + std::to_string(w.y) +
+               ",\"width\":" + std::to_string(w.width) + ",\"height\":" + std::to_string(w.height) + "}";
+    }
+    out += "],\"sources\":[";
+    bool first = true;
+    for (const SourceSpec &spec : layout.sources) {
+        const SourceState *s = d.values().state(spec.name);
+        if (!s) continue;
+        char age[32] = "null";
+        if (s->good_at >= 0) snprintf(age, sizeof age, "%.0f", std::max(0.0, now - s->good_at));
+        out += std::string(first ? "" : ",") + "{\"name\":" + epdimage::json_string(spec.name) + ",\"kind\":\"" +
+               kind_name(s->value.kind) + "\",\"value\":" + epdimage::json_string(shown_value(*s)) + ",\"age\":" + age +
+               ",\"failing\":" + (s->failing ? "true" : "false") + ",\"failures\":" + std::to_string(s->failures) +
+               ",\"error\":" + epdimage::json_string(s->error) + "}";
+        first = false;
+    }
+    return out + "]}";
+}
+
+epdhttp::Reply not_found() { return epdhttp::text_reply(404, "no such page"); }
+
+}  // namespace
+
+bool read_token_file(const std::string &path, std::string &token, std::string &why)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && (st.st_mode & 0077) != 0) {
+        why = path + ": others may read it: chmod 600 " + path;
+        return false;
+    }
+    std::string text;
+    if (!read_file_bounded(path, 4096, text, why)) return false;
+    token = text.substr(0, text.find_first_of("\r\n"));
+    if (token.size() < 16 || token.find_first_of(" \t/?#%") != std::string::npos) {
+        why = path + ": the token must be 16 characters or more, without blanks, '/', '?', '#' or '%'";
+        return false;
+    }
+    return true;
+}
+
+WebView::WebView(const std::string &host, int port, const std::string &token)
+    : host_(host), port_(port), token_(token), server_(page_bounds())
+{
+    server_.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"},
+                                 {"Content-Security-Policy", "default-src 'self'; script-src 'unsafe-inline' 'self'; style-src 'unsafe-inline'; img-src 'self'"}});
+    if (token_.empty()) {
+        server_.get("/", [this] { return page(); });
+        server_.get("/glass.png", [this] { return glass(); });
+        server_.get("/state.json", [this] { return state(); });
+    } else {
+        server_.get_under("/page/", [this](const std::string &t) { return t == token_ ? page() : not_found(); });
+        server_.get_under("/glass/", [this](const std::string &t) { return t == token_ ? glass() : not_found(); });
+        server_.get_under("/state/", [this](const std::string &t) { return t == token_ ? state() : not_found(); });
+    }
+}
+
+WebView::~WebView()
+{
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool WebView::start(std::string &error)
+{
+    if (!server_.listen(host_, port_, error)) return false;
+    // The run loop's thread takes the signals: the server's never does.
+    sigset_t stops, old;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stops, &old);
+    thread_ = std::thread([this] { server_.run(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return true;
+}
+
+void WebView::publish(const Dashboard &dashboard, double now)
+{
+    std::string png = glass_png(dashboard.glass());
+    std::lock_guard<std::mutex> hold(lock_);
+    if (png != png_) version_++;
+    png_ = std::move(png);
+    state_ = state_json(dashboard, now, version_);
+}
+
+epdhttp::Reply WebView::page() const
+{
+    const std::string glass = token_.empty() ? "/glass.png" : "/glass/" + token_;
+    const std::string state = token_.empty() ? "/state.json" : "/state/" + token_;
+    return epdhttp::Reply{200, "text/html; charset=utf-8", web_page(glass, state), {}};
+}
+
+epdhttp::Reply WebView::glass() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (png_.empty()) return epdhttp::text_reply(503, "nothing shown yet");
+    return epdhttp::Reply{200, "image/png", png_, {}};
+}
+
+epdhttp::Reply WebView::state() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return epdhttp::Reply{200, "application/json", state_, {}};
+}
+
+}  // namespace dash

@@ -1,0 +1,173 @@
+// Mixes of two inks under the default options: the anti-aliased edges between red and white
+// become red or white, never black, and greys never red. Held against CIELAB worked out here
+// from its definition, on pictures drawn here as an anti-aliasing painter draws them
+// (coverage blended in sRGB values).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "convert.h"
+
+namespace {
+
+using epdimage::Colour;
+
+struct Lab {
+    double l, a, b;
+};
+
+Lab cielab(const uint8_t *c)
+{
+    double xyz[3] = {0, 0, 0};
+    const double m[3][3] = {{0.4124564, 0.3575761, 0.1804375},
+                            {0.2126729, 0.7151522, 0.0721750},
+                            {0.0193339, 0.1191920, 0.9503041}};
+    for (int k = 0; k < 3; k++) {
+        const double v = c[k] / 255.0;
+        const double lin = v > 0.04045 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92;
+        for (int row = 0; row < 3; row++) xyz[row] += m[row][k] * lin;
+    }
+    const double white[3] = {0.95047, 1.0, 1.08883};
+    double f[3];
+    for (int k = 0; k < 3; k++) {
+        const double t = xyz[k] / white[k];
+        f[k] = t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16) / 116;
+    }
+    return {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+}
+
+double delta_e(const Lab &p, const Lab &q)
+{
+    return std::hypot(p.l - q.l, p.a - q.a, p.b - q.b);
+}
+
+// The least CIELAB distance from a colour to the sRGB segment from `red` to white, the
+// segment taken at 2048 steps.
+double to_red_white(const uint8_t *c, const uint8_t *red)
+{
+    static std::map<std::array<uint8_t, 6>, double> known;  // the pictures repeat their colours
+    const std::array<uint8_t, 6> key{c[0], c[1], c[2], red[0], red[1], red[2]};
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+    const Lab here = cielab(c);
+    double best = 1e9;
+    for (int k = 0; k <= 2048; k++) {
+        // Points between bytes rounded to bytes: the painter's blends are bytes too.
+        uint8_t p[3];
+        for (int i = 0; i < 3; i++) p[i] = uint8_t(std::lround(red[i] + (255.0 - red[i]) * k / 2048.0));
+        best = std::min(best, delta_e(here, cielab(p)));
+    }
+    return known[key] = best;
+}
+
+double to_greys(const uint8_t *c)
+{
+    const Lab here = cielab(c);
+    const double off = std::max({0.0, -here.l, here.l - 100});
+    return std::hypot(off, here.a, here.b);
+}
+
+// A 250 x 122 picture, each pixel `ink` over `paper` by the share of its 4 x 4 samples that
+// `inside` says are inked, blended in sRGB values.
+epdimage::Rgba painted(std::array<uint8_t, 3> paper, std::array<uint8_t, 3> ink,
+                       const std::function<bool(double, double)> &inside)
+{
+    epdimage::Rgba p(250, 122);
+    for (uint32_t y = 0; y < 122; y++) {
+        for (uint32_t x = 0; x < 250; x++) {
+            int covered = 0;
+            for (int sy = 0; sy < 4; sy++) {
+                for (int sx = 0; sx < 4; sx++) covered += inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
+            }
+            uint8_t *q = p.at(x, y);
+            for (int c = 0; c < 3; c++) q[c] = uint8_t(std::lround(paper[c] + (ink[c] - paper[c]) * covered / 16.0));
+            q[3] = 255;
+        }
+    }
+    return p;
+}
+
+// Letter-like strokes: slanted bars, rings and dots of a few pixels' width.
+bool strokes(double x, double y)
+{
+    const double cx = std::fmod(x, 25.0), row = y < 61 ? 30 : 91;
+    const double slant = std::fabs(cx - 6 - (y - row) * 0.3) < 1.6;
+    const double ring = std::fabs(std::hypot(cx - 17, y - row) - 5) < 1.2;
+    return std::fabs(y - row) < 12 && (slant || ring);
+}
+
+TEST(InkMixes, RedAndWhiteEdgesAreNeverBlack)
+{
+    const std::array<uint8_t, 3> white{255, 255, 255};
+    struct Case {
+        const char *what;
+        epdimage::Rgba picture;
+        std::array<uint8_t, 3> red;
+    };
+    const std::array<uint8_t, 3> panel_red{200, 0, 0}, pure_red{255, 0, 0};
+    const Case cases[] = {
+        {"white text on the panel's red", painted(panel_red, white, strokes), panel_red},
+        {"white text on pure red", painted(pure_red, white, strokes), pure_red},
+        {"a red logo with soft edges",
+         painted(white, pure_red,
+                 [](double x, double y) {
+                     // A disc whose edge fades over 3 pixels: the share inked falls with the
+                     // distance past its rim, as a blurred edge's does.
+                     const double past = std::hypot(x - 125, y - 61) - 40;
+                     return past < 0 || (past < 3 && std::fmod(x * 7.3 + y * 3.1, 3.0) > past);
+                 }),
+         pure_red},
+    };
+    for (const Case &c : cases) {
+        const png2epd::Picture got = png2epd::separate(c.picture, {});
+        size_t edges = 0, black = 0, red = 0;
+        for (uint32_t y = 0; y < 122; y++) {
+            for (uint32_t x = 0; x < 250; x++) {
+                const uint8_t *px = c.picture.at(x, y);
+                if (to_red_white(px, c.red.data()) > 10) continue;
+                const bool pure = (px[0] == 255 && px[1] == 255) || (px[0] == c.red[0] && px[1] == 0);
+                edges += !pure;
+                black += !pure && got.at(x, y) == Colour::Black;
+                red += got.at(x, y) == Colour::Red;
+            }
+        }
+        EXPECT_GT(edges, 300u) << c.what;  // the picture has the edges it is meant to
+        EXPECT_GT(red, 2000u) << c.what;
+        EXPECT_LE(black * 1000, edges * 5) << c.what << ": " << black << " of " << edges << " edge pixels black";
+    }
+}
+
+TEST(InkMixes, AGreyRampKeepsItsStepsInOrderWithNoRed)
+{
+    epdimage::Rgba ramp(250, 122);
+    for (uint32_t y = 0; y < 122; y++) {
+        for (uint32_t x = 0; x < 250; x++) {
+            uint8_t *q = ramp.at(x, y);
+            q[0] = q[1] = q[2] = uint8_t(x / 25 * 255 / 9);  // ten steps, black to white
+            q[3] = 255;
+        }
+    }
+    const png2epd::Picture got = png2epd::separate(ramp, {});
+    double last = 2.0;
+    for (int step = 0; step < 10; step++) {
+        size_t black = 0, red = 0;
+        for (int y = 0; y < 122; y++) {
+            for (int x = step * 25; x < step * 25 + 25; x++) {
+                black += got.at(x, y) == Colour::Black;
+                red += got.at(x, y) == Colour::Red;
+                ASSERT_LE(to_greys(ramp.at(uint32_t(x), uint32_t(y))), 10);
+            }
+        }
+        EXPECT_EQ(red, 0u) << "step " << step;
+        const double share = double(black) / (25 * 122);
+        EXPECT_LE(share, last) << "step " << step;
+        last = share;
+    }
+    EXPECT_EQ(last, 0.0);  // white stays white
+}
+
+}  // namespace
