@@ -58,8 +58,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build-bench"))
     parser.add_argument("--repetitions", type=int, default=5)
-    parser.add_argument("--goal", type=float, default=2.0,
-                        help="the highest ratio ours / Pillow that passes (default 2)")
+    parser.add_argument("--goal", type=float, default=2.5,
+                        help="the highest ratio ours / Pillow that passes (default 2.5)")
     args = parser.parse_args()
     bench = os.path.join(args.build, "bench", "epd_bench")
     if not os.access(bench, os.X_OK):

@@ -94,8 +94,8 @@ Picture undithered_picture(const Frame &frame, const std::vector<epdimage::Rgb> 
 
 // Which ink mixes each covered pixel is (ink_mixes.h), for a picture left undithered that may
 // take red; empty otherwise.
-std::vector<uint8_t> ink_mixes(const Frame &frame, const std::vector<epdimage::Rgb> &srgb, Dither how,
-                               const Options &options)
+std::vector<uint8_t> ink_mixes(const Frame &frame, const std::vector<epdimage::Rgb> &srgb,
+                               const std::vector<float> &weights, Dither how, const Options &options)
 {
     if (how != Dither::None || options.separation != Separation::Nearest || options.red == RedRule::None) {
         return {};
@@ -105,7 +105,7 @@ std::vector<uint8_t> ink_mixes(const Frame &frame, const std::vector<epdimage::R
     for (int y = frame.top; y < frame.bottom; y++) {
         for (int x = frame.left; x < frame.right; x++) {
             const size_t i = size_t(y) * frame.width + x;
-            mixes[i] = known.of(srgb[i]);
+            mixes[i] = known.of(srgb[i], !weights.empty() && weights[i] >= 0.5f);
         }
     }
     return mixes;
@@ -208,7 +208,7 @@ Picture separate(const epdimage::Rgba &original, const Options &options, Notes *
             red_weights(&srgb[row + frame.left], &srgb[row + frame.right], options.red, &weights[row + frame.left]);
         }
     }
-    const std::vector<uint8_t> mixes = ink_mixes(frame, srgb, how, options);
+    const std::vector<uint8_t> mixes = ink_mixes(frame, srgb, weights, how, options);
     const Histogram histogram = page_histogram(frame, srgb, weights, mixes, options);
     int threshold = 128;
     Picture picture;
@@ -219,6 +219,8 @@ Picture separate(const epdimage::Rgba &original, const Options &options, Notes *
                                                                : 128;
         picture = undithered_picture(frame, srgb, weights, mixes, threshold, options);
     } else {
+        onto_the_glass(frame.light.data(), frame.light.data() + frame.light.size(),
+                       weights.empty() ? nullptr : weights.data());
         picture = dithered_picture(frame, weights, how);
     }
     if (notes) {

@@ -405,6 +405,64 @@ void srgb_rounded(const Light *from, const Light *to, epdimage::Rgb *out)
     for (; from != to; from++, out++) *out = {level(from->r), level(from->g), level(from->b)};
 }
 
+namespace {
+
+// CIELAB lightness of a luminance (0-1), and back.
+double lightness_of(double y)
+{
+    constexpr double e = 216.0 / 24389.0, k = 24389.0 / 27.0;
+    return y > e ? 116.0 * std::cbrt(y) - 16.0 : k * y;
+}
+
+double luminance_of(double lightness)
+{
+    constexpr double k = 24389.0 / 27.0;
+    const double f = (lightness + 16.0) / 116.0;
+    return lightness > 8.0 ? f * f * f : lightness / k;
+}
+
+// The share of the way from the glass's black to its white that keeps a luminance's
+// lightness, at 4096 steps of luminance, straight between.
+constexpr int kGlassSteps = 4096;
+using GlassTable = std::array<float, kGlassSteps + 1>;
+
+const GlassTable &glass_shares()
+{
+    static const GlassTable table = [] {
+        const double black = luminance_of(epdimage::kGlassBlackLightness);
+        const double white = luminance_of(epdimage::kGlassWhiteLightness);
+        const double span = epdimage::kGlassWhiteLightness - epdimage::kGlassBlackLightness;
+        GlassTable t{};
+        for (int i = 0; i <= kGlassSteps; i++) {
+            const double kept = epdimage::kGlassBlackLightness + lightness_of(double(i) / kGlassSteps) * span / 100.0;
+            t[size_t(i)] = float((luminance_of(kept) - black) / (white - black));
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+void onto_the_glass(Light *from, Light *to, const float *weights)
+{
+    const GlassTable &shares = glass_shares();
+    for (Light *v = from; v != to; v++) {
+        if (v->r == 1.0f && v->g == 1.0f && v->b == 1.0f) continue;  // paper stays paper
+        const float weight = weights ? weights[v - from] : 0.0f;
+        const float y = clamp01(luminance(*v));
+        const float at = y * kGlassSteps;
+        const int i = at >= kGlassSteps ? kGlassSteps - 1 : int(at);
+        const float share = shares[size_t(i)] + (shares[size_t(i) + 1] - shares[size_t(i)]) * (at - float(i));
+        if (!weights) {
+            *v = {share, share, share};  // black and white only: the grey it is reduced to
+            continue;
+        }
+        const float lift = (share - y) * (1.0f - weight);
+        *v = {clamp01(v->r + lift), clamp01(v->g + lift), clamp01(v->b + lift)};
+    }
+}
+
 Ditherer::Ditherer(int width, int height, DitherKind kind, bool red)
     : width_(width), kind_(kind), red_(red), out_(width, height)
 {

@@ -23,6 +23,16 @@ float srgb_of(float linear);
 // The pixels [from, to) as 8-bit sRGB values, srgb_of rounded to the nearest, halves up.
 void srgb_rounded(const Light *from, const Light *to, epdimage::Rgb *out);
 
+// A dithered photo's light as the glass will show it: each tone's CIELAB lightness kept in
+// its place between the glass's black and white (black-point compensation), then as a share
+// of the way from that black to that white, which the dithering spreads onto the inks. The
+// luminance's change is added to each channel, so that a colour's distances from its grey
+// (which the red weights and the inks' shares read) stay; a pixel that may take red (its red
+// weight, 0-1, from `weights` when not null) takes that much less of it, so that red meets
+// the red ink as it did and sends no error of its own into its neighbours. With no weights
+// (black and white only) each pixel becomes the grey of its share.
+void onto_the_glass(Light *from, Light *to, const float *weights);
+
 enum class DitherKind { Diffusion, Ordered };
 
 // Reduces a picture given row by row, top first, to the panel's colours; with `red` false

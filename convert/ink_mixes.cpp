@@ -25,17 +25,21 @@ double distance(const Lab &p, const Lab &q)
 
 constexpr size_t kRemembered = 1u << 12;
 
-}  // namespace
-
-Lab lab_of(double r, double g, double b)
+Lab lab_of_linear(double lr, double lg, double lb)
 {
-    const double lr = linear(r), lg = linear(g), lb = linear(b);
     // sRGB primaries to XYZ, over the D65 white's X and Z.
     const double x = (0.4124 * lr + 0.3576 * lg + 0.1805 * lb) / 0.95047;
     const double y = 0.2126 * lr + 0.7152 * lg + 0.0722 * lb;
     const double z = (0.0193 * lr + 0.1192 * lg + 0.9505 * lb) / 1.08883;
     const double fx = f(x), fy = f(y), fz = f(z);
     return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+}  // namespace
+
+Lab lab_of(double r, double g, double b)
+{
+    return lab_of_linear(linear(r), linear(g), linear(b));
 }
 
 Lab lab_of(const epdimage::Rgb &c)
@@ -59,6 +63,16 @@ InkMixes::InkMixes() : keys_(kRemembered, 0), bits_(kRemembered, 0)
         }
         segment.step *= 1 + 1e-9;  // room for the distances' own rounding
     }
+    double darkest = 100;
+    for (const Segment &segment : red_white_) {
+        for (const Lab &point : segment.points) darkest = point.l < darkest ? point.l : darkest;
+    }
+    // Lightness further than kMixDistance below the segments' darkest is beyond reach; its
+    // luminance, with room for rounding.
+    const double lightness = darkest - kMixDistance;
+    const double fy = (lightness + 16) / 116;
+    too_dark_ = lightness > 8 ? fy * fy * fy * (1 - 1e-9) : 0;
+    for (int v = 0; v < 256; v++) linear_[size_t(v)] = linear(v);
 }
 
 bool InkMixes::near(const Segment &segment, const Lab &c, double reach, bool closer)
@@ -74,12 +88,16 @@ bool InkMixes::near(const Segment &segment, const Lab &c, double reach, bool clo
     return false;
 }
 
-uint8_t InkMixes::of(const epdimage::Rgb &c)
+uint8_t InkMixes::of(const epdimage::Rgb &c, bool red_matters)
 {
+    const double lr = linear_[c.r], lg = linear_[c.g], lb = linear_[c.b];
+    // A dark colour is no red-white mix; whether it is a grey only matters where it could
+    // be red.
+    if (!red_matters && 0.2126 * lr + 0.7152 * lg + 0.0722 * lb < too_dark_) return 0;
     const uint32_t key = (1u << 24) | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
     const size_t slot = (key * 2654435761u) >> 20 & (kRemembered - 1);
     if (keys_[slot] == key) return bits_[slot];
-    const Lab lab = lab_of(c);
+    const Lab lab = lab_of_linear(lr, lg, lb);
     // The greys' segment is the L axis from 0 to 100.
     const double off = lab.l < 0 ? -lab.l : lab.l > 100 ? lab.l - 100 : 0;
     const double to_greys = std::sqrt(off * off + lab.a * lab.a + lab.b * lab.b);

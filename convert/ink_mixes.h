@@ -34,7 +34,9 @@ enum MixBits : uint8_t {
 class InkMixes {
 public:
     InkMixes();
-    uint8_t of(const epdimage::Rgb &c);
+    // `red_matters`: whether the colour could otherwise be red (kBlackWhiteMix is only worked
+    // out for colours too dark to be a red-white mix when it matters).
+    uint8_t of(const epdimage::Rgb &c, bool red_matters);
 
     // For a red-white mix: whether it lies nearer the panel's red than white.
     static bool redder(const epdimage::Rgb &c);
@@ -48,6 +50,8 @@ private:
     static bool near(const Segment &segment, const Lab &c, double reach, bool closer);
 
     std::array<Segment, 2> red_white_;
+    std::array<double, 256> linear_{};  // an 8-bit value in linear light
+    double too_dark_ = 0;               // a luminance below which no red-white mix lies
     std::vector<uint32_t> keys_;  // the colours remembered (bit 24 set when in use)
     std::vector<uint8_t> bits_;
 };

@@ -17,6 +17,14 @@ constexpr Rgb kWhiteRgb{255, 255, 255};
 constexpr Rgb kBlackRgb{0, 0, 0};
 constexpr Rgb kRedRgb{200, 0, 0};
 
+// The glass's own inks as a person sees them, in CIELAB lightness L* (0 black, 100 a perfect
+// white): its white is far from white and its black far from black. Estimates for this kind
+// of panel (no measurement of our own yet); a photo's tones are kept in their place between
+// these two, and bench/dither_quality.py reads the same figures from here.
+constexpr double kGlassWhiteLightness = 79.0;
+constexpr double kGlassBlackLightness = 20.0;
+constexpr double kGlassRedLightness = 34.0;
+
 constexpr Rgb rgb_of(Colour colour)
 {
     return colour == Colour::Black ? kBlackRgb : colour == Colour::Red ? kRedRgb : kWhiteRgb;

@@ -3,6 +3,7 @@
 // right way up, and bad JPEG data is refused with one line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -52,10 +53,23 @@ png2epd::Options with(Dither dither, png2epd::RedRule red = png2epd::RedRule::St
     return o;
 }
 
-// Linear light: an area's share of white pixels is its light, not its sRGB number. sRGB 188
-// is half the light of white, sRGB 128 about a fifth; half-transparent black over white is
-// half the light. Greys never take red dots; black and white only never uses red.
-TEST(Dithering, KeepsTheLightOfGreysInLinearLight)
+// The share of white the glass needs for a grey of luminance y (linear light, 0-1) to keep
+// its CIELAB lightness L in its place between the glass's black (L* 20) and white (L* 79):
+// the luminance of 20 + 0.59 L, as a share of the way from the black's to the white's.
+double glass_share(double y)
+{
+    auto lightness = [](double v) { return v > 0.008856 ? 116 * std::pow(v, 1.0 / 3) - 16 : 903.3 * v; };
+    auto luminance = [](double l) { return l > 8 ? std::pow((l + 16) / 116, 3) : l / 903.3; };
+    const double black = luminance(20), white = luminance(79);
+    return (luminance(20 + 0.59 * lightness(y)) - black) / (white - black);
+}
+
+// In lightness, not in sRGB numbers nor in light alone: sRGB 188 is half the light of white,
+// sRGB 128 about a fifth, sRGB 60 a twentieth, half-transparent black over white half, and
+// each comes out as the share of white pixels that gives the glass that grey's lightness
+// between its own black and white. Greys never take red dots; black and white only never
+// uses red.
+TEST(Dithering, KeepsEachGreysLightnessBetweenTheGlasssBlackAndWhite)
 {
     struct Case {
         const char *what;
@@ -63,11 +77,12 @@ TEST(Dithering, KeepsTheLightOfGreysInLinearLight)
         double white;
     };
     const Case cases[] = {
-        {"sRGB 188", filled(250, 122, 188, 188, 188), 0.50},
-        {"sRGB 128", filled(250, 122, 128, 128, 128), 0.216},
-        {"sRGB 60", filled(250, 122, 60, 60, 60), 0.045},
-        {"black at half alpha", filled(250, 122, 0, 0, 0, 128), 0.50},
+        {"sRGB 188", filled(250, 122, 188, 188, 188), glass_share(0.50)},
+        {"sRGB 128", filled(250, 122, 128, 128, 128), glass_share(0.216)},
+        {"sRGB 60", filled(250, 122, 60, 60, 60), glass_share(0.045)},
+        {"black at half alpha", filled(250, 122, 0, 0, 0, 128), glass_share(0.50)},
     };
+    EXPECT_NEAR(glass_share(0.216), 0.32, 0.01);  // a mid grey: a third white, not a fifth
     for (const Case &c : cases) {
         for (Dither d : {Dither::Diffusion, Dither::Ordered}) {
             for (auto red : {png2epd::RedRule::Strong, png2epd::RedRule::Any, png2epd::RedRule::None}) {
@@ -83,8 +98,8 @@ TEST(Dithering, KeepsTheLightOfGreysInLinearLight)
 
 TEST(Dithering, BlackAndWhiteOnlyLeavesTheRedPlaneEmpty)
 {
-    // A red picture: in black and white its luminance decides, about a fifth white for
-    // pure red.
+    // A red picture: in black and white its luminance decides (a fifth of white's light,
+    // which the glass shows with about three tenths of its pixels white).
     const epdimage::Rgba red = filled(250, 122, 255, 0, 0);
     for (Dither d : {Dither::None, Dither::Diffusion, Dither::Ordered}) {
         const png2epd::Planes planes = png2epd::convert(red, with(d, png2epd::RedRule::None));
@@ -92,7 +107,7 @@ TEST(Dithering, BlackAndWhiteOnlyLeavesTheRedPlaneEmpty)
     }
     const png2epd::Picture shown =
         png2epd::separate(red, with(Dither::Diffusion, png2epd::RedRule::None));
-    EXPECT_NEAR(share_of(shown, Colour::White), 0.2126, 0.02);
+    EXPECT_NEAR(share_of(shown, Colour::White), glass_share(0.2126), 0.02);
 }
 
 // Ordered dots depend on the position only: a change in one corner leaves the rest of the

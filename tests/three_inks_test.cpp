@@ -152,7 +152,11 @@ TEST(ThreeInks, SkinWoodAndOrangeStayFreeOfRedWhileAStrongRedStaysRed)
     for (const Reduction &r : reductions()) {
         if (r.options.red != RedRule::Strong) continue;
         const png2epd::Picture shown = png2epd::separate(picture, r.options);
-        EXPECT_EQ(count(shown, Colour::Red, 0, 0, 150, 122), 0) << r.name;
+        // The ordered matrix places a dot by its position alone: where the rule grants a
+        // shaded skin a sliver of red (a weight of a few hundredths), one position in
+        // thousands may take it.
+        const int stray = r.options.dither == Dither::Ordered ? 150 * 122 / 2000 : 0;
+        EXPECT_LE(count(shown, Colour::Red, 0, 0, 150, 122), stray) << r.name;
         EXPECT_GT(count(shown, Colour::Red, 152, 0, 250, 122), 98 * 122 * 6 / 10) << r.name;
     }
     // The default is the strong rule; the old one put red into the tones.

@@ -89,14 +89,6 @@ void gui_surface_clear(GuiSurface *surface, uint16_t fill)
     memset(surface->map.planes.bw, fill & 0xFF, bytes);
 }
 
-void gui_surface_clear_windows(GuiSurface *surface, uint16_t x_start, uint16_t y_start,
-                               uint16_t x_end, uint16_t y_end, uint16_t color)
-{
-    const uint32_t x_count = x_end > x_start ? (uint32_t)(x_end - x_start) : 0;
-    const uint32_t y_count = y_end > y_start ? (uint32_t)(y_end - y_start) : 0;
-    gui_fill_span(gui_surface_map(surface), x_start, x_count, y_start, y_count, color);
-}
-
 void gui_surface_draw_bitmap(GuiSurface *surface, const uint8_t *image)
 {
     uint8_t *const buffer = surface->image->buffer;

@@ -66,7 +66,8 @@ void fill_box(const Target &t, int64_t x0, int64_t y0, int64_t x1, int64_t y1, I
         const int64_t s = y0;
         y0 = y1, y1 = s;
     }
-    if (x1 < 0 || y1 < 0 || x0 >= t.width || y0 >= t.height) {
+    // An empty canvas holds no box: clamping to it would make one.
+    if (t.width <= 0 || t.height <= 0 || x1 < 0 || y1 < 0 || x0 >= t.width || y0 >= t.height) {
         return;
     }
     x0 = clamp(x0, 0, t.width - 1), x1 = clamp(x1, 0, t.width - 1);

@@ -100,7 +100,7 @@ int run_loop(const DashOptions &options)
         if (take_reload_request() || layout_changed) {
             std::unique_ptr<Dashboard> next = Dashboard::load(options.layout, errors, stderr);
             if (next) {
-                next->adopt_values(*dashboard);
+                next->take_over(*dashboard);
                 dashboard = std::move(next);
                 fprintf(stderr, "epd_dash: %s: read again\n", options.layout.c_str());
             } else {
@@ -109,7 +109,7 @@ int run_loop(const DashOptions &options)
         }
         if (mqtt) mqtt->take(*dashboard);
         if (!dashboard->step(clock, panel)) {
-            failed = true;
+            failed = !stop_requested();  // a stop cuts a refresh's wait short: no failure
             break;
         }
         if (mqtt) mqtt->report(*dashboard, clock.now());

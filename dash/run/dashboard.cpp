@@ -5,6 +5,21 @@
 
 namespace dash {
 
+namespace {
+
+bool same_pixels(const epd::Canvas &a, const epd::Canvas &b)
+{
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int32_t y = 0; y < a.height(); y++) {
+        for (int32_t x = 0; x < a.width(); x++) {
+            if (a.at(x, y) != b.at(x, y)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 Dashboard::Dashboard(Layout layout, FILE *log)
     : layout_(std::move(layout)),
       sources_(layout_, values_, log),
@@ -24,28 +39,18 @@ std::unique_ptr<Dashboard> Dashboard::load(const std::string &path, std::vector<
     return d;
 }
 
-namespace {
-
-bool same_pixels(const epd::Canvas &a, const epd::Canvas &b)
-{
-    if (a.width() != b.width() || a.height() != b.height()) return false;
-    for (int32_t y = 0; y < a.height(); y++) {
-        for (int32_t x = 0; x < a.width(); x++) {
-            if (a.at(x, y) != b.at(x, y)) return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-void Dashboard::adopt_values(const Dashboard &old)
+void Dashboard::take_over(const Dashboard &old)
 {
     for (const auto &[slot, text] : old.values_.slots()) values_.set_slot(slot, text);
     picture_ = old.picture_;
     for (const auto &[name, state] : old.values_.states()) {
         if (layout_.source(name) && state.good_at >= 0) values_.set(name, state.value, state.good_at);
     }
+    // The glass is the old one's only when the turn is the same; else it all changes anyway.
+    if (old.layout_.panel.rotation == layout_.panel.rotation) glass_ = old.glass_;
+    planner_.follow(old.planner_, EpdRect{0, 0, layout_.width(), layout_.height()});
+    taken_over_ = true;
+    red_pending_ = false;
 }
 
 void Dashboard::show_picture(const epd::Canvas &picture)
@@ -104,10 +109,14 @@ RefreshPlan Dashboard::plan_frame(epd::Canvas &frame, double now, std::vector<Ch
     board_->draw(frame, values_, now);
     next_draw_ = board_->next_change(now);
     changes = board_->differences(glass_, frame);
-    if (full_asked_ || (!same_pixels(frame, glass_) && changes.empty())) {
+    if (full_asked_) {
         RefreshPlan plan;
         plan.kind = RefreshPlan::Full;
         return plan;
+    }
+    if (taken_over_ && changes.empty() && !same_pixels(glass_, frame)) {
+        // A reloaded layout: what changed may lie outside every widget's box.
+        changes.push_back(ChangedBox{EpdRect{0, 0, layout_.width(), layout_.height()}, true});
     }
     return planner_.plan(changes, now);
 }
@@ -121,6 +130,7 @@ bool Dashboard::step(DashClock &clock, PanelOutput &panel)
     std::vector<ChangedBox> changes;
     const RefreshPlan plan = plan_frame(frame, now, changes);
     drawn_ = true;
+    taken_over_ = false;
     full_asked_ = false;
     epd::Error e = epd::Error::None;
     if (plan.kind == RefreshPlan::Full) {

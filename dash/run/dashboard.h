@@ -25,8 +25,9 @@ public:
     // Null with the errors when the layout cannot be loaded.
     static std::unique_ptr<Dashboard> load(const std::string &path, std::vector<LayoutError> &errors, FILE *log);
 
-    // Takes the values of the sources `old` has under the same names.
-    void adopt_values(const Dashboard &old);
+    // Takes over from `old`: the values of the sources both have, what the glass shows, and
+    // the refresh schedule (the new layout goes up in full once the least gap allows).
+    void take_over(const Dashboard &old);
     // One step at the clock's now: sources due, then a frame if anything changed, sent as
     // planned. False when the panel failed.
     bool step(DashClock &clock, PanelOutput &panel);
@@ -74,6 +75,7 @@ private:
     epd::Canvas glass_;
     bool drawn_ = false;
     bool red_pending_ = false;
+    bool taken_over_ = false;  // from another layout, not yet drawn
     double next_draw_ = 0;
     std::optional<epd::Canvas> picture_;
     bool full_asked_ = false;

@@ -25,6 +25,10 @@ public:
 
     RefreshPlan plan(const std::vector<ChangedBox> &changes, double now) const;
     void shown(const RefreshPlan &plan, double now);
+    // A new layout went up on a glass that showed another: a full refresh as soon as the
+    // least gap allows, and until then the whole glass in black and white. The schedule
+    // goes on from `before`'s.
+    void follow(const RefreshPlanner &before, const EpdRect &whole);
     // The next moment a full refresh could be due with no new change (infinity: none).
     double next_due(bool red_pending) const;
 
@@ -35,6 +39,8 @@ private:
     bool shown_any_ = false;
     double last_full_ = 0;
     uint32_t partials_ = 0;
+    bool full_wanted_ = false;
+    EpdRect whole_{0, 0, 0, 0};
 };
 
 }  // namespace dash

@@ -199,10 +199,31 @@ def test_a_changed_layout_is_read_again_and_a_bad_one_keeps_the_old(folder):
         out, err = p.communicate(timeout=10 * SCALE)
     assert err.count("read again") == 3, err
     assert "the old layout goes on: layout.toml:2:8:" in err, err
+    # Within the least gap of the first full refresh, each new layout goes up in a partial one.
+    assert [f["refresh"] for f in frames(folder)][:4] == ["full refresh"] + ["partial refresh"] * 3
     for number, text in ((2, "two"), (3, "three"), (4, "four")):
         expected, _ = folder.render(widget("text", *A, text=text))
         got = Image.open(folder.path / "frames" / ("frame-%04d.png" % number)).convert("RGB")
         assert list(got.crop((0, 0, 100, 24)).getdata()) == list(expected.crop((0, 0, 100, 24)).getdata()), text
+
+
+def test_a_reloaded_layout_goes_up_in_full_once_the_least_gap_allows(folder):
+    folder.write("layout.toml", panel(least_gap=300, full_every=0, full_minutes=0) + widget("text", *A, text="one"))
+    folder.write("other.toml", panel(least_gap=300, full_every=0, full_minutes=0) + widget("text", *B, text="two"))
+    # The virtual clock, with the reload brought by SIGHUP from a command source's script at
+    # two minutes: the new layout's boxes lie elsewhere, so the old text must go too.
+    script = "n=$(cat n 2>/dev/null || echo 0); echo $((n+1)) > n; [ $n = 2 ] && cp other.toml layout.toml " \
+             "&& kill -HUP $PPID; echo $n"
+    layout = panel(least_gap=300, full_every=0, full_minutes=0) + widget("text", *A, text="one") + \
+        source("tick", "command", run=["sh", "-c", script], every=60)
+    shown, r = run_virtual(folder, layout, 600)
+    assert "read again" in r.stderr, r.stderr
+    kinds = [(round(f["start_ms"] / 60000), f["refresh"]) for f in shown]
+    assert kinds[0] == (0, "full refresh")
+    assert kinds[1][1] == "partial refresh" and kinds[1][0] in (2, 3), kinds
+    assert kinds[-1] == (5, "full refresh"), kinds
+    last = Image.open(folder.path / "frames" / "latest.png").convert("RGB")
+    assert count(last, A, BLACK) == 0 and count(last, B, BLACK) > 0
 
 
 def test_sighup_reads_the_layout_again(folder):

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""The clock's systemd unit: how exposed systemd judges it, and whether the clock still runs
-inside its system-call filter.
+"""A program's systemd unit (the clock's, the dashboard's): how exposed systemd judges it, and
+whether the program still runs inside its system-call filter.
 
   check_unit.py exposure UNIT
       systemd-analyze security --offline=yes on the unit; fails above the highest exposure
       allowed.
-  check_unit.py system-calls UNIT CLOCK
-      runs CLOCK on the emulator under strace for a few updates and fails on any system call
-      the unit's SystemCallFilter= lines would refuse it.
+  check_unit.py system-calls UNIT PROGRAM [ARGUMENT ...]
+      runs PROGRAM on the emulator under strace (with the arguments given, or the clock's for
+      a few updates) and fails on any system call the unit's SystemCallFilter= lines would
+      refuse it.
 
 Exits 77 (skipped) where systemd-analyze or strace is missing."""
 
@@ -90,7 +91,10 @@ def allowed_calls(unit):
     return allowed
 
 
-def system_calls(unit, clock):
+CLOCK_ARGUMENTS = ["--minutes", "--updates", "3", "--start", "12:00:00"]
+
+
+def system_calls(unit, clock, arguments):
     need("systemd-analyze")
     need("strace")
     allowed = allowed_calls(unit)
@@ -99,11 +103,10 @@ def system_calls(unit, clock):
     with tempfile.TemporaryDirectory() as work:
         log = os.path.join(work, "calls")
         env = dict(os.environ, EPD_SIM_CLOCK="virtual", EPD_SIM_FRAMES="epd-frames")
-        run = subprocess.run(["strace", "-f", "-qq", "-o", log, clock, "--minutes", "--updates", "3",
-                              "--start", "12:00:00"],
+        run = subprocess.run(["strace", "-f", "-qq", "-o", log, clock] + (arguments or CLOCK_ARGUMENTS),
                              cwd=work, env=env, capture_output=True, text=True, timeout=120)
         if run.returncode != 0:
-            print(f"the clock exited {run.returncode}:\n{run.stdout}{run.stderr}")
+            print(f"the program exited {run.returncode}:\n{run.stdout}{run.stderr}")
             return 1
         used = set()
         with open(log, encoding="utf-8", errors="replace") as calls:
@@ -122,8 +125,8 @@ def system_calls(unit, clock):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "exposure":
         return exposure(sys.argv[2])
-    if len(sys.argv) == 4 and sys.argv[1] == "system-calls":
-        return system_calls(sys.argv[2], sys.argv[3])
+    if len(sys.argv) >= 4 and sys.argv[1] == "system-calls":
+        return system_calls(sys.argv[2], sys.argv[3], sys.argv[4:])
     print(__doc__)
     return 2
 

@@ -396,6 +396,46 @@ inline const Ink &nearest_ink(const std::array<Ink, 3> &palette, const float *v,
     return *best;
 }
 
+// A dithered picture's light as the glass shows it: each pixel's CIELAB lightness (by its
+// luminance y) kept in its place between the glass's black (L* 20) and white (L* 79), as a
+// share of the way from that black's luminance to that white's; each channel raised by that
+// share less y, times 1 less the pixel's red weight, clamped (with no red at all, each pixel
+// the grey of that share). The share is taken at 4096
+// steps of luminance, straight between; white paper stays as it is.
+inline void onto_the_glass(std::vector<float> &work, const std::vector<float> &weights)
+{
+    auto lightness = [](double y) { return y > 216.0 / 24389.0 ? 116.0 * std::cbrt(y) - 16.0 : 24389.0 / 27.0 * y; };
+    auto luminance = [](double l) {
+        const double f = (l + 16.0) / 116.0;
+        return l > 8.0 ? f * f * f : l / (24389.0 / 27.0);
+    };
+    static const std::vector<float> shares = [&] {
+        const double glass_black = 20.0, glass_white = 79.0;
+        std::vector<float> g;
+        for (int i = 0; i <= 4096; i++) {
+            const double kept = glass_black + lightness(double(i) / 4096) * (glass_white - glass_black) / 100.0;
+            g.push_back(float((luminance(kept) - luminance(glass_black)) /
+                              (luminance(glass_white) - luminance(glass_black))));
+        }
+        return g;
+    }();
+    for (size_t i = 0; i < work.size(); i += 3) {
+        float *v = &work[i];
+        if (v[0] == 1.0f && v[1] == 1.0f && v[2] == 1.0f) continue;
+        const float y = std::clamp(kLuma[0] * v[0] + kLuma[1] * v[1] + kLuma[2] * v[2], 0.0f, 1.0f);
+        const float at = y * 4096;
+        const int step = std::min(int(at), 4095);
+        const float share = shares[size_t(step)] + (shares[size_t(step) + 1] - shares[size_t(step)]) * (at - float(step));
+        if (weights.empty()) {  // black and white only: the grey of that share
+            v[0] = v[1] = v[2] = share;
+            continue;
+        }
+        const float w = weights[i / 3];
+        const float lift = (share - y) * (1.0f - w);
+        for (int c = 0; c < 3; c++) v[c] = std::clamp(v[c] + lift, 0.0f, 1.0f);
+    }
+}
+
 // The colour of a pixel kept as far as its red weight says, the rest its grey.
 inline void towards_grey(float *v, float weight)
 {
@@ -660,6 +700,7 @@ inline epdimage::Picture separate(const epdimage::Rgba &original, const Options 
         }
         return picture;
     }
+    onto_the_glass(work, weights);
     if (weights.empty()) {
         for (size_t i = 0; i < work.size(); i += 3) {
             const float y = kLuma[0] * work[i] + kLuma[1] * work[i + 1] + kLuma[2] * work[i + 2];
