@@ -9,6 +9,7 @@
 #
 #   set_target_properties(my_target PROPERTIES EPD_LIBRARY_TIME_T ON)
 #
+# (Best a small library of only the units that call it, so that the rest keeps 64-bit time.)
 # Its off_t stays 64 bits: glibc gives both sizes of every file call.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_compile_definitions(_FILE_OFFSET_BITS=64

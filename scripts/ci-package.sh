@@ -166,7 +166,10 @@ echo "== package: the real backend, with a stand-in liblgpio"
 lgpio="$work/lgpio"
 mkdir -p "$lgpio/include" "$lgpio/lib"
 cp sim/lgpio.h "$lgpio/include/"
-c++ -std=c++17 -O1 -shared -fPIC -Iimage -Icore sim/*.cpp -o "$lgpio/lib/liblgpio.so" $(pkg-config --cflags --libs libpng)
+# Named as the real one is (liblgpio.so.1), in a folder no loader searches by itself.
+c++ -std=c++17 -O1 -shared -fPIC -Iimage -Icore sim/*.cpp -Wl,-soname,liblgpio.so.1 -o "$lgpio/lib/liblgpio.so.1" \
+  $(pkg-config --cflags --libs libpng)
+ln -s liblgpio.so.1 "$lgpio/lib/liblgpio.so"
 # A build tree of its own each time: the stand-in lives only as long as this run.
 lgpio_build="$work/build-lgpio"
 cmake -S . -B "$lgpio_build" -DEPD_BACKEND=lgpio -DCMAKE_PREFIX_PATH="$lgpio" -DEPD_WERROR=ON \
@@ -180,8 +183,17 @@ for list in core/epd2in13.exports classic/epd2in13_classic.exports; do
     || fail "$library exports other names than $list says"
 done
 pass "the real backend's libraries export what their lists say"
+# The build tree's programs find it by their search path, which has no empty element (the
+# loader would read one as the current folder).
+runpath=$(readelf -d "$lgpio_build/epd_demo" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+[ "$runpath" = "$lgpio/lib" ] || fail "the build tree's epd_demo has the search path '$runpath'"
+pass "the build tree's programs search $lgpio/lib alone"
 real_prefix="$work/real-prefix"
 install_and_move "$lgpio_build" "$real_prefix" "$lgpio"
+mkdir -p "$work/frames-installed-real"
+EPD_SIM_FRAMES="$work/frames-installed-real" env -u LD_LIBRARY_PATH "$real_prefix/bin/epd_demo" >/dev/null \
+  || fail "the installed demo of the real backend exited with status $? (its lgpio not found?)"
+pass "installed programs find an lgpio outside the system's folders"
 grep -q "^Libs:.* -llgpio" "$real_prefix/lib/pkgconfig/epd2in13.pc" || fail "epd2in13.pc does not name -llgpio"
 pass "the real backend's package names liblgpio and no path of it"
 # Its Debian package depends on the distribution's lgpio library (the stand-in is no

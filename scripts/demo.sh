@@ -8,13 +8,16 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh demo
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+# As many compilers at once as the memory holds (a Pi Zero 2 has room for one).
+read -r jobs low_memory < <(scripts/build-jobs.sh)
 if ! cmake -S . -B build -DEPD_BACKEND="${EPD_BACKEND:-auto}" -DEPD_BUILD_TESTS=OFF \
-     ${EPD_CMAKE_ARGS:-} >"$log" 2>&1; then
+     -DEPD_COMPILER_LOW_MEMORY="$low_memory" ${EPD_CMAKE_ARGS:-} >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
 grep "backend:" "$log" >&2 || true
-if ! cmake --build build -j"$(nproc)" >"$log" 2>&1; then
+echo "building with $jobs job(s)$([ "$low_memory" = OFF ] || echo ", the compiler set for little memory")" >&2
+if ! cmake --build build -j"$jobs" >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi

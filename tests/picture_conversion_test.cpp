@@ -3,6 +3,7 @@
 // right way up, and bad JPEG data is refused with one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -580,3 +581,86 @@ TEST(Turn, APortraitJpegCroppedIsDecodedWhole)
 }
 
 }  // namespace
+
+namespace {
+
+// CIELAB lightness of a luminance, and back (the test's own, from the definition).
+double lightness_from(double y)
+{
+    return y > 216.0 / 24389.0 ? 116 * std::cbrt(y) - 16 : 24389.0 / 27.0 * y;
+}
+
+double luminance_from(double l)
+{
+    return l > 8 ? std::pow((l + 16) / 116, 3) : l * 27.0 / 24389.0;
+}
+
+// The average over 4 x 4 blocks of each block's mean luminance as L*, over a 250 x 122
+// picture given as luminances; `glass` scales L* so that the glass's black is 0 and its
+// white 100.
+double blocks_lightness(const std::vector<double> &luminance, bool glass)
+{
+    double total = 0;
+    int blocks = 0;
+    for (int by = 0; by + 4 <= 122; by += 4) {
+        for (int bx = 0; bx + 4 <= 250; bx += 4) {
+            double mean = 0;
+            for (int j = 0; j < 4; j++) {
+                for (int i = 0; i < 4; i++) mean += luminance[size_t(by + j) * 250 + bx + i] / 16;
+            }
+            const double l = lightness_from(mean);
+            total += glass ? (l - 20) / (79 - 20) * 100 : l;
+            blocks++;
+        }
+    }
+    return total / blocks;
+}
+
+}  // namespace
+
+// A photo shown with the defaults (cropped to the panel) looks as light on the glass as it is:
+// its 4 x 4 blocks' lightness, averaged, within 6 of the photo's, the glass's inks at L* 79
+// (white), 20 (black) and 34 (red) and the photo fitted here by plain box averages.
+TEST(Dithering, APhotoLooksAsLightOnTheGlassAsItIs)
+{
+    for (const char *name : {"astronaut", "chelsea", "coffee", "rocket", "storm", "meadow"}) {
+        SCOPED_TRACE(name);
+        png2epd::Decoded photo;
+        std::string error;
+        ASSERT_TRUE(png2epd::read_picture(std::string(EPD_SOURCE_DIR "/tests/fixtures/photos/") + name + ".jpg",
+                                          {}, photo, error))
+            << error;
+        const epdimage::Rgba &p = photo.pixels;
+        // Cropped to 250 x 122 around the middle, each target pixel the mean light of its box.
+        const double step = std::min(p.width / 250.0, p.height / 122.0);
+        const double left = (p.width - 250 * step) / 2, top = (p.height - 122 * step) / 2;
+        std::vector<double> source(250 * 122);
+        for (int y = 0; y < 122; y++) {
+            for (int x = 0; x < 250; x++) {
+                const uint32_t x0 = uint32_t(left + x * step), x1 = std::max(x0 + 1, uint32_t(left + (x + 1) * step));
+                const uint32_t y0 = uint32_t(top + y * step), y1 = std::max(y0 + 1, uint32_t(top + (y + 1) * step));
+                double sum = 0;
+                for (uint32_t sy = y0; sy < y1; sy++) {
+                    for (uint32_t sx = x0; sx < x1; sx++) {
+                        const uint8_t *c = p.at(sx, sy);
+                        const double weights[3] = {0.2126, 0.7152, 0.0722};
+                        for (int k = 0; k < 3; k++) {
+                            const double v = c[k] / 255.0;
+                            sum += weights[k] * (v > 0.04045 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92);
+                        }
+                    }
+                }
+                source[size_t(y) * 250 + x] = sum / double((x1 - x0) * (y1 - y0));
+            }
+        }
+        png2epd::Options crop;
+        crop.fit = png2epd::Fit::Crop;
+        const png2epd::Picture shown = png2epd::separate(p, crop);
+        std::vector<double> glass(250 * 122);
+        for (size_t i = 0; i < glass.size(); i++) {
+            const Colour c = shown.pixels[i];
+            glass[i] = luminance_from(c == Colour::White ? 79 : c == Colour::Black ? 20 : 34);
+        }
+        EXPECT_NEAR(blocks_lightness(glass, true), blocks_lightness(source, false), 6);
+    }
+}

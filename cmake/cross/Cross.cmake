@@ -26,5 +26,9 @@ if(NOT EPD_CROSS_QEMU)
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${EPD_CROSS_QEMU})
 
-# The Debian architecture of the packages made here.
+# The packages made here: of the target's Debian architecture, the libraries in its multiarch
+# folder (which GNUInstallDirs leaves out of a cross build).
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${EPD_CROSS_DEBIAN_ARCH})
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR)
+  set(CMAKE_INSTALL_LIBDIR lib/${EPD_CROSS_TRIPLET} CACHE PATH "Object code libraries (lib/TRIPLET)")
+endif()
