@@ -15,10 +15,11 @@ set -euo pipefail
 # clock's unit).
 demo_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libfreetype-dev
                libharfbuzz-dev libfribidi-dev libfontconfig-dev libmicrohttpd-dev libtomlplusplus-dev
-               libqrencode-dev libical-dev libcurl4-gnutls-dev nlohmann-json3-dev)
+               libqrencode-dev libical-dev libcurl4-gnutls-dev nlohmann-json3-dev libmosquitto-dev)
 test_packages=("${demo_packages[@]}" fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji xfonts-base googletest
                libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil python3-pytest python3-mypy libraqm0
-               chromium chromium-driver python3-selenium systemd strace)
+               chromium chromium-driver python3-selenium systemd strace mosquitto
+               mosquitto-clients python3-paho-mqtt)
 ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev debootstrap dpkg-dev file)
 
 # A cross build links the target's own builds of every library the tests' build links (the

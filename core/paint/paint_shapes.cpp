@@ -41,16 +41,21 @@ void line(const Target &t, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Ink i
         return;
     }
     if (grow == 0 && inside(t, x0, y0) && inside(t, x1, y1)) {
-        // A thin line on the canvas: its plane position stepped along with it.
-        int64_t column = t.column + t.column_x * x0 + t.column_y * y0;
-        int64_t row = t.row + t.row_x * x0 + t.row_y * y0;
-        const int32_t column_x = t.column_x * (x0 > x1 ? -1 : 1), row_x = t.row_x * (x0 > x1 ? -1 : 1);
-        const int32_t column_y = t.column_y * (y0 > y1 ? -1 : 1), row_y = t.row_y * (y0 > y1 ? -1 : 1);
-        walk_line(x0, y0, x1, y1, dotted, [&](int64_t, int64_t) {
-            paint_byte(t, (uint32_t)(row * t.pitch + column / 8), (uint8_t)(0x80 >> (column % 8)), ink);
-        }, [&](bool along_x, bool along_y) {
-            column += (along_x ? column_x : 0) + (along_y ? column_y : 0);
-            row += (along_x ? row_x : 0) + (along_y ? row_y : 0);
+        // A thin line on the canvas: its plane position stepped along with it, in copies of
+        // its own that no plane byte written can alias.
+        const Target planes = t;
+        const int64_t pitch = t.pitch, sx = x0 > x1 ? -1 : 1, sy = y0 > y1 ? -1 : 1;
+        const int64_t column_x = t.column_x * sx, row_x = t.row_x * sx * pitch;
+        const int64_t column_y = t.column_y * sy, row_y = t.row_y * sy * pitch;
+        with_ink(ink, [&](auto k) {
+            int64_t column = t.column + t.column_x * x0 + t.column_y * y0;
+            int64_t row_byte = (t.row + t.row_x * x0 + t.row_y * y0) * pitch;
+            walk_line(x0, y0, x1, y1, dotted, [&](int64_t, int64_t) {
+                paint_byte(planes, (uint32_t)(row_byte + column / 8), (uint8_t)(0x80 >> (column % 8)), k.value);
+            }, [&](bool along_x, bool along_y) {
+                column += (along_x ? column_x : 0) + (along_y ? column_y : 0);
+                row_byte += (along_x ? row_x : 0) + (along_y ? row_y : 0);
+            });
         });
         return;
     }
@@ -95,20 +100,27 @@ void circle(const Target &t, int32_t xc, int32_t yc, uint32_t r, Ink ink, bool f
         });
         return;
     }
-    // A thin outline wholly on the canvas: its points painted without a check each.
-    const bool thin_inside = g == 0 && inside(t, x - r, y - r) && inside(t, x + r, y + r);
-    auto dot = [&](int64_t px, int64_t py) {
-        if (!thin_inside) {
-            point(t, px, py, ink, g);
-            return;
-        }
-        const uint32_t column = (uint32_t)(t.column + t.column_x * px + t.column_y * py);
-        const uint32_t row = (uint32_t)(t.row + t.row_x * px + t.row_y * py);
-        paint_byte(t, row * t.pitch + column / 8, (uint8_t)(0x80 >> (column % 8)), ink);
-    };
+    if (g == 0 && inside(t, x - r, y - r) && inside(t, x + r, y + r)) {
+        // A thin outline wholly on the canvas: its points painted without a check each.
+        const Target planes = t;
+        with_ink(ink, [&](auto k) {
+            auto dot = [&](int64_t px, int64_t py) {
+                const uint32_t column = (uint32_t)(planes.column + planes.column_x * px + planes.column_y * py);
+                const uint32_t row = (uint32_t)(planes.row + planes.row_x * px + planes.row_y * py);
+                paint_byte(planes, row * planes.pitch + column / 8, (uint8_t)(0x80 >> (column % 8)), k.value);
+            };
+            walk_octant(r, [&](int64_t a, int64_t b) {
+                dot(x + a, y + b), dot(x + b, y + a), dot(x - a, y + b), dot(x - b, y + a);
+                dot(x - a, y - b), dot(x - b, y - a), dot(x + a, y - b), dot(x + b, y - a);
+            });
+        });
+        return;
+    }
     walk_octant(r, [&](int64_t a, int64_t b) {
-        dot(x + a, y + b), dot(x + b, y + a), dot(x - a, y + b), dot(x - b, y + a);
-        dot(x - a, y - b), dot(x - b, y - a), dot(x + a, y - b), dot(x + b, y - a);
+        point(t, x + a, y + b, ink, g), point(t, x + b, y + a, ink, g);
+        point(t, x - a, y + b, ink, g), point(t, x - b, y + a, ink, g);
+        point(t, x - a, y - b, ink, g), point(t, x - b, y - a, ink, g);
+        point(t, x + a, y - b, ink, g), point(t, x + b, y - a, ink, g);
     });
 }
 

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <type_traits>
+
 namespace epd_paint {
 
 /* What a pixel is painted: black clears its bit of the black/white plane, red its bit of
@@ -38,6 +40,18 @@ inline void paint_byte(const Target &t, uint32_t index, uint8_t mask, Ink ink)
         t.bw[index] = (uint8_t)(t.bw[index] | mask);
         t.red[index] = (uint8_t)(t.red[index] | mask);
         break;
+    }
+}
+
+/* f(ink) with the ink as a constant, settled once for a whole walk rather than at every
+ * pixel. */
+template <typename F>
+inline void with_ink(Ink ink, F f)
+{
+    switch (ink) {
+    case Ink::Black: f(std::integral_constant<Ink, Ink::Black>{}); break;
+    case Ink::Red: f(std::integral_constant<Ink, Ink::Red>{}); break;
+    case Ink::White: f(std::integral_constant<Ink, Ink::White>{}); break;
     }
 }
 

@@ -5,7 +5,9 @@
 
 namespace dash {
 
-bool write_frame_png(const epd::Canvas &frame, const std::string &path, std::string &why)
+namespace {
+
+epdimage::Rgba frame_pixels(const epd::Canvas &frame)
 {
     epdimage::Rgba picture(uint32_t(frame.width()), uint32_t(frame.height()));
     for (int32_t y = 0; y < frame.height(); y++) {
@@ -21,7 +23,19 @@ bool write_frame_png(const epd::Canvas &frame, const std::string &path, std::str
             p[3] = 255;
         }
     }
-    if (epdimage::write_png_file(path, picture, why)) return true;
+    return picture;
+}
+
+}  // namespace
+
+bool encode_frame_png(const epd::Canvas &frame, std::vector<uint8_t> &png, std::string &why)
+{
+    return epdimage::encode_png(frame_pixels(frame), png, why);
+}
+
+bool write_frame_png(const epd::Canvas &frame, const std::string &path, std::string &why)
+{
+    if (epdimage::write_png_file(path, frame_pixels(frame), why)) return true;
     why = path + ": " + why;
     return false;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mqtt_settings.h"
 #include "template.h"
 
 namespace dash {
@@ -30,7 +31,7 @@ struct PanelSettings {
     bool red_waits = true;        // red that changes waits for the next full refresh
 };
 
-enum class SourceType { File, Command, Http, Clock };
+enum class SourceType { File, Command, Http, Clock, Mqtt };
 enum class Payload { Auto, Text, Json, Picture };
 
 struct SourceSpec {
@@ -42,6 +43,7 @@ struct SourceSpec {
     std::string folder;           // command: where it runs (the layout's folder)
     std::string url;              // http
     std::map<std::string, std::string> headers;  // http
+    std::string topic;            // mqtt: a topic filter, + and # allowed
     double timeout = 10;          // command and http: seconds a fetch may take
     uint64_t max_bytes = 1u << 20;  // the largest answer taken
     Payload format = Payload::Auto;
@@ -64,6 +66,7 @@ struct WidgetSpec {
     bool wrap = true;             // text: wrap into the box
     bool ellipsis = true;         // text: a cut line ends with an ellipsis
     Template text;                // text and qr
+    std::string slot;             // text: a slot pushed text may fill
     std::string format;           // clock: strftime; value: a number format such as ".1f"
     std::string locale;           // clock, calendar: a locale name such as "de_DE.UTF-8"
     std::optional<Address> value; // value, bar, chart
@@ -94,6 +97,7 @@ struct ScreenSpec {
 struct Layout {
     std::string folder;  // the layout file's folder: relative paths and commands start there
     PanelSettings panel;
+    std::optional<MqttSettings> mqtt;  // the broker, when the layout has [mqtt]
     std::vector<SourceSpec> sources;
     std::vector<WidgetSpec> widgets;
     std::vector<ScreenSpec> screens;

@@ -7,6 +7,7 @@
 
 #include "bounded_read.h"
 #include "layout.h"
+#include "mqtt_table.h"
 #include "table_reader.h"
 
 namespace dash {
@@ -15,7 +16,7 @@ namespace {
 
 const std::vector<std::string> kInks = {"black", "white", "red"};
 const std::vector<std::string> kAligns = {"left", "centre", "right"};
-const std::vector<std::string> kSourceTypes = {"file", "command", "http", "clock"};
+const std::vector<std::string> kSourceTypes = {"file", "command", "http", "clock", "mqtt"};
 const std::vector<std::string> kPayloads = {"auto", "text", "json", "picture"};
 // In the order of WidgetType.
 const std::vector<std::string> kWidgetTypes = {"text", "clock", "value", "bar", "chart", "picture",
@@ -65,7 +66,7 @@ void read_source(const toml::table &table, size_t index, Layout &layout, std::ve
         }
     }
     const std::optional<size_t> type = r.choice("type", kSourceTypes);
-    if (!r.has("type")) r.error(r.place(), "'type' is missing (file, command, http or clock)");
+    if (!r.has("type")) r.error(r.place(), "'type' is missing (file, command, http, clock or mqtt)");
     if (type) s.type = SourceType(*type);
     if (s.type == SourceType::Clock) s.every = 60;
     if (auto v = r.number("every", 1, kWeek)) s.every = *v;
@@ -118,6 +119,14 @@ void read_source(const toml::table &table, size_t index, Layout &layout, std::ve
             }
             break;
         case SourceType::Clock: break;
+        case SourceType::Mqtt:
+            if (auto v = r.string("topic", true)) {
+                s.topic = *v;
+                if (!valid_topic_filter(s.topic)) {
+                    r.error(r.place("topic"), "'topic' is no topic filter ('+' and '#' stand alone in their level, '#' last)");
+                }
+            }
+            break;
         }
     }
     r.finish();
@@ -181,6 +190,7 @@ void read_widget_keys(TableReader &r, WidgetSpec &w)
         read_template(r, "text", true, w.text);
         if (auto v = r.boolean("wrap")) w.wrap = *v;
         if (auto v = r.boolean("ellipsis")) w.ellipsis = *v;
+        if (auto v = r.string("slot")) w.slot = *v;
         break;
     case WidgetType::Clock:
         read_text_keys(r, w);
@@ -329,6 +339,9 @@ void check_references(const Layout &layout, std::vector<LayoutError> &errors)
         if (!s.name.empty() && !sources.insert(s.name).second) {
             errors.push_back({s.at, "source '" + s.name + "' is named twice"});
         }
+        if (s.type == SourceType::Mqtt && !layout.mqtt) {
+            errors.push_back({s.at, "source '" + s.name + "' listens to a broker, but the layout has no [mqtt] table"});
+        }
     }
     auto need_source = [&](const WidgetSpec &w, const std::string &name, const std::string &why) {
         if (sources.count(name) == 0) {
@@ -393,10 +406,17 @@ std::optional<Layout> load_layout_text(const std::string &text, const std::strin
             } else {
                 read_panel(*value.as_table(), layout, errors);
             }
+        } else if (k == "mqtt") {
+            if (!value.is_table()) {
+                errors.push_back({place_of(value), "'mqtt' must be a table: write [mqtt]"});
+            } else {
+                layout.mqtt.emplace();
+                read_mqtt_table(*value.as_table(), *layout.mqtt, errors);
+            }
         } else if (k != "source" && k != "widget" && k != "screen") {
             const toml::source_region &r = key.source();
             errors.push_back({Place{r.begin.line, r.begin.column},
-                              "unknown key '" + k + "' (a layout has [panel], [[source]], [[widget]] and [[screen]])"});
+                              "unknown key '" + k + "' (a layout has [panel], [mqtt], [[source]], [[widget]] and [[screen]])"});
         }
     }
     read_tables(root, "source", errors, [&](const toml::table &t, size_t i) { read_source(t, i, layout, errors); });
@@ -418,6 +438,10 @@ void resolve_paths(Layout &layout)
     for (SourceSpec &s : layout.sources) {
         if (s.type == SourceType::File) beside(s.path);
         s.folder = layout.folder;
+    }
+    if (layout.mqtt) {
+        beside(layout.mqtt->password_file);
+        beside(layout.mqtt->ca_file);
     }
     for (WidgetSpec &w : layout.widgets) {
         beside(w.path);

@@ -72,7 +72,7 @@ void Board::draw_mark(epd::Canvas &box, const Widget &w, const ValueStore &value
 
 void Board::draw(epd::Canvas &frame, const ValueStore &values, double now)
 {
-    screen_ = active_screen(layout_.screens, now);
+    screen_ = forced_screen_ >= 0 ? forced_screen_ : active_screen(layout_.screens, now);
     frame.clear(epd::Colour::White);
     const DrawContext context{values, now};
     for (size_t i = 0; i < widgets_.size(); i++) {

@@ -38,6 +38,8 @@ public:
 
     const std::vector<std::unique_ptr<Widget>> &widgets() const { return widgets_; }
     int screen() const { return screen_; }
+    // Shows the screen of that index from now on, whatever the hour (-1: the playlist again).
+    void force_screen(int screen) { forced_screen_ = screen; }
 
 private:
     bool shows(size_t widget, int screen) const;
@@ -48,6 +50,7 @@ private:
     std::vector<std::unique_ptr<Widget>> widgets_;
     std::vector<bool> on_some_screen_;
     int screen_ = -1;
+    int forced_screen_ = -1;
 };
 
 // "3m", "2h", "4d": how long ago, as the marks show it.

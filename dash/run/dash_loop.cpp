@@ -9,6 +9,7 @@
 #include "dash_signals.h"
 #include "dashboard.h"
 #include "file_watch.h"
+#include "mqtt_panel.h"
 #ifdef EPD_DASH_WEB
 #include "web_view.h"
 #endif
@@ -55,6 +56,15 @@ int run_loop(const DashOptions &options)
         print_errors(options.layout, errors, "");
         return 2;
     }
+    std::unique_ptr<MqttPanel> mqtt;
+    if (dashboard->layout().mqtt) {
+        std::string why;
+        mqtt = MqttPanel::open(dashboard->layout(), stderr, why);
+        if (!mqtt) {
+            fprintf(stderr, "epd_dash: mqtt: %s\n", why.c_str());
+            return 2;
+        }
+    }
 #ifdef EPD_DASH_WEB
     std::unique_ptr<WebView> web;
     if (options.web) {
@@ -97,14 +107,17 @@ int run_loop(const DashOptions &options)
                 print_errors(options.layout, errors, "epd_dash: the old layout goes on: ");
             }
         }
+        if (mqtt) mqtt->take(*dashboard);
         if (!dashboard->step(clock, panel)) {
             failed = !stop_requested();  // a stop cuts a refresh's wait short: no failure
             break;
         }
+        if (mqtt) mqtt->report(*dashboard, clock.now());
 #ifdef EPD_DASH_WEB
         if (web) web->publish(*dashboard, clock.now());
 #endif
         std::vector<int> fds = dashboard->watch_fds();
+        if (mqtt) fds.push_back(mqtt->wake_fd());
         if (layout_watch.fd() >= 0) fds.push_back(layout_watch.fd());
         if (signal_wake_fd() >= 0) fds.push_back(signal_wake_fd());
         wait_until(clock, std::min(dashboard->next_wake(clock.now()), end), fds);

@@ -41,6 +41,8 @@ std::unique_ptr<Dashboard> Dashboard::load(const std::string &path, std::vector<
 
 void Dashboard::take_over(const Dashboard &old)
 {
+    for (const auto &[slot, text] : old.values_.slots()) values_.set_slot(slot, text);
+    picture_ = old.picture_;
     for (const auto &[name, state] : old.values_.states()) {
         if (layout_.source(name) && state.good_at >= 0) values_.set(name, state.value, state.good_at);
     }
@@ -51,22 +53,85 @@ void Dashboard::take_over(const Dashboard &old)
     red_pending_ = false;
 }
 
-bool Dashboard::step(DashClock &clock, PanelOutput &panel)
+void Dashboard::show_picture(const epd::Canvas &picture)
 {
-    const bool changed = sources_.run_due(clock);
-    const double now = clock.now();
-    if (!changed && drawn_ && now < next_draw_ && now < planner_.next_due(red_pending_)) return true;
-    epd::Canvas frame = board_->blank();
+    picture_ = picture;
+    drawn_ = false;
+}
+
+void Dashboard::clear_picture()
+{
+    if (!picture_) return;
+    picture_.reset();
+    // The picture covered what no widget's box does: all of the glass goes out again.
+    full_asked_ = true;
+    drawn_ = false;
+}
+
+void Dashboard::set_slot(const std::string &slot, const std::string &text)
+{
+    values_.set_slot(slot, text);
+    drawn_ = false;
+}
+
+bool Dashboard::choose_screen(const std::string &name)
+{
+    int index = -1;
+    if (!name.empty()) {
+        for (size_t i = 0; i < layout_.screens.size(); i++) {
+            if (layout_.screens[i].name == name) index = int(i);
+        }
+        if (index < 0) return false;
+    }
+    board_->force_screen(index);
+    clear_picture();
+    drawn_ = false;
+    return true;
+}
+
+std::string Dashboard::screen_name() const
+{
+    const int s = board_->screen();
+    return s >= 0 && size_t(s) < layout_.screens.size() ? layout_.screens[size_t(s)].name : "";
+}
+
+RefreshPlan Dashboard::plan_frame(epd::Canvas &frame, double now, std::vector<ChangedBox> &changes)
+{
+    if (picture_) {
+        // A pushed picture covers the whole glass: only a full refresh shows it, and an
+        // unchanged glass needs none.
+        frame = *picture_;
+        next_draw_ = INFINITY;
+        RefreshPlan plan;
+        if (full_asked_ || !same_pixels(frame, glass_)) plan.kind = RefreshPlan::Full;
+        return plan;
+    }
     board_->draw(frame, values_, now);
-    drawn_ = true;
-    taken_over_ = false;
     next_draw_ = board_->next_change(now);
-    std::vector<ChangedBox> changes = board_->differences(glass_, frame);
+    changes = board_->differences(glass_, frame);
+    if (full_asked_) {
+        RefreshPlan plan;
+        plan.kind = RefreshPlan::Full;
+        return plan;
+    }
     if (taken_over_ && changes.empty() && !same_pixels(glass_, frame)) {
         // A reloaded layout: what changed may lie outside every widget's box.
         changes.push_back(ChangedBox{EpdRect{0, 0, layout_.width(), layout_.height()}, true});
     }
-    const RefreshPlan plan = planner_.plan(changes, now);
+    return planner_.plan(changes, now);
+}
+
+bool Dashboard::step(DashClock &clock, PanelOutput &panel)
+{
+    const bool changed = sources_.run_due(clock);
+    const double now = clock.now();
+    if (!changed && !full_asked_ && drawn_ && now < next_draw_ && now < planner_.next_due(red_pending_)) return true;
+    epd::Canvas frame = board_->blank();
+    std::vector<ChangedBox> changes;
+    const RefreshPlan plan = plan_frame(frame, now, changes);
+    drawn_ = true;
+    taken_over_ = false;
+    full_asked_ = false;
     epd::Error e = epd::Error::None;
     if (plan.kind == RefreshPlan::Full) {
         e = panel.full(frame);
@@ -86,6 +151,8 @@ bool Dashboard::step(DashClock &clock, PanelOutput &panel)
         return false;
     }
     if (plan.kind != RefreshPlan::None) {
+        last_refresh_ = plan.kind == RefreshPlan::Full ? "full" : "partial";
+        last_refresh_at_ = now;
         planner_.shown(plan, now);
         if (plan.kind == RefreshPlan::Full) counts_.full++;
         if (plan.kind == RefreshPlan::Partial) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,22 @@ public:
     const epd::Canvas &glass() const { return glass_; }
     int screen() const { return board_->screen(); }
 
+    // What a broker pushes. A picture shows over the whole glass until cleared or until a
+    // screen is chosen; the same picture again changes nothing.
+    bool offer(const std::string &topic, const std::string &payload) { return sources_.offer(topic, payload); }
+    void show_picture(const epd::Canvas &picture);
+    void clear_picture();
+    void set_slot(const std::string &slot, const std::string &text);
+    // False when the layout has no screen of that name; empty: the playlist again.
+    bool choose_screen(const std::string &name);
+    void refresh_now() { full_asked_ = true; }
+
+    // What the state topic tells.
+    std::string screen_name() const;
+    bool showing_picture() const { return picture_.has_value(); }
+    const char *last_refresh() const { return last_refresh_; }
+    double last_refresh_at() const { return last_refresh_at_; }
+
     // What went out, for the log and the tests.
     struct Counts {
         uint64_t full = 0, partial = 0, boxes = 0;
@@ -47,6 +64,8 @@ public:
 
 private:
     Dashboard(Layout layout, FILE *log);
+    // The frame at `now` (the board's, or the pushed picture) and how it goes out.
+    RefreshPlan plan_frame(epd::Canvas &frame, double now, std::vector<ChangedBox> &changes);
 
     Layout layout_;
     ValueStore values_;
@@ -58,6 +77,10 @@ private:
     bool red_pending_ = false;
     bool taken_over_ = false;  // from another layout, not yet drawn
     double next_draw_ = 0;
+    std::optional<epd::Canvas> picture_;
+    bool full_asked_ = false;
+    const char *last_refresh_ = "";
+    double last_refresh_at_ = -1;
     Counts counts_;
     FILE *log_;
 };

@@ -102,6 +102,13 @@ double SourceRunner::next_due() const
     return next;
 }
 
+bool SourceRunner::offer(const std::string &topic, const std::string &payload)
+{
+    bool taken = false;
+    for (Entry &e : entries_) taken = e.source->offer(topic, payload) || taken;
+    return taken;
+}
+
 std::vector<int> SourceRunner::watch_fds() const
 {
     std::vector<int> fds;

@@ -28,6 +28,8 @@ public:
     double next_due() const;
     // The descriptors of sources that learn of news themselves.
     std::vector<int> watch_fds() const;
+    // A broker's message to the sources that listen to its topic: they are fetched next.
+    bool offer(const std::string &topic, const std::string &payload);
 
 private:
     struct Entry {

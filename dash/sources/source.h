@@ -32,6 +32,8 @@ public:
     virtual int watch_fd() const { return -1; }
     // Takes what the descriptor says; true when a fetch is due at once.
     virtual bool take_news() { return false; }
+    // A broker's message: true when the source listens to `topic` and took it as news.
+    virtual bool offer(const std::string & /*topic*/, const std::string & /*payload*/) { return false; }
 
 protected:
     SourceSpec spec_;

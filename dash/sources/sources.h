@@ -11,5 +11,6 @@ std::unique_ptr<Source> make_file_source(const SourceSpec &spec);
 std::unique_ptr<Source> make_command_source(const SourceSpec &spec);
 std::unique_ptr<Source> make_http_source(const SourceSpec &spec);
 std::unique_ptr<Source> make_clock_source(const SourceSpec &spec);
+std::unique_ptr<Source> make_mqtt_source(const SourceSpec &spec);
 
 }  // namespace dash

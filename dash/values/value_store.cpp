@@ -30,6 +30,12 @@ void ValueStore::fail(const std::string &source, const std::string &why)
     s.failures++;
 }
 
+const std::string *ValueStore::slot(const std::string &slot) const
+{
+    auto it = slots_.find(slot);
+    return it == slots_.end() ? nullptr : &it->second;
+}
+
 const SourceState *ValueStore::state(const std::string &source) const
 {
     auto it = states_.find(source);

@@ -29,6 +29,11 @@ public:
     // A source known to the layout but not yet fetched.
     void declare(const std::string &source) { states_[source]; }
 
+    // Text pushed to a slot: the text widgets that name the slot show it instead.
+    void set_slot(const std::string &slot, const std::string &text) { slots_[slot] = text; }
+    const std::string *slot(const std::string &slot) const;
+    const std::map<std::string, std::string> &slots() const { return slots_; }
+
     const SourceState *state(const std::string &source) const;
     const std::map<std::string, SourceState> &states() const { return states_; }
     Resolved lookup(const Address &address) const;
@@ -45,6 +50,7 @@ private:
     };
     std::map<std::string, SourceState> states_;
     std::map<std::string, Track> tracks_;  // by address text
+    std::map<std::string, std::string> slots_;
 };
 
 }  // namespace dash

@@ -23,8 +23,9 @@ public:
     TextWidget(const WidgetSpec &spec, const EpdFont *font) : Widget(spec), font_(font) {}
     void draw(epd::Canvas &box, const DrawContext &context) override
     {
-        draw_text_in_box(box, spec_, font_, fill_template(spec_.text, context.values), colour_of(spec_.colour),
-                         spec_.wrap);
+        const std::string *pushed = spec_.slot.empty() ? nullptr : context.values.slot(spec_.slot);
+        draw_text_in_box(box, spec_, font_, pushed ? *pushed : fill_template(spec_.text, context.values),
+                         colour_of(spec_.colour), spec_.wrap);
     }
 
 private:

@@ -95,6 +95,14 @@ BAD = [
     ("[[screen]]\nwidgets = [\"nobody\"]\nminutes = 3\n", 1, 1, "no widget is named 'nobody'"),
     ("[[screen]]\nfrom = \"25:00\"\nuntil = \"07:00\"\n", 2, 8, "a time of day"),
     ("widget = 3\n", 1, 10, "write [[widget]]"),
+    ("[mqtt]\nport = 70000\n", 2, 8, "'port' must be"),
+    ("[mqtt]\npassword = \"secret\"\n", 2, 12, "never written in the layout"),
+    ("[mqtt]\ngroups = [\"a/b\"]\n", 2, 10, "group 'a/b' must be one topic level"),
+    ("[mqtt]\nbase = \"epd/#\"\n", 2, 8, "'base' must be topic levels"),
+    ("[mqtt]\nhots = \"broker\"\n", 2, 1, "unknown key 'hots'"),
+    ("[mqtt]\nprotocol = \"4\"\n", 2, 12, "'protocol' must be one of"),
+    ("[[source]]\nname = \"a\"\ntype = \"mqtt\"\ntopic = \"a/#/b\"\n[mqtt]\n", 4, 9, "no topic filter"),
+    ("[[source]]\nname = \"a\"\ntype = \"mqtt\"\ntopic = \"a/b\"\n", 1, 1, "has no [mqtt] table"),
 ]
 
 

@@ -1,0 +1,80 @@
+#include "ha_discovery.h"
+
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include <epd2in13.hpp>
+
+namespace dash {
+
+namespace {
+
+struct Configs {
+    const MqttSettings &settings;
+    const PanelTopics &topics;
+    nlohmann::json device;
+    std::vector<std::pair<std::string, std::string>> out;
+
+    void add(const std::string &component, const std::string &object, const std::string &name, nlohmann::json config)
+    {
+        const std::string id = settings.panel + "_" + object;
+        config["name"] = name;
+        config["unique_id"] = "epd_" + id;
+        config["object_id"] = "epd_" + id;
+        config["device"] = device;
+        config["availability_topic"] = topics.availability();
+        config["payload_available"] = "online";
+        config["payload_not_available"] = "offline";
+        config["qos"] = settings.qos;
+        out.emplace_back(settings.discovery_prefix + "/" + component + "/epd_" + settings.panel + "/" + object + "/config",
+                         config.dump());
+    }
+};
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> discovery_configs(const Layout &layout, const MqttSettings &settings,
+                                                                  const PanelTopics &topics)
+{
+    Configs c{settings, topics, {}, {}};
+    c.device = {{"identifiers", {"epd_" + settings.panel}},
+                {"name", settings.panel},
+                {"model", "2.13-inch three-colour e-paper panel"},
+                {"manufacturer", "epd2in13"},
+                {"sw_version", epd_version_text()}};
+    c.add("image", "glass", "Glass", {{"image_topic", topics.glass()}, {"content_type", "image/png"}});
+    std::set<std::string> slots;
+    for (const WidgetSpec &w : layout.widgets) {
+        if (!w.slot.empty()) slots.insert(w.slot);
+    }
+    for (const std::string &slot : slots) {
+        c.add("text", "text_" + slot, "Text " + slot,
+              {{"command_topic", topics.own("text/" + slot + "/set")},
+               {"state_topic", topics.state()},
+               {"value_template", "{{ value_json.slots['" + slot + "'] | default('') }}"},
+               {"max", 255}});
+    }
+    if (!layout.screens.empty()) {
+        nlohmann::json options = nlohmann::json::array();
+        for (const ScreenSpec &s : layout.screens) options.push_back(s.name);
+        c.add("select", "screen", "Screen",
+              {{"command_topic", topics.own("screen/set")},
+               {"state_topic", topics.state()},
+               {"value_template", "{{ value_json.screen }}"},
+               {"options", options}});
+    }
+    c.add("button", "refresh", "Full refresh", {{"command_topic", topics.own("refresh/set")}, {"payload_press", "PRESS"}});
+    c.add("sensor", "last_refresh", "Last refresh",
+          {{"state_topic", topics.state()},
+           {"device_class", "timestamp"},
+           {"value_template", "{{ value_json.refreshed_at }}"},
+           {"json_attributes_topic", topics.state()}});
+    c.add("binary_sensor", "problem", "Problem",
+          {{"state_topic", topics.state()},
+           {"device_class", "problem"},
+           {"value_template", "{{ 'ON' if value_json.problem else 'OFF' }}"}});
+    return c.out;
+}
+
+}  // namespace dash
