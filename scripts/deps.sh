@@ -73,7 +73,17 @@ if [ "$(id -u)" -eq 0 ]; then
       if apt-get install -s -qq --no-remove --no-install-recommends "$package" >/dev/null 2>&1; then
         kept+=("$package")
       else
-        echo "Left out: $package (it cannot be installed beside this machine's packages)" >&2
+        # Its shared libraries still can, and with this machine's headers they are enough
+        # for a build that looks for the library by name.
+        runtime=$(apt-cache depends "$package" | sed -n 's/^ *Depends: \(lib[^<>]*[0-9][a-z0-9]*:[a-z0-9]*\)$/\1/p' \
+          | grep -v -- '-dev:' || true)
+        echo "Left out: $package (it cannot be installed beside this machine's packages);" \
+          "installing its libraries: ${runtime:-none}" >&2
+        for library in $runtime; do
+          if apt-get install -s -qq --no-remove --no-install-recommends "$library" >/dev/null 2>&1; then
+            kept+=("$library")
+          fi
+        done
       fi
     done
     [ ${#kept[@]} -gt 0 ] || exit 0
