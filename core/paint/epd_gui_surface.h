@@ -1,7 +1,9 @@
 /* Inside the paint library: a surface is a canvas descriptor with two planes of its own, and
  * every drawing call of epd_gui.h and epd_gui_layout.h exists here once more, on a surface
  * given first. The classic public calls are these on one surface whose descriptor is Image
- * and whose planes are BWimage and RWimage; any number of others may exist beside it. Not part of the installed interface; usable from C and C++.
+ * and whose planes are BWimage and RWimage; any number of others may exist beside it. The
+ * primitives and window clears are the classic calls' own (classic/gui), drawn through the
+ * core's painters. Not part of the installed interface; usable from C and C++.
  *
  * Every call here has exactly the pixels and the early-outs of its public twin, with the
  * surface's descriptor and planes in place of the globals, and prints nothing: where the
