@@ -75,7 +75,8 @@ class Broker:
         last = None
         while time.time() < deadline:
             last = self.retained(topic, wait=1)
-            if last is not None and test(last):
+            # (Empty when nothing is retained yet: a program slow to start, under emulation.)
+            if last and test(last):
                 return last
             time.sleep(0.1)
         raise AssertionError("%s: %r" % (topic, last))
