@@ -161,10 +161,19 @@ def test_discovery_configs_hold_what_home_assistant_needs(broker, panels, tmp_pa
 
 
 def refreshes(panel):
+    """Each frame's kind of refresh, from its sidecar (written just after its picture)."""
     out = []
     for path in panel.frames():
-        with open(path[:-len(".png")] + ".json") as f:
-            out.append(json.load(f)["refresh"])
+        deadline = time.time() + 5
+        while True:
+            try:
+                with open(path[:-len(".png")] + ".json") as f:
+                    out.append(json.load(f)["refresh"])
+                break
+            except (OSError, ValueError):
+                if time.time() > deadline:
+                    raise
+                time.sleep(0.05)
     return out
 
 
