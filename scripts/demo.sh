@@ -9,7 +9,8 @@ scripts/deps.sh demo
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # As many compilers at once as the memory holds (a Pi Zero 2 has room for one).
-read -r jobs low_memory < <(scripts/build-jobs.sh)
+plan=$(scripts/build-jobs.sh)
+read -r jobs low_memory <<<"$plan"
 if ! cmake -S . -B build -DEPD_BACKEND="${EPD_BACKEND:-auto}" -DEPD_BUILD_TESTS=OFF \
      -DEPD_COMPILER_LOW_MEMORY="$low_memory" ${EPD_CMAKE_ARGS:-} >"$log" 2>&1; then
   cat "$log" >&2

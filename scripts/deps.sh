@@ -63,7 +63,34 @@ if [ "$(id -u)" -eq 0 ]; then
     dpkg --add-architecture "$2"
   fi
   apt-get update -qq >&2
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  removals=()
+  if [ "${1:-}" = cross ]; then
+    # A target's package that cannot stand beside this machine's own (libical-dev's libdb-dev
+    # cannot: apt would remove this machine's) is left out, and what needs it is not built
+    # for the target. Nothing is ever removed for a cross build.
+    kept=()
+    for package in "${missing[@]}"; do
+      if apt-get install -s -qq --no-remove --no-install-recommends "$package" >/dev/null 2>&1; then
+        kept+=("$package")
+      else
+        # Its shared libraries still can, and with this machine's headers they are enough
+        # for a build that looks for the library by name.
+        runtime=$(apt-cache depends "$package" | sed -n 's/^ *Depends: \(lib[^<>]*[0-9][a-z0-9]*:[a-z0-9]*\)$/\1/p' \
+          | grep -v -- '-dev:' || true)
+        echo "Left out: $package (it cannot be installed beside this machine's packages);" \
+          "installing its libraries: ${runtime:-none}" >&2
+        for library in $runtime; do
+          if apt-get install -s -qq --no-remove --no-install-recommends "$library" >/dev/null 2>&1; then
+            kept+=("$library")
+          fi
+        done
+      fi
+    done
+    [ ${#kept[@]} -gt 0 ] || exit 0
+    missing=("${kept[@]}")
+    removals=(--no-remove)
+  fi
+  apt-get install -y -qq --no-install-recommends "${removals[@]}" "${missing[@]}" >&2
 else
   echo "Missing Debian packages. Install them with:" >&2
   if [ "${1:-}" = cross ] && ! dpkg --print-foreign-architectures | grep -qx "$2"; then

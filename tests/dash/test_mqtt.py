@@ -160,6 +160,45 @@ def test_discovery_configs_hold_what_home_assistant_needs(broker, panels, tmp_pa
     assert set(discovery(broker)) == set(configs)
 
 
+def refreshes(panel):
+    out = []
+    for path in panel.frames():
+        with open(path[:-len(".png")] + ".json") as f:
+            out.append(json.load(f)["refresh"])
+    return out
+
+
+def test_a_chosen_screen_stays_and_a_refresh_is_full(broker, panels, tmp_path):
+    layout = mqtt_table(broker) + \
+        widget("rule", 0, 0, 250, 10, name="top", thickness=10) + widget("rule", 0, 100, 250, 10, name="low", thickness=10) + \
+        '[[screen]]\nname = "day"\nwidgets = ["top"]\nminutes = 600\n' + \
+        '[[screen]]\nname = "night"\nwidgets = ["low"]\nminutes = 600\n'
+    p = start(panels, tmp_path, "p", layout)
+    broker.wait_for("epd/kitchen/state", lambda b: json.loads(b)["screen"] == "day")
+    broker.publish("epd/kitchen/screen/set", "night")
+    broker.wait_for("epd/kitchen/state", lambda b: json.loads(b)["screen"] == "night")
+    last = glass_of(p.wait_frames(2)[-1])
+    assert count(last, (0, 0, 250, 10), BLACK) == 0 and count(last, (0, 100, 250, 10), BLACK) == 2500
+    shown = len(p.frames())
+    broker.publish("epd/kitchen/refresh/set", "PRESS")
+    p.wait_frames(shown + 1)
+    assert refreshes(p)[-1] == "full refresh"
+
+
+def test_a_100_mb_message_is_refused_by_its_size(broker, panels, tmp_path):
+    p = start(panels, tmp_path, "p", mqtt_table(broker) + SLOTTED)
+    online(broker, "kitchen")
+    shown = len(p.wait_frames(1))
+    huge = tmp_path / "huge.png"
+    with open(huge, "wb") as f:
+        f.write(picture(BLACK))
+        f.truncate(100 << 20)
+    subprocess.run(["mosquitto_pub", "-p", str(broker.port), "-t", "epd/kitchen/picture/set", "-q", "1", "-f", str(huge)],
+                   check=True, timeout=120)
+    broker.wait_for("epd/kitchen/state", lambda b: "104857600 bytes is over the limit" in json.loads(b)["error"], wait=60)
+    assert p.running() and len(p.frames()) == shown
+
+
 def test_a_panel_away_gets_what_was_pushed_meanwhile(broker, panels, tmp_path):
     layout = mqtt_table(broker) + SLOTTED
     p = start(panels, tmp_path, "p", layout)
@@ -282,3 +321,12 @@ def test_tls_with_a_wrong_ca_is_said_and_the_program_runs_on(tmp_path, panels):
         assert wrong.stop() == 0 and right.stop() == 0
     finally:
         b.stop()
+
+
+def test_a_panel_that_vanishes_is_offline_by_its_will(broker, panels, tmp_path):
+    p = start(panels, tmp_path, "p", mqtt_table(broker) + SLOTTED)
+    online(broker, "kitchen")
+    # Killed, it sends no DISCONNECT: the broker publishes its will.
+    p.process.kill()
+    p.process.wait()
+    broker.wait_for("epd/kitchen/availability", lambda b: b == b"offline", wait=15)
