@@ -3,9 +3,10 @@
 frames), all in one group, on a broker of their own on a free loopback port. A picture is
 published to the group some rounds over; each panel's new frame is timed from the publish.
 Midway the broker is stopped (SIGTERM, persistence on) and started again, and a picture is
-published before the panels are back: every panel must show it, and no picture twice.
-Prints the publish-to-frame times (median, worst), the broker's and the panels' CPU and
-memory. Exits 1 when a panel misses a picture or shows one twice.
+published before the panels are back: every panel must show it, and no picture twice. Last,
+the picture is cleared and a text is pushed to the group's slot, shown by each panel's text
+widget. Prints the publish-to-frame times (median, worst), the broker's and the panels' CPU
+and memory. Exits 1 when a panel misses a picture or the text, or shows one twice.
 
     python3 bench/mqtt_fleet.py --dash build/dash/epd_dash --panels 50 --rounds 5
 """
@@ -46,6 +47,8 @@ def picture(shade):
 
 
 def frame_times(panel):
+    # File times come from the kernel's coarse clock, a few milliseconds behind time.time():
+    # a frame made within that of the publish may show as a hair before it.
     return [os.stat(f).st_mtime for f in panel.frames()]
 
 
@@ -55,6 +58,23 @@ def push_round(broker, fleet, shade, before, timeout, when_down=None):
     if when_down:
         when_down()
     broker.publish("epd/group/fleet/picture/set", picture(shade))
+    return frames_after(fleet, start, before, timeout, "picture %d" % shade)
+
+
+def push_text(broker, fleet, timeout):
+    """Clears the picture (each panel redraws its layout), then pushes a text to the group's
+    slot; the seconds from the text's publish to each panel's frame of it."""
+    before = [len(p.frames()) for p in fleet]
+    broker.publish("epd/group/fleet/picture/clear", b"")
+    frames_after(fleet, time.time(), before, timeout, "the cleared picture")
+    before = [len(p.frames()) for p in fleet]
+    start = time.time()
+    broker.publish("epd/group/fleet/text/note/set", "Fleet: bins out tonight")
+    return frames_after(fleet, start, before, timeout, "the pushed text")
+
+
+def frames_after(fleet, start, before, timeout, what):
+    """The seconds from start to each panel's next frame after `before` of them."""
     deadline = start + timeout
     while time.time() < deadline and any(len(p.frames()) < before[i] + 1 for i, p in enumerate(fleet)):
         time.sleep(0.02)
@@ -62,7 +82,7 @@ def push_round(broker, fleet, shade, before, timeout, when_down=None):
     for i, p in enumerate(fleet):
         got = frame_times(p)
         if len(got) < before[i] + 1:
-            raise SystemExit("panel %d missed picture %d:\n%s" % (i, shade, p.stderr()))
+            raise SystemExit("panel %d missed %s:\n%s" % (i, what, p.stderr()))
         times.append(got[before[i]] - start)
     return times
 
@@ -84,7 +104,9 @@ def main():
         fleet = []
         try:
             layout = ('[mqtt]\nhost = "127.0.0.1"\nport = %d\npanel = "p{n}"\ngroups = ["fleet"]\n'
-                      "reconnect_min = 1\nreconnect_max = 4\ndiscovery = false\n" % b.port)
+                      "reconnect_min = 1\nreconnect_max = 4\ndiscovery = false\n" % b.port
+                      + '[[widget]]\ntype = "text"\nx = 0\ny = 0\nwidth = 250\nheight = 40\n'
+                        'text = ""\nslot = "note"\nsize = 24\n')
             for n in range(args.panels):
                 fleet.append(Panel(root / ("p%d" % n), layout.replace("{n}", str(n)), seconds=3600))
             for p in fleet:
@@ -105,8 +127,9 @@ def main():
                     broker_cpu0, broker_wall0 = cpu_seconds(b.process.pid), time.time()
                 else:
                     times += push_round(b, fleet, r, before, args.timeout)
+            text_times = push_text(b, fleet, args.timeout)
             time.sleep(2)
-            twice = [i for i, p in enumerate(fleet) if len(p.frames()) != 1 + args.rounds]
+            twice = [i for i, p in enumerate(fleet) if len(p.frames()) != 1 + args.rounds + 2]
             wall = time.time() - wall0
             broker_cpu = cpu_seconds(b.process.pid) - broker_cpu0
             panel_cpu = [cpu_seconds(p.process.pid) - c for p, c in zip(fleet, panel_cpu0)]
@@ -119,12 +142,14 @@ def main():
                   (statistics.median(normal), max(normal)))
             print("publish to frame across the restart: median %.3f s, worst %.3f s" %
                   (statistics.median(restarted), max(restarted)))
+            print("text pushed to the group, publish to frame: median %.3f s, worst %.3f s" %
+                  (statistics.median(text_times), max(text_times)))
             print("broker: CPU %.2f s over the %.1f s since its restart, memory %.1f MiB" %
                   (broker_cpu, time.time() - broker_wall0, rss_mib(b.process.pid)))
             print("each panel: CPU median %.2f s, worst %.2f s over %.1f s; memory median %.1f MiB, worst %.1f MiB" %
                   (statistics.median(panel_cpu), max(panel_cpu), wall, statistics.median(rss), max(rss)))
             if twice:
-                print("panels that did not show each picture exactly once: %s" % twice)
+                print("panels that did not show each picture and the text exactly once: %s" % twice)
                 return 1
             return 0
         finally:

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "utf8_sequence.h"
+
 namespace epdimage {
 
 // `text` between quotes, with quotes, backslashes and control characters escaped; bytes
@@ -17,15 +19,7 @@ inline std::string json_string(const std::string &text)
     const size_t size = text.size();
     for (size_t i = 0; i < size;) {
         const unsigned char c = s[i];
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x06 ? 2 : (c >> 4) == 0x0E ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n > size - i) n = 0;
-        for (size_t k = 1; k < n; k++) {
-            if ((s[i + k] & 0xC0) != 0x80) n = 0;
-        }
-        if ((n == 2 && c < 0xC2) || (n == 3 && ((c == 0xE0 && s[i + 1] < 0xA0) || (c == 0xED && s[i + 1] >= 0xA0))) ||
-            (n == 4 && ((c == 0xF0 && s[i + 1] < 0x90) || c > 0xF4 || (c == 0xF4 && s[i + 1] >= 0x90)))) {
-            n = 0;  // overlong, a surrogate, or past U+10FFFF
-        }
+        const size_t n = utf8_sequence_at(s, i, size);
         if (n == 0) {
             out += "\xEF\xBF\xBD";
             i++;

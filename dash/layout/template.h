@@ -34,7 +34,7 @@ struct Template {
 bool parse_template(const std::string &text, Template &out, std::string &why);
 
 // A number in a format spec of the Python kind: [[fill]align][sign][0][width][.precision][type]
-// with type f, e, g, d, x or %; false when the spec is none of these.
+// with type f, e, g, d, x or %; false when the format is none of these.
 bool format_number(double value, const std::string &spec, std::string &out);
 // Text in a spec of the same kind ([[fill]align][width][.precision], type s or none).
 bool format_text(const std::string &value, const std::string &spec, std::string &out);

@@ -41,19 +41,56 @@ MqttPanel::MqttPanel(const Layout &, const MqttSettings &settings, FILE *log)
 {
 }
 
+std::vector<std::string> MqttPanel::filters_of(const Layout &layout, const PanelTopics &topics,
+                                               const MqttSettings &settings)
+{
+    std::vector<std::string> filters = topics.push_filters();
+    for (const SourceSpec &s : layout.sources) {
+        if (s.type == SourceType::Mqtt) filters.push_back(s.topic);
+    }
+    if (settings.discovery) filters.push_back(topics.discovery_status());
+    return filters;
+}
+
+std::string MqttPanel::link_key(const MqttSettings &m, const std::vector<std::string> &filters)
+{
+    const nlohmann::json key = {m.host, m.port, m.base, m.panel, m.groups, m.username, m.password_file, m.ca_file,
+                                m.discovery_prefix, m.discovery, m.client_id, m.protocol, m.keep_alive, m.qos,
+                                m.session_expiry, m.reconnect_min, m.reconnect_max, m.max_bytes, m.max_pixels,
+                                m.options, m.publish_glass, filters};
+    return key.dump();
+}
+
 std::unique_ptr<MqttPanel> MqttPanel::open(const Layout &layout, FILE *log, std::string &why)
 {
     MqttSettings settings = *layout.mqtt;
     settings.panel = panel_name(settings);
     std::unique_ptr<MqttPanel> p(new MqttPanel(layout, settings, log));
-    std::vector<std::string> filters = p->topics_.push_filters();
-    for (const SourceSpec &s : layout.sources) {
-        if (s.type == SourceType::Mqtt) filters.push_back(s.topic);
-    }
-    if (settings.discovery) filters.push_back(p->topics_.discovery_status());
+    const std::vector<std::string> filters = filters_of(layout, p->topics_, settings);
+    p->key_ = link_key(settings, filters);
     p->link_ = MqttLink::open(settings, filters, log, why);
     if (!p->link_) return nullptr;
     return p;
+}
+
+void MqttPanel::follow_layout(std::unique_ptr<MqttPanel> &panel, const Layout &layout, FILE *log)
+{
+    if (!layout.mqtt) {
+        if (panel && log) fprintf(log, "epd_dash: mqtt: the layout has no [mqtt] any more: off the broker\n");
+        panel.reset();
+        return;
+    }
+    MqttSettings settings = *layout.mqtt;
+    settings.panel = panel_name(settings);
+    if (panel && panel->key_ == link_key(settings, filters_of(layout, PanelTopics(settings), settings))) {
+        panel->announce_ = true;
+        return;
+    }
+    // The old connection goes first: two under one client id would push each other off.
+    panel.reset();
+    std::string why;
+    panel = open(layout, log, why);
+    if (!panel && log) fprintf(log, "epd_dash: mqtt: %s; off the broker until the layout is read again\n", why.c_str());
 }
 
 void MqttPanel::refuse(const std::string &topic, const std::string &why)

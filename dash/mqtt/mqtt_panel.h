@@ -19,6 +19,11 @@ public:
     // Null with `why` when the layout's [mqtt] table cannot work.
     static std::unique_ptr<MqttPanel> open(const Layout &layout, FILE *log, std::string &why);
 
+    // After a reload: the same connection when the broker's settings and the topics are the
+    // same (the discovery configs go out again, the layout's slots and screens may differ),
+    // else a new one; none when the layout has no [mqtt] any more.
+    static void follow_layout(std::unique_ptr<MqttPanel> &panel, const Layout &layout, FILE *log);
+
     int wake_fd() const { return link_->wake_fd(); }
     // Hands what came to `dashboard`.
     void take(Dashboard &dashboard);
@@ -27,6 +32,9 @@ public:
 
 private:
     MqttPanel(const Layout &layout, const MqttSettings &settings, FILE *log);
+    // What the connection depends on: the settings and the topics subscribed.
+    static std::string link_key(const MqttSettings &settings, const std::vector<std::string> &filters);
+    static std::vector<std::string> filters_of(const Layout &layout, const PanelTopics &topics, const MqttSettings &settings);
     void push(Dashboard &dashboard, const PushCommand &command, const MqttMessage &message);
     void refuse(const std::string &topic, const std::string &why);
     void publish_discovery(const Layout &layout);
@@ -41,6 +49,7 @@ private:
     std::string state_sent_;
     std::vector<uint8_t> glass_sent_;
     bool announce_ = false;
+    std::string key_;
 };
 
 }  // namespace dash

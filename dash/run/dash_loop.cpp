@@ -102,6 +102,7 @@ int run_loop(const DashOptions &options)
             if (next) {
                 next->take_over(*dashboard);
                 dashboard = std::move(next);
+                MqttPanel::follow_layout(mqtt, dashboard->layout(), stderr);
                 fprintf(stderr, "epd_dash: %s: read again\n", options.layout.c_str());
             } else {
                 print_errors(options.layout, errors, "epd_dash: the old layout goes on: ");

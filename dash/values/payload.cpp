@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "picture_input.h"
+#include "utf8_sequence.h"
 #include "value.h"
 
 namespace dash {
@@ -86,16 +87,7 @@ std::string valid_utf8(const std::string &text)
     const auto *s = reinterpret_cast<const unsigned char *>(text.data());
     const size_t size = text.size();
     for (size_t i = 0; i < size;) {
-        const unsigned char c = s[i];
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x06 ? 2 : (c >> 4) == 0x0E ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n > size - i) n = 0;
-        for (size_t k = 1; k < n; k++) {
-            if ((s[i + k] & 0xC0) != 0x80) n = 0;
-        }
-        if ((n == 2 && c < 0xC2) || (n == 3 && ((c == 0xE0 && s[i + 1] < 0xA0) || (c == 0xED && s[i + 1] >= 0xA0))) ||
-            (n == 4 && ((c == 0xF0 && s[i + 1] < 0x90) || c > 0xF4 || (c == 0xF4 && s[i + 1] >= 0x90)))) {
-            n = 0;
-        }
+        const size_t n = epdimage::utf8_sequence_at(s, i, size);
         if (n == 0) {
             out += "\xEF\xBF\xBD";
             i++;

@@ -75,9 +75,11 @@ class Broker:
         last = None
         while time.time() < deadline:
             last = self.retained(topic, wait=1)
-            # (Empty when nothing is retained yet: a program slow to start, under emulation.)
-            if last and test(last):
-                return last
+            try:
+                if last is not None and test(last):
+                    return last
+            except ValueError:  # not yet the JSON the test reads
+                pass
             time.sleep(0.1)
         raise AssertionError("%s: %r" % (topic, last))
 

@@ -161,10 +161,19 @@ def test_discovery_configs_hold_what_home_assistant_needs(broker, panels, tmp_pa
 
 
 def refreshes(panel):
+    """Each frame's kind of refresh, from its sidecar (written just after its picture)."""
     out = []
     for path in panel.frames():
-        with open(path[:-len(".png")] + ".json") as f:
-            out.append(json.load(f)["refresh"])
+        deadline = time.time() + 5
+        while True:
+            try:
+                with open(path[:-len(".png")] + ".json") as f:
+                    out.append(json.load(f)["refresh"])
+                break
+            except (OSError, ValueError):
+                if time.time() > deadline:
+                    raise
+                time.sleep(0.05)
     return out
 
 
@@ -330,3 +339,22 @@ def test_a_panel_that_vanishes_is_offline_by_its_will(broker, panels, tmp_path):
     p.process.kill()
     p.process.wait()
     broker.wait_for("epd/kitchen/availability", lambda b: b == b"offline", wait=15)
+
+
+def test_a_reload_follows_the_layouts_topics(broker, panels, tmp_path):
+    p = start(panels, tmp_path, "p", mqtt_table(broker) + SLOTTED)
+    online(broker, "kitchen")
+    # A new mqtt source: the new topic is subscribed.
+    (p.folder / "layout.toml").write_text(mqtt_table(broker) + SLOTTED +
+                                          '[[source]]\nname = "hall"\ntype = "mqtt"\ntopic = "hall/temp"\n' +
+                                          widget("value", 0, 60, 120, 30, value="hall", size=24))
+    p.wait_log("read again")
+    broker.wait_for("epd/kitchen/state", lambda b: "no message on hall/temp" in json.loads(b)["sources"].get("hall", ""))
+    broker.publish("hall/temp", "19.5")
+    broker.wait_for("epd/kitchen/state", lambda b: json.loads(b)["sources"] == {})
+    assert count(glass_of(p.frames()[-1]), (0, 60, 120, 30), BLACK) > 50
+    # Without [mqtt] the panel leaves the broker, saying so.
+    (p.folder / "layout.toml").write_text(SLOTTED)
+    p.wait_log("off the broker")
+    broker.wait_for("epd/kitchen/availability", lambda b: b == b"offline")
+    assert p.running()
