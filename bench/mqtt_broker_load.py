@@ -53,13 +53,13 @@ def main():
             held = rss_mib(b.process.pid)
             print("broker memory: %.1f MiB idle, %.1f MiB with %d clients (%.1f KiB each)" %
                   (idle, held, args.clients, (held - idle) * 1024 / args.clients))
-            sub = subprocess.Popen(["mosquitto_sub", "-p", str(b.port), "-t", "load/x", "-q", "1", "-C",
+            sub = subprocess.Popen(["mosquitto_sub", "-h", "127.0.0.1", "-p", str(b.port), "-t", "load/x", "-q", "1", "-C",
                                     str(args.messages)], stdout=subprocess.DEVNULL)
             time.sleep(0.5)
             lines = "".join("message %06d with a payload of some sixty bytes, as a state is\n" % i
                             for i in range(args.messages))
             start = time.time()
-            subprocess.run(["mosquitto_pub", "-p", str(b.port), "-t", "load/x", "-q", "1", "-l"], input=lines.encode(),
+            subprocess.run(["mosquitto_pub", "-h", "127.0.0.1", "-p", str(b.port), "-t", "load/x", "-q", "1", "-l"], input=lines.encode(),
                            check=True, timeout=300)
             sub.wait(timeout=300)
             took = time.time() - start

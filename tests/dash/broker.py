@@ -58,14 +58,14 @@ class Broker:
     def publish(self, topic, payload=b"", qos=1, retain=False, extra=()):
         data = payload if isinstance(payload, bytes) else payload.encode()
         # An empty payload is -n: the client refuses empty standard input.
-        args = ["mosquitto_pub", "-p", str(self.port), "-t", topic, "-q", str(qos), "-s" if data else "-n"]
+        args = ["mosquitto_pub", "-h", "127.0.0.1", "-p", str(self.port), "-t", topic, "-q", str(qos), "-s" if data else "-n"]
         if retain:
             args.append("-r")
         subprocess.run(args + list(extra), input=data, check=True, timeout=30 * SCALE)
 
     def retained(self, topic, wait=5):
         """The retained payload of `topic` (bytes), or None when there is none in time."""
-        r = subprocess.run(["mosquitto_sub", "-p", str(self.port), "-t", topic, "-C", "1", "-W", str(int(wait * SCALE)),
+        r = subprocess.run(["mosquitto_sub", "-h", "127.0.0.1", "-p", str(self.port), "-t", topic, "-C", "1", "-W", str(int(wait * SCALE)),
                             "-N", "--retained-only"], capture_output=True, timeout=(wait + 5) * SCALE)
         return r.stdout if r.returncode == 0 else None
 

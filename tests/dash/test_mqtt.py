@@ -121,7 +121,7 @@ COMPONENT_KEYS = {
 
 
 def discovery(broker, prefix="homeassistant", wait=3):
-    r = subprocess.run(["mosquitto_sub", "-p", str(broker.port), "-t", prefix + "/#", "-v", "-W", str(wait),
+    r = subprocess.run(["mosquitto_sub", "-h", "127.0.0.1", "-p", str(broker.port), "-t", prefix + "/#", "-v", "-W", str(wait),
                         "--retained-only"], capture_output=True, text=True)
     configs = {}
     for line in r.stdout.splitlines():
@@ -202,7 +202,7 @@ def test_a_100_mb_message_is_refused_by_its_size(broker, panels, tmp_path):
     with open(huge, "wb") as f:
         f.write(picture(BLACK))
         f.truncate(100 << 20)
-    subprocess.run(["mosquitto_pub", "-p", str(broker.port), "-t", "epd/kitchen/picture/set", "-q", "1", "-f", str(huge)],
+    subprocess.run(["mosquitto_pub", "-h", "127.0.0.1", "-p", str(broker.port), "-t", "epd/kitchen/picture/set", "-q", "1", "-f", str(huge)],
                    check=True, timeout=120)
     broker.wait_for("epd/kitchen/state", lambda b: "104857600 bytes is over the limit" in json.loads(b)["error"], wait=60)
     assert p.running() and len(p.frames()) == shown

@@ -65,6 +65,11 @@ def browser(tmp_path):
         from selenium.webdriver.chrome.service import Service
     except ImportError:
         pytest.skip("needs python3-selenium")
+    try:  # selenium reaches chromedriver as localhost
+        socket.getaddrinfo("localhost", None)
+    except socket.gaierror:
+        pytest.skip("localhost does not resolve here (no /etc/hosts?), so selenium cannot reach "
+                    "chromedriver")
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium")
     for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
