@@ -325,24 +325,4 @@ uint32_t gui_text_bytes(const char *s, uint32_t length);
  * Latin-1 table (Font8 ... Font24 only); NULL for a blank cell. */
 const uint8_t *gui_glyph_rows(const GuiFont *font, uint32_t code_point);
 
-/* One octant of a circle of radius r walked, step(a, b) at each of its points; mirrored
- * into the other seven they make the outline. The points stay within r of the centre. */
-template <typename Step>
-__attribute__((always_inline)) inline void octant_walk(uint16_t r, Step step)
-{
-    int32_t cx = 0;
-    int32_t cy = r;
-    int32_t err = 1 - (int32_t)r;
-    while (cy > cx) {
-        step(cx, cy);
-        if (err < 0) {
-            err += 2 * cx + 3;
-        } else {
-            err += 2 * (cx - cy) + 5;
-            cy--;
-        }
-        cx++;
-    }
-}
-
 #endif
