@@ -16,6 +16,7 @@ std::string cpuinfo(const std::string &hardware, const std::string &revision,
 const char kBrcmstb[] = "gpio-brcmstb@107d508500";
 const char kBrcmstbAon[] = "gpio-brcmstb@107d517c00";
 
+// clang-format off
 const BoardProfile kProfiles[] = {
     {"pi3", {{0, "pinctrl-bcm2835", true}},
      cpuinfo("BCM2835", "a020d3", "Raspberry Pi 3 Model B Plus Rev 1.3")},
@@ -34,6 +35,7 @@ const BoardProfile kProfiles[] = {
     {"unlabelled", {{0, "", true}},
      cpuinfo("BCM2835", "c03114", "Raspberry Pi 4 Model B Rev 1.4")},
 };
+// clang-format on
 
 }  // namespace
 

@@ -188,6 +188,7 @@ TEST_F(DriverLink, SequencesSendExactlyTheirBytes)
         {"partial refresh", EPD_Part_Update, refresh(kUpdatePartial)},
         {"deep sleep", EPD_DeepSleep,
          join({command(kDeepSleepMode, {kEnterDeepSleep}), {"sleep 100ms"}})},
+        // clang-format off
         {"white clear", EPD_WhiteScreen_White,
          join({command(kWriteRamBlackWhite), {"data FF x4000"}, command(kWriteRamRed),
                {"data 00 x4000"}, refresh(kUpdateFull)})},
@@ -195,6 +196,7 @@ TEST_F(DriverLink, SequencesSendExactlyTheirBytes)
          join({command(kBorderWaveform, {kBorderFullRefresh}), command(kWriteRamBlackWhite),
                {"data FF x4000"}, command(kWriteRamRed), {"data 00 x4000"},
                refresh(kUpdateFast), command(kWriteRamRed), {"data FF x4000"}})},
+        // clang-format on
     };
     for (const auto &s : sequences) {
         SCOPED_TRACE(s.name);

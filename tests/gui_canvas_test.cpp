@@ -55,6 +55,7 @@ struct PixelCase {
 TEST(GuiCanvas, PaintsTheRightBitOrNone)
 {
     const std::vector<PixelCase> cases = {
+        // clang-format off
         {"landscape origin is plane column 121 of row 0", 90, -1, -1, 0xFF,
          {{0, 0, GUI_BLACK}}, {{'B', 15, 0xBF}}},
         {"landscape far corner is plane column 0 of row 249", 90, -1, -1, 0xFF,
@@ -83,6 +84,7 @@ TEST(GuiCanvas, PaintsTheRightBitOrNone)
         {"a rotation Gui_SetRotate would refuse paints nothing", 45, -1, -1, 0xFF,
          {{0, 0, GUI_BLACK}, {5, 5, GUI_BLACK}}, {}},
     };
+        // clang-format on
     for (const PixelCase &c : cases) {
         SCOPED_TRACE(c.name);
         Image_Init(BWimage, 122, 250, c.rotate, 255);

@@ -166,6 +166,7 @@ TEST(GuiShapes, LinesSolidDottedAndWide)
         uint16_t x1, y1;
         std::vector<std::string> picture;
     };
+    // clang-format off
     const std::vector<Art> arts = {
         {15, 12, {"##....",
                   "..##..",
@@ -176,6 +177,7 @@ TEST(GuiShapes, LinesSolidDottedAndWide)
         {12, 11, {"#..",
                   ".##"}},
     };
+    // clang-format on
     for (const Art &a : arts) {
         SCOPED_TRACE("(10, 10) to (" + std::to_string(a.x1) + ", " + std::to_string(a.y1) + ")");
         plane_art::Landscape();
@@ -264,6 +266,7 @@ TEST(GuiShapes, SmallCircles)
         uint32_t fill;
         std::vector<std::string> picture;  // centred on (19, 19), the point one up and left
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"radius 1: four places", 1, FILL_NONE, {".#.",
                                                  "#.#",
@@ -300,6 +303,7 @@ TEST(GuiShapes, SmallCircles)
                                             "..###..",
                                             "..###.."}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         plane_art::Landscape();

@@ -75,10 +75,12 @@ TEST(GuiText, CharDrawsTheFixedGlyphRows)
     // Two bytes a row: the row runs on into the second byte, whose spare bits are skipped.
     plane_art::Landscape();
     Gui_Draw_Char(10, 5, 'A', &Font16, 0xFF, GUI_BLACK);
+    // clang-format off
     EXPECT_TRUE(ShowsOnly(10, 5, {"...........", "...........", "..######...", "....####...",
                                   "....#..#...", "...##..##..", "...##..##..", "...######..",
                                   "..##....##.", "..##....##.", ".####..####", "...........",
                                   "...........", "...........", "...........", "..........."}));
+    // clang-format on
 
     // On the right edge the cell is cut; one past it, nothing.
     plane_art::Landscape();

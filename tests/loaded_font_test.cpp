@@ -327,11 +327,13 @@ TEST(LoadedFontPillow, TheTextCardShowsItsLinesWherePillowDrawsThem)
     ASSERT_EQ(run.frames.size(), 1u);
     const std::string bold = font_file("DejaVuSans-Bold.ttf"), regular = font_file("DejaVuSans.ttf");
     std::string error;
+    // clang-format off
     const auto pillow = pillow_draw({{"red", 250, 122, {{bold, 22, 6, 3, "Köln – 12 °C"}}},
                                      {"black", 250, 122, {{regular, 15, 6, 34, "Grüße, leicht bewölkt – 3,50 €"},
                                                           {regular, 15, 6, 58, "Αθήνα – 25 °C, ηλιοφάνεια"},
                                                           {regular, 15, 6, 82, "Москва — −3 °C, снег"}}}},
                                     &error);
+    // clang-format on
     ASSERT_TRUE(error.empty()) << error;
     const Picture expected = transformed(run.frames[0], [&](int x, int y) {
         const size_t i = size_t(y) * 250 + size_t(x);

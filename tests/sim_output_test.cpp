@@ -253,6 +253,7 @@ TEST_F(SimOutput, ConfigurationFromEnvironment) {
                     c.held_lines.empty() && !c.keep_events;
          },
          ""},
+        // clang-format off
         {"all set",
          {{"EPD_SIM_FRAMES", "pics/"}, {"EPD_SIM_SCALE", "16"}, {"EPD_SIM_TIMING", "lifelike"},
           {"EPD_SIM_TRACE", "run.trace"}, {"EPD_SIM_FAULT", "no-panel, busy-read"},
@@ -266,6 +267,7 @@ TEST_F(SimOutput, ConfigurationFromEnvironment) {
                     c.clock == epdsim::Clock::Virtual && c.held_lines == std::vector<int>{25, 8};
          },
          ""},
+        // clang-format on
         {"other faults",
          {{"EPD_SIM_FAULT", "chip-open,spi-open,busy-stuck"}},
          [](const Config &c) {

@@ -77,10 +77,12 @@ bool ideograph(uint32_t c)
 bool closes(uint32_t c)
 {
     switch (c) {
+    // clang-format off
     case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F: case 0xFF1A:
     case 0xFF1B: case 0xFF09: case 0x300D: case 0x300F: case 0x3011: case 0x3015: case 0x3009:
     case 0x300B: case 0xFF5D: case 0xFF3D: case 0x30FC: case 0x201D: case 0x2019: case ')':
     case ']': case '}': case ',': case '.': case '!': case '?': case ':': case ';':
+    // clang-format on
         return true;
     default:
         return false;
@@ -90,9 +92,11 @@ bool closes(uint32_t c)
 bool opens(uint32_t c)
 {
     switch (c) {
+    // clang-format off
     case 0xFF08: case 0x300C: case 0x300E: case 0x3010: case 0x3014: case 0x3008: case 0x300A:
     case 0xFF5B: case 0xFF3B: case 0x201C: case 0x2018: case 0x201E: case '(': case '[':
     case '{':
+    // clang-format on
         return true;
     default:
         return false;

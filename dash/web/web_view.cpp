@@ -128,8 +128,10 @@ bool read_token_file(const std::string &path, std::string &token, std::string &w
 WebView::WebView(const std::string &host, int port, const std::string &token)
     : host_(host), port_(port), token_(token), server_(page_bounds())
 {
+    // clang-format off
     server_.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"},
                                  {"Content-Security-Policy", "default-src 'self'; script-src 'unsafe-inline' 'self'; style-src 'unsafe-inline'; img-src 'self'"}});
+    // clang-format on
     if (token_.empty()) {
         server_.get("/", [this] { return page(); });
         server_.get("/glass.png", [this] { return glass(); });
