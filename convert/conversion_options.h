@@ -11,7 +11,7 @@
 
 #include "convert.h"
 
-namespace png2epd {
+namespace epd_convert {
 
 // The lines of --help that describe these options.
 extern const char kConversionUsage[];
@@ -35,4 +35,4 @@ OptionResult apply_conversion_option(int code, const char *argument, Options &op
 // a word that is no option.
 bool parse_option_text(const char *text, Options &options, std::string &error);
 
-}  // namespace png2epd
+}  // namespace epd_convert

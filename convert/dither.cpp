@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
-using epdimage::Colour;
+using epd_image::Colour;
 
 constexpr float kLuma[3] = {0.2126f, 0.7152f, 0.0722f};
 
@@ -180,7 +180,7 @@ const Palette &palette()
 {
     static const Palette inks = [] {
         auto ink = [](Colour c) {
-            const epdimage::Rgb s = epdimage::rgb_of(c);
+            const epd_image::Rgb s = epd_image::rgb_of(c);
             const Light light{linear_of(s.r), linear_of(s.g), linear_of(s.b)};
             return Ink{c, light, coordinates_of(light)};
         };
@@ -196,7 +196,7 @@ const Palette &palette()
 // weights, at the same places as its pixels.
 template <bool kRed>
 void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, const float *weights, int y,
-             epdimage::Picture &out)
+             epd_image::Picture &out)
 {
     const Palette &inks = palette();
     const Light &white = inks.white.light;
@@ -386,7 +386,7 @@ float srgb_of(float linear)
     return srgb_from(srgb_table(), linear);
 }
 
-void srgb_rounded(const Light *from, const Light *to, epdimage::Rgb *out)
+void srgb_rounded(const Light *from, const Light *to, epd_image::Rgb *out)
 {
     const SrgbLevels &levels = srgb_levels();
     if (!levels.exact) {
@@ -429,12 +429,12 @@ using GlassTable = std::array<float, kGlassSteps + 1>;
 const GlassTable &glass_shares()
 {
     static const GlassTable table = [] {
-        const double black = luminance_of(epdimage::kGlassBlackLightness);
-        const double white = luminance_of(epdimage::kGlassWhiteLightness);
-        const double span = epdimage::kGlassWhiteLightness - epdimage::kGlassBlackLightness;
+        const double black = luminance_of(epd_image::kGlassBlackLightness);
+        const double white = luminance_of(epd_image::kGlassWhiteLightness);
+        const double span = epd_image::kGlassWhiteLightness - epd_image::kGlassBlackLightness;
         GlassTable t{};
         for (int i = 0; i <= kGlassSteps; i++) {
-            const double kept = epdimage::kGlassBlackLightness + lightness_of(double(i) / kGlassSteps) * span / 100.0;
+            const double kept = epd_image::kGlassBlackLightness + lightness_of(double(i) / kGlassSteps) * span / 100.0;
             t[size_t(i)] = float((luminance_of(kept) - black) / (white - black));
         }
         return t;
@@ -522,11 +522,11 @@ void Ditherer::add_row()
     }
 }
 
-epdimage::Picture Ditherer::picture()
+epd_image::Picture Ditherer::picture()
 {
     // The last row's error below goes nowhere.
     if (kind_ == DitherKind::Diffusion && rows_in_ > 0) diffuse_row(rows_in_ - 1);
     return std::move(out_);
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

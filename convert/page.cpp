@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
 // Clearly darker than white: what a reader sees as grey or ink.
@@ -94,4 +94,4 @@ std::string ink_warning(const Histogram &histogram, uint64_t inked, Dither dithe
     return text;
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

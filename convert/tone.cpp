@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
 struct Rgbf {
@@ -105,4 +105,4 @@ void apply_tone(Frame &frame, const Tone &tone)
     }
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

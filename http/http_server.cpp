@@ -16,7 +16,7 @@
 
 #include "listening_socket.h"
 
-namespace epdhttp {
+namespace epd_http {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -395,4 +395,4 @@ void HttpServer::wake_streams()
     }
 }
 
-}  // namespace epdhttp
+}  // namespace epd_http

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace epdhttp {
+namespace epd_http {
 namespace {
 
 constexpr int kBacklog = 1024;
@@ -64,4 +64,4 @@ int open_listening_socket(const std::string &host, int port, int &bound_port, st
     return fd;
 }
 
-}  // namespace epdhttp
+}  // namespace epd_http

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace epdimage {
+namespace epd_image {
 
 enum class Colour : uint8_t { White, Black, Red };
 
@@ -47,4 +47,4 @@ inline Colour nearest_colour(uint8_t r, uint8_t g, uint8_t b, bool red_allowed =
     return black <= red ? Colour::Black : Colour::Red;
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

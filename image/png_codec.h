@@ -16,7 +16,7 @@
 
 #include "picture.h"
 
-namespace epdimage {
+namespace epd_image {
 
 inline bool looks_like_png(const uint8_t *data, size_t size)
 {
@@ -322,4 +322,4 @@ inline bool encode_png(const Rgba &picture, std::vector<uint8_t> &bytes, std::st
     return true;
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

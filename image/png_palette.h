@@ -15,7 +15,7 @@
 
 #include "palette.h"
 
-namespace epdimage {
+namespace epd_image {
 
 // One byte a pixel, row by row: index into `palette` (at most 256 colours).
 struct IndexedPicture {
@@ -239,4 +239,4 @@ inline uint32_t png_crc32(uint32_t crc, const uint8_t *data, size_t length)
     return ~crc;
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace epdimage {
+namespace epd_image {
 
 // Bytes (1-4) of the well-formed UTF-8 sequence starting at s[i] of `size` bytes, or 0 where
 // it is cut short, malformed, overlong, a surrogate or past U+10FFFF.
@@ -23,4 +23,4 @@ inline size_t utf8_sequence_at(const unsigned char *s, size_t i, size_t size)
     return n;
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

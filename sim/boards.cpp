@@ -2,7 +2,7 @@
 // which labels, and what its /proc/cpuinfo says.
 #include "epd_sim.h"
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 std::string cpuinfo(const std::string &hardware, const std::string &revision,
@@ -49,4 +49,4 @@ const std::vector<Board> &all_boards() {
     return boards;
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

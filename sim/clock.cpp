@@ -6,7 +6,7 @@
 #include <cmath>
 #include <thread>
 
-namespace epdsim {
+namespace epd_sim {
 namespace detail {
 namespace {
 
@@ -60,4 +60,4 @@ int64_t clock_ns() {
     return detail::clock_ns();
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

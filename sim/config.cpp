@@ -10,7 +10,7 @@
 #include <cstring>
 #include <iostream>
 
-namespace epdsim {
+namespace epd_sim {
 namespace detail {
 namespace {
 
@@ -286,4 +286,4 @@ void serial_receive(const std::vector<uint8_t> &bytes) {
     s.serial_in.insert(s.serial_in.end(), bytes.begin(), bytes.end());
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

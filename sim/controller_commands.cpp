@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 std::string hex(unsigned value) {
@@ -129,4 +129,4 @@ std::string describe_gate_scan(uint8_t third) {
     return with_unused(text, third & ~0x07u);
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace epdsim {
+namespace epd_sim {
 
 // Command bytes, sent with the data/command line low.
 enum CommandCode : uint8_t {
@@ -110,4 +110,4 @@ std::string describe_source_select(uint8_t second);
 constexpr int gate_lines(uint8_t low, uint8_t high) { return (low | (high & 0x01) << 8) + 1; }
 std::string describe_gate_scan(uint8_t third);
 
-}  // namespace epdsim
+}  // namespace epd_sim

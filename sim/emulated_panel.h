@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace epdsim {
+namespace epd_sim {
 
 class EmulatedPanel {
 public:
@@ -70,4 +70,4 @@ private:
     EpdEmulator *emulator_ = nullptr;
 };
 
-}  // namespace epdsim
+}  // namespace epd_sim

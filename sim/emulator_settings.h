@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace epdsim {
+namespace epd_sim {
 
 // The size of the settings' first version (1.0): smaller ones are refused.
 constexpr std::size_t kFirstSettingsSize =
@@ -24,4 +24,4 @@ inline bool take_settings(EpdEmulatorSettings &chosen, const EpdEmulatorSettings
     return true;
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -20,24 +20,24 @@
 
 namespace {
 
-using epdsim::Colour;
-using epdsim::PanelController;
+using epd_sim::Colour;
+using epd_sim::PanelController;
 
-static_assert(EPD_EMULATOR_VARIANT_SOURCE_OFFSET == epdsim::kSourceOffset &&
-                  EPD_EMULATOR_VARIANT_RESET_CLEARS == epdsim::kResetClears &&
-                  EPD_EMULATOR_VARIANT_PARTIAL_DIFF == epdsim::kPartialDiff &&
-                  EPD_EMULATOR_VARIANT_RED_OVER_BLACK == epdsim::kRedOverBlack,
+static_assert(EPD_EMULATOR_VARIANT_SOURCE_OFFSET == epd_sim::kSourceOffset &&
+                  EPD_EMULATOR_VARIANT_RESET_CLEARS == epd_sim::kResetClears &&
+                  EPD_EMULATOR_VARIANT_PARTIAL_DIFF == epd_sim::kPartialDiff &&
+                  EPD_EMULATOR_VARIANT_RED_OVER_BLACK == epd_sim::kRedOverBlack,
               "the C names of the variants are the emulator's bits");
-static_assert(EPD_EMULATOR_FAULT_NO_PANEL == epdsim::kNoPanel &&
-                  EPD_EMULATOR_FAULT_BUSY_STUCK == epdsim::kBusyStuckHigh &&
-                  EPD_EMULATOR_FAULT_BUSY_READ == epdsim::kBusyReadFails,
+static_assert(EPD_EMULATOR_FAULT_NO_PANEL == epd_sim::kNoPanel &&
+                  EPD_EMULATOR_FAULT_BUSY_STUCK == epd_sim::kBusyStuckHigh &&
+                  EPD_EMULATOR_FAULT_BUSY_READ == epd_sim::kBusyReadFails,
               "the C names of the faults are the emulator's bits");
 static_assert(EPD_EMULATOR_WHITE == static_cast<int>(Colour::White) &&
                   EPD_EMULATOR_BLACK == static_cast<int>(Colour::Black) &&
                   EPD_EMULATOR_RED == static_cast<int>(Colour::Red),
               "the glass's codes are the emulator's colours");
-static_assert(EPD_EMULATOR_COLUMNS == epdsim::kPanelColumns &&
-                  EPD_EMULATOR_ROWS == epdsim::kPanelRows,
+static_assert(EPD_EMULATOR_COLUMNS == epd_sim::kPanelColumns &&
+                  EPD_EMULATOR_ROWS == epd_sim::kPanelRows,
               "the glass is the panel's");
 
 constexpr unsigned kKnownVariants =
@@ -81,9 +81,9 @@ struct EpdEmulator {
                                    .count();
 
     std::vector<std::string> findings;
-    epdsim::TraceFile trace;
+    epd_sim::TraceFile trace;
     bool trace_refused;  // a trace file was asked for and cannot be opened
-    epdsim::FrameWriter frames;
+    epd_sim::FrameWriter frames;
     // Last, since its hooks reach the members above.
     PanelController controller;
 
@@ -92,7 +92,7 @@ struct EpdEmulator {
           real_clock(settings.real_clock != 0),
           trace_refused(!open_trace(settings)),
           frames(frame_settings(settings), say),
-          controller({settings.lifelike ? epdsim::Timing::Lifelike : epdsim::Timing::Short,
+          controller({settings.lifelike ? epd_sim::Timing::Lifelike : epd_sim::Timing::Short,
                       settings.variants},
                      hooks()) {}
     EpdEmulator(const EpdEmulator &) = delete;
@@ -108,7 +108,7 @@ struct EpdEmulator {
         return false;
     }
 
-    static epdsim::FrameSettings frame_settings(const EpdEmulatorSettings &settings) {
+    static epd_sim::FrameSettings frame_settings(const EpdEmulatorSettings &settings) {
         std::string dir = settings.frames_dir ? settings.frames_dir : "";
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
         return {dir, settings.scale, settings.keep_frames,
@@ -230,7 +230,7 @@ int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator
     if (!emulator) return EPD_EMULATOR_E_ARGUMENT;
     *emulator = nullptr;
     EpdEmulatorSettings chosen;
-    if (!epdsim::take_settings(chosen, settings)) return EPD_EMULATOR_E_SETTINGS;
+    if (!epd_sim::take_settings(chosen, settings)) return EPD_EMULATOR_E_SETTINGS;
     if (chosen.scale < 1 || chosen.scale > 16 || !is_flag(chosen.lifelike) ||
         !is_flag(chosen.real_clock) || (chosen.variants & ~kKnownVariants) != 0 ||
         (chosen.faults & ~kBusFaults) != 0) {
@@ -308,7 +308,7 @@ int epd_emulator_asleep(const EpdEmulator *emulator) {
 
 int epd_emulator_ram(const EpdEmulator *emulator, int ram, int xbyte, int row) {
     if (!emulator || (ram != EPD_EMULATOR_RAM_BLACK_WHITE && ram != EPD_EMULATOR_RAM_RED) ||
-        xbyte < 0 || xbyte >= epdsim::kRamBytesPerRow || row < 0 || row >= epdsim::kRamRows) {
+        xbyte < 0 || xbyte >= epd_sim::kRamBytesPerRow || row < 0 || row >= epd_sim::kRamRows) {
         return EPD_EMULATOR_E_ARGUMENT;
     }
     return emulator->controller.ram_byte(ram, xbyte, row);

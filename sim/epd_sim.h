@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace epdsim {
+namespace epd_sim {
 
 // Wiring of the panel on the emulated header (Broadcom numbers).
 constexpr int kResetLine = 17;
@@ -291,4 +291,4 @@ bool read_png(const std::string &path, std::vector<Colour> &landscape_pixels);
 // Serial stand-in: bytes queued here are what the emulated port receives.
 void serial_receive(const std::vector<uint8_t> &bytes);
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 // The pid /proc/locks gives for a flock on the file `st` describes, or 0. Its lines read
@@ -83,4 +83,4 @@ bool FolderHold::take(const std::string &dir, std::string &holder, std::string &
     return true;
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 std::string wall_text(int64_t wall_ns) {
@@ -72,15 +72,15 @@ std::string frame_sidecar_line(const std::string &frame_name, uint32_t number,
     char option[8];
     std::snprintf(option, sizeof option, "0x%02X", facts.option);
     const std::string numbers = ",\"start_ms\":" + std::to_string(facts.start_ns / 1000000) +
-                                ",\"duration_ms\":" + epdimage::json_whole_number(facts.duration_ms) +
+                                ",\"duration_ms\":" + epd_image::json_whole_number(facts.duration_ms) +
                                 ",\"wall\":";
-    std::string line = "{\"frame\":" + epdimage::json_string(frame_name) + ",\"number\":" +
+    std::string line = "{\"frame\":" + epd_image::json_string(frame_name) + ",\"number\":" +
                        std::to_string(number) + ",\"refresh\":" +
-                       epdimage::json_string(refresh_name(facts.option)) + ",\"option\":\"" + option +
-                       "\"" + numbers + epdimage::json_string(wall_text(facts.wall_ns)) + ",\"findings\":[";
+                       epd_image::json_string(refresh_name(facts.option)) + ",\"option\":\"" + option +
+                       "\"" + numbers + epd_image::json_string(wall_text(facts.wall_ns)) + ",\"findings\":[";
     for (std::size_t i = 0; i < findings.kept().size(); ++i) {
         if (i > 0) line += ',';
-        line += epdimage::json_string(findings.kept()[i]);
+        line += epd_image::json_string(findings.kept()[i]);
     }
     line += "],\"more_findings\":" + std::to_string(findings.more()) + ",\"windows\":[";
     for (std::size_t i = 0; i < windows.kept().size(); ++i) {
@@ -90,4 +90,4 @@ std::string frame_sidecar_line(const std::string &frame_name, uint32_t number,
     return line + "],\"more_windows\":" + std::to_string(windows.more()) + "}\n";
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

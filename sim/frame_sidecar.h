@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace epdsim {
+namespace epd_sim {
 
 // The refresh a frame shows, as the panel's owner saw it happen.
 struct FrameFacts {
@@ -45,4 +45,4 @@ std::string frame_sidecar_line(const std::string &frame_name, uint32_t number,
                                const FrameFacts &facts, const PendingFindings &findings,
                                const RamWrites &windows);
 
-}  // namespace epdsim
+}  // namespace epd_sim

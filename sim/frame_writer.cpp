@@ -20,7 +20,7 @@
 
 namespace fs = std::filesystem;
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 // "frame-" and four or more digits, then `suffix`: the names FrameWriter gives.
@@ -114,7 +114,7 @@ bool write_new_file(const std::string &path, const std::string &text, bool &take
         return false;
     }
     const std::vector<uint8_t> bytes(text.begin(), text.end());
-    bool ok = epdimage::detail::write_all(fd, bytes);
+    bool ok = epd_image::detail::write_all(fd, bytes);
     int code = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -230,14 +230,14 @@ bool FrameWriter::write_frame(const std::vector<uint8_t> &png, const FrameFacts 
     bool taken = false;
     bool written = write_new_file(json, line, taken, error);
     if (!written && taken) {
-        written = epdimage::write_file(json, std::vector<uint8_t>(line.begin(), line.end()), error);
+        written = epd_image::write_file(json, std::vector<uint8_t>(line.begin(), line.end()), error);
     }
-    if (written && !epdimage::write_file(frame, png, error)) {
+    if (written && !epd_image::write_file(frame, png, error)) {
         written = false;
         ::unlink(json.c_str());  // a line without its picture would name a frame that is not there
     }
     if (written && !(missing_or_regular(latest) && link_as_latest(frame, latest))) {
-        written = epdimage::write_file(latest, png, error);
+        written = epd_image::write_file(latest, png, error);
     }
     if (!written) {
         failed_ = true;
@@ -259,7 +259,7 @@ void FrameWriter::write(const PanelController &controller, const FrameFacts &fac
 
     landscape_picture(controller, picture_);
     std::string error;
-    if (!epdimage::encode_palette_png(picture_, uint32_t(std::clamp(settings_.scale, 1, 16)), png_,
+    if (!epd_image::encode_palette_png(picture_, uint32_t(std::clamp(settings_.scale, 1, 16)), png_,
                                       error)) {
         if (!failed_ && say_) say_(error + "; no more pictures are written");
         failed_ = true;
@@ -270,4 +270,4 @@ void FrameWriter::write(const PanelController &controller, const FrameFacts &fac
     if (animation_) animation_->add(png_, facts.start_ns);
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -11,16 +11,16 @@
 #include <set>
 #include <utility>
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 constexpr int kWidth = kPanelRows;     // landscape picture: 250 wide
 constexpr int kHeight = kPanelColumns; // and 122 high
 
-Colour panel_colour(epdimage::Colour colour) {
+Colour panel_colour(epd_image::Colour colour) {
     switch (colour) {
-    case epdimage::Colour::Black: return Colour::Black;
-    case epdimage::Colour::Red: return Colour::Red;
+    case epd_image::Colour::Black: return Colour::Black;
+    case epd_image::Colour::Red: return Colour::Red;
     default: return Colour::White;
     }
 }
@@ -71,13 +71,13 @@ bool write_png(const std::string &path) {
     std::vector<uint8_t> png;
     std::string error;
     return landscape_png(detail::state().ctl, config().scale, png, error) &&
-           epdimage::write_file(path, std::move(png), error);
+           epd_image::write_file(path, std::move(png), error);
 }
 
 bool read_png(const std::string &path, std::vector<Colour> &landscape_pixels) {
-    epdimage::Rgba image;
+    epd_image::Rgba image;
     std::string error;
-    if (!epdimage::read_png_file(path, image, error)) return false;
+    if (!epd_image::read_png_file(path, image, error)) return false;
     const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
     const int scale = width / kWidth;
     if (scale < 1 || width != kWidth * scale || height != kHeight * scale) return false;
@@ -88,10 +88,10 @@ bool read_png(const std::string &path, std::vector<Colour> &landscape_pixels) {
             // The middle of each scaled block, clear of any smoothing at its edges.
             const uint8_t *p = image.at(uint32_t(x * scale + scale / 2), uint32_t(y * scale + scale / 2));
             landscape_pixels[static_cast<std::size_t>(y) * kWidth + x] =
-                panel_colour(epdimage::nearest_colour(p[0], p[1], p[2]));
+                panel_colour(epd_image::nearest_colour(p[0], p[1], p[2]));
         }
     }
     return true;
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

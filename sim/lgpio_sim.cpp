@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstring>
 
-using epdsim::Event;
-using epdsim::detail::Claim;
-using epdsim::detail::State;
-using epdsim::detail::ensure_configured;
-using epdsim::detail::record;
-using epdsim::detail::state;
+using epd_sim::Event;
+using epd_sim::detail::Claim;
+using epd_sim::detail::State;
+using epd_sim::detail::ensure_configured;
+using epd_sim::detail::record;
+using epd_sim::detail::state;
 
 namespace {
 
@@ -32,15 +32,15 @@ int finish(Event &&e, int result) {
 
 bool faulty(unsigned fault) { return (state().config.faults & fault) != 0; }
 
-using epdsim::detail::Handle;
-using epdsim::detail::HandleKind;
+using epd_sim::detail::Handle;
+using epd_sim::detail::HandleKind;
 
 // spidev's default buffer: a longer message is refused by the kernel.
 constexpr int kSpidevBuffer = 4096;
 // lgpio's own limit on one SPI transfer, checked before anything is sent.
 constexpr int kMaxSpiCount = 65536;
 
-int open_handle(HandleKind kind, const epdsim::Chip &chip = {}) {
+int open_handle(HandleKind kind, const epd_sim::Chip &chip = {}) {
     std::vector<Handle> &handles = state().handles;
     std::size_t slot = 0;
     while (slot < handles.size() && handles[slot].kind != HandleKind::Free) ++slot;
@@ -65,7 +65,7 @@ bool close_handle(int handle, HandleKind kind) {
     return true;
 }
 
-bool valid_line(int gpio) { return gpio >= 0 && gpio < epdsim::detail::kHeaderLines; }
+bool valid_line(int gpio) { return gpio >= 0 && gpio < epd_sim::detail::kHeaderLines; }
 
 bool held_elsewhere(int gpio) {
     for (int line : state().config.held_lines) {
@@ -90,10 +90,10 @@ bool on_header(int handle) { return handle_of(handle, HandleKind::Chip)->chip.he
 // A line the host drives: the panel's reset and data/command inputs follow it.
 void drive(int gpio, int level) {
     level = level ? 1 : 0;
-    if (gpio == epdsim::kDcLine) state().dc_level = level;
+    if (gpio == epd_sim::kDcLine) state().dc_level = level;
     // With no panel on the header the reset line reaches nothing.
-    if (gpio == epdsim::kResetLine && !faulty(epdsim::kNoPanel)) {
-        state().ctl.reset_level(level, epdsim::detail::clock_ns());
+    if (gpio == epd_sim::kResetLine && !faulty(epd_sim::kNoPanel)) {
+        state().ctl.reset_level(level, epd_sim::detail::clock_ns());
     }
 }
 
@@ -139,12 +139,12 @@ int claim(Event &&e, int handle, int flags, int gpio, bool output, int level) {
 Claim &output_claim(int handle, int gpio, const char *what) {
     Claim *c = claim_on_chip(handle, gpio);
     if (!c) {
-        epdsim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
+        epd_sim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
                                      ", which is not claimed");
         return add_claim(handle, gpio, true, 0, 0);
     }
     if (!c->output) {
-        epdsim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
+        epd_sim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
                                      ", which is claimed as an input");
         c->output = true;
     }
@@ -160,14 +160,14 @@ int spi_refusal(int handle, int count, bool buffers_given) {
 }
 
 void spi_bytes_to_panel(const char *buf, int count) {
-    if (faulty(epdsim::kNoPanel)) return;
-    epdsim::PanelController &panel = state().ctl;
+    if (faulty(epd_sim::kNoPanel)) return;
+    epd_sim::PanelController &panel = state().ctl;
     const bool data = state().dc_level != 0;
-    const int64_t now = epdsim::detail::clock_ns();
+    const int64_t now = epd_sim::detail::clock_ns();
     for (int i = 0; i < count; ++i) panel.byte(static_cast<uint8_t>(buf[i]), data, now);
 }
 
-std::string bytes_text(const epdsim::EventBytes &bytes) {
+std::string bytes_text(const epd_sim::EventBytes &bytes) {
     std::string text = "[";
     char hex[4];
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -187,7 +187,7 @@ std::string real_text(double value) {
 
 }  // namespace
 
-std::string epdsim::Event::str() const {
+std::string epd_sim::Event::str() const {
     auto arg = [this](std::size_t i) { return i < args.size() ? std::to_string(args[i]) : "?"; };
     auto real = [this](std::size_t i) { return i < reals.size() ? real_text(reals[i]) : "?"; };
     const std::string b = bytes_text(bytes);
@@ -249,19 +249,19 @@ std::string epdsim::Event::str() const {
 extern "C" {
 
 int lgGpiochipOpen(int gpioDev) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::ChipOpen, {gpioDev});
-    const epdsim::Chip *chip = nullptr;
-    for (const epdsim::Chip &c : state().config.chips) {
+    const epd_sim::Chip *chip = nullptr;
+    for (const epd_sim::Chip &c : state().config.chips) {
         if (c.number == gpioDev) chip = &c;
     }
-    if (!chip || faulty(epdsim::kChipOpenFails)) return finish(std::move(e), LG_CANNOT_OPEN_CHIP);
+    if (!chip || faulty(epd_sim::kChipOpenFails)) return finish(std::move(e), LG_CANNOT_OPEN_CHIP);
     return finish(std::move(e), open_handle(HandleKind::Chip, *chip));
 }
 
 int lgGpiochipClose(int handle) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     State &s = state();
     Event e = make(Event::Kind::ChipClose, {handle});
@@ -274,7 +274,7 @@ int lgGpiochipClose(int handle) {
 }
 
 int lgGpioGetChipInfo(int handle, lgChipInfo_p chipInfo) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::ChipInfo, {handle});
     const Handle *h = handle_of(handle, HandleKind::Chip);
@@ -282,7 +282,7 @@ int lgGpioGetChipInfo(int handle, lgChipInfo_p chipInfo) {
     // No place to put the answer: the emulator's choice of code.
     if (!chipInfo) return finish(std::move(e), LG_NOT_PERMITTED);
     std::memset(chipInfo, 0, sizeof *chipInfo);
-    chipInfo->lines = epdsim::detail::kHeaderLines;
+    chipInfo->lines = epd_sim::detail::kHeaderLines;
     std::snprintf(chipInfo->name, sizeof chipInfo->name, "gpiochip%d", h->chip.number);
     std::snprintf(chipInfo->label, sizeof chipInfo->label, "%s", h->chip.label.c_str());
     e.text = std::string(chipInfo->name) + " " + chipInfo->label;
@@ -290,21 +290,21 @@ int lgGpioGetChipInfo(int handle, lgChipInfo_p chipInfo) {
 }
 
 int lgGpioClaimInput(int handle, int lFlags, int gpio) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     return claim(make(Event::Kind::ClaimInput, {handle, lFlags, gpio}), handle, lFlags, gpio,
                  false, 0);
 }
 
 int lgGpioClaimOutput(int handle, int lFlags, int gpio, int level) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     return claim(make(Event::Kind::ClaimOutput, {handle, lFlags, gpio, level}), handle, lFlags,
                  gpio, true, level);
 }
 
 int lgGpioFree(int handle, int gpio) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::Free, {handle, gpio});
     if (!is_open(handle, HandleKind::Chip)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -316,7 +316,7 @@ int lgGpioFree(int handle, int gpio) {
 }
 
 int lgGpioRead(int handle, int gpio) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::Read, {handle, gpio});
     const int refusal = line_refusal(handle, gpio);
@@ -324,21 +324,21 @@ int lgGpioRead(int handle, int gpio) {
     const Claim *c = claim_on_chip(handle, gpio);
     if (!c) {
         // The library claims it as an input, without flags; a driver should claim its lines.
-        epdsim::detail::note_finding("read of line " + std::to_string(gpio) +
+        epd_sim::detail::note_finding("read of line " + std::to_string(gpio) +
                                      ", which is not claimed");
         c = &add_claim(handle, gpio, false, 0, 0);
     }
     if (c->output) return finish(std::move(e), c->level);
     const int pulled = (c->flags & LG_SET_PULL_UP) ? 1 : 0;
-    if (gpio != epdsim::kBusyLine || !on_header(handle)) return finish(std::move(e), pulled);
-    if (faulty(epdsim::kBusyReadFails)) return finish(std::move(e), LG_BAD_READ);
-    if (faulty(epdsim::kBusyStuckHigh)) return finish(std::move(e), 1);
-    if (faulty(epdsim::kNoPanel)) return finish(std::move(e), pulled);
-    return finish(std::move(e), state().ctl.busy(epdsim::detail::clock_ns()) ? 1 : 0);
+    if (gpio != epd_sim::kBusyLine || !on_header(handle)) return finish(std::move(e), pulled);
+    if (faulty(epd_sim::kBusyReadFails)) return finish(std::move(e), LG_BAD_READ);
+    if (faulty(epd_sim::kBusyStuckHigh)) return finish(std::move(e), 1);
+    if (faulty(epd_sim::kNoPanel)) return finish(std::move(e), pulled);
+    return finish(std::move(e), state().ctl.busy(epd_sim::detail::clock_ns()) ? 1 : 0);
 }
 
 int lgGpioWrite(int handle, int gpio, int level) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::Write, {handle, gpio, level});
     // One look-up of the chip and the claim: this runs before every byte on the bus.
@@ -353,7 +353,7 @@ int lgGpioWrite(int handle, int gpio, int level) {
 
 int lgTxPwm(int handle, int gpio, float pwmFrequency, float pwmDutyCycle, int pwmOffset,
             int pwmCycles) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::TxPwm, {handle, gpio, pwmOffset, pwmCycles});
     e.reals = {pwmFrequency, pwmDutyCycle};
@@ -372,18 +372,18 @@ int lgTxPwm(int handle, int gpio, float pwmFrequency, float pwmDutyCycle, int pw
 }
 
 int lgSpiOpen(int spiDev, int spiChan, int spiBaud, int spiFlags) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiOpen, {spiDev, spiChan, spiBaud, spiFlags});
     // Only /dev/spidev0.0 exists: the panel's chip select is CE0.
-    if (spiDev != 0 || spiChan != 0 || faulty(epdsim::kSpiOpenFails)) {
+    if (spiDev != 0 || spiChan != 0 || faulty(epd_sim::kSpiOpenFails)) {
         return finish(std::move(e), LG_SPI_OPEN_FAILED);
     }
     return finish(std::move(e), open_handle(HandleKind::Spi));
 }
 
 int lgSpiClose(int handle) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiClose, {handle});
     if (!close_handle(handle, HandleKind::Spi)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -391,7 +391,7 @@ int lgSpiClose(int handle) {
 }
 
 int lgSpiRead(int handle, char *rxBuf, int count) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiRead, {handle, count});
     const int refusal = spi_refusal(handle, count, rxBuf != nullptr);
@@ -403,7 +403,7 @@ int lgSpiRead(int handle, char *rxBuf, int count) {
 }
 
 int lgSpiWrite(int handle, const char *txBuf, int count) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiWrite, {handle, count});
     e.dc = state().dc_level;
@@ -415,7 +415,7 @@ int lgSpiWrite(int handle, const char *txBuf, int count) {
 }
 
 int lgSpiXfer(int handle, const char *txBuf, char *rxBuf, int count) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiXfer, {handle, count});
     e.dc = state().dc_level;
@@ -428,7 +428,7 @@ int lgSpiXfer(int handle, const char *txBuf, char *rxBuf, int count) {
 }
 
 int lgI2cOpen(int i2cDev, int i2cAddr, int i2cFlags) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::I2cOpen, {i2cDev, i2cAddr, i2cFlags});
     // The header's I2C pins are bus 1; nothing answers on it, but the open works.
@@ -437,7 +437,7 @@ int lgI2cOpen(int i2cDev, int i2cAddr, int i2cFlags) {
 }
 
 int lgI2cClose(int handle) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::I2cClose, {handle});
     if (!close_handle(handle, HandleKind::I2c)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -445,7 +445,7 @@ int lgI2cClose(int handle) {
 }
 
 int lgSerialOpen(const char *serDev, int serBaud, int serFlags) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialOpen, {serBaud, serFlags});
     e.text = serDev ? serDev : "";
@@ -456,7 +456,7 @@ int lgSerialOpen(const char *serDev, int serBaud, int serFlags) {
 }
 
 int lgSerialClose(int handle) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialClose, {handle});
     if (!close_handle(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -464,7 +464,7 @@ int lgSerialClose(int handle) {
 }
 
 int lgSerialReadByte(int handle) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     State &s = state();
     Event e = make(Event::Kind::SerialReadByte, {handle});
@@ -477,7 +477,7 @@ int lgSerialReadByte(int handle) {
 }
 
 int lgSerialWriteByte(int handle, int byteVal) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialWriteByte, {handle, byteVal});
     if (!is_open(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -486,7 +486,7 @@ int lgSerialWriteByte(int handle, int byteVal) {
 }
 
 int lgSerialRead(int handle, char *rxBuf, int count) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     State &s = state();
     Event e = make(Event::Kind::SerialRead, {handle, count});
@@ -503,7 +503,7 @@ int lgSerialRead(int handle, char *rxBuf, int count) {
 }
 
 int lgSerialWrite(int handle, const char *txBuf, int count) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialWrite, {handle, count});
     if (!is_open(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -513,26 +513,26 @@ int lgSerialWrite(int handle, const char *txBuf, int count) {
 }
 
 void lguSleep(double sleepSecs) {
-    auto held = epdsim::detail::hold_header();
+    auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e;
     e.kind = Event::Kind::Sleep;
     e.reals = {sleepSecs};
     record(std::move(e));
     // A real sleep lets the other threads' calls go on meanwhile.
-    epdsim::detail::clock_sleep(sleepSecs, held);
+    epd_sim::detail::clock_sleep(sleepSecs, held);
 }
 
 uint64_t lguTimestamp(void) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
-    return static_cast<uint64_t>(epdsim::detail::wall_clock_ns());
+    return static_cast<uint64_t>(epd_sim::detail::wall_clock_ns());
 }
 
 double lguTime(void) {
-    const auto held = epdsim::detail::hold_header();
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
-    return static_cast<double>(epdsim::detail::wall_clock_ns()) / 1e9;
+    return static_cast<double>(epd_sim::detail::wall_clock_ns()) / 1e9;
 }
 
 const char *lguErrorText(int error) {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;
@@ -446,4 +446,4 @@ void PanelController::reset_level(int level, int64_t now_ns) {
     }
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace epdsim {
+namespace epd_sim {
 
 class PanelController {
 public:
@@ -145,4 +145,4 @@ private:
     RamWrites ram_writes_;
 };
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -2,7 +2,7 @@
 // the glass, in the physical and the landscape view.
 #include "sim_internal.h"
 
-namespace epdsim {
+namespace epd_sim {
 
 // Each look holds the header, so a test may look while a thread of its own drives it.
 bool ram_bit(int ram, int column, int row) {
@@ -53,4 +53,4 @@ std::vector<std::string> landscape_ascii() {
     return lines;
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

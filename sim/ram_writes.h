@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace epdsim {
+namespace epd_sim {
 
 // One RAM write command: the window set when its first byte came (X in bytes, Y in rows, as
 // the host set them: start may lie past end when a counter steps down) and the bytes it wrote.
@@ -51,4 +51,4 @@ private:
     bool kept_now_ = false;
 };
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace epdsim {
+namespace epd_sim {
 namespace detail {
 
 constexpr int kHeaderLines = 54;  // lines a Pi's gpiochip reports
@@ -108,4 +108,4 @@ void frame_written_hook(int64_t now_ns);
 PanelController::Hooks controller_hooks();
 
 }  // namespace detail
-}  // namespace epdsim
+}  // namespace epd_sim

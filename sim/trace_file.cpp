@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-namespace epdsim {
+namespace epd_sim {
 
 TraceFile::~TraceFile() { close(); }
 
@@ -87,4 +87,4 @@ void TraceFile::line(const std::string &text) {
     ++lines_;
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -11,7 +11,7 @@
 #define EPD_SIM_NO_COVERAGE
 #endif
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 constexpr int kGlassFirstSource = 8;
@@ -126,4 +126,4 @@ EPD_SIM_NO_COVERAGE void redraw_glass(const PanelController &controller,
     }
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -26,7 +26,7 @@
 namespace fs = std::filesystem;
 
 #define FONT_DIR "/usr/share/fonts/truetype/dejavu/"
-using Colour = epdsim::Colour;
+using Colour = epd_sim::Colour;
 
 namespace {
 
@@ -261,7 +261,7 @@ TEST(Clock, TheReadmesPicturesShowWhatTheClockShows)
     };
     for (const auto &[file, text] : pictures) {
         std::vector<Colour> pixels;
-        ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR "/examples/clock/pictures/") + file, pixels))
+        ASSERT_TRUE(epd_sim::read_png(std::string(EPD_SOURCE_DIR "/examples/clock/pictures/") + file, pixels))
             << file;
         EXPECT_EQ(differences(pixels, clock_view(text)), "") << file;
     }

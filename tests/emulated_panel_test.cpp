@@ -26,33 +26,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using epdsim::Colour;
-using epdsim::EmulatedPanel;
+using epd_sim::Colour;
+using epd_sim::EmulatedPanel;
 using testing::HasSubstr;
 using testing::Not;
 
 // The commands from the emulator's own table; the option bytes checked against its reading.
-using epdsim::kCmdDataEntryMode;
-using epdsim::kCmdDeepSleepMode;
-using epdsim::kCmdDisplayUpdateControl2;
-using epdsim::kCmdMasterActivation;
-using epdsim::kCmdRamXCounter;
-using epdsim::kCmdRamXWindow;
-using epdsim::kCmdRamYCounter;
-using epdsim::kCmdRamYWindow;
-using epdsim::kCmdWriteRamBlackWhite;
-using epdsim::kCmdWriteRamRed;
+using epd_sim::kCmdDataEntryMode;
+using epd_sim::kCmdDeepSleepMode;
+using epd_sim::kCmdDisplayUpdateControl2;
+using epd_sim::kCmdMasterActivation;
+using epd_sim::kCmdRamXCounter;
+using epd_sim::kCmdRamXWindow;
+using epd_sim::kCmdRamYCounter;
+using epd_sim::kCmdRamYWindow;
+using epd_sim::kCmdWriteRamBlackWhite;
+using epd_sim::kCmdWriteRamRed;
 constexpr uint8_t kXUpYUp = 0x03;
-static_assert(epdsim::entry_mode(kXUpYUp).x_up && epdsim::entry_mode(kXUpYUp).y_up &&
-                  !epdsim::entry_mode(kXUpYUp).y_first,
+static_assert(epd_sim::entry_mode(kXUpYUp).x_up && epd_sim::entry_mode(kXUpYUp).y_up &&
+                  !epd_sim::entry_mode(kXUpYUp).y_first,
               "rows of X bytes, top to bottom");
 constexpr uint8_t kFullRefresh = 0xF7;
-static_assert(epdsim::update_steps(kFullRefresh).load_waveform &&
-                  epdsim::update_steps(kFullRefresh).display &&
-                  !epdsim::update_steps(kFullRefresh).partial_mode,
+static_assert(epd_sim::update_steps(kFullRefresh).load_waveform &&
+                  epd_sim::update_steps(kFullRefresh).display &&
+                  !epd_sim::update_steps(kFullRefresh).partial_mode,
               "a three-colour redraw");
 constexpr uint8_t kDeepSleepKeepingRam = 0x01;
-static_assert(epdsim::enters_deep_sleep(kDeepSleepKeepingRam), "deep sleep mode 1");
+static_assert(epd_sim::enters_deep_sleep(kDeepSleepKeepingRam), "deep sleep mode 1");
 
 constexpr int kColumns = 122, kRows = 250;
 constexpr int kRowBytes = 16;  // the X window the pictures here are written through
@@ -194,19 +194,19 @@ std::string read_file(const std::string &path) {
 class EmulatedPanels : public testing::Test {
 protected:
     void SetUp() override {
-        epdsim::Config config;
+        epd_sim::Config config;
         config.frame_dir = lgpio_frames();
-        epdsim::reset(config);
+        epd_sim::reset(config);
     }
     void TearDown() override {
-        EXPECT_TRUE(epdsim::events().empty());
-        EXPECT_TRUE(epdsim::findings().empty());
-        EXPECT_EQ(epdsim::redraw_count(), 0);
-        EXPECT_EQ(epdsim::frame_count(), 0u);
+        EXPECT_TRUE(epd_sim::events().empty());
+        EXPECT_TRUE(epd_sim::findings().empty());
+        EXPECT_EQ(epd_sim::redraw_count(), 0);
+        EXPECT_EQ(epd_sim::frame_count(), 0u);
         EXPECT_FALSE(fs::exists(lgpio_frames()));
-        EXPECT_EQ(epdsim::clock_ns(), 0);
-        EXPECT_EQ(epdsim::ram_byte(0x24, 0, 0), 0xFF);
-        epdsim::reset();
+        EXPECT_EQ(epd_sim::clock_ns(), 0);
+        EXPECT_EQ(epd_sim::ram_byte(0x24, 0, 0), 0xFF);
+        epd_sim::reset();
     }
     static std::string lgpio_frames() { return scratch_dir() + "lgpio-frames"; }
 };
@@ -249,7 +249,7 @@ TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic) {
         EXPECT_EQ(names_in(dir), (std::vector<std::string>{"frame-0001.json", "frame-0001.png", "latest.png"}));
         for (const char *name : {"frame-0001.png", "latest.png"}) {
             std::vector<Colour> frame;
-            ASSERT_TRUE(epdsim::read_png((dir / name).string(), frame)) << name;
+            ASSERT_TRUE(epd_sim::read_png((dir / name).string(), frame)) << name;
             EXPECT_EQ(frame, landscape_of(panel->glass())) << name;
         }
     }
@@ -270,7 +270,7 @@ TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic) {
     EXPECT_EQ(panel_a.glass(), glass_of(pictures[0]));
     EXPECT_EQ(names_in(dir_a), (std::vector<std::string>{"frame-0001.json", "frame-0001.png", "latest.png"}));
     std::vector<Colour> latest;
-    ASSERT_TRUE(epdsim::read_png((dir_b / "latest.png").string(), latest));
+    ASSERT_TRUE(epd_sim::read_png((dir_b / "latest.png").string(), latest));
     EXPECT_EQ(latest, landscape_of(glass_of(again)));
 }
 
@@ -341,7 +341,7 @@ TEST_F(EmulatedPanels, FindingsAndTracesStayWithTheirPanel) {
     a.cmd(kCmdDataEntryMode, {kXUpYUp});  // ends the short command
     b.cmd(kCmdDataEntryMode, {kXUpYUp});
 
-    const epdsim::ControllerCommand *x_window = epdsim::controller_command(kCmdRamXWindow);
+    const epd_sim::ControllerCommand *x_window = epd_sim::controller_command(kCmdRamXWindow);
     ASSERT_NE(x_window, nullptr);
     const std::string short_by_one = std::string(x_window->name) +
                                      " (0x44) got 1 data bytes, needs " +

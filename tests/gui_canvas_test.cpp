@@ -10,7 +10,7 @@
 #include "support/plane_art.h"
 #include "support/scratch.h"
 
-using plane_art::Pixels;
+using epd_plane_art::Pixels;
 
 namespace {
 
@@ -98,11 +98,11 @@ TEST(GuiCanvas, PaintsTheRightBitOrNone)
 
 TEST(GuiCanvas, WhiteLeavesItsNeighboursBlackAndRed)
 {
-    plane_art::Portrait();
+    epd_plane_art::Portrait();
     for (uint16_t x = 0; x < 8; x++) Gui_SetPixel(x, 0, x % 2 ? GUI_RED : GUI_BLACK);
     Gui_SetPixel(3, 0, GUI_BLACK);  // pixel 3 black and red
     Gui_SetPixel(4, 0, GUI_WHITE);
-    EXPECT_TRUE(plane_art::ShowsOnly(0, 0, {"#r#*.r#r"}));
+    EXPECT_TRUE(epd_plane_art::ShowsOnly(0, 0, {"#r#*.r#r"}));
 }
 
 // Plane position of canvas (x, y) as origin + x * ex + y * ey, for each rotation on the
@@ -279,32 +279,32 @@ TEST(GuiCanvas, ClearWritesWholeBytesOfBothPlanes)
 
 TEST(GuiCanvas, ClearWindowsPaintsTheHalfOpenRectangle)
 {
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_ClearWindows(3, 2, 7, 5, GUI_BLACK);
-    EXPECT_TRUE(plane_art::ShowsOnly(3, 2, {"####", "####", "####"}));
+    EXPECT_TRUE(epd_plane_art::ShowsOnly(3, 2, {"####", "####", "####"}));
 
     // Empty when an end is not past its start.
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_ClearWindows(7, 2, 7, 5, GUI_BLACK);
     Gui_ClearWindows(3, 5, 7, 2, GUI_BLACK);
-    EXPECT_TRUE(plane_art::Painted().empty());
+    EXPECT_TRUE(epd_plane_art::Painted().empty());
 
     // Up to the far end of the coordinate space: the canvas from (240, 120) on, and the
     // padding bits of the rows stay as they were.
     Gui_ClearWindows(240, 120, 65535, 65535, GUI_RED);
     Pixels red;
-    for (const auto &p : plane_art::Painted())
-        if (plane_art::CanvasPixel(p.first, p.second) == 'r') red.insert(p);
-    EXPECT_EQ(red, plane_art::Block(240, 120, 10, 2));
-    EXPECT_EQ(plane_art::Painted(), red);
-    EXPECT_TRUE(plane_art::PaddingIs(1));
+    for (const auto &p : epd_plane_art::Painted())
+        if (epd_plane_art::CanvasPixel(p.first, p.second) == 'r') red.insert(p);
+    EXPECT_EQ(red, epd_plane_art::Block(240, 120, 10, 2));
+    EXPECT_EQ(epd_plane_art::Painted(), red);
+    EXPECT_TRUE(epd_plane_art::PaddingIs(1));
 
     // When the size disagrees with the rotation, x = width still lands on the planes.
-    plane_art::Portrait();
+    epd_plane_art::Portrait();
     Gui_SetRotate(90);
     Gui_ClearWindows(120, 0, 65535, 1, GUI_BLACK);
     std::string column;
-    for (int py = 119; py <= 123; py++) column += plane_art::PlanePixel(121, py);
+    for (int py = 119; py <= 123; py++) column += epd_plane_art::PlanePixel(121, py);
     EXPECT_EQ(column, ".###.");
 }
 

@@ -15,11 +15,11 @@
 
 namespace {
 
-plane_art::Snapshot After(const std::function<void()> &draw)
+epd_plane_art::Snapshot After(const std::function<void()> &draw)
 {
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     draw();
-    return plane_art::Take();
+    return epd_plane_art::Take();
 }
 
 // One line of text drawn unaligned at (x, y): the oracle for laid-out lines.
@@ -28,7 +28,7 @@ struct Line {
     std::string text;
 };
 
-plane_art::Snapshot Lines(const std::vector<Line> &lines, const GuiFont &font)
+epd_plane_art::Snapshot Lines(const std::vector<Line> &lines, const GuiFont &font)
 {
     return After([&] {
         for (const Line &l : lines)
@@ -90,7 +90,7 @@ TEST(TextUtf8, LatinOneLettersDrawTheirGlyphFromTheLatinOneTableOfEveryFont)
             for (int y = 0; y < f.font.height; y++)
                 for (int x = 0; x < f.font.width; x++) {
                     const bool ink = glyph[y * rb + x / 8] & (0x80 >> (x % 8));
-                    differing += plane_art::CanvasPixel(3 + x, 2 + y) != (ink ? '#' : '.');
+                    differing += epd_plane_art::CanvasPixel(3 + x, 2 + y) != (ink ? '#' : '.');
                 }
             EXPECT_EQ(differing, 0) << "U+00" << std::hex << code;
         }
@@ -105,7 +105,7 @@ TEST(TextUtf8, CharactersWithoutAGlyphAreBlankCells)
                                        GUI_RED, GUI_BLACK); }),
               Lines({{0, 0, "a"}, {21, 0, "b"}}, Font12));
     After([] { Gui_Draw_Text(0, 0, "\xE2\x82\xAC", GUI_TEXT_ALL, &Font12, GUI_BLACK, GUI_WHITE); });
-    EXPECT_EQ(plane_art::Painted(), plane_art::Block(0, 0, 7, 12));
+    EXPECT_EQ(epd_plane_art::Painted(), epd_plane_art::Block(0, 0, 7, 12));
 }
 
 TEST(TextUtf8, ALineIsNeverWrappedNorDrawnRoundPastTheCanvasEdge)
@@ -183,7 +183,7 @@ TEST(TextWrapped, BreaksAtSpacesAlignsEachLineAndReportsWhatFitted)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         uint32_t laid_out = 0;
-        const plane_art::Snapshot wrapped = After([&] {
+        const epd_plane_art::Snapshot wrapped = After([&] {
             laid_out = Gui_Draw_Text_Wrapped(5, 3, 70, c.height, c.text.data(),
                                              (uint32_t)c.text.size(), &Font12, c.align, GUI_RED,
                                              GUI_BLACK);
@@ -197,14 +197,14 @@ TEST(TextWrapped, BreaksAtSpacesAlignsEachLineAndReportsWhatFitted)
 
 TEST(TextWrapped, ABoxTooSmallForOneCellLaysOutNothing)
 {
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     EXPECT_EQ(Gui_Draw_Text_Wrapped(0, 0, 6, 100, "abc", GUI_TEXT_ALL, &Font12, GUI_ALIGN_LEFT,
                                     GUI_RED, GUI_BLACK),
               0u);
     EXPECT_EQ(Gui_Draw_Text_Wrapped(0, 0, 100, 11, "abc", GUI_TEXT_ALL, &Font12, GUI_ALIGN_LEFT,
                                     GUI_RED, GUI_BLACK),
               0u);
-    EXPECT_EQ(plane_art::Painted(), plane_art::Pixels{});
+    EXPECT_EQ(epd_plane_art::Painted(), epd_plane_art::Pixels{});
 }
 
 }  // namespace

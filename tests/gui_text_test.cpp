@@ -12,10 +12,10 @@
 #include "epd_gui_layout.h"
 #include "support/plane_art.h"
 
-using plane_art::Block;
-using plane_art::Painted;
-using plane_art::Pixels;
-using plane_art::ShowsOnly;
+using epd_plane_art::Block;
+using epd_plane_art::Painted;
+using epd_plane_art::Pixels;
+using epd_plane_art::ShowsOnly;
 
 namespace {
 
@@ -25,15 +25,15 @@ struct Cell {
 };
 
 // The planes after `draw` on a white landscape canvas.
-plane_art::Snapshot After(const std::function<void()> &draw)
+epd_plane_art::Snapshot After(const std::function<void()> &draw)
 {
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     draw();
-    return plane_art::Take();
+    return epd_plane_art::Take();
 }
 
 // The planes with each cell's glyph drawn by itself, in order.
-plane_art::Snapshot Cells(const std::vector<Cell> &cells, const GuiFont &font, uint16_t bg,
+epd_plane_art::Snapshot Cells(const std::vector<Cell> &cells, const GuiFont &font, uint16_t bg,
                           uint16_t fg)
 {
     return After([&] {
@@ -48,9 +48,9 @@ std::vector<Cell> Row(int x, int y, int pitch, const std::string &text)
     return out;
 }
 
-const plane_art::Snapshot &Blank()
+const epd_plane_art::Snapshot &Blank()
 {
-    static const plane_art::Snapshot blank = After([] {});
+    static const epd_plane_art::Snapshot blank = After([] {});
     return blank;
 }
 
@@ -68,12 +68,12 @@ std::vector<std::string> Recolour(const std::vector<std::string> &rows, char ink
 
 TEST(GuiText, CharDrawsTheFixedGlyphRows)
 {
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_Draw_Char(0, 0, 'A', &Font8, 0xFF, GUI_BLACK);
     EXPECT_TRUE(ShowsOnly(0, 0, kFont8A));
 
     // Two bytes a row: the row runs on into the second byte, whose spare bits are skipped.
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_Draw_Char(10, 5, 'A', &Font16, 0xFF, GUI_BLACK);
     // clang-format off
     EXPECT_TRUE(ShowsOnly(10, 5, {"...........", "...........", "..######...", "....####...",
@@ -83,7 +83,7 @@ TEST(GuiText, CharDrawsTheFixedGlyphRows)
     // clang-format on
 
     // On the right edge the cell is cut; one past it, nothing.
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_Draw_Char(247, 0, 'A', &Font8, 0xFF, GUI_BLACK);
     Gui_Draw_Char(251, 20, 'A', &Font8, 0x00, GUI_BLACK);
     Gui_Draw_Char(20, 123, 'A', &Font8, 0x00, GUI_BLACK);
@@ -104,7 +104,7 @@ TEST(GuiText, BackgroundCodes)
     const Case cases[] = {{0xFF, 'r'}, {0x00, '*'}, {0x1FF, '.'}, {0x01, '.'}};
     for (const Case &c : cases) {
         SCOPED_TRACE("background " + std::to_string(c.bg));
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_ClearWindows(30, 20, 35, 28, GUI_RED);
         Gui_Draw_Char(30, 20, 'A', &Font8, c.bg, GUI_WHITE);
         EXPECT_TRUE(ShowsOnly(30, 20, Recolour(kFont8A, '.', c.clear)));
@@ -118,10 +118,10 @@ TEST(GuiText, CharactersWithoutGlyphAreBlankCells)
         SCOPED_TRACE("character " + std::to_string(c));
         const auto transparent = After([&] { Gui_Draw_Char(40, 40, (uint8_t)c, &Font24, 0xFF, GUI_BLACK); });
         EXPECT_EQ(transparent, Blank());
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_Draw_Char(40, 40, (uint8_t)c, &Font24, GUI_BLACK, GUI_RED);
         EXPECT_EQ(Painted(), Block(40, 40, 17, 24));
-        EXPECT_EQ(plane_art::CanvasPixel(40, 40), '#');
+        EXPECT_EQ(epd_plane_art::CanvasPixel(40, 40), '#');
     }
 
     // In a string a line feed is one of them: no new line, one blank cell.
@@ -167,7 +167,7 @@ TEST(GuiText, StringCellPositions)
     }
 
     // The visible part of the column's cells: five columns each.
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_Draw_Str(245, 0, "ABCDEFGHIJK", &Font12, GUI_BLACK, GUI_RED);
     EXPECT_EQ(Painted(), Block(245, 12, 5, 108));
 }

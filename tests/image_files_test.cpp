@@ -102,7 +102,7 @@ TEST(OutputFiles, ALinkToARegularFileReplacesTheFileItNames)
         const fs::path dir = fresh_dir("c");
         const fs::path lands = c.make(dir);
         std::string error;
-        ASSERT_TRUE(epdimage::write_files({{(dir / "out.bin").string(), bytes_of("new content")},
+        ASSERT_TRUE(epd_image::write_files({{(dir / "out.bin").string(), bytes_of("new content")},
                                            {(dir / "other.bin").string(), bytes_of("other")}},
                                           error))
             << error;
@@ -115,7 +115,7 @@ TEST(OutputFiles, ALinkToARegularFileReplacesTheFileItNames)
     const fs::path dir = fresh_dir("nowhere");
     fs::create_symlink("missing/new.bin", dir / "out.bin");
     std::string error;
-    EXPECT_FALSE(epdimage::write_file((dir / "out.bin").string(), bytes_of("x"), error));
+    EXPECT_FALSE(epd_image::write_file((dir / "out.bin").string(), bytes_of("x"), error));
     EXPECT_EQ(error, "cannot write " + (dir / "out.bin").string() + ": No such file or directory");
     EXPECT_EQ(tree(dir), std::vector<std::string>{"out.bin -> missing/new.bin"});
 }
@@ -128,7 +128,7 @@ TEST(OutputFiles, AFifoIsWrittenInPlaceAndStaysAFifo)
     FifoReader fifo((dir / "pipe").string());
     fs::create_symlink("pipe", dir / "to-pipe");
     std::string error;
-    ASSERT_TRUE(epdimage::write_files({{(dir / "pipe").string(), bytes_of("first")},
+    ASSERT_TRUE(epd_image::write_files({{(dir / "pipe").string(), bytes_of("first")},
                                        {(dir / "to-pipe").string(), bytes_of("second")},
                                        {(dir / "file.bin").string(), bytes_of("regular")}},
                                       error))
@@ -145,7 +145,7 @@ TEST(OutputFiles, DashIsStandardOutput)
     fs::current_path(dir);
     OutputCapture out(1);
     std::string error;
-    const bool ok = epdimage::write_files({{"-", bytes_of("to standard output\n")},
+    const bool ok = epd_image::write_files({{"-", bytes_of("to standard output\n")},
                                            {"file.bin", bytes_of("regular")}},
                                           error);
     const std::string printed = out.take();
@@ -168,7 +168,7 @@ TEST(OutputFiles, AFailureLeavesEveryOutputAsItWas)
         for (const char *bad : {"folder", "to-folder", "missing/x.bin"}) {
             SCOPED_TRACE(bad);
             std::string error;
-            EXPECT_FALSE(epdimage::write_files({{(dir / "kept.bin").string(), bytes_of("new")},
+            EXPECT_FALSE(epd_image::write_files({{(dir / "kept.bin").string(), bytes_of("new")},
                                                 {(dir / "pipe").string(), bytes_of("new")},
                                                 {(dir / bad).string(), bytes_of("new")}},
                                                error));
@@ -190,7 +190,7 @@ TEST(OutputFiles, AFailureLeavesEveryOutputAsItWas)
     ASSERT_GE(listener, 0);
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     std::string error;
-    EXPECT_FALSE(epdimage::write_files({{(dir / "kept.bin").string(), bytes_of("new")},
+    EXPECT_FALSE(epd_image::write_files({{(dir / "kept.bin").string(), bytes_of("new")},
                                         {socket_path.string(), bytes_of("new")}},
                                        error));
     ::close(listener);

@@ -337,14 +337,14 @@ TEST(LoadedFontPillow, TheTextCardShowsItsLinesWherePillowDrawsThem)
     ASSERT_TRUE(error.empty()) << error;
     const Picture expected = transformed(run.frames[0], [&](int x, int y) {
         const size_t i = size_t(y) * 250 + size_t(x);
-        if (pillow.at("red")[i]) return epdsim::Colour::Red;
-        if (pillow.at("black")[i] || (y == 30 && x >= 6 && x <= 243)) return epdsim::Colour::Black;
-        return epdsim::Colour::White;
+        if (pillow.at("red")[i]) return epd_sim::Colour::Red;
+        if (pillow.at("black")[i] || (y == 30 && x >= 6 && x <= 243)) return epd_sim::Colour::Black;
+        return epd_sim::Colour::White;
     });
     EXPECT_EQ(differences(run.frames[0], expected), "");
     // The README shows the glass as the emulator draws it.
-    std::vector<epdsim::Colour> readme;
-    ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR) + "/docs/text/text_card.png", readme));
+    std::vector<epd_sim::Colour> readme;
+    ASSERT_TRUE(epd_sim::read_png(std::string(EPD_SOURCE_DIR) + "/docs/text/text_card.png", readme));
     EXPECT_EQ(differences(readme, run.frames[0]), "") << "docs/text/text_card.png is not what the program shows";
 }
 

@@ -15,8 +15,8 @@
 
 namespace {
 
-using epdsim::Colour;
-using epdsim::PanelController;
+using epd_sim::Colour;
+using epd_sim::PanelController;
 
 constexpr int64_t kMs = 1000000;
 
@@ -65,8 +65,8 @@ struct Host {
     // Fills both RAMs from the start, X and Y incrementing over the whole RAM.
     void write_rams(const std::vector<uint8_t> &black_white, const std::vector<uint8_t> &red) {
         cmd(kDataEntryMode, {kXIncrementYIncrement});
-        cmd(kRamXWindow, {0, epdsim::kRamBytesPerRow - 1});
-        cmd(kRamYWindow, {0, 0, (epdsim::kRamRows - 1) & 0xFF, (epdsim::kRamRows - 1) >> 8});
+        cmd(kRamXWindow, {0, epd_sim::kRamBytesPerRow - 1});
+        cmd(kRamYWindow, {0, 0, (epd_sim::kRamRows - 1) & 0xFF, (epd_sim::kRamRows - 1) >> 8});
         cmd(kRamXCounter, {0});
         cmd(kRamYCounter, {0, 0});
         cmd(kWriteRamBlackWhite);
@@ -112,19 +112,19 @@ TEST(PanelController, RamWritesAndAFullRefreshReachTheGlassThroughTheRedrawHook)
 TEST(PanelController, BusyLastsByUpdateOptionAndTimingOnTheCallersClock) {
     struct Case {
         uint8_t option;
-        epdsim::Timing timing;
+        epd_sim::Timing timing;
         int64_t busy_ms;
     };
     const Case cases[] = {
-        {kUpdateFull, epdsim::Timing::Short, 3},
-        {kUpdateFull, epdsim::Timing::Lifelike, 15000},
-        {kUpdateFast, epdsim::Timing::Lifelike, 2000},
-        {kUpdatePartial, epdsim::Timing::Lifelike, 600},
-        {kLoadTemperatureAndWaveform, epdsim::Timing::Lifelike, 100},
+        {kUpdateFull, epd_sim::Timing::Short, 3},
+        {kUpdateFull, epd_sim::Timing::Lifelike, 15000},
+        {kUpdateFast, epd_sim::Timing::Lifelike, 2000},
+        {kUpdatePartial, epd_sim::Timing::Lifelike, 600},
+        {kLoadTemperatureAndWaveform, epd_sim::Timing::Lifelike, 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "option " << int(c.option) << " busy " << c.busy_ms);
-        Host host({c.timing, epdsim::kNoVariant});
+        Host host({c.timing, epd_sim::kNoVariant});
         host.now = 1000 * kMs;
         host.refresh(c.option);
         EXPECT_TRUE(host.panel.busy(host.now + c.busy_ms * kMs - 1));
@@ -225,7 +225,7 @@ TEST(PanelController, TraceLinesOnlyWithATraceHook) {
 // gives for every pixel, in every variant, after full and partial refreshes of random RAM.
 TEST(PanelController, RedrawMatchesThePixelByPixelReadingInEveryVariant) {
     std::mt19937 random(14);
-    const std::size_t plane = std::size_t(epdsim::kRamBytesPerRow) * epdsim::kRamRows;
+    const std::size_t plane = std::size_t(epd_sim::kRamBytesPerRow) * epd_sim::kRamRows;
     auto random_plane = [&] {
         std::vector<uint8_t> bytes(plane);
         for (uint8_t &b : bytes) b = static_cast<uint8_t>(random());
@@ -235,15 +235,15 @@ TEST(PanelController, RedrawMatchesThePixelByPixelReadingInEveryVariant) {
         for (const uint8_t source_select : {uint8_t(0x00), uint8_t(kSourceFromS8)}) {
             SCOPED_TRACE(testing::Message() << "variants " << variants << " source select "
                                             << int(source_select));
-            Host host({epdsim::Timing::Short, variants});
+            Host host({epd_sim::Timing::Short, variants});
             host.cmd(kDisplayUpdateControl1, {kUpdateRamAsWritten, source_select});
             const int first =
-                (variants & epdsim::kSourceOffset) && !(source_select & kSourceFromS8) ? 8 : 0;
+                (variants & epd_sim::kSourceOffset) && !(source_select & kSourceFromS8) ? 8 : 0;
             for (const uint8_t option : {kUpdateFull, kUpdatePartial, kUpdatePartial, kUpdateFast}) {
                 host.write_rams(random_plane(), random_plane());
                 std::vector<Colour> before;
-                for (int row = 0; row < epdsim::kPanelRows; ++row) {
-                    for (int column = 0; column < epdsim::kPanelColumns; ++column) {
+                for (int row = 0; row < epd_sim::kPanelRows; ++row) {
+                    for (int column = 0; column < epd_sim::kPanelColumns; ++column) {
                         before.push_back(host.panel.shown(column, row));
                     }
                 }
@@ -251,10 +251,10 @@ TEST(PanelController, RedrawMatchesThePixelByPixelReadingInEveryVariant) {
                 host.refresh(option);
                 const bool partial = option & kUpdateStepPartialMode;
                 int wrong = 0;
-                for (int row = 0; row < epdsim::kPanelRows; ++row) {
-                    for (int column = 0; column < epdsim::kPanelColumns; ++column) {
-                        const Colour want = epdsim::redrawn_pixel(
-                            before[std::size_t(row) * epdsim::kPanelColumns + column],
+                for (int row = 0; row < epd_sim::kPanelRows; ++row) {
+                    for (int column = 0; column < epd_sim::kPanelColumns; ++column) {
+                        const Colour want = epd_sim::redrawn_pixel(
+                            before[std::size_t(row) * epd_sim::kPanelColumns + column],
                             host.panel.ram_bit(kWriteRamBlackWhite, first + column, row),
                             host.panel.ram_bit(kWriteRamRed, first + column, row), variants,
                             partial);

@@ -42,12 +42,12 @@ void record(void *context, const EpdProgress *p) {
 // An emulated panel with a real panel's busy periods (15 s full, 2 s fast, 0.6 s partial)
 // on its virtual clock, and a core panel over it.
 struct LifelikePanel {
-    epdsim::EmulatedPanel emulated{settings()};
+    epd_sim::EmulatedPanel emulated{settings()};
     EpdPanel *panel = nullptr;
     EpdCanvas *canvas = nullptr;
 
     static EpdEmulatorSettings settings(unsigned faults = 0) {
-        EpdEmulatorSettings s = epdsim::EmulatedPanel::defaults();
+        EpdEmulatorSettings s = epd_sim::EmulatedPanel::defaults();
         s.lifelike = 1;
         s.faults = faults;
         return s;
@@ -156,8 +156,8 @@ protected:
 // The classic calls say the same, whether the refresh comes from a transfer, a window or
 // an option sent by hand; the call stays set through a new EPD_GPIO_Init.
 TEST_F(ClassicProgress, TheClassicCallsSayTheirRefreshes) {
-    epdsim::Config config;
-    config.timing = epdsim::Timing::Lifelike;
+    epd_sim::Config config;
+    config.timing = epd_sim::Timing::Lifelike;
     start(config);
     std::vector<Said> said;
     EPD_Set_Progress(record, &said);
@@ -186,8 +186,8 @@ TEST_F(ClassicProgress, TheClassicCallsSayTheirRefreshes) {
 // The classic message names the limit that ran out: a second for a panel that does not
 // answer its reset, the refresh's own limit for a refresh.
 TEST_F(ClassicProgress, TheClassicMessageNamesTheLimitThatRanOut) {
-    epdsim::Config missing;
-    missing.faults = epdsim::kNoPanel;
+    epd_sim::Config missing;
+    missing.faults = epd_sim::kNoPanel;
     start(missing);
     std::string said;
     {
@@ -196,10 +196,10 @@ TEST_F(ClassicProgress, TheClassicMessageNamesTheLimitThatRanOut) {
         said = printed.take();
     }
     EXPECT_NE(said.find("e-Paper did not answer: busy (GPIO 24) stayed high for 1000 ms;"), std::string::npos) << said;
-    EXPECT_LT(epdsim::clock_ns(), 1100000000) << "given up a second after the reset";
+    EXPECT_LT(epd_sim::clock_ns(), 1100000000) << "given up a second after the reset";
 
-    epdsim::Config slow;
-    slow.timing = epdsim::Timing::Lifelike;
+    epd_sim::Config slow;
+    slow.timing = epd_sim::Timing::Lifelike;
     start(slow);
     EPD_Set_Busy_Timeout(5000);
     EPD_HW_Init();

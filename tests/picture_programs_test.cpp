@@ -248,18 +248,18 @@ TEST(ShowPictureFile, ShowsThePhotoAsTheConverterConvertsIt)
     const ProcessResult r = run_process({SHOW_PICTURE_PATH, "--crop", "--rotate", "90", photo},
                                         {"EPD_SIM_FRAMES=" + (dir / "frames").string()}, "", 60);
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    std::vector<epdsim::Colour> shown;
-    ASSERT_TRUE(epdsim::read_png((dir / "frames" / "latest.png").string(), shown));
+    std::vector<epd_sim::Colour> shown;
+    ASSERT_TRUE(epd_sim::read_png((dir / "frames" / "latest.png").string(), shown));
     const std::vector<uint8_t> bw = read_bytes(dir / "bw"), red = read_bytes(dir / "red");
     ASSERT_EQ(bw.size(), 4000u);
-    const epdimage::Picture want = epdimage::unpack(bw.data(), red.data());
+    const epd_image::Picture want = epd_image::unpack(bw.data(), red.data());
     int wrong = 0, red_pixels = 0, black_pixels = 0;
     for (int y = 0; y < 122; y++) {
         for (int x = 0; x < 250; x++) {
-            const epdsim::Colour s = shown[size_t(y) * 250 + x];
+            const epd_sim::Colour s = shown[size_t(y) * 250 + x];
             wrong += int(s) != int(want.at(x, y));  // both list white, black, red
-            red_pixels += s == epdsim::Colour::Red;
-            black_pixels += s == epdsim::Colour::Black;
+            red_pixels += s == epd_sim::Colour::Red;
+            black_pixels += s == epd_sim::Colour::Black;
         }
     }
     EXPECT_EQ(wrong, 0);

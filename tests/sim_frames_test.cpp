@@ -32,8 +32,8 @@ namespace {
 
 class SimFrames : public ::testing::Test {
 protected:
-    void SetUp() override { epdsim::reset(); }
-    void TearDown() override { epdsim::reset(); }
+    void SetUp() override { epd_sim::reset(); }
+    void TearDown() override { epd_sim::reset(); }
 
     fs::path dir(const std::string &name) {
         const fs::path d = fs::path(scratch_dir()) / name;
@@ -76,7 +76,7 @@ std::vector<std::string> names_in(const fs::path &d) {
 
 // Black in the top half of the landscape view, red in a band, white elsewhere; `shift`
 // moves the band so that pictures differ.
-void draw(const simtest::Link &link, int shift) {
+void draw(const epd_sim_test::Link &link, int shift) {
     std::vector<uint8_t> bw, red;
     for (int row = 0; row < 250; ++row) {
         for (int x = 0; x < 22; ++x) {
@@ -93,7 +93,7 @@ void draw(const simtest::Link &link, int shift) {
 }
 
 // Black and white bits that compress poorly: a picture of some kilobytes.
-void draw_noise(const simtest::Link &link) {
+void draw_noise(const epd_sim_test::Link &link) {
     std::vector<uint8_t> bw;
     uint32_t state = 12345;
     for (int i = 0; i < 250 * 22; ++i) {
@@ -110,20 +110,20 @@ void draw_noise(const simtest::Link &link) {
 // panel stays busy on the emulator's clock, and the findings since the frame before.
 TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside) {
     const fs::path frames = dir("frames");
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
     config.scale = 2;
-    config.timing = epdsim::Timing::Lifelike;
-    epdsim::reset(config);
+    config.timing = epd_sim::Timing::Lifelike;
+    epd_sim::reset(config);
     OutputCapture errors(2);
-    simtest::Link link;
+    epd_sim_test::Link link;
     draw(link, 0);
     link.cmd(kRamXWindow, {0x00});  // one byte short: a finding for the first frame
-    const int64_t first_start_ms = epdsim::clock_ns() / 1000000;
+    const int64_t first_start_ms = epd_sim::clock_ns() / 1000000;
     ASSERT_TRUE(link.refresh(kUpdateFull));
     draw(link, 30);
     lguSleep(1.5);
-    const int64_t second_start_ms = epdsim::clock_ns() / 1000000;
+    const int64_t second_start_ms = epd_sim::clock_ns() / 1000000;
     ASSERT_TRUE(link.refresh(kUpdatePartial));
     errors.take();
 
@@ -139,10 +139,10 @@ TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside) {
     ASSERT_NE(plte, chunks.end());
     EXPECT_EQ(plte->data, (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 200, 0, 0}));
     EXPECT_EQ(chunks.back().type, "IEND");
-    std::vector<epdsim::Colour> back;
-    ASSERT_TRUE(epdsim::read_png((frames / "frame-0001.png").string(), back));
+    std::vector<epd_sim::Colour> back;
+    ASSERT_TRUE(epd_sim::read_png((frames / "frame-0001.png").string(), back));
     // Red RAM set over rows 100-139 from column 80 on; the glass ends at column 121.
-    EXPECT_EQ(std::count(back.begin(), back.end(), epdsim::Colour::Red), 40 * (122 - 80));
+    EXPECT_EQ(std::count(back.begin(), back.end(), epd_sim::Colour::Red), 40 * (122 - 80));
 
     const std::string first = read_file((frames / "frame-0001.json").string());
     const std::string second = read_file((frames / "frame-0002.json").string());
@@ -167,11 +167,11 @@ TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside) {
 // findings and a count of the rest.
 TEST_F(SimFrames, ALineKeepsTheFirstFindingsAndCountsTheRest) {
     const fs::path frames = dir("frames");
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
-    epdsim::reset(config);
+    epd_sim::reset(config);
     OutputCapture errors(2);
-    simtest::Link link;
+    epd_sim_test::Link link;
     for (int i = 0; i < 25; ++i) link.cmd(kRamYCounter, {0x30, 0x01});  // row 304: outside RAM
     ASSERT_TRUE(link.refresh(kUpdateFull));
     errors.take();
@@ -188,10 +188,10 @@ TEST_F(SimFrames, ALineKeepsTheFirstFindingsAndCountsTheRest) {
 // what of the glass that covers; off the glass it covers nothing. The first 64 are kept.
 TEST_F(SimFrames, ALineListsTheRamWindowsWrittenSinceTheFrameBefore) {
     const fs::path frames = dir("frames");
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
-    epdsim::reset(config);
-    simtest::Link link;
+    epd_sim::reset(config);
+    epd_sim_test::Link link;
     link.cmd(kDataEntryMode, {kXDecrementYIncrement});
     link.cmd(kRamXWindow, {0x05, 0x03});     // bytes 5 down to 3: columns 24-47
     link.cmd(kRamYWindow, {0x0A, 0x00, 0x13, 0x00});  // rows 10-19
@@ -222,13 +222,13 @@ TEST_F(SimFrames, ALineListsTheRamWindowsWrittenSinceTheFrameBefore) {
 // With a limit only the newest frames stay, each with its line; latest.png is the newest.
 TEST_F(SimFrames, OnlyTheNewestFramesStayWhenALimitIsSet) {
     const fs::path frames = dir("frames");
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
     config.scale = 1;
     config.keep_frames = 3;
-    epdsim::reset(config);
+    epd_sim::reset(config);
     OutputCapture errors(2);
-    simtest::Link link;
+    epd_sim_test::Link link;
     for (int i = 0; i < 10; ++i) {
         draw(link, i);
         ASSERT_TRUE(link.refresh(kUpdateFull));
@@ -238,7 +238,7 @@ TEST_F(SimFrames, OnlyTheNewestFramesStayWhenALimitIsSet) {
               (std::vector<std::string>{"frame-0008.json", "frame-0008.png", "frame-0009.json",
                                         "frame-0009.png", "frame-0010.json", "frame-0010.png",
                                         "latest.png"}));
-    EXPECT_EQ(epdsim::frame_count(), 10u);
+    EXPECT_EQ(epd_sim::frame_count(), 10u);
     EXPECT_EQ(read_bytes((frames / "latest.png").string()),
               read_bytes((frames / "frame-0010.png").string()));
 }
@@ -247,14 +247,14 @@ TEST_F(SimFrames, OnlyTheNewestFramesStayWhenALimitIsSet) {
 // where it was.
 TEST_F(SimFrames, MemoryStaysFlatOverAnyNumberOfFrames) {
     const fs::path frames = dir("frames");
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
     config.scale = 1;
     config.keep_frames = 2;
     config.keep_events = false;
-    epdsim::reset(config);
+    epd_sim::reset(config);
     OutputCapture errors(2);
-    simtest::Link link;
+    epd_sim_test::Link link;
     auto refreshes = [&](int count) {
         for (int i = 0; i < count; ++i) ASSERT_TRUE(link.refresh(kUpdatePartial));
     };
@@ -263,7 +263,7 @@ TEST_F(SimFrames, MemoryStaysFlatOverAnyNumberOfFrames) {
     refreshes(1000);
     const size_t after = heap_in_use();
     errors.take();
-    EXPECT_EQ(epdsim::frame_count(), 1020u);
+    EXPECT_EQ(epd_sim::frame_count(), 1020u);
     EXPECT_LE(after, before + 1024) << "the heap grew by " << after - before << " bytes";
 }
 
@@ -273,23 +273,23 @@ TEST_F(SimFrames, TheAnimationOfARunHoldsEveryFrameForAsLongAsItShowed) {
     const fs::path out = dir("animation");
     fs::create_directories(out);
     const fs::path animation = out / "run.png";
-    epdsim::Config config;
+    epd_sim::Config config;
     config.animation_path = animation.string();  // and no frames
-    epdsim::reset(config);
-    simtest::Link link;
+    epd_sim::reset(config);
+    epd_sim_test::Link link;
     const int gaps_ms[] = {1250, 40};
-    std::vector<epdsim::Colour> first;
+    std::vector<epd_sim::Colour> first;
     for (int i = 0; i < 3; ++i) {
         draw(link, i * 20);
         ASSERT_TRUE(link.refresh(kUpdateFull));
         if (i == 0) {
             for (int y = 0; y < 122; ++y)
-                for (int x = 0; x < 250; ++x) first.push_back(epdsim::landscape(x, y));
+                for (int x = 0; x < 250; ++x) first.push_back(epd_sim::landscape(x, y));
         }
         if (i < 2) lguSleep(gaps_ms[i] / 1000.0);
     }
     EXPECT_FALSE(fs::exists(animation)) << "in place before the run ended";
-    epdsim::reset();
+    epd_sim::reset();
 
     EXPECT_EQ(names_in(out), std::vector<std::string>{"run.png"}) << "a temporary left behind";
     const std::vector<Chunk> chunks = chunks_of(read_bytes(animation.string()));
@@ -314,8 +314,8 @@ TEST_F(SimFrames, TheAnimationOfARunHoldsEveryFrameForAsLongAsItShowed) {
     // Between two redraws lie the gap slept and the busy wait of the first (3 ms).
     EXPECT_EQ(delays, (std::vector<uint32_t>{1250 + 3, 40 + 3, 2000}));
     // A reader that knows no animation sees the first frame.
-    std::vector<epdsim::Colour> still;
-    ASSERT_TRUE(epdsim::read_png(animation.string(), still));
+    std::vector<epd_sim::Colour> still;
+    ASSERT_TRUE(epd_sim::read_png(animation.string(), still));
     EXPECT_EQ(still, first);
 }
 
@@ -324,14 +324,14 @@ TEST_F(SimFrames, TheAnimationOfARunHoldsEveryFrameForAsLongAsItShowed) {
 TEST_F(SimFrames, EmulatedPanelsKeepTheNewestFramesAndFinishTheirAnimation) {
     const fs::path frames = dir("panel-frames");
     const fs::path animation = fs::path(scratch_dir()) / "panel-run.png";
-    EpdEmulatorSettings settings = epdsim::EmulatedPanel::defaults();
+    EpdEmulatorSettings settings = epd_sim::EmulatedPanel::defaults();
     const std::string frames_text = frames.string(), animation_text = animation.string();
     settings.frames_dir = frames_text.c_str();
     settings.scale = 1;
     settings.keep_frames = 2;
     settings.animation_path = animation_text.c_str();
     {
-        epdsim::EmulatedPanel emulated(settings);
+        epd_sim::EmulatedPanel emulated(settings);
         const EpdBus bus = emulated.bus();
         EpdPanel *panel = nullptr;
         EpdCanvas *canvas = nullptr;
@@ -381,10 +381,10 @@ private:
 // and no later frame is tried.
 TEST_F(SimFrames, AFrameThatCannotBeWrittenIsSaidOnceAndLeavesNothingHalfWritten) {
     const fs::path frames = dir("frames");
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
-    epdsim::reset(config);
-    simtest::Link link;
+    epd_sim::reset(config);
+    epd_sim_test::Link link;
     OutputCapture errors(2);
     {
         const FileSizeLimit limit(1000);  // a line fits, a picture (some kilobytes) does not
@@ -396,7 +396,7 @@ TEST_F(SimFrames, AFrameThatCannotBeWrittenIsSaidOnceAndLeavesNothingHalfWritten
     EXPECT_EQ(said[1], "epd-sim: cannot write " + (frames / "frame-0001.png").string() +
                            ": File too large; no more pictures are written");
     EXPECT_EQ(names_in(frames), std::vector<std::string>{}) << "a line or a part left behind";
-    EXPECT_EQ(epdsim::frame_count(), 0u);
+    EXPECT_EQ(epd_sim::frame_count(), 0u);
 }
 
 // A trace that runs out of room ends at the end of a whole line, and says where once.
@@ -404,17 +404,17 @@ TEST_F(SimFrames, ATraceThatCannotBeWrittenEndsOnAWholeLineAndSaysSoOnce) {
     const fs::path out = dir("trace");
     fs::create_directories(out);
     const fs::path trace = out / "run.trace";
-    epdsim::Config config;
+    epd_sim::Config config;
     config.trace_path = trace.string();
-    epdsim::reset(config);
+    epd_sim::reset(config);
     OutputCapture errors(2);
     {
         const FileSizeLimit limit(1000);
-        simtest::Link link;
+        epd_sim_test::Link link;
         draw(link, 0);
         link.refresh(kUpdateFull);
     }
-    epdsim::reset();
+    epd_sim::reset();
     const std::string text = read_file(trace.string());
     const std::vector<std::string> lines = lines_of(text);
     EXPECT_LE(text.size(), 1000u);
@@ -429,12 +429,12 @@ TEST_F(SimFrames, ATraceThatCannotBeWrittenEndsOnAWholeLineAndSaysSoOnce) {
 
 // A device that takes nothing (a full disk) gets no line at all, and is said once.
 TEST_F(SimFrames, ATraceOnAFullDeviceIsSaidOnce) {
-    epdsim::Config config;
+    epd_sim::Config config;
     config.trace_path = "/dev/full";
-    epdsim::reset(config);
+    epd_sim::reset(config);
     OutputCapture errors(2);
-    { simtest::Link link; }
-    epdsim::reset();
+    { epd_sim_test::Link link; }
+    epd_sim::reset();
     EXPECT_EQ(lines_of(errors.take()),
               std::vector<std::string>{"epd-sim: cannot write the trace file /dev/full (No space "
                                        "left on device); it ends after line 0, and nothing more "
@@ -448,15 +448,15 @@ TEST(FrameSidecarLine, IsJsonForAnyDurationAndTime) {
     const double inf = std::numeric_limits<double>::infinity();
     const double durations[] = {nan, -nan, inf, -inf, 1e308, -DBL_MAX, 0.4, -0.4, 15000};
     const int64_t times[] = {INT64_MIN, -1, INT64_MAX};
-    epdsim::PendingFindings findings;
+    epd_sim::PendingFindings findings;
     findings.add("bad byte \xFF and a \"quote\"");
     std::string lines;
     for (const double duration : durations) {
         for (const int64_t t : times) {
             char given[64];
             std::snprintf(given, sizeof given, "%a ", duration);
-            lines += given + epdsim::frame_sidecar_line("frame-0001.png", 1, {0xF7, t, t, duration}, findings,
-                                                       epdsim::RamWrites{});
+            lines += given + epd_sim::frame_sidecar_line("frame-0001.png", 1, {0xF7, t, t, duration}, findings,
+                                                       epd_sim::RamWrites{});
         }
     }
     const std::string path = scratch_dir() + "lines";

@@ -40,10 +40,10 @@ void write_text(const fs::path &path, const std::string &text) {
 // A panel object writing into `frames`, and a full refresh of a picture that differs per call.
 struct PanelOnFolder {
     explicit PanelOnFolder(const std::string &frames) : dir(frames) {
-        EpdEmulatorSettings settings = epdsim::EmulatedPanel::defaults();
+        EpdEmulatorSettings settings = epd_sim::EmulatedPanel::defaults();
         settings.frames_dir = dir.c_str();
         settings.scale = 1;
-        emulated = std::make_unique<epdsim::EmulatedPanel>(settings);
+        emulated = std::make_unique<epd_sim::EmulatedPanel>(settings);
         const EpdBus bus = emulated->bus();
         EXPECT_EQ(epd_panel_open_bus(&bus, &panel), 0);
         EXPECT_EQ(epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas), 0);
@@ -57,7 +57,7 @@ struct PanelOnFolder {
         EXPECT_EQ(epd_panel_show(panel, canvas, EPD_FULL, nullptr), 0);
     }
     std::string dir;
-    std::unique_ptr<epdsim::EmulatedPanel> emulated;
+    std::unique_ptr<epd_sim::EmulatedPanel> emulated;
     EpdPanel *panel = nullptr;
     EpdCanvas *canvas = nullptr;
 };
@@ -89,12 +89,12 @@ TEST(FolderHold, ASecondPanelOnTheFolderWritesNothingAndTheFirstKeepsEveryFrame)
 // first one's lines stay whole.
 TEST(FolderHold, ASecondPanelOnTheTraceIsRefusedAndTheFirstKeepsItsLines) {
     const std::string trace = scratch_dir() + "trace";
-    EpdEmulatorSettings settings = epdsim::EmulatedPanel::defaults();
+    EpdEmulatorSettings settings = epd_sim::EmulatedPanel::defaults();
     settings.trace_path = trace.c_str();
     OutputCapture errors(2);
     EpdEmulator *second = nullptr;
     {
-        epdsim::EmulatedPanel tracing(settings);
+        epd_sim::EmulatedPanel tracing(settings);
         const EpdBus bus = tracing.bus();
         EpdPanel *panel = nullptr;
         EpdCanvas *canvas = nullptr;

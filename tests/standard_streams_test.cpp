@@ -61,10 +61,10 @@ TEST(ClosedStandardStreams, PrintedLinesStayOutOfTheProgramsFiles)
                 EXPECT_EQ(trace.find(text), std::string::npos) << "in the trace: " << text;
                 EXPECT_EQ(animation.find(text), std::string::npos) << "in the animation: " << text;
             }
-            epdimage::Rgba picture;
+            epd_image::Rgba picture;
             std::string error;
-            EXPECT_TRUE(epdimage::read_png_file((dir / "run.png").string(), picture, error)) << error;
-            EXPECT_TRUE(epdimage::read_png_file((dir / "frames" / "latest.png").string(), picture, error))
+            EXPECT_TRUE(epd_image::read_png_file((dir / "run.png").string(), picture, error)) << error;
+            EXPECT_TRUE(epd_image::read_png_file((dir / "frames" / "latest.png").string(), picture, error))
                 << error;
         }
     }

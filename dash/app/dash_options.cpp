@@ -8,7 +8,7 @@
 
 #include "dash_clock.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -131,4 +131,4 @@ DashCommand parse_dash_options(int argc, char **argv, DashOptions &options)
 
 void print_dash_usage(FILE *out) { fputs(kUsage, out); }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace dash {
+namespace epd_dash {
 
 struct DashOptions {
     std::string layout;
@@ -26,4 +26,4 @@ enum class DashCommand { Run, Help, UsageError };
 DashCommand parse_dash_options(int argc, char **argv, DashOptions &options);
 void print_dash_usage(FILE *out);
 
-}  // namespace dash
+}  // namespace epd_dash

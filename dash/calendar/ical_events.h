@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace dash {
+namespace epd_dash {
 
 struct CalendarEvent {
     int64_t start = 0;   // seconds since the epoch
@@ -21,4 +21,4 @@ struct CalendarEvent {
 bool calendar_events(const std::string &ics, int64_t from, int64_t until, size_t limit,
                      std::vector<CalendarEvent> &out, std::string &why);
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -12,7 +12,7 @@
 #include "mqtt_settings.h"
 #include "template.h"
 
-namespace dash {
+namespace epd_dash {
 
 // Where in the layout file a thing was written, for messages (1-based; 0: not known).
 struct Place {
@@ -118,4 +118,4 @@ std::optional<Layout> load_layout_file(const std::string &path, std::vector<Layo
 std::optional<Layout> load_layout_text(const std::string &text, const std::string &name,
                                        std::vector<LayoutError> &errors);
 
-}  // namespace dash
+}  // namespace epd_dash

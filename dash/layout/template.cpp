@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -260,4 +260,4 @@ bool format_text(const std::string &value, const std::string &text, std::string 
     return true;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -6,7 +6,7 @@
 
 #include <epd2in13.hpp>
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::vector<std::pair<std::string, std::string>> discovery_configs(const Layout 
     return c.out;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

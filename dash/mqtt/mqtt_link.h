@@ -19,7 +19,7 @@ struct mosquitto;
 struct mosquitto_message;
 struct mqtt5__property;
 
-namespace dash {
+namespace epd_dash {
 
 struct MqttMessage {
     std::string topic;
@@ -82,4 +82,4 @@ private:
     std::string last_log_;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -8,7 +8,7 @@
 #include "ha_discovery.h"
 #include "pushed_picture.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -208,4 +208,4 @@ void MqttPanel::report(const Dashboard &dashboard, double now)
     }
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace dash {
+namespace epd_dash {
 
 struct MqttSettings {
     std::string host = "localhost";
@@ -34,4 +34,4 @@ struct MqttSettings {
 // This panel's name as topics use it: `panel`, else the host's name.
 std::string panel_name(const MqttSettings &settings);
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -7,7 +7,7 @@
 
 #include "mqtt_settings.h"
 
-namespace dash {
+namespace epd_dash {
 
 struct PushCommand {
     enum Kind { None, Picture, PictureClear, Text, Screen, Refresh } kind = None;
@@ -36,4 +36,4 @@ private:
     std::string discovery_prefix_;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

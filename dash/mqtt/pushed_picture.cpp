@@ -4,7 +4,7 @@
 
 #include "picture_input.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -95,11 +95,11 @@ bool convert_pushed_picture(const std::string &payload, const MqttSettings &sett
         picture = &bytes;
     }
     if (!png_within(*picture, settings.max_pixels, why)) return false;
-    png2epd::Decoded decoded;
-    png2epd::DecodeNeed need;
+    epd_convert::Decoded decoded;
+    epd_convert::DecodeNeed need;
     need.width = uint32_t(glass.width());
     need.height = uint32_t(glass.height());
-    if (!png2epd::decode_picture(reinterpret_cast<const uint8_t *>(picture->data()), picture->size(), need, decoded, why,
+    if (!epd_convert::decode_picture(reinterpret_cast<const uint8_t *>(picture->data()), picture->size(), need, decoded, why,
                                  settings.max_pixels)) {
         return false;
     }
@@ -119,4 +119,4 @@ bool convert_pushed_picture(const std::string &payload, const MqttSettings &sett
     return true;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace dash {
+namespace epd_dash {
 
 class DashClock {
 public:
@@ -37,4 +37,4 @@ bool parse_start_time(const std::string &text, double &epoch);
 // The start of virtual runs without --start: Monday 4 January 2027, 08:00 in the zone TZ names.
 extern const char kDefaultStart[];
 
-}  // namespace dash
+}  // namespace epd_dash

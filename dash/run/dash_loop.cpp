@@ -14,7 +14,7 @@
 #include "web_view.h"
 #endif
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -133,4 +133,4 @@ int run_loop(const DashOptions &options)
     return failed || (slept != epd::Error::None && !stop_requested()) ? 1 : 0;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

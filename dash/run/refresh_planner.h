@@ -12,7 +12,7 @@
 #include "board.h"
 #include "layout.h"
 
-namespace dash {
+namespace epd_dash {
 
 struct RefreshPlan {
     enum Kind { None, Partial, Full } kind = None;
@@ -43,4 +43,4 @@ private:
     EpdRect whole_{0, 0, 0, 0};
 };
 
-}  // namespace dash
+}  // namespace epd_dash

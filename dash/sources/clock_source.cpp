@@ -3,7 +3,7 @@
 
 #include "sources.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -44,4 +44,4 @@ Value clock_value(double now)
 
 std::unique_ptr<Source> make_clock_source(const SourceSpec &spec) { return std::make_unique<ClockSource>(spec); }
 
-}  // namespace dash
+}  // namespace epd_dash

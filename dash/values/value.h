@@ -11,7 +11,7 @@
 
 #include "layout.h"
 
-namespace dash {
+namespace epd_dash {
 
 enum class ValueKind { None, Text, Json, Picture };
 
@@ -39,4 +39,4 @@ bool decode_payload(const std::string &bytes, Payload format, Value &out, std::s
 // Bytes that are not UTF-8 become U+FFFD.
 std::string valid_utf8(const std::string &text);
 
-}  // namespace dash
+}  // namespace epd_dash

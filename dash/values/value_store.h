@@ -9,7 +9,7 @@
 
 #include "value.h"
 
-namespace dash {
+namespace epd_dash {
 
 struct SourceState {
     Value value;               // the last good value (kind None before the first)
@@ -53,4 +53,4 @@ private:
     std::map<std::string, std::string> slots_;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

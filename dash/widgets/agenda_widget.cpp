@@ -8,7 +8,7 @@
 #include "ical_events.h"
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::unique_ptr<Widget> make_agenda_widget(const WidgetSpec &spec, FontBook &fon
     return std::make_unique<AgendaWidget>(spec, font, locale);
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -4,7 +4,7 @@
 
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -54,4 +54,4 @@ public:
 
 std::unique_ptr<Widget> make_qr_widget(const WidgetSpec &spec) { return std::make_unique<QrWidget>(spec); }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -4,7 +4,7 @@
 
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 epd::Colour colour_of(Ink ink)
 {
@@ -62,4 +62,4 @@ std::unique_ptr<Widget> make_widget(const WidgetSpec &spec, FontBook &fonts, Val
     return nullptr;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

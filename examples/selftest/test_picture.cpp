@@ -7,7 +7,7 @@
 #include "epd_gui.h"
 #include "fonts.h"
 
-namespace selftest {
+namespace epd_selftest {
 namespace {
 
 constexpr int kWidth = EPD_HEIGHT;   // landscape: 250 across
@@ -153,4 +153,4 @@ void draw_wide_band(bool marked)
     }
 }
 
-}  // namespace selftest
+}  // namespace epd_selftest

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-namespace selftest {
+namespace epd_selftest {
 
 // How the planes are laid out: for EPD_Display after EPD_HW_Init_GUI, or column by column
 // for the shifted-row transfers (EPD_WhiteScreen_ALL and its kin), like the picture assets.
@@ -45,4 +45,4 @@ void draw_cell(int digit);
 void draw_blank_cell();
 void draw_wide_band(bool marked);
 
-}  // namespace selftest
+}  // namespace epd_selftest

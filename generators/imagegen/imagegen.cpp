@@ -29,8 +29,8 @@
 
 namespace {
 
-using png2epd::Colour;
-using png2epd::Picture;
+using epd_convert::Colour;
+using epd_convert::Picture;
 
 const char kDefaultFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -493,7 +493,7 @@ std::string source_text(const std::vector<Asset> &assets)
     return out.str();
 }
 
-std::vector<uint8_t> bytes_of(const std::array<uint8_t, png2epd::kPlaneBytes> &plane)
+std::vector<uint8_t> bytes_of(const std::array<uint8_t, epd_convert::kPlaneBytes> &plane)
 {
     return std::vector<uint8_t>(plane.begin(), plane.end());
 }
@@ -501,7 +501,7 @@ std::vector<uint8_t> bytes_of(const std::array<uint8_t, png2epd::kPlaneBytes> &p
 void write_preview(const std::string &path, const Picture &p, int scale)
 {
     std::string error;
-    if (!epdimage::write_png_file(path, png2epd::render(p, scale), error)) {
+    if (!epd_image::write_png_file(path, epd_convert::render(p, scale), error)) {
         throw Failure(error);
     }
 }
@@ -747,9 +747,9 @@ int run(int argc, char **argv)
     const Picture facts = picture_panel_facts(font);
     const Picture cloud = picture_sun_cloud(font);
     const Picture basemap = picture_basemap(font);
-    const png2epd::Planes facts_planes = png2epd::pack(facts);
-    const png2epd::Planes cloud_planes = png2epd::pack(cloud);
-    const png2epd::Planes basemap_planes = png2epd::pack(basemap);
+    const epd_convert::Planes facts_planes = epd_convert::pack(facts);
+    const epd_convert::Planes cloud_planes = epd_convert::pack(cloud);
+    const epd_convert::Planes basemap_planes = epd_convert::pack(basemap);
 
     std::vector<Asset> assets = {
         {"gImage_0", "Panel facts above two cats, black/white plane", bytes_of(facts_planes.bw)},
@@ -779,18 +779,18 @@ int run(int argc, char **argv)
 
     const std::string text = source_text(assets);
     std::string error;
-    if (!epdimage::write_file(output, std::vector<uint8_t>(text.begin(), text.end()), error)) {
+    if (!epd_image::write_file(output, std::vector<uint8_t>(text.begin(), text.end()), error)) {
         throw Failure(error);
     }
 
     if (!preview_dir.empty()) {
         const auto &a = assets;
         write_preview(preview_dir + "/gImage_0_1.png",
-                      png2epd::unpack(a[0].bytes.data(), a[1].bytes.data()), 3);
+                      epd_convert::unpack(a[0].bytes.data(), a[1].bytes.data()), 3);
         write_preview(preview_dir + "/gImage_2_3.png",
-                      png2epd::unpack(a[2].bytes.data(), a[3].bytes.data()), 3);
+                      epd_convert::unpack(a[2].bytes.data(), a[3].bytes.data()), 3);
         write_preview(preview_dir + "/gImage_basemap.png",
-                      png2epd::unpack(a[4].bytes.data(), a[5].bytes.data()), 3);
+                      epd_convert::unpack(a[4].bytes.data(), a[5].bytes.data()), 3);
         std::vector<Picture> small;
         for (int d = 0; d < 9; d++) {
             small.push_back(unpack_cell(a[6 + d].bytes, 0, 32, 32));

@@ -15,7 +15,7 @@
 #include "epd_gui.h"
 #include "fonts.h"
 
-namespace paint_reference {
+namespace epd_paint_reference {
 
 constexpr uint16_t kNoBackground = 0xFF;
 
@@ -270,4 +270,4 @@ struct Canvas {
     }
 };
 
-}  // namespace paint_reference
+}  // namespace epd_paint_reference

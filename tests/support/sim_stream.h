@@ -11,7 +11,7 @@
 #include "epd_commands.h"
 #include "epd_sim.h"
 
-namespace simtest {
+namespace epd_sim_test {
 
 struct Link {
     int chip = -1;
@@ -21,15 +21,15 @@ struct Link {
     // a pulse and waits for busy to fall, like a host bringing the panel up.
     explicit Link(bool pulse_reset = true) {
         chip = lgGpiochipOpen(0);
-        lgGpioClaimOutput(chip, 0, epdsim::kResetLine, 0);
-        lgGpioClaimOutput(chip, 0, epdsim::kDcLine, 0);
-        lgGpioClaimInput(chip, LG_SET_PULL_UP, epdsim::kBusyLine);
+        lgGpioClaimOutput(chip, 0, epd_sim::kResetLine, 0);
+        lgGpioClaimOutput(chip, 0, epd_sim::kDcLine, 0);
+        lgGpioClaimInput(chip, LG_SET_PULL_UP, epd_sim::kBusyLine);
         spi = lgSpiOpen(0, 0, 8000000, 0);
         if (pulse_reset) hardware_reset();
     }
 
     void send(int dc, uint8_t byte) const {
-        lgGpioWrite(chip, epdsim::kDcLine, dc);
+        lgGpioWrite(chip, epd_sim::kDcLine, dc);
         const char b = static_cast<char>(byte);
         lgSpiWrite(spi, &b, 1);
     }
@@ -48,7 +48,7 @@ struct Link {
     // Polls the busy line as a driver would, a millisecond apart; false if it stays high for
     // twenty seconds of sleeping (longer than the slowest life-like refresh).
     bool wait_idle() const {
-        for (int slept_ms = 0; lgGpioRead(chip, epdsim::kBusyLine) != 0; ++slept_ms) {
+        for (int slept_ms = 0; lgGpioRead(chip, epd_sim::kBusyLine) != 0; ++slept_ms) {
             if (slept_ms >= 20000) return false;
             lguSleep(0.001);
         }
@@ -57,9 +57,9 @@ struct Link {
 
     // Reset held low for 10 ms, then 10 ms before the first byte, as the controller needs.
     void hardware_reset() const {
-        lgGpioWrite(chip, epdsim::kResetLine, 0);
+        lgGpioWrite(chip, epd_sim::kResetLine, 0);
         lguSleep(0.010);
-        lgGpioWrite(chip, epdsim::kResetLine, 1);
+        lgGpioWrite(chip, epd_sim::kResetLine, 1);
         lguSleep(0.010);
         wait_idle();
     }
@@ -85,4 +85,4 @@ struct Link {
     }
 };
 
-}  // namespace simtest
+}  // namespace epd_sim_test

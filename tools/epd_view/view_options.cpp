@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace epdview {
+namespace epd_view {
 namespace {
 
 const char kUsage[] =
@@ -99,4 +99,4 @@ ViewCommand parse_view_options(int argc, char **argv, ViewOptions &o)
 
 void print_view_usage(FILE *out) { std::fputs(kUsage, out); }
 
-}  // namespace epdview
+}  // namespace epd_view

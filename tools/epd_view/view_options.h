@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace epdview {
+namespace epd_view {
 
 constexpr int kDefaultPort = 8213;
 constexpr size_t kDefaultStrip = 300;
@@ -25,4 +25,4 @@ enum class ViewCommand { Run, Help, UsageError };
 ViewCommand parse_view_options(int argc, char **argv, ViewOptions &options);
 void print_view_usage(FILE *out);
 
-}  // namespace epdview
+}  // namespace epd_view

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <regex>
 
-namespace img2epd {
+namespace epd_img2epd {
 namespace {
 
 // C23's keywords with the older spellings, and C++23's: the source is compiled as both.
@@ -61,4 +61,4 @@ std::string c_identifier_problem(const std::string &name)
     return "";
 }
 
-}  // namespace img2epd
+}  // namespace epd_img2epd
