@@ -19,7 +19,11 @@ extern const char kConversionUsage[];
 // `own` options with the conversion's appended and the terminating zero entry added.
 std::vector<option> with_conversion_options(std::vector<option> own);
 
-enum class OptionResult { NotMine, Taken, Bad };
+enum class OptionResult {
+    NotMine,
+    Taken,
+    Bad
+};
 
 // Applies one option getopt_long returned, with `argument` its value (null for none).
 // `next` is the word after the option on the command line (null at the end): --threshold

@@ -19,7 +19,7 @@ namespace {
 
 // Turned as asked (or as its shape asks), before anything else.
 const epd_image::Rgba &turned(const epd_image::Rgba &source, const Options &options,
-                             epd_image::Rgba &storage)
+                              epd_image::Rgba &storage)
 {
     const int turn = turn_for(source.width, source.height, options);
     if (turn == 0) return source;
@@ -215,8 +215,8 @@ Picture separate(const epd_image::Rgba &original, const Options &options, Notes 
     if (how == Dither::None) {
         // A drawing or a page: its own split between ink and paper keeps light grey text.
         threshold = options.separation == Separation::Threshold ? options.luminance_threshold
-                    : options.dither == Dither::Auto           ? ink_threshold(histogram)
-                                                               : 128;
+                    : options.dither == Dither::Auto            ? ink_threshold(histogram)
+                                                                : 128;
         picture = undithered_picture(frame, srgb, weights, mixes, threshold, options);
     } else {
         onto_the_glass(frame.light.data(), frame.light.data() + frame.light.size(),
@@ -305,9 +305,11 @@ std::string asset_source(const Planes &planes, const std::string &bw_name,
     std::string out;
     out += "/* " + origin + "\n";
     out += " * Two planes of 250 rows x 16 bytes: byte row r is picture column r, bit k of a row\n"
-           " * (most significant bit first) is picture row k. " + bw_name +
+           " * (most significant bit first) is picture row k. " +
+           bw_name +
            ": 1 white, 0 black;\n"
-           " * " + red_name + ": 1 no red, 0 red. For the shifted-row full-frame transfers. */\n";
+           " * " +
+           red_name + ": 1 no red, 0 red. For the shifted-row full-frame transfers. */\n";
     out += "#include <stdint.h>\n\n";
     out += "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
     out += "extern const uint8_t " + bw_name + "[" + std::to_string(kPlaneBytes) + "];\n";

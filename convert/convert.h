@@ -71,7 +71,7 @@ struct Options {
     bool portrait = false;  // the panel's size upright, 122 x 250 (default 250 x 122)
     int width = 0;          // the target size; 0 x 0 is the panel's (see `portrait`)
     int height = 0;
-    int rotate = 0;         // the source turned clockwise by 0, 90, 180 or 270 degrees first
+    int rotate = 0;  // the source turned clockwise by 0, 90, 180 or 270 degrees first
     // With no rotation asked: a portrait picture (taller than wide) for a landscape target is
     // turned a quarter clockwise, so that its long side runs along the target's.
     bool turn_portrait = true;

@@ -60,7 +60,6 @@ Light weighed_grey(float g)
     return {g, g, g};
 }
 
-
 // Black and white only: the colour's luminance stands for all three channels.
 Light grey(Light c)
 {
@@ -72,7 +71,8 @@ Light grey(Light c)
 // value itself: the per-pixel loops carry no references to check.
 float clamp01(float v)
 {
-    return v < 0.0f ? 0.0f : 1.0f < v ? 1.0f : v;
+    return v < 0.0f ? 0.0f : 1.0f < v ? 1.0f
+                                      : v;
 }
 
 // The colour of `v` kept as far as `weight` (0-1) says, the rest its own grey: a weight of 0
@@ -100,8 +100,7 @@ Light weighed(Light v, float weight, Coordinates &here, bool &red_allowed)
     const float y = luminance(v);
     red_allowed = !kRed || weight > 0.0f;
     if (kRed && weight < 1.0f) {
-        v = weight == 0.0f ? Light{y, y, y} : Light{y + (v.r - y) * weight, y + (v.g - y) * weight,
-                                                    y + (v.b - y) * weight};
+        v = weight == 0.0f ? Light{y, y, y} : Light{y + (v.r - y) * weight, y + (v.g - y) * weight, y + (v.b - y) * weight};
         here = coordinates_of(v);
     } else {
         here = {y, v.r - y, v.b - y};
@@ -124,11 +123,14 @@ Chosen nearest_at(const Palette &inks, Coordinates here, bool red_allowed)
     const float to_white = distance(here, inks.white.at);
     const float to_black = distance(here, inks.black.at);
     const bool black = to_black < (to_white < 1e30f ? to_white : 1e30f);
-    const float best = black ? to_black : to_white < 1e30f ? to_white : 1e30f;
+    const float best = black ? to_black : to_white < 1e30f ? to_white
+                                                           : 1e30f;
     const bool red = kRed && red_allowed && distance(here, inks.red.at) < best;
-    auto pick = [&](float w, float k, float r) { return red ? r : black ? k : w; };
+    auto pick = [&](float w, float k, float r) { return red ? r : black ? k
+                                                                        : w; };
     const Light &w = inks.white.light, &k = inks.black.light, &r = inks.red.light;
-    return {red ? Colour::Red : black ? Colour::Black : Colour::White,
+    return {red ? Colour::Red : black ? Colour::Black
+                                      : Colour::White,
             {pick(w.r, k.r, r.r), pick(w.g, k.g, r.g), pick(w.b, k.b, r.b)}};
 }
 
@@ -245,10 +247,14 @@ void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, const f
 
 // The classic recursive Bayer matrix: each threshold 0-63 once in every 8 x 8 tile.
 constexpr int kBayer8[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
-    {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
-    {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
+    {0, 32, 8, 40, 2, 34, 10, 42},
+    {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},
+    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},
+    {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
 // How much of white, red and black mixes to a colour: white and black carry its green and
@@ -284,7 +290,8 @@ void ordered(const Light *v, const float *weights, const float *thresholds, floa
     for (int x = 0; x < width; x++, v++, o++) {
         const float t = thresholds[x % 8];
         const Shares s = shares_of<kRed>(kRed ? towards_grey(*v, weights[x]) : grey(*v), red_level);
-        *o = t < s.black ? Colour::Black : t < s.black + s.red ? Colour::Red : Colour::White;
+        *o = t < s.black ? Colour::Black : t < s.black + s.red ? Colour::Red
+                                                               : Colour::White;
     }
 }
 

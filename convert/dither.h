@@ -33,7 +33,10 @@ void srgb_rounded(const Light *from, const Light *to, epd_image::Rgb *out);
 // (black and white only) each pixel becomes the grey of its share.
 void onto_the_glass(Light *from, Light *to, const float *weights);
 
-enum class DitherKind { Diffusion, Ordered };
+enum class DitherKind {
+    Diffusion,
+    Ordered
+};
 
 // Reduces a picture given row by row, top first, to the panel's colours; with `red` false
 // only black and white are used, by luminance. Holds two rows, not the whole picture.

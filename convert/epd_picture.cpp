@@ -65,7 +65,8 @@ void close_size(epd_convert::Options &options, const epd_image::Rgba &source)
     const double down = turned ? source.width : source.height;
     auto side = [](double v) {
         const long n = long(v + 0.5);
-        return int(n < 1 ? 1 : n > EPD_CANVAS_MAX_SIDE ? EPD_CANVAS_MAX_SIDE : n);
+        return int(n < 1 ? 1 : n > EPD_CANVAS_MAX_SIDE ? EPD_CANVAS_MAX_SIDE
+                                                       : n);
     };
     if (options.width > 0) options.height = side(options.width * down / across);
     else options.width = side(options.height * across / down);

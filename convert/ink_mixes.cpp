@@ -99,7 +99,8 @@ uint8_t InkMixes::of(const epd_image::Rgb &c, bool red_matters)
     if (keys_[slot] == key) return bits_[slot];
     const Lab lab = lab_of_linear(lr, lg, lb);
     // The greys' segment is the L axis from 0 to 100.
-    const double off = lab.l < 0 ? -lab.l : lab.l > 100 ? lab.l - 100 : 0;
+    const double off = lab.l < 0 ? -lab.l : lab.l > 100 ? lab.l - 100
+                                                        : 0;
     const double to_greys = std::sqrt(off * off + lab.a * lab.a + lab.b * lab.b);
     // Nearer the red-white segment than the greys, within reach of it; else near the greys.
     const bool grey_near = to_greys <= kMixDistance;

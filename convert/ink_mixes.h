@@ -52,7 +52,7 @@ private:
     std::array<Segment, 2> red_white_;
     std::array<double, 256> linear_{};  // an 8-bit value in linear light
     double too_dark_ = 0;               // a luminance below which no red-white mix lies
-    std::vector<uint32_t> keys_;  // the colours remembered (bit 24 set when in use)
+    std::vector<uint32_t> keys_;        // the colours remembered (bit 24 set when in use)
     std::vector<uint8_t> bits_;
 };
 

@@ -42,8 +42,8 @@ void on_message(j_common_ptr cinfo, int level)
     }
 }
 
-constexpr uint32_t kMaxStoredSide = 65500;            // JPEG's own limit
-constexpr uint64_t kMaxStoredPixels = 400ull << 20;   // what a camera makes, with room
+constexpr uint32_t kMaxStoredSide = 65500;           // JPEG's own limit
+constexpr uint64_t kMaxStoredPixels = 400ull << 20;  // what a camera makes, with room
 constexpr long kMaxDecoderMemory = 512l << 20;
 
 int orientation_of(j_decompress_ptr cinfo)
@@ -141,7 +141,7 @@ bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *
     uint8_t *row = nullptr;
     if (cmyk) {
         row = static_cast<uint8_t *>((*cinfo->mem->alloc_large)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                                                 size_t(cinfo->output_width) * 4));
+                                                                size_t(cinfo->output_width) * 4));
     }
     epd_image::Rgba &pixels = out->pixels;
     pixels = epd_image::Rgba(cinfo->output_width, cinfo->output_height);
@@ -215,11 +215,11 @@ namespace {
 std::vector<uint8_t> exif_block(int orientation)
 {
     const uint8_t o = uint8_t(orientation);
-    return {'E', 'x', 'i', 'f', 0, 0,              // identifier
-            'M', 'M', 0, 42, 0, 0, 0, 8,           // TIFF header, directory at 8
-            0, 1,                                  // one entry
+    return {'E', 'x', 'i', 'f', 0, 0,                  // identifier
+            'M', 'M', 0, 42, 0, 0, 0, 8,               // TIFF header, directory at 8
+            0, 1,                                      // one entry
             0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, o, 0, 0,  // orientation, SHORT, 1 value
-            0, 0, 0, 0};                           // no next directory
+            0, 0, 0, 0};                               // no next directory
 }
 
 bool encode_into(jpeg_compress_struct *cinfo, ErrorTrap *trap, const epd_image::Rgba *picture,

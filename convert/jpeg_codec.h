@@ -15,9 +15,9 @@ namespace epd_convert {
 bool looks_like_jpeg(const uint8_t *data, size_t size);
 
 struct JpegPicture {
-    epd_image::Rgba pixels;  // as stored, not yet turned by `orientation`
-    int orientation = 1;    // EXIF orientation, 1-8
-    uint32_t stored_width = 0;   // before the decoder's scaling
+    epd_image::Rgba pixels;     // as stored, not yet turned by `orientation`
+    int orientation = 1;        // EXIF orientation, 1-8
+    uint32_t stored_width = 0;  // before the decoder's scaling
     uint32_t stored_height = 0;
 };
 

@@ -77,14 +77,15 @@ epd_image::Rgba oriented(epd_image::Rgba picture, int orientation)
     const int64_t last_row = (h - 1) * w;
     const uint32_t sw = picture.width, sh = picture.height;
     switch (orientation) {
-    case 2: return walked(picture, sw, sh, {w - 1, -1, w});                 // mirrored
-    case 3: return walked(picture, sw, sh, {last_row + w - 1, -1, -w});     // half a turn
-    case 4: return walked(picture, sw, sh, {last_row, 1, -w});              // upside down
+    case 2: return walked(picture, sw, sh, {w - 1, -1, w});              // mirrored
+    case 3: return walked(picture, sw, sh, {last_row + w - 1, -1, -w});  // half a turn
+    case 4:
+        return walked(picture, sw, sh, {last_row, 1, -w});  // upside down
     // 5-8 swap the axes: the stored rows become the shown columns.
     case 5: return walked(picture, sh, sw, {0, w, 1});
-    case 6: return walked(picture, sh, sw, {last_row, -w, 1});              // a quarter clockwise
+    case 6: return walked(picture, sh, sw, {last_row, -w, 1});  // a quarter clockwise
     case 7: return walked(picture, sh, sw, {last_row + w - 1, -w, -1});
-    case 8: return walked(picture, sh, sw, {w - 1, w, -1});                 // a quarter back
+    case 8: return walked(picture, sh, sw, {w - 1, w, -1});  // a quarter back
     default: return picture;
     }
 }

@@ -13,9 +13,9 @@
 namespace epd_convert {
 
 struct Decoded {
-    epd_image::Rgba pixels;   // upright, possibly scaled down by the decoder
-    const char *format = "";  // "PNG" or "JPEG"
-    uint32_t stored_width = 0;   // the size the file holds, as stored
+    epd_image::Rgba pixels;     // upright, possibly scaled down by the decoder
+    const char *format = "";    // "PNG" or "JPEG"
+    uint32_t stored_width = 0;  // the size the file holds, as stored
     uint32_t stored_height = 0;
 };
 
@@ -30,7 +30,11 @@ bool decode_picture(const uint8_t *data, size_t size, const DecodeNeed &need, De
                     std::string &error, uint64_t max_pixels = epd_image::kMaxPixels);
 
 // Why read_picture failed: the file could not be read, or its bytes are no picture.
-enum class ReadFailure { None, File, Picture };
+enum class ReadFailure {
+    None,
+    File,
+    Picture
+};
 
 // Reads and decodes the file at `path` ("-": standard input).
 bool read_picture(const std::string &path, const DecodeNeed &need, Decoded &out, std::string &error,

@@ -10,7 +10,8 @@ namespace {
 constexpr float ramp(float v, float none, float full)
 {
     const float t = (v - none) / (full - none);
-    return t <= 0.0f ? 0.0f : t >= 1.0f ? 1.0f : t;
+    return t <= 0.0f ? 0.0f : t >= 1.0f ? 1.0f
+                                        : t;
 }
 
 // A ramp over the 256 chromas, worked out once: the same values ramp() gives.

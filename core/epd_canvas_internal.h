@@ -13,15 +13,15 @@
 struct EpdCanvas {
     uint8_t *bw;
     uint8_t *red;
-    bool owned;        /* the planes are one block of the canvas's own */
-    uint32_t columns;  /* unturned */
+    bool owned;       /* the planes are one block of the canvas's own */
+    uint32_t columns; /* unturned */
     uint32_t rows;
     uint32_t pitch;
     int rotation;
     int mirror;
-    GuiImage image;    /* the geometry as the text painters read it */
+    GuiImage image; /* the geometry as the text painters read it */
     GuiSurface surface;
-    epd_paint::Target paint;  /* the planes and the turn as the shape painters take them */
+    epd_paint::Target paint; /* the planes and the turn as the shape painters take them */
 };
 
 namespace epd_text {
@@ -31,8 +31,8 @@ struct LoadedFont;
 /* A font of one of two kinds: built in (its glyph table and cell as the painters read them,
  * drawn by the painters), or loaded from a file (drawn through FreeType and HarfBuzz). */
 struct EpdFont {
-    GuiFont cells;                 /* a built-in font's; zero for a loaded one */
-    epd_text::LoadedFont *loaded;  /* a loaded font's; null for a built-in one */
+    GuiFont cells;                /* a built-in font's; zero for a loaded one */
+    epd_text::LoadedFont *loaded; /* a loaded font's; null for a built-in one */
 };
 
 /* epd_text_bounds for a built-in font: the ink of its cells' glyphs. */

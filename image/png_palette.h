@@ -60,7 +60,9 @@ inline void palette_on_flush(png_structp) {}
 
 inline int bits_for(size_t colours)
 {
-    return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+    return colours <= 2 ? 1 : colours <= 4 ? 2
+                          : colours <= 16  ? 4
+                                           : 8;
 }
 
 // A source pixel's bits repeated `scale` times, for each index, where they fit in a word.

@@ -11,7 +11,10 @@ namespace epd_image {
 inline size_t utf8_sequence_at(const unsigned char *s, size_t i, size_t size)
 {
     const unsigned char c = s[i];
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x06 ? 2 : (c >> 4) == 0x0E ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x06 ? 2
+                          : (c >> 4) == 0x0E   ? 3
+                          : (c >> 3) == 0x1E   ? 4
+                                               : 0;
     if (n > size - i) return 0;
     for (size_t k = 1; k < n; k++) {
         if ((s[i + k] & 0xC0) != 0x80) return 0;

@@ -6,9 +6,11 @@ namespace epd_sim {
 namespace {
 
 std::string cpuinfo(const std::string &hardware, const std::string &revision,
-                    const std::string &model) {
+                    const std::string &model)
+{
     return "processor\t: 0\nBogoMIPS\t: 108.00\nFeatures\t: fp asimd evtstrm crc32 cpuid\n\n"
-           "Hardware\t: " + hardware + "\nRevision\t: " + revision + "\nModel\t\t: " + model +
+           "Hardware\t: " +
+           hardware + "\nRevision\t: " + revision + "\nModel\t\t: " + model +
            "\n";
 }
 
@@ -41,7 +43,8 @@ const BoardProfile kProfiles[] = {
 
 const BoardProfile &board_profile(Board board) { return kProfiles[static_cast<int>(board)]; }
 
-const std::vector<Board> &all_boards() {
+const std::vector<Board> &all_boards()
+{
     static const std::vector<Board> boards = {Board::Pi3, Board::Pi4, Board::Pi5,
                                               Board::Pi5OldKernel, Board::Cm5,
                                               Board::Cm5OldKernel, Board::Pi500,

@@ -15,7 +15,8 @@ constexpr std::size_t kFirstSettingsSize =
     offsetof(EpdEmulatorSettings, animation_path) + sizeof(EpdEmulatorSettings::animation_path);
 
 // The defaults, with `given` over them (null: none). False for a size below the first one.
-inline bool take_settings(EpdEmulatorSettings &chosen, const EpdEmulatorSettings *given) {
+inline bool take_settings(EpdEmulatorSettings &chosen, const EpdEmulatorSettings *given)
+{
     epd_emulator_settings_default(&chosen);
     if (!given) return true;
     if (given->size < kFirstSettingsSize) return false;

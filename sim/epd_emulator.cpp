@@ -53,7 +53,8 @@ void say(const std::string &line) { std::cerr << "epd-sim: " << line << "\n"; }
 
 bool is_flag(int value) { return value == 0 || value == 1; }
 
-std::string hex_bytes(const uint8_t *bytes, uint32_t count) {
+std::string hex_bytes(const uint8_t *bytes, uint32_t count)
+{
     std::string text = "[";
     char hex[4];
     for (uint32_t i = 0; i < count; ++i) {
@@ -63,7 +64,8 @@ std::string hex_bytes(const uint8_t *bytes, uint32_t count) {
     return text + "]";
 }
 
-std::string hex_byte(uint8_t value) {
+std::string hex_byte(uint8_t value)
+{
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value);
     return text;
@@ -100,7 +102,8 @@ struct EpdEmulator {
 
     // Written as the run goes, where it is named: through a link, into a FIFO or a device,
     // which are never replaced.
-    bool open_trace(const EpdEmulatorSettings &settings) {
+    bool open_trace(const EpdEmulatorSettings &settings)
+    {
         if (!settings.trace_path || !*settings.trace_path) return true;
         std::string error;
         if (trace.open(settings.trace_path, say, error)) return true;
@@ -108,14 +111,16 @@ struct EpdEmulator {
         return false;
     }
 
-    static epd_sim::FrameSettings frame_settings(const EpdEmulatorSettings &settings) {
+    static epd_sim::FrameSettings frame_settings(const EpdEmulatorSettings &settings)
+    {
         std::string dir = settings.frames_dir ? settings.frames_dir : "";
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
         return {dir, settings.scale, settings.keep_frames,
                 settings.animation_path ? settings.animation_path : ""};
     }
 
-    PanelController::Hooks hooks() {
+    PanelController::Hooks hooks()
+    {
         PanelController::Hooks h;
         h.finding = [this](const std::string &text) {
             if (findings.size() < kMaxFindings) findings.push_back(text);
@@ -134,7 +139,8 @@ struct EpdEmulator {
 
     bool faulty(unsigned fault) const { return (faults & fault) != 0; }
 
-    int64_t now_ns() const {
+    int64_t now_ns() const
+    {
         if (!real_clock) return virtual_ns;
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now() - real_start)
@@ -145,13 +151,15 @@ struct EpdEmulator {
 
     // Bytes with the data/command level, at the clock's time; with no panel they reach
     // nothing, as on a header with nothing attached.
-    void send(const uint8_t *bytes, uint32_t count, bool data) {
+    void send(const uint8_t *bytes, uint32_t count, bool data)
+    {
         if (faulty(EPD_EMULATOR_FAULT_NO_PANEL)) return;
         const int64_t now = now_ns();
         for (uint32_t i = 0; i < count; ++i) controller.byte(bytes[i], data, now);
     }
 
-    int command(uint8_t code, const uint8_t *parameters, uint32_t count) {
+    int command(uint8_t code, const uint8_t *parameters, uint32_t count)
+    {
         if (count > 0 && !parameters) return EPD_EMULATOR_E_ARGUMENT;
         send(&code, 1, false);
         send(parameters, count, true);
@@ -162,20 +170,23 @@ struct EpdEmulator {
         return 0;
     }
 
-    int data(const uint8_t *bytes, uint32_t count) {
+    int data(const uint8_t *bytes, uint32_t count)
+    {
         if (count > 0 && !bytes) return EPD_EMULATOR_E_ARGUMENT;
         send(bytes, count, true);
         if (trace.is_open()) trace_line("data(" + hex_bytes(bytes, count) + ") = 0");
         return 0;
     }
 
-    int reset(int level) {
+    int reset(int level)
+    {
         if (!faulty(EPD_EMULATOR_FAULT_NO_PANEL)) controller.reset_level(level, now_ns());
         if (trace.is_open()) trace_line("reset(" + std::to_string(level ? 1 : 0) + ") = 0");
         return 0;
     }
 
-    int busy() {
+    int busy()
+    {
         int level;
         if (faulty(EPD_EMULATOR_FAULT_BUSY_READ)) {
             level = EPD_EMULATOR_E_BUSY_READ;
@@ -188,7 +199,8 @@ struct EpdEmulator {
         return level;
     }
 
-    void sleep_ms(uint32_t ms) {
+    void sleep_ms(uint32_t ms)
+    {
         if (trace.is_open()) trace_line("sleep_ms(" + std::to_string(ms) + ")");
         if (real_clock) {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -202,10 +214,12 @@ namespace {
 
 EpdEmulator *of(void *context) { return static_cast<EpdEmulator *>(context); }
 
-int bus_command(void *context, uint8_t command, const uint8_t *parameters, uint32_t count) {
+int bus_command(void *context, uint8_t command, const uint8_t *parameters, uint32_t count)
+{
     return of(context)->command(command, parameters, count);
 }
-int bus_data(void *context, const uint8_t *bytes, uint32_t count) {
+int bus_data(void *context, const uint8_t *bytes, uint32_t count)
+{
     return of(context)->data(bytes, count);
 }
 int bus_reset(void *context, int level) { return of(context)->reset(level); }
@@ -219,14 +233,16 @@ void bus_release(void *) {}
 
 extern "C" {
 
-void epd_emulator_settings_default(EpdEmulatorSettings *settings) {
+void epd_emulator_settings_default(EpdEmulatorSettings *settings)
+{
     if (!settings) return;
     *settings = EpdEmulatorSettings{};
     settings->size = sizeof *settings;
     settings->scale = 3;
 }
 
-int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator) {
+int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator)
+{
     if (!emulator) return EPD_EMULATOR_E_ARGUMENT;
     *emulator = nullptr;
     EpdEmulatorSettings chosen;
@@ -253,14 +269,16 @@ int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator
 
 void epd_emulator_free(EpdEmulator *emulator) { delete emulator; }
 
-void epd_emulator_bus(EpdEmulator *emulator, EpdBus *bus) {
+void epd_emulator_bus(EpdEmulator *emulator, EpdBus *bus)
+{
     if (!bus) return;
-    *bus = EpdBus{sizeof(EpdBus), emulator,      bus_command,    bus_data,
-                  bus_reset,      bus_busy,      bus_sleep_ms,   bus_now_ms,
+    *bus = EpdBus{sizeof(EpdBus), emulator, bus_command, bus_data,
+                  bus_reset, bus_busy, bus_sleep_ms, bus_now_ms,
                   bus_error_text, bus_release};
 }
 
-const char *epd_emulator_error_text(int error) {
+const char *epd_emulator_error_text(int error)
+{
     switch (error) {
     case 0: return "no error";
     case EPD_EMULATOR_E_ARGUMENT: return "a null pointer or an argument out of range";
@@ -272,7 +290,8 @@ const char *epd_emulator_error_text(int error) {
     }
 }
 
-int epd_emulator_glass(const EpdEmulator *emulator, uint8_t *colours, uint32_t count) {
+int epd_emulator_glass(const EpdEmulator *emulator, uint8_t *colours, uint32_t count)
+{
     if (!emulator || !colours || count < uint32_t(EPD_EMULATOR_COLUMNS * EPD_EMULATOR_ROWS)) {
         return EPD_EMULATOR_E_ARGUMENT;
     }
@@ -284,29 +303,35 @@ int epd_emulator_glass(const EpdEmulator *emulator, uint8_t *colours, uint32_t c
     return 0;
 }
 
-int epd_emulator_redraws(const EpdEmulator *emulator) {
+int epd_emulator_redraws(const EpdEmulator *emulator)
+{
     return emulator ? emulator->controller.redraws() : EPD_EMULATOR_E_ARGUMENT;
 }
 
-uint32_t epd_emulator_finding_count(const EpdEmulator *emulator) {
+uint32_t epd_emulator_finding_count(const EpdEmulator *emulator)
+{
     return emulator ? static_cast<uint32_t>(emulator->findings.size()) : 0;
 }
 
-const char *epd_emulator_finding(const EpdEmulator *emulator, uint32_t index) {
+const char *epd_emulator_finding(const EpdEmulator *emulator, uint32_t index)
+{
     if (!emulator || index >= emulator->findings.size()) return nullptr;
     return emulator->findings[index].c_str();
 }
 
-uint64_t epd_emulator_clock_ms(const EpdEmulator *emulator) {
+uint64_t epd_emulator_clock_ms(const EpdEmulator *emulator)
+{
     return emulator ? static_cast<uint64_t>(emulator->now_ns() / kNsPerMs) : 0;
 }
 
-int epd_emulator_asleep(const EpdEmulator *emulator) {
+int epd_emulator_asleep(const EpdEmulator *emulator)
+{
     if (!emulator) return EPD_EMULATOR_E_ARGUMENT;
     return emulator->controller.asleep() ? 1 : 0;
 }
 
-int epd_emulator_ram(const EpdEmulator *emulator, int ram, int xbyte, int row) {
+int epd_emulator_ram(const EpdEmulator *emulator, int ram, int xbyte, int row)
+{
     if (!emulator || (ram != EPD_EMULATOR_RAM_BLACK_WHITE && ram != EPD_EMULATOR_RAM_RED) ||
         xbyte < 0 || xbyte >= epd_sim::kRamBytesPerRow || row < 0 || row >= epd_sim::kRamRows) {
         return EPD_EMULATOR_E_ARGUMENT;
@@ -314,11 +339,13 @@ int epd_emulator_ram(const EpdEmulator *emulator, int ram, int xbyte, int row) {
     return emulator->controller.ram_byte(ram, xbyte, row);
 }
 
-uint32_t epd_emulator_frame_count(const EpdEmulator *emulator) {
+uint32_t epd_emulator_frame_count(const EpdEmulator *emulator)
+{
     return emulator ? emulator->frames.count() : 0;
 }
 
-const char *epd_emulator_last_frame(const EpdEmulator *emulator) {
+const char *epd_emulator_last_frame(const EpdEmulator *emulator)
+{
     return emulator ? emulator->frames.last().c_str() : "";
 }
 

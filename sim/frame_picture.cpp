@@ -7,7 +7,8 @@
 
 namespace epd_sim {
 
-void landscape_picture(const PanelController &controller, epd_image::IndexedPicture &picture) {
+void landscape_picture(const PanelController &controller, epd_image::IndexedPicture &picture)
+{
     picture.width = kPanelRows;
     picture.height = kPanelColumns;
     picture.palette = {epd_image::kWhiteRgb, epd_image::kBlackRgb, epd_image::kRedRgb};
@@ -24,11 +25,12 @@ void landscape_picture(const PanelController &controller, epd_image::IndexedPict
 }
 
 bool landscape_png(const PanelController &controller, int scale, std::vector<uint8_t> &png,
-                   std::string &error) {
+                   std::string &error)
+{
     epd_image::IndexedPicture picture;
     landscape_picture(controller, picture);
     return epd_image::encode_palette_png(picture, static_cast<uint32_t>(std::clamp(scale, 1, 16)),
-                                        png, error);
+                                         png, error);
 }
 
 }  // namespace epd_sim

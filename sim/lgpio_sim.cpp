@@ -10,21 +10,23 @@
 
 using epd_sim::Event;
 using epd_sim::detail::Claim;
-using epd_sim::detail::State;
 using epd_sim::detail::ensure_configured;
 using epd_sim::detail::record;
+using epd_sim::detail::State;
 using epd_sim::detail::state;
 
 namespace {
 
-Event make(Event::Kind kind, std::initializer_list<int> args) {
+Event make(Event::Kind kind, std::initializer_list<int> args)
+{
     Event e;
     e.kind = kind;
     for (int arg : args) e.args.push_back(arg);
     return e;
 }
 
-int finish(Event &&e, int result) {
+int finish(Event &&e, int result)
+{
     e.result = result;
     record(std::move(e));
     return result;
@@ -40,7 +42,8 @@ constexpr int kSpidevBuffer = 4096;
 // lgpio's own limit on one SPI transfer, checked before anything is sent.
 constexpr int kMaxSpiCount = 65536;
 
-int open_handle(HandleKind kind, const epd_sim::Chip &chip = {}) {
+int open_handle(HandleKind kind, const epd_sim::Chip &chip = {})
+{
     std::vector<Handle> &handles = state().handles;
     std::size_t slot = 0;
     while (slot < handles.size() && handles[slot].kind != HandleKind::Free) ++slot;
@@ -49,7 +52,8 @@ int open_handle(HandleKind kind, const epd_sim::Chip &chip = {}) {
     return static_cast<int>(slot);
 }
 
-Handle *handle_of(int handle, HandleKind kind) {
+Handle *handle_of(int handle, HandleKind kind)
+{
     std::vector<Handle> &handles = state().handles;
     if (handle < 0 || handle >= static_cast<int>(handles.size())) return nullptr;
     Handle &h = handles[static_cast<std::size_t>(handle)];
@@ -58,7 +62,8 @@ Handle *handle_of(int handle, HandleKind kind) {
 
 bool is_open(int handle, HandleKind kind) { return handle_of(handle, kind) != nullptr; }
 
-bool close_handle(int handle, HandleKind kind) {
+bool close_handle(int handle, HandleKind kind)
+{
     Handle *h = handle_of(handle, kind);
     if (!h) return false;
     *h = Handle{};
@@ -67,7 +72,8 @@ bool close_handle(int handle, HandleKind kind) {
 
 bool valid_line(int gpio) { return gpio >= 0 && gpio < epd_sim::detail::kHeaderLines; }
 
-bool held_elsewhere(int gpio) {
+bool held_elsewhere(int gpio)
+{
     for (int line : state().config.held_lines) {
         if (line == gpio) return true;
     }
@@ -75,12 +81,14 @@ bool held_elsewhere(int gpio) {
 }
 
 // Claims are per chip: the same offset on two chips is two lines.
-std::pair<int, int> line_key(int handle, int gpio) {
+std::pair<int, int> line_key(int handle, int gpio)
+{
     return {handle_of(handle, HandleKind::Chip)->chip.number, gpio};
 }
 
 // The claim of `gpio` on the chip of `handle`, whoever holds it; null when unclaimed.
-Claim *claim_on_chip(int handle, int gpio) {
+Claim *claim_on_chip(int handle, int gpio)
+{
     auto it = state().claims.find(line_key(handle, gpio));
     return it == state().claims.end() ? nullptr : &it->second;
 }
@@ -88,7 +96,8 @@ Claim *claim_on_chip(int handle, int gpio) {
 bool on_header(int handle) { return handle_of(handle, HandleKind::Chip)->chip.header; }
 
 // A line the host drives: the panel's reset and data/command inputs follow it.
-void drive(int gpio, int level) {
+void drive(int gpio, int level)
+{
     level = level ? 1 : 0;
     if (gpio == epd_sim::kDcLine) state().dc_level = level;
     // With no panel on the header the reset line reaches nothing.
@@ -105,7 +114,8 @@ struct LineUse {
     int refusal;
 };
 
-LineUse line_use(int handle, int gpio) {
+LineUse line_use(int handle, int gpio)
+{
     const Handle *chip = handle_of(handle, HandleKind::Chip);
     if (!chip) return {nullptr, nullptr, LG_BAD_HANDLE};
     // Offsets beyond the chip's lines: the emulator's choice of code.
@@ -119,14 +129,16 @@ LineUse line_use(int handle, int gpio) {
 
 int line_refusal(int handle, int gpio) { return line_use(handle, gpio).refusal; }
 
-Claim &add_claim(int handle, int gpio, bool output, int flags, int level) {
+Claim &add_claim(int handle, int gpio, bool output, int flags, int level)
+{
     Claim &c = state().claims[line_key(handle, gpio)];
     c = Claim{handle, output, flags, level ? 1 : 0};
     if (output && on_header(handle)) drive(gpio, level);
     return c;
 }
 
-int claim(Event &&e, int handle, int flags, int gpio, bool output, int level) {
+int claim(Event &&e, int handle, int flags, int gpio, bool output, int level)
+{
     const int refusal = line_refusal(handle, gpio);
     if (refusal != LG_OKAY) return finish(std::move(e), refusal);
     // Claimed again through the same handle: the library keeps the old flags and level.
@@ -136,30 +148,33 @@ int claim(Event &&e, int handle, int flags, int gpio, bool output, int level) {
 
 // lgGpioWrite and lgTxPwm on a line not claimed as an output: the library claims it as one
 // (switching an input over); the checker says so, as a driver should claim its lines.
-Claim &output_claim(int handle, int gpio, const char *what) {
+Claim &output_claim(int handle, int gpio, const char *what)
+{
     Claim *c = claim_on_chip(handle, gpio);
     if (!c) {
         epd_sim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
-                                     ", which is not claimed");
+                                      ", which is not claimed");
         return add_claim(handle, gpio, true, 0, 0);
     }
     if (!c->output) {
         epd_sim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
-                                     ", which is claimed as an input");
+                                      ", which is claimed as an input");
         c->output = true;
     }
     return *c;
 }
 
 // Why an SPI transfer of `count` bytes is refused, or LG_OKAY.
-int spi_refusal(int handle, int count, bool buffers_given) {
+int spi_refusal(int handle, int count, bool buffers_given)
+{
     if (!is_open(handle, HandleKind::Spi)) return LG_BAD_HANDLE;
     if (count <= 0 || count > kMaxSpiCount) return LG_BAD_SPI_COUNT;
     if (count > kSpidevBuffer || !buffers_given) return LG_SPI_XFER_FAILED;
     return LG_OKAY;
 }
 
-void spi_bytes_to_panel(const char *buf, int count) {
+void spi_bytes_to_panel(const char *buf, int count)
+{
     if (faulty(epd_sim::kNoPanel)) return;
     epd_sim::PanelController &panel = state().ctl;
     const bool data = state().dc_level != 0;
@@ -167,7 +182,8 @@ void spi_bytes_to_panel(const char *buf, int count) {
     for (int i = 0; i < count; ++i) panel.byte(static_cast<uint8_t>(buf[i]), data, now);
 }
 
-std::string bytes_text(const epd_sim::EventBytes &bytes) {
+std::string bytes_text(const epd_sim::EventBytes &bytes)
+{
     std::string text = "[";
     char hex[4];
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -179,7 +195,8 @@ std::string bytes_text(const epd_sim::EventBytes &bytes) {
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 
-std::string real_text(double value) {
+std::string real_text(double value)
+{
     char text[64];
     std::snprintf(text, sizeof text, "%f", value);
     return text;
@@ -187,7 +204,8 @@ std::string real_text(double value) {
 
 }  // namespace
 
-std::string epd_sim::Event::str() const {
+std::string epd_sim::Event::str() const
+{
     auto arg = [this](std::size_t i) { return i < args.size() ? std::to_string(args[i]) : "?"; };
     auto real = [this](std::size_t i) { return i < reals.size() ? real_text(reals[i]) : "?"; };
     const std::string b = bytes_text(bytes);
@@ -248,7 +266,8 @@ std::string epd_sim::Event::str() const {
 
 extern "C" {
 
-int lgGpiochipOpen(int gpioDev) {
+int lgGpiochipOpen(int gpioDev)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::ChipOpen, {gpioDev});
@@ -260,7 +279,8 @@ int lgGpiochipOpen(int gpioDev) {
     return finish(std::move(e), open_handle(HandleKind::Chip, *chip));
 }
 
-int lgGpiochipClose(int handle) {
+int lgGpiochipClose(int handle)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     State &s = state();
@@ -273,7 +293,8 @@ int lgGpiochipClose(int handle) {
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgGpioGetChipInfo(int handle, lgChipInfo_p chipInfo) {
+int lgGpioGetChipInfo(int handle, lgChipInfo_p chipInfo)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::ChipInfo, {handle});
@@ -289,21 +310,24 @@ int lgGpioGetChipInfo(int handle, lgChipInfo_p chipInfo) {
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgGpioClaimInput(int handle, int lFlags, int gpio) {
+int lgGpioClaimInput(int handle, int lFlags, int gpio)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     return claim(make(Event::Kind::ClaimInput, {handle, lFlags, gpio}), handle, lFlags, gpio,
                  false, 0);
 }
 
-int lgGpioClaimOutput(int handle, int lFlags, int gpio, int level) {
+int lgGpioClaimOutput(int handle, int lFlags, int gpio, int level)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     return claim(make(Event::Kind::ClaimOutput, {handle, lFlags, gpio, level}), handle, lFlags,
                  gpio, true, level);
 }
 
-int lgGpioFree(int handle, int gpio) {
+int lgGpioFree(int handle, int gpio)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::Free, {handle, gpio});
@@ -315,7 +339,8 @@ int lgGpioFree(int handle, int gpio) {
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgGpioRead(int handle, int gpio) {
+int lgGpioRead(int handle, int gpio)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::Read, {handle, gpio});
@@ -325,7 +350,7 @@ int lgGpioRead(int handle, int gpio) {
     if (!c) {
         // The library claims it as an input, without flags; a driver should claim its lines.
         epd_sim::detail::note_finding("read of line " + std::to_string(gpio) +
-                                     ", which is not claimed");
+                                      ", which is not claimed");
         c = &add_claim(handle, gpio, false, 0, 0);
     }
     if (c->output) return finish(std::move(e), c->level);
@@ -337,7 +362,8 @@ int lgGpioRead(int handle, int gpio) {
     return finish(std::move(e), state().ctl.busy(epd_sim::detail::clock_ns()) ? 1 : 0);
 }
 
-int lgGpioWrite(int handle, int gpio, int level) {
+int lgGpioWrite(int handle, int gpio, int level)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::Write, {handle, gpio, level});
@@ -352,7 +378,8 @@ int lgGpioWrite(int handle, int gpio, int level) {
 }
 
 int lgTxPwm(int handle, int gpio, float pwmFrequency, float pwmDutyCycle, int pwmOffset,
-            int pwmCycles) {
+            int pwmCycles)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::TxPwm, {handle, gpio, pwmOffset, pwmCycles});
@@ -371,7 +398,8 @@ int lgTxPwm(int handle, int gpio, float pwmFrequency, float pwmDutyCycle, int pw
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgSpiOpen(int spiDev, int spiChan, int spiBaud, int spiFlags) {
+int lgSpiOpen(int spiDev, int spiChan, int spiBaud, int spiFlags)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiOpen, {spiDev, spiChan, spiBaud, spiFlags});
@@ -382,7 +410,8 @@ int lgSpiOpen(int spiDev, int spiChan, int spiBaud, int spiFlags) {
     return finish(std::move(e), open_handle(HandleKind::Spi));
 }
 
-int lgSpiClose(int handle) {
+int lgSpiClose(int handle)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiClose, {handle});
@@ -390,7 +419,8 @@ int lgSpiClose(int handle) {
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgSpiRead(int handle, char *rxBuf, int count) {
+int lgSpiRead(int handle, char *rxBuf, int count)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiRead, {handle, count});
@@ -402,7 +432,8 @@ int lgSpiRead(int handle, char *rxBuf, int count) {
     return finish(std::move(e), count);
 }
 
-int lgSpiWrite(int handle, const char *txBuf, int count) {
+int lgSpiWrite(int handle, const char *txBuf, int count)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiWrite, {handle, count});
@@ -414,7 +445,8 @@ int lgSpiWrite(int handle, const char *txBuf, int count) {
     return finish(std::move(e), count);
 }
 
-int lgSpiXfer(int handle, const char *txBuf, char *rxBuf, int count) {
+int lgSpiXfer(int handle, const char *txBuf, char *rxBuf, int count)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiXfer, {handle, count});
@@ -427,7 +459,8 @@ int lgSpiXfer(int handle, const char *txBuf, char *rxBuf, int count) {
     return finish(std::move(e), count);
 }
 
-int lgI2cOpen(int i2cDev, int i2cAddr, int i2cFlags) {
+int lgI2cOpen(int i2cDev, int i2cAddr, int i2cFlags)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::I2cOpen, {i2cDev, i2cAddr, i2cFlags});
@@ -436,7 +469,8 @@ int lgI2cOpen(int i2cDev, int i2cAddr, int i2cFlags) {
     return finish(std::move(e), open_handle(HandleKind::I2c));
 }
 
-int lgI2cClose(int handle) {
+int lgI2cClose(int handle)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::I2cClose, {handle});
@@ -444,7 +478,8 @@ int lgI2cClose(int handle) {
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgSerialOpen(const char *serDev, int serBaud, int serFlags) {
+int lgSerialOpen(const char *serDev, int serBaud, int serFlags)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialOpen, {serBaud, serFlags});
@@ -455,7 +490,8 @@ int lgSerialOpen(const char *serDev, int serBaud, int serFlags) {
     return finish(std::move(e), open_handle(HandleKind::Serial));
 }
 
-int lgSerialClose(int handle) {
+int lgSerialClose(int handle)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialClose, {handle});
@@ -463,7 +499,8 @@ int lgSerialClose(int handle) {
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgSerialReadByte(int handle) {
+int lgSerialReadByte(int handle)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     State &s = state();
@@ -476,7 +513,8 @@ int lgSerialReadByte(int handle) {
     return finish(std::move(e), byte);
 }
 
-int lgSerialWriteByte(int handle, int byteVal) {
+int lgSerialWriteByte(int handle, int byteVal)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialWriteByte, {handle, byteVal});
@@ -485,7 +523,8 @@ int lgSerialWriteByte(int handle, int byteVal) {
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgSerialRead(int handle, char *rxBuf, int count) {
+int lgSerialRead(int handle, char *rxBuf, int count)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     State &s = state();
@@ -502,7 +541,8 @@ int lgSerialRead(int handle, char *rxBuf, int count) {
     return finish(std::move(e), got);
 }
 
-int lgSerialWrite(int handle, const char *txBuf, int count) {
+int lgSerialWrite(int handle, const char *txBuf, int count)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialWrite, {handle, count});
@@ -512,7 +552,8 @@ int lgSerialWrite(int handle, const char *txBuf, int count) {
     return finish(std::move(e), LG_OKAY);
 }
 
-void lguSleep(double sleepSecs) {
+void lguSleep(double sleepSecs)
+{
     auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e;
@@ -523,19 +564,22 @@ void lguSleep(double sleepSecs) {
     epd_sim::detail::clock_sleep(sleepSecs, held);
 }
 
-uint64_t lguTimestamp(void) {
+uint64_t lguTimestamp(void)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     return static_cast<uint64_t>(epd_sim::detail::wall_clock_ns());
 }
 
-double lguTime(void) {
+double lguTime(void)
+{
     const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     return static_cast<double>(epd_sim::detail::wall_clock_ns()) / 1e9;
 }
 
-const char *lguErrorText(int error) {
+const char *lguErrorText(int error)
+{
     switch (error) {
     case LG_OKAY: return "No error";
     case LG_INIT_FAILED: return "initialisation failed";

@@ -34,8 +34,8 @@ void expect_shows(const uint8_t *bw, const uint8_t *red, const std::string &name
     for (int x = 0; x < 250; x++) {
         for (int y = 0; y < 122; y++) {
             const epd_sim::Colour want = asset_ink(red, x, y)  ? epd_sim::Colour::Red
-                                        : asset_ink(bw, x, y) ? epd_sim::Colour::Black
-                                                              : epd_sim::Colour::White;
+                                         : asset_ink(bw, x, y) ? epd_sim::Colour::Black
+                                                               : epd_sim::Colour::White;
             wrong += epd_sim::landscape(x, y) != want;
         }
     }
@@ -69,12 +69,18 @@ TEST_F(Artefacts, EveryFontsCharacterSet)
         int first, last;  // character codes
     };
     const Sheet sheets[] = {
-        {"font8", &Font8, 0x20, 0x7E},    {"font12", &Font12, 0x20, 0x7E},
-        {"font16", &Font16, 0x20, 0x7E},  {"font20", &Font20, 0x20, 0x7E},
-        {"font24-1", &Font24, 0x20, 0x4F}, {"font24-2", &Font24, 0x50, 0x7E},
-        {"font8-latin1", &Font8, 0xA0, 0xFF},     {"font12-latin1", &Font12, 0xA0, 0xFF},
-        {"font16-latin1", &Font16, 0xA0, 0xFF},   {"font20-latin1", &Font20, 0xA0, 0xFF},
-        {"font24-latin1-1", &Font24, 0xA0, 0xCF}, {"font24-latin1-2", &Font24, 0xD0, 0xFF},
+        {"font8", &Font8, 0x20, 0x7E},
+        {"font12", &Font12, 0x20, 0x7E},
+        {"font16", &Font16, 0x20, 0x7E},
+        {"font20", &Font20, 0x20, 0x7E},
+        {"font24-1", &Font24, 0x20, 0x4F},
+        {"font24-2", &Font24, 0x50, 0x7E},
+        {"font8-latin1", &Font8, 0xA0, 0xFF},
+        {"font12-latin1", &Font12, 0xA0, 0xFF},
+        {"font16-latin1", &Font16, 0xA0, 0xFF},
+        {"font20-latin1", &Font20, 0xA0, 0xFF},
+        {"font24-latin1-1", &Font24, 0xA0, 0xCF},
+        {"font24-latin1-2", &Font24, 0xD0, 0xFF},
     };
     for (const auto &s : sheets) {
         SCOPED_TRACE(s.name);

@@ -58,18 +58,18 @@ Cell cell_of(char c)
 // its refresh is done; the printed line is the hook where the frame is checked.
 struct DayCheck {
     bool minutes = false;
-    long start = 0;             // seconds of the day of the first update
-    long full_view_every = 1;   // updates between two checks of the whole picture
-    Cell cells[11];             // '0'-'9', ':'
+    long start = 0;            // seconds of the day of the first update
+    long full_view_every = 1;  // updates between two checks of the whole picture
+    Cell cells[11];            // '0'-'9', ':'
     char line[16] = {};
     size_t line_length = 0;
-    char previous[16] = {};     // the time on the panel before this update
+    char previous[16] = {};  // the time on the panel before this update
     long updates = 0;
     long faults = 0;
     std::string first_fault;
     size_t heap_after_first_hour = 0;
     size_t heap_after_last_hour = 0;
-    long hour_updates = 0;      // updates in an hour
+    long hour_updates = 0;  // updates in an hour
     long day_updates = 0;
 };
 

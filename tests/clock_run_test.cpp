@@ -95,7 +95,8 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
     ASSERT_EQ(times.size(), size_t(kUpdates));
     for (long e = 0; e < kUpdates; e++) {
-        const double offset = e <= 60 ? 0 : e <= 120 ? -20 : 3580;
+        const double offset = e <= 60 ? 0 : e <= 120 ? -20
+                                                     : 3580;
         ASSERT_EQ(times[size_t(e)], text_of(fake.start + double(e) + offset)) << "update " << e;
     }
     EXPECT_EQ(times[60], "00:00:00");

@@ -18,7 +18,8 @@ namespace {
 
 constexpr int kAny = -1;  // a RAM write: as many data bytes as the host sends
 
-TEST(ControllerVocabulary, EveryDriverCommandIsTheEmulatorsCommandOfThatName) {
+TEST(ControllerVocabulary, EveryDriverCommandIsTheEmulatorsCommandOfThatName)
+{
     const struct {
         EpdCommand driver;
         const char *name;
@@ -51,7 +52,8 @@ TEST(ControllerVocabulary, EveryDriverCommandIsTheEmulatorsCommandOfThatName) {
     }
 }
 
-TEST(ControllerVocabulary, EntryModesStepTheCountersTheirNamesSay) {
+TEST(ControllerVocabulary, EntryModesStepTheCountersTheirNamesSay)
+{
     const struct {
         const char *driver_name;
         uint8_t value;
@@ -74,7 +76,8 @@ TEST(ControllerVocabulary, EntryModesStepTheCountersTheirNamesSay) {
         << "the driver calls kXIncrementYIncrement the controller's default";
 }
 
-TEST(ControllerVocabulary, UpdateOptionsRunTheStepsTheirNamesSay) {
+TEST(ControllerVocabulary, UpdateOptionsRunTheStepsTheirNamesSay)
+{
     const struct {
         const char *driver_name;
         uint8_t value;
@@ -109,7 +112,8 @@ TEST(ControllerVocabulary, UpdateOptionsRunTheStepsTheirNamesSay) {
 
 using Decoder = std::string (*)(uint8_t);
 
-TEST(ControllerVocabulary, CommandDataMeanWhatTheDriverSendsThemFor) {
+TEST(ControllerVocabulary, CommandDataMeanWhatTheDriverSendsThemFor)
+{
     const struct {
         const char *driver_name;
         uint8_t value;
@@ -137,7 +141,8 @@ TEST(ControllerVocabulary, CommandDataMeanWhatTheDriverSendsThemFor) {
     }
 }
 
-TEST(ControllerVocabulary, DeepSleepModeBitsAreTheBitsThatPutTheControllerToSleep) {
+TEST(ControllerVocabulary, DeepSleepModeBitsAreTheBitsThatPutTheControllerToSleep)
+{
     for (int bit = 0; bit < 8; ++bit) {
         const uint8_t value = static_cast<uint8_t>(1u << bit);
         EXPECT_EQ(epd_sim::enters_deep_sleep(value), (kDeepSleepModeBits & value) != 0)
@@ -147,7 +152,8 @@ TEST(ControllerVocabulary, DeepSleepModeBitsAreTheBitsThatPutTheControllerToSlee
 
 // The values next to the driver's, which a wrong byte would turn them into, read
 // differently: otherwise a changed byte could pass the rows above.
-TEST(ControllerVocabulary, DecodersTellNeighbouringValuesApart) {
+TEST(ControllerVocabulary, DecodersTellNeighbouringValuesApart)
+{
     const struct {
         Decoder decode;
         uint8_t value;
@@ -188,7 +194,8 @@ TEST(ControllerVocabulary, DecodersTellNeighbouringValuesApart) {
 // bytes arrive, finds nothing.
 class ControllerVocabularyOnTheWire : public PanelTest {};
 
-TEST_F(ControllerVocabularyOnTheWire, DriverSequencesSendKnownCommandsWithTheirDataCounts) {
+TEST_F(ControllerVocabularyOnTheWire, DriverSequencesSendKnownCommandsWithTheirDataCounts)
+{
     std::vector<uint8_t> window(4 * 2, 0x00);  // 4 rows of 16 pixels
     const struct {
         const char *name;

@@ -16,8 +16,8 @@
 namespace {
 
 using epd_convert::Dither;
-using epd_convert::RedRule;
 using epd_convert::Fit;
+using epd_convert::RedRule;
 using epd_convert::Separation;
 
 // A smooth scene with grain (a photo), or the panel's three colours in blocks with a few

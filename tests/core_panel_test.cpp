@@ -167,7 +167,7 @@ TEST_F(CorePanel, APartialRefreshShowsItsWindowAndKeepsTheComparedRamInStep)
     ASSERT_EQ(epd_panel_show(panel, base.canvas, EPD_FULL, nullptr), 0);
     ASSERT_EQ(epd_panel_sleep(panel), 0);
     next.pattern(5);
-    next.red = base.red;  // a partial refresh moves black and white only
+    next.red = base.red;                    // a partial refresh moves black and white only
     const EpdRect box = {20, 100, 30, 12};  // columns 20-49, rows 100-111 of the portrait canvas
     ASSERT_EQ(epd_panel_show(panel, next.canvas, EPD_PARTIAL, &box), 0);
     EXPECT_EQ(epd_panel_last_refresh(panel), EPD_PARTIAL);
@@ -271,7 +271,9 @@ TEST_F(CorePanel, SeveralBoxesAreShownWithOneRefreshOfTheirWindowsOnly)
     TestCanvas expected;
     expected.bw = base.bw;
     expected.red = base.red;
-    const struct { int row0, row1, byte0, byte1; } windows[] = {{10, 14, 0, 1}, {100, 111, 7, 11}, {105, 249, 10, 15}};
+    const struct {
+        int row0, row1, byte0, byte1;
+    } windows[] = {{10, 14, 0, 1}, {100, 111, 7, 11}, {105, 249, 10, 15}};
     for (const auto &w : windows) {
         for (int row = w.row0; row <= w.row1; row++) {
             for (int byte = w.byte0; byte <= w.byte1; byte++) expected.bw[row * kPitch + byte] = next.bw[row * kPitch + byte];
@@ -347,7 +349,7 @@ TEST_F(CorePanel, EveryTurnShowsItsCanvasPixelsWhereTheCanvasSaysTheyAre)
         EXPECT_EQ(epd_canvas_get(c.canvas, 0, 0),
                   c.expected(corner_column[turn], corner_row[turn]) == epd_sim::Colour::Red     ? EPD_RED
                   : c.expected(corner_column[turn], corner_row[turn]) == epd_sim::Colour::Black ? EPD_BLACK
-                                                                                               : EPD_WHITE);
+                                                                                                : EPD_WHITE);
     }
 }
 
@@ -683,11 +685,9 @@ TEST_F(CorePanel, AnOpenThatFailsSaysWhyInLgpiosWords)
     } cases[] = {
         {0, {25}, -1, EPD_E_LINE, LG_GPIO_BUSY, "GPIO 25 could not be claimed (GPIO busy)"},
         {0, {24}, -1, EPD_E_LINE, LG_GPIO_BUSY, "GPIO 24 could not be claimed (GPIO busy)"},
-        {epd_sim::kSpiOpenFails, {}, -1, EPD_E_SPI, LG_SPI_OPEN_FAILED,
-         "/dev/spidev0.0 could not be opened (can not open SPI device)"},
+        {epd_sim::kSpiOpenFails, {}, -1, EPD_E_SPI, LG_SPI_OPEN_FAILED, "/dev/spidev0.0 could not be opened (can not open SPI device)"},
         {0, {}, 3, EPD_E_CHIP, LG_CANNOT_OPEN_CHIP, "gpiochip3 could not be opened (can not open gpiochip)"},
-        {epd_sim::kChipOpenFails, {}, -1, EPD_E_CHIP, LG_CANNOT_OPEN_CHIP,
-         "no GPIO chip is a Pi header's, and gpiochip0 could not be opened (can not open gpiochip)"},
+        {epd_sim::kChipOpenFails, {}, -1, EPD_E_CHIP, LG_CANNOT_OPEN_CHIP, "no GPIO chip is a Pi header's, and gpiochip0 could not be opened (can not open gpiochip)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

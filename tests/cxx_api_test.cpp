@@ -412,7 +412,10 @@ TEST(CanvasObject, ClearsToEachColourAndDrawsTextFromAStringView)
     EXPECT_EQ(painted(canvas), painted(whole));
     EXPECT_FALSE(painted(canvas).empty());
 
-    EXPECT_EQ(epd::Canvas::text_width("\xC2\xB1" "5 \xC2\xB5m", epd::font16), 5 * 11);  // ±5 µm
+    EXPECT_EQ(epd::Canvas::text_width("\xC2\xB1"
+                                      "5 \xC2\xB5m",
+                                      epd::font16),
+              5 * 11);  // ±5 µm
     EXPECT_EQ(canvas.wrapped_text(0, 0, 70, 12, epd::Align::Left, "one two three", epd::font12),
               "three");
 }

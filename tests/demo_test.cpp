@@ -86,7 +86,7 @@ TEST(Demo, RunsOnEveryBoard)
         }
         SCOPED_TRACE(profile.name);
         ProgramRun run = run_demo(std::string("board-") + profile.name, "",
-                               {std::string("EPD_SIM_BOARD=") + profile.name});
+                                  {std::string("EPD_SIM_BOARD=") + profile.name});
         bool rp1 = false;
         for (const epd_sim::Chip &chip : profile.chips) {
             rp1 = rp1 || (chip.header && chip.label == "pinctrl-rp1");
@@ -131,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, DemoFault,
     testing::Values(FaultCase{"chip_open", "chip-open", "gpiochip0 open failed", true},
                     FaultCase{"spi_open", "spi-open", "lgpio lib init failed! \r", true},
-                    FaultCase{"line_held", "", "GPIO 25 could not be claimed (GPIO busy)", true,
-                              {"EPD_SIM_HELD=25"}},
+                    FaultCase{"line_held", "", "GPIO 25 could not be claimed (GPIO busy)", true, {"EPD_SIM_HELD=25"}},
                     FaultCase{"busy_read", "busy-read", "could not be read (bad GPIO read)", false},
                     // Waits out the busy limit once; every later wait fails at once.
                     FaultCase{"no_panel", "no-panel", "did not answer", false}),

@@ -125,7 +125,8 @@ TEST_F(DriverFrames, ShiftedTransfersSendTheTransformAndTheirRefresh)
         ASSERT_EQ(tokens.size(), 1 + 4000 + 1 + 4000 + 4u);
         EXPECT_EQ(std::vector<std::string>(tokens.end() - 4, tokens.end()),
                   epd_traffic::join({epd_traffic::command(kDisplayUpdateControl2, {c.option}),
-                                 epd_traffic::command(kMasterActivation), {"busy"}}));
+                                     epd_traffic::command(kMasterActivation),
+                                     {"busy"}}));
     }
 }
 
@@ -143,8 +144,9 @@ TEST_F(DriverFrames, BaseMapLeavesTheShownPictureAsTheReference)
     ASSERT_EQ(tokens.size(), refresh + 5 + 1 + 4000) << "12,000 data bytes in three runs";
     EXPECT_EQ(std::vector<std::string>(tokens.begin() + refresh, tokens.begin() + refresh + 6),
               epd_traffic::join({epd_traffic::command(kDisplayUpdateControl2, {kUpdateBaseMap}),
-                             epd_traffic::command(kMasterActivation), {"busy", "busy"},
-                             epd_traffic::command(kWriteRamRed)}));
+                                 epd_traffic::command(kMasterActivation),
+                                 {"busy", "busy"},
+                                 epd_traffic::command(kWriteRamRed)}));
     EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
@@ -166,12 +168,12 @@ TEST_F(DriverFrames, NullPlanesSendNothing)
 char pattern(int x, int y)
 {
     if (x == 0 || y == 0 || x == 249 || y == 121) return '#';
-    if (x >= 3 && x < 13 && y >= 3 && y < 6) return '#';        // top left: wide bar
-    if (x >= 240 && x < 243 && y >= 3 && y < 13) return 'r';    // top right: tall red bar
-    if (x >= 3 && x < 6 && y >= 110 && y < 113) return '#';     // bottom left: small square
-    if (x >= 230 && x < 246 && y == 117) return 'r';            // bottom right: red line
-    if (x >= 150 && x < 190 && y >= 40 && y < 70) return 'r';   // red block
-    if (y == x / 2 && x < 120) return '#';                      // diagonal
+    if (x >= 3 && x < 13 && y >= 3 && y < 6) return '#';       // top left: wide bar
+    if (x >= 240 && x < 243 && y >= 3 && y < 13) return 'r';   // top right: tall red bar
+    if (x >= 3 && x < 6 && y >= 110 && y < 113) return '#';    // bottom left: small square
+    if (x >= 230 && x < 246 && y == 117) return 'r';           // bottom right: red line
+    if (x >= 150 && x < 190 && y >= 40 && y < 70) return 'r';  // red block
+    if (y == x / 2 && x < 120) return '#';                     // diagonal
     return '.';
 }
 

@@ -318,7 +318,8 @@ TEST_F(DriverLink, AfterAFailedWaitOnlyOneLastSleepGoesOut)
     EPD_DeepSleep();
     EXPECT_EQ(epd_traffic::tokens(),
               join({{"rst 0", "sleep 10ms", "rst 1", "sleep 10ms"},
-                    command(kDeepSleepMode, {kEnterDeepSleep}), {"sleep 100ms"}}))
+                    command(kDeepSleepMode, {kEnterDeepSleep}),
+                    {"sleep 100ms"}}))
         << "one attempt, however often asked";
 }
 

@@ -246,7 +246,8 @@ Landscape base_landscape()
     Landscape view(122, std::string(250, '.'));
     for (int y = 0; y < 122; y++) {
         for (int x = 0; x < 250; x++) {
-            view[y][x] = base_red(x, y) ? 'r' : base_black(x, y) ? '#' : '.';
+            view[y][x] = base_red(x, y) ? 'r' : base_black(x, y) ? '#'
+                                                                 : '.';
         }
     }
     return view;

@@ -63,17 +63,20 @@ struct Host {
     EpdBus bus;
     explicit Host(const EmulatedPanel &panel) : bus(panel.bus()) {}
 
-    int cmd(uint8_t code, const std::vector<uint8_t> &parameters = {}) {
+    int cmd(uint8_t code, const std::vector<uint8_t> &parameters = {})
+    {
         return bus.command(bus.context, code, parameters.data(), uint32_t(parameters.size()));
     }
-    int data(const uint8_t *bytes, size_t count) {
+    int data(const uint8_t *bytes, size_t count)
+    {
         return bus.data(bus.context, bytes, uint32_t(count));
     }
     int busy() { return bus.busy(bus.context); }
     void sleep(uint32_t ms) { bus.sleep_ms(bus.context, ms); }
     int reset(int level) { return bus.reset(bus.context, level); }
     // Polls busy a millisecond at a time; false when it is not idle within a minute.
-    bool wait_idle() {
+    bool wait_idle()
+    {
         for (int ms = 0; ms < 60000; ++ms) {
             if (busy() == 0) return true;
             sleep(1);
@@ -89,7 +92,8 @@ struct Picture {
     std::vector<uint8_t> bw, red;
 };
 
-Picture random_picture(unsigned seed) {
+Picture random_picture(unsigned seed)
+{
     std::mt19937 random(seed);
     Picture p;
     for (int i = 0; i < kPlaneBytes; ++i) {
@@ -101,14 +105,16 @@ Picture random_picture(unsigned seed) {
 }
 
 // What the glass shows after a full refresh of `p`: red over black over white.
-std::vector<Colour> glass_of(const Picture &p) {
+std::vector<Colour> glass_of(const Picture &p)
+{
     std::vector<Colour> glass;
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             const size_t byte = size_t(row) * kRowBytes + column / 8;
             const int bit = 7 - column % 8;
             const bool red = (p.red[byte] >> bit) & 1, white = (p.bw[byte] >> bit) & 1;
-            glass.push_back(red ? Colour::Red : white ? Colour::White : Colour::Black);
+            glass.push_back(red ? Colour::Red : white ? Colour::White
+                                                      : Colour::Black);
         }
     }
     return glass;
@@ -116,7 +122,8 @@ std::vector<Colour> glass_of(const Picture &p) {
 
 // The landscape view a frame holds (250 x 122): picture pixel (x, y) is glass row x,
 // column 121 - y.
-std::vector<Colour> landscape_of(const std::vector<Colour> &glass) {
+std::vector<Colour> landscape_of(const std::vector<Colour> &glass)
+{
     std::vector<Colour> view;
     for (int y = 0; y < kColumns; ++y) {
         for (int x = 0; x < kRows; ++x) view.push_back(glass[size_t(x) * kColumns + 121 - y]);
@@ -126,7 +133,8 @@ std::vector<Colour> landscape_of(const std::vector<Colour> &glass) {
 
 // The steps that show `p` with a full refresh, each a call or a few on the bus, so that the
 // steps of several panels can be interleaved. The planes go in pieces of 400 bytes.
-std::vector<std::function<void(Host &)>> full_refresh_steps(const Picture &p) {
+std::vector<std::function<void(Host &)>> full_refresh_steps(const Picture &p)
+{
     std::vector<std::function<void(Host &)>> steps;
     auto plane = [&](uint8_t ram, const std::vector<uint8_t> &bytes) {
         steps.push_back([ram](Host &h) {
@@ -154,7 +162,8 @@ std::vector<std::function<void(Host &)>> full_refresh_steps(const Picture &p) {
 }
 
 // Runs each host's steps in turn, one step of each host after the other.
-void interleave(std::vector<Host> &hosts, const std::vector<Picture> &pictures) {
+void interleave(std::vector<Host> &hosts, const std::vector<Picture> &pictures)
+{
     std::vector<std::vector<std::function<void(Host &)>>> steps;
     for (const Picture &p : pictures) steps.push_back(full_refresh_steps(p));
     for (size_t i = 0; i < steps[0].size(); ++i) {
@@ -162,20 +171,23 @@ void interleave(std::vector<Host> &hosts, const std::vector<Picture> &pictures) 
     }
 }
 
-EpdEmulatorSettings settings_with(std::function<void(EpdEmulatorSettings &)> change) {
+EpdEmulatorSettings settings_with(std::function<void(EpdEmulatorSettings &)> change)
+{
     EpdEmulatorSettings s = EmulatedPanel::defaults();
     change(s);
     return s;
 }
 
-uint32_t png_width(const std::string &path) {
+uint32_t png_width(const std::string &path)
+{
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> head(24);
     in.read(reinterpret_cast<char *>(head.data()), 24);
     return uint32_t(head[16]) << 24 | uint32_t(head[17]) << 16 | uint32_t(head[18]) << 8 | head[19];
 }
 
-std::vector<std::string> names_in(const fs::path &dir) {
+std::vector<std::string> names_in(const fs::path &dir)
+{
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(dir)) {
         names.push_back(entry.path().filename().string());
@@ -184,7 +196,8 @@ std::vector<std::string> names_in(const fs::path &dir) {
     return names;
 }
 
-std::string read_file(const std::string &path) {
+std::string read_file(const std::string &path)
+{
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -193,12 +206,14 @@ std::string read_file(const std::string &path) {
 // picture folder is never made.
 class EmulatedPanels : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         epd_sim::Config config;
         config.frame_dir = lgpio_frames();
         epd_sim::reset(config);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_TRUE(epd_sim::events().empty());
         EXPECT_TRUE(epd_sim::findings().empty());
         EXPECT_EQ(epd_sim::redraw_count(), 0);
@@ -211,7 +226,8 @@ protected:
     static std::string lgpio_frames() { return scratch_dir() + "lgpio-frames"; }
 };
 
-TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic) {
+TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic)
+{
     const fs::path dir_a = fs::path(scratch_dir()) / "a", dir_b = fs::path(scratch_dir()) / "b";
     const std::string a = dir_a.string(), b = dir_b.string() + "/";
     EmulatedPanel panel_a(settings_with([&](EpdEmulatorSettings &s) {
@@ -241,7 +257,7 @@ TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic) {
     EXPECT_GE(panel_c.clock_ms(), 5000u);
 
     const std::pair<const EmulatedPanel *, fs::path> pictured[] = {{&panel_a, dir_a},
-                                                                    {&panel_b, dir_b}};
+                                                                   {&panel_b, dir_b}};
     for (const auto &[panel, dir] : pictured) {
         SCOPED_TRACE(dir.string());
         EXPECT_EQ(panel->frame_count(), 1u);
@@ -274,7 +290,8 @@ TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic) {
     EXPECT_EQ(latest, landscape_of(glass_of(again)));
 }
 
-TEST_F(EmulatedPanels, FaultsActOnTheBusOnly) {
+TEST_F(EmulatedPanels, FaultsActOnTheBusOnly)
+{
     struct Case {
         const char *name;
         unsigned faults;
@@ -325,7 +342,8 @@ TEST_F(EmulatedPanels, FaultsActOnTheBusOnly) {
     EXPECT_THAT(bus.error_text(bus.context, EPD_EMULATOR_E_BUSY_READ), HasSubstr("busy"));
 }
 
-TEST_F(EmulatedPanels, FindingsAndTracesStayWithTheirPanel) {
+TEST_F(EmulatedPanels, FindingsAndTracesStayWithTheirPanel)
+{
     const std::string trace_a = scratch_dir() + "a.trace", trace_b = scratch_dir() + "b.trace";
     auto traced = [](const std::string &path) {
         return settings_with([&](EpdEmulatorSettings &s) { s.trace_path = path.c_str(); });
@@ -336,7 +354,7 @@ TEST_F(EmulatedPanels, FindingsAndTracesStayWithTheirPanel) {
     const uint8_t stray = 0x55;
 
     a.cmd(kCmdRamXWindow, {0});  // one byte short
-    b.data(&stray, 1);     // data before any command
+    b.data(&stray, 1);           // data before any command
     c.cmd(kCmdDataEntryMode, {kXUpYUp});
     a.cmd(kCmdDataEntryMode, {kXUpYUp});  // ends the short command
     b.cmd(kCmdDataEntryMode, {kXUpYUp});
@@ -361,7 +379,8 @@ TEST_F(EmulatedPanels, FindingsAndTracesStayWithTheirPanel) {
     EXPECT_THAT(text_b, Not(HasSubstr("0x44")));
 }
 
-TEST_F(EmulatedPanels, ClocksAreTheirOwn) {
+TEST_F(EmulatedPanels, ClocksAreTheirOwn)
+{
     EmulatedPanel panel_a, panel_b;
     Host a(panel_a), b(panel_b);
     a.sleep(100);
@@ -406,7 +425,8 @@ TEST_F(EmulatedPanels, ClocksAreTheirOwn) {
     EXPECT_EQ(panel_a.clock_ms(), 60200u);
 }
 
-TEST_F(EmulatedPanels, DeepSleepUntilAResetPulse) {
+TEST_F(EmulatedPanels, DeepSleepUntilAResetPulse)
+{
     EmulatedPanel panel;
     Host host(panel);
     host.cmd(kCmdDeepSleepMode, {kDeepSleepKeepingRam});
@@ -423,7 +443,8 @@ TEST_F(EmulatedPanels, DeepSleepUntilAResetPulse) {
     EXPECT_THAT(panel.findings(), testing::ElementsAre(HasSubstr("in deep sleep")));
 }
 
-TEST_F(EmulatedPanels, VariantsAreTheirOwn) {
+TEST_F(EmulatedPanels, VariantsAreTheirOwn)
+{
     EmulatedPanel plain, variant(settings_with([](EpdEmulatorSettings &s) {
         s.variants = EPD_EMULATOR_VARIANT_RED_OVER_BLACK;
     }));
@@ -436,7 +457,8 @@ TEST_F(EmulatedPanels, VariantsAreTheirOwn) {
     EXPECT_EQ(variant.glass(), std::vector<Colour>(kColumns * kRows, Colour::Black));
 }
 
-TEST_F(EmulatedPanels, RefusesWhatItCannotTake) {
+TEST_F(EmulatedPanels, RefusesWhatItCannotTake)
+{
     const std::string no_folder = scratch_dir() + "missing/trace.txt";
     struct Case {
         const char *name;

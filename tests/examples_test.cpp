@@ -72,8 +72,9 @@ TEST(PhotoCard, ShowsThePhotoAndItsCaptionOnOneCanvas)
     for (int y = 0; y < 122; y++) {
         for (int x = 0; x < 250; x++) {
             const epd_sim::Colour c = shown[size_t(y) * 250 + x];
-            if (x < 122) astray += int(c) != int(*want.at(x, y) == epd::Colour::White ? 0
-                                                 : *want.at(x, y) == epd::Colour::Black ? 1 : 2);
+            if (x < 122) astray += int(c) != int(*want.at(x, y) == epd::Colour::White   ? 0
+                                                 : *want.at(x, y) == epd::Colour::Black ? 1
+                                                                                        : 2);
             if (x == 123) astray += c != epd_sim::Colour::Black;
             if (x > 124) {
                 red += c == epd_sim::Colour::Red && y < 24;

@@ -44,10 +44,10 @@ bool SameImage(const GuiImage &a, const GuiImage &b) { return std::memcmp(&a, &b
 
 struct PixelCase {
     const char *name;
-    uint16_t rotate;   // given to Image_Init(BWimage, 122, 250, rotate, 255)
-    int set_rotate;    // Gui_SetRotate afterwards, -1 for none
-    int set_mirror;    // Gui_SetMirror afterwards, -1 for none
-    uint8_t fill;      // Gui_Clear before painting
+    uint16_t rotate;                                              // given to Image_Init(BWimage, 122, 250, rotate, 255)
+    int set_rotate;                                               // Gui_SetRotate afterwards, -1 for none
+    int set_mirror;                                               // Gui_SetMirror afterwards, -1 for none
+    uint8_t fill;                                                 // Gui_Clear before painting
     std::vector<std::tuple<uint16_t, uint16_t, uint16_t>> paint;  // x, y, colour
     std::vector<ByteChange> expected;
 };
@@ -84,7 +84,7 @@ TEST(GuiCanvas, PaintsTheRightBitOrNone)
         {"a rotation Gui_SetRotate would refuse paints nothing", 45, -1, -1, 0xFF,
          {{0, 0, GUI_BLACK}, {5, 5, GUI_BLACK}}, {}},
     };
-        // clang-format on
+    // clang-format on
     for (const PixelCase &c : cases) {
         SCOPED_TRACE(c.name);
         Image_Init(BWimage, 122, 250, c.rotate, 255);
@@ -141,7 +141,7 @@ TEST(GuiCanvas, EveryRotationAndMirrorFollowsThePanelGeometry)
                 int py = f.oy + x * f.exy + y * f.eyy;
                 if (mirror & 1) px = 121 - px;
                 if (mirror & 2) py = 249 - py;
-                bw[px / 8 + py * 16] &= (uint8_t)~(0x80 >> (px % 8));
+                bw[px / 8 + py * 16] &= (uint8_t) ~(0x80 >> (px % 8));
             }
             // One past the canvas on either side is dropped in every frame.
             Gui_SetPixel((uint16_t)w, 0, GUI_BLACK);

@@ -394,7 +394,9 @@ TEST(GuiFastPaths, BuiltInTextLinesPaintLikePixelsInEveryRotationAndMirror)
     const GuiFont same_as_font24 = {Font24_Table, 17, 24};
     const GuiFont other_cell = {Font16_Table, 16, 11};
     const GuiFont *fonts[] = {&Font8, &Font12, &Font16, &Font20, &Font24, &same_as_font24, &other_cell};
-    const std::string texts[] = {"KORVANTIS", "2.13\" E-Paper", "a", "ABCabc012345 ~}|{", "x\x01y\x7F" "z\xE9" "w",
+    const std::string texts[] = {"KORVANTIS", "2.13\" E-Paper", "a", "ABCabc012345 ~}|{", "x\x01y\x7F"
+                                                                                          "z\xE9"
+                                                                                          "w",
                                  "0123456789012345678901234567890123456789"};
     const uint16_t foregrounds[] = {GUI_BLACK, GUI_RED, GUI_WHITE, 0x1FF};
     epd_paint_reference::Canvas ref;
@@ -433,8 +435,7 @@ TEST(GuiFastPaths, Utf8TextLinesPaintLikePixelsInEveryRotationAndMirror)
         const char *bytes;
         int c;  // the ASCII character, or -1 for a cell without a glyph
     };
-    const std::vector<Cell> cells = {{"K", 'K'}, {"o", 'o'}, {"\xE2\x82\xAC", -1}, {"r", 'r'}, {"\x80", -1},
-                                     {"v", 'v'}, {" ", ' '}, {"~", '~'},        {"4", '4'}, {"2", '2'}};
+    const std::vector<Cell> cells = {{"K", 'K'}, {"o", 'o'}, {"\xE2\x82\xAC", -1}, {"r", 'r'}, {"\x80", -1}, {"v", 'v'}, {" ", ' '}, {"~", '~'}, {"4", '4'}, {"2", '2'}};
     std::string text;
     for (const Cell &c : cells) text += c.bytes;
     std::mt19937 random(2112);
@@ -446,7 +447,8 @@ TEST(GuiFastPaths, Utf8TextLinesPaintLikePixelsInEveryRotationAndMirror)
             for (int x : {0, 3, w - 10 * fw, w - 4 * fw - 1, w - fw}) {
                 if (x < 0) continue;  // a line wider than the canvas: from 0 is the case
                 for (int y : {0, 7, h - fh}) {
-                    const uint16_t fg = (x + y) % 3 == 0 ? GUI_WHITE : (x + y) % 3 == 1 ? GUI_BLACK : GUI_RED;
+                    const uint16_t fg = (x + y) % 3 == 0 ? GUI_WHITE : (x + y) % 3 == 1 ? GUI_BLACK
+                                                                                        : GUI_RED;
                     Gui_Draw_Text((uint16_t)x, (uint16_t)y, text.c_str(), GUI_TEXT_ALL, font, 0xFF, fg);
                     for (size_t i = 0; i < cells.size() && x + (int)i * fw <= w; i++) {
                         if (cells[i].c >= 0) {

@@ -34,7 +34,7 @@ epd_plane_art::Snapshot After(const std::function<void()> &draw)
 
 // The planes with each cell's glyph drawn by itself, in order.
 epd_plane_art::Snapshot Cells(const std::vector<Cell> &cells, const GuiFont &font, uint16_t bg,
-                          uint16_t fg)
+                              uint16_t fg)
 {
     return After([&] {
         for (const Cell &c : cells) Gui_Draw_Char((uint16_t)c.x, (uint16_t)c.y, (uint8_t)c.c, &font, bg, fg);
@@ -155,8 +155,7 @@ TEST(GuiText, StringCellPositions)
         {"x wraps to 16 bits", 65530, 0, "12", {{65530, 12, '1'}, {1, 12, '2'}}},
         // y + 12 is past the bottom, not 6: each cell goes a cell further right until the
         // line is full, and the next line, at 65530 + 12 in 16 bits, is in view.
-        {"y wraps to 16 bits once a line is full", 0, 65530, "abcdefghijklmnopqrst",
-         {{0, 6, 's'}, {7, 6, 't'}}},
+        {"y wraps to 16 bits once a line is full", 0, 65530, "abcdefghijklmnopqrst", {{0, 6, 's'}, {7, 6, 't'}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,8 +178,13 @@ TEST(GuiText, NumbersDrawTheirDecimalText)
         const char *text;
     };
     const Case cases[] = {
-        {305, "305"}, {7, "7"}, {-42, "-42"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"},
-        {-1, "-1"}, {1000000, "1000000"},
+        {305, "305"},
+        {7, "7"},
+        {-42, "-42"},
+        {2147483647, "2147483647"},
+        {INT32_MIN, "-2147483648"},
+        {-1, "-1"},
+        {1000000, "1000000"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -103,8 +103,8 @@ TEST(OutputFiles, ALinkToARegularFileReplacesTheFileItNames)
         const fs::path lands = c.make(dir);
         std::string error;
         ASSERT_TRUE(epd_image::write_files({{(dir / "out.bin").string(), bytes_of("new content")},
-                                           {(dir / "other.bin").string(), bytes_of("other")}},
-                                          error))
+                                            {(dir / "other.bin").string(), bytes_of("other")}},
+                                           error))
             << error;
         EXPECT_EQ(read_file(lands.string()), "new content");
         EXPECT_EQ(read_file((dir / "other.bin").string()), "other");
@@ -129,9 +129,9 @@ TEST(OutputFiles, AFifoIsWrittenInPlaceAndStaysAFifo)
     fs::create_symlink("pipe", dir / "to-pipe");
     std::string error;
     ASSERT_TRUE(epd_image::write_files({{(dir / "pipe").string(), bytes_of("first")},
-                                       {(dir / "to-pipe").string(), bytes_of("second")},
-                                       {(dir / "file.bin").string(), bytes_of("regular")}},
-                                      error))
+                                        {(dir / "to-pipe").string(), bytes_of("second")},
+                                        {(dir / "file.bin").string(), bytes_of("regular")}},
+                                       error))
         << error;
     EXPECT_EQ(fifo.take(), "firstsecond");
     EXPECT_EQ(tree(dir), (std::vector<std::string>{"file.bin", "pipe (fifo)", "to-pipe -> pipe"}));
@@ -146,8 +146,8 @@ TEST(OutputFiles, DashIsStandardOutput)
     OutputCapture out(1);
     std::string error;
     const bool ok = epd_image::write_files({{"-", bytes_of("to standard output\n")},
-                                           {"file.bin", bytes_of("regular")}},
-                                          error);
+                                            {"file.bin", bytes_of("regular")}},
+                                           error);
     const std::string printed = out.take();
     fs::current_path(cwd);
     ASSERT_TRUE(ok) << error;
@@ -169,9 +169,9 @@ TEST(OutputFiles, AFailureLeavesEveryOutputAsItWas)
             SCOPED_TRACE(bad);
             std::string error;
             EXPECT_FALSE(epd_image::write_files({{(dir / "kept.bin").string(), bytes_of("new")},
-                                                {(dir / "pipe").string(), bytes_of("new")},
-                                                {(dir / bad).string(), bytes_of("new")}},
-                                               error));
+                                                 {(dir / "pipe").string(), bytes_of("new")},
+                                                 {(dir / bad).string(), bytes_of("new")}},
+                                                error));
             EXPECT_EQ(error.rfind("cannot write " + (dir / bad).string() + ": ", 0), 0u) << error;
         }
         EXPECT_EQ(fifo.take(), "") << "written in place before a failure";
@@ -191,8 +191,8 @@ TEST(OutputFiles, AFailureLeavesEveryOutputAsItWas)
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     std::string error;
     EXPECT_FALSE(epd_image::write_files({{(dir / "kept.bin").string(), bytes_of("new")},
-                                        {socket_path.string(), bytes_of("new")}},
-                                       error));
+                                         {socket_path.string(), bytes_of("new")}},
+                                        error));
     ::close(listener);
     EXPECT_EQ(error, "cannot write " + socket_path.string() + ": No such device or address");
     EXPECT_EQ(read_file((dir / "kept.bin").string()), "old");

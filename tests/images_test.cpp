@@ -182,8 +182,8 @@ TEST_F(ImagesOnPanel, FullPicturesShowAsStored)
         for (int x = 0; x < 250; x++) {
             for (int y = 0; y < 122; y++) {
                 const epd_sim::Colour want = ink(p.red, 16, x, y)  ? epd_sim::Colour::Red
-                                            : ink(p.bw, 16, x, y) ? epd_sim::Colour::Black
-                                                                  : epd_sim::Colour::White;
+                                             : ink(p.bw, 16, x, y) ? epd_sim::Colour::Black
+                                                                   : epd_sim::Colour::White;
                 wrong += epd_sim::landscape(x, y) != want;
             }
         }
@@ -210,8 +210,8 @@ TEST_F(ImagesOnPanel, NumCellInAWindowFitsInsideTheBasemapFrame)
                                             : ink(gImage_basemap0, 16, x, y);
             const bool want_red = !in_cell && ink(gImage_basemap1, 16, x, y);
             const epd_sim::Colour want = want_red     ? epd_sim::Colour::Red
-                                        : want_black ? epd_sim::Colour::Black
-                                                     : epd_sim::Colour::White;
+                                         : want_black ? epd_sim::Colour::Black
+                                                      : epd_sim::Colour::White;
             ASSERT_EQ(epd_sim::landscape(x, y), want) << "(" << x << ", " << y << ")";
         }
     }

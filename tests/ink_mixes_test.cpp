@@ -74,7 +74,7 @@ double to_greys(const uint8_t *c)
 // A 250 x 122 picture, each pixel `ink` over `paper` by the share of its 4 x 4 samples that
 // `inside` says are inked, blended in sRGB values.
 epd_image::Rgba painted(std::array<uint8_t, 3> paper, std::array<uint8_t, 3> ink,
-                       const std::function<bool(double, double)> &inside)
+                        const std::function<bool(double, double)> &inside)
 {
     epd_image::Rgba p(250, 122);
     for (uint32_t y = 0; y < 122; y++) {

@@ -32,7 +32,8 @@ struct Host {
     explicit Host(PanelController::Settings settings = {}, bool tracing = false)
         : panel(settings, hooks(tracing)) {}
 
-    PanelController::Hooks hooks(bool tracing) {
+    PanelController::Hooks hooks(bool tracing)
+    {
         PanelController::Hooks h;
         h.finding = [this](const std::string &text) { findings.push_back(text); };
         if (tracing) h.trace = [this](const std::string &line) { trace.push_back(line); };
@@ -43,27 +44,32 @@ struct Host {
         return h;
     }
 
-    void cmd(uint8_t code, std::initializer_list<uint8_t> data = {}) {
+    void cmd(uint8_t code, std::initializer_list<uint8_t> data = {})
+    {
         panel.byte(code, false, now);
         for (uint8_t b : data) panel.byte(b, true, now);
     }
-    void data(const std::vector<uint8_t> &bytes) {
+    void data(const std::vector<uint8_t> &bytes)
+    {
         for (uint8_t b : bytes) panel.byte(b, true, now);
     }
     // Advances the clock until busy falls; false if it stays high for a minute.
-    bool wait_idle() {
+    bool wait_idle()
+    {
         for (int ms = 0; panel.busy(now); ++ms) {
             if (ms > 60000) return false;
             now += kMs;
         }
         return true;
     }
-    void refresh(uint8_t option) {
+    void refresh(uint8_t option)
+    {
         cmd(kDisplayUpdateControl2, {option});
         cmd(kMasterActivation);
     }
     // Fills both RAMs from the start, X and Y incrementing over the whole RAM.
-    void write_rams(const std::vector<uint8_t> &black_white, const std::vector<uint8_t> &red) {
+    void write_rams(const std::vector<uint8_t> &black_white, const std::vector<uint8_t> &red)
+    {
         cmd(kDataEntryMode, {kXIncrementYIncrement});
         cmd(kRamXWindow, {0, epd_sim::kRamBytesPerRow - 1});
         cmd(kRamYWindow, {0, 0, (epd_sim::kRamRows - 1) & 0xFF, (epd_sim::kRamRows - 1) >> 8});
@@ -78,7 +84,8 @@ struct Host {
     }
 };
 
-TEST(PanelController, RamWritesAndAFullRefreshReachTheGlassThroughTheRedrawHook) {
+TEST(PanelController, RamWritesAndAFullRefreshReachTheGlassThroughTheRedrawHook)
+{
     Host host;
     // Row 0: the first 8 columns black, the next 8 red (and black beneath), the rest white.
     host.cmd(kRamXCounter, {0});
@@ -109,7 +116,8 @@ TEST(PanelController, RamWritesAndAFullRefreshReachTheGlassThroughTheRedrawHook)
     EXPECT_EQ(host.panel.redraws(), 1);
 }
 
-TEST(PanelController, BusyLastsByUpdateOptionAndTimingOnTheCallersClock) {
+TEST(PanelController, BusyLastsByUpdateOptionAndTimingOnTheCallersClock)
+{
     struct Case {
         uint8_t option;
         epd_sim::Timing timing;
@@ -139,7 +147,8 @@ TEST(PanelController, BusyLastsByUpdateOptionAndTimingOnTheCallersClock) {
     EXPECT_FALSE(slow.panel.busy(43 * kMs));
 }
 
-TEST(PanelController, ResetLineWakesFromDeepSleepAndTheCheckerTimesThePulse) {
+TEST(PanelController, ResetLineWakesFromDeepSleepAndTheCheckerTimesThePulse)
+{
     Host host;
     host.cmd(kDeepSleepMode, {kEnterDeepSleep});
     EXPECT_TRUE(host.panel.asleep());
@@ -169,24 +178,20 @@ TEST(PanelController, ResetLineWakesFromDeepSleepAndTheCheckerTimesThePulse) {
                              }));
 }
 
-TEST(PanelController, CheckerFindingsNameTheCommand) {
+TEST(PanelController, CheckerFindingsNameTheCommand)
+{
     struct Case {
         const char *name;
         std::vector<std::pair<bool, uint8_t>> bytes;  // (data?, byte)
         std::vector<std::string> findings;
     };
     const std::vector<Case> cases = {
-        {"short", {{false, kRamXWindow}, {true, 1}, {false, kMasterActivation}},
-         {"RAM X window (0x44) got 1 data bytes, needs 2"}},
-        {"long", {{false, kDataEntryMode}, {true, 3}, {true, 3}, {true, 3}},
-         {"data entry mode (0x11) got 2 data bytes, needs 1"}},
+        {"short", {{false, kRamXWindow}, {true, 1}, {false, kMasterActivation}}, {"RAM X window (0x44) got 1 data bytes, needs 2"}},
+        {"long", {{false, kDataEntryMode}, {true, 3}, {true, 3}, {true, 3}}, {"data entry mode (0x11) got 2 data bytes, needs 1"}},
         {"no command", {{true, 0x5A}}, {"data byte 0x5A with no command"}},
         {"unknown", {{false, 0x77}, {true, 1}}, {"unknown command 0x77"}},
-        {"outside", {{false, kRamYCounter}, {true, 0x28}, {true, 0x01}},
-         {"Y counter 296 outside RAM (rows 0-295)"}},
-        {"busy", {{false, kMasterActivation}, {false, kRamXCounter}, {true, 0}},
-         {"RAM X counter (0x4E) while busy",
-          "data byte 0x00 for RAM X counter (0x4E) while busy"}},
+        {"outside", {{false, kRamYCounter}, {true, 0x28}, {true, 0x01}}, {"Y counter 296 outside RAM (rows 0-295)"}},
+        {"busy", {{false, kMasterActivation}, {false, kRamXCounter}, {true, 0}}, {"RAM X counter (0x4E) while busy", "data byte 0x00 for RAM X counter (0x4E) while busy"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +209,8 @@ TEST(PanelController, CheckerFindingsNameTheCommand) {
     EXPECT_EQ(quiet.ram_byte(kWriteRamBlackWhite, 2, 0), 0x0F);
 }
 
-TEST(PanelController, TraceLinesOnlyWithATraceHook) {
+TEST(PanelController, TraceLinesOnlyWithATraceHook)
+{
     Host traced({}, true);
     traced.cmd(kWriteRamBlackWhite, {0xFF});
     traced.refresh(kUpdateFull);
@@ -223,7 +229,8 @@ TEST(PanelController, TraceLinesOnlyWithATraceHook) {
 
 // The glass is redrawn eight pixels at a time; it must show what the pixel-by-pixel reading
 // gives for every pixel, in every variant, after full and partial refreshes of random RAM.
-TEST(PanelController, RedrawMatchesThePixelByPixelReadingInEveryVariant) {
+TEST(PanelController, RedrawMatchesThePixelByPixelReadingInEveryVariant)
+{
     std::mt19937 random(14);
     const std::size_t plane = std::size_t(epd_sim::kRamBytesPerRow) * epd_sim::kRamRows;
     auto random_plane = [&] {

@@ -32,7 +32,8 @@ std::vector<uint8_t> pattern_rgba(int w, int h, int stride)
         for (int x = 0; x < w; x++) {
             const epd::Colour c = pattern(x, y);
             uint8_t *p = &pixels[size_t(y) * stride + x * 4];
-            p[0] = c == epd::Colour::Black ? 0 : c == epd::Colour::Red ? 200 : 255;
+            p[0] = c == epd::Colour::Black ? 0 : c == epd::Colour::Red ? 200
+                                                                       : 255;
             p[1] = p[2] = c == epd::Colour::White ? 255 : 0;
             p[3] = 255;
         }
@@ -96,9 +97,9 @@ TEST(PictureOnCanvas, APhotoBesideTextIsUprightOnCanvasesOfEveryTurnAndMirror)
             for (int y = 0; y < canvas.height(); y++) {
                 for (int x = 0; x < canvas.width(); x++) {
                     const auto [c, row] = on_glass(r, m, x, y);
-                    astray += int(glass[size_t(row) * 122 + c]) != int(*canvas.at(x, y) == epd::Colour::White ? 0
-                                                                      : *canvas.at(x, y) == epd::Colour::Black ? 1
-                                                                                                             : 2);
+                    astray += int(glass[size_t(row) * 122 + c]) != int(*canvas.at(x, y) == epd::Colour::White   ? 0
+                                                                       : *canvas.at(x, y) == epd::Colour::Black ? 1
+                                                                                                                : 2);
                 }
             }
             EXPECT_EQ(astray, 0);
@@ -176,9 +177,14 @@ TEST(PictureCalls, TheSizeIsGivenOrThePanelsOrFollowsThePicture)
         int32_t want_width, want_height;
     };
     const Case cases[] = {
-        {0, 0, "", 250, 122},           {0, 0, "--portrait", 122, 250}, {60, 45, "", 60, 45},
-        {100, 0, "", 100, 50},          {0, 100, "", 200, 100},         {100, 0, "--rotate 90", 100, 200},
-        {4096, 0, "", 4096, 2048},      {1, 0, "", 1, 1},
+        {0, 0, "", 250, 122},
+        {0, 0, "--portrait", 122, 250},
+        {60, 45, "", 60, 45},
+        {100, 0, "", 100, 50},
+        {0, 100, "", 200, 100},
+        {100, 0, "--rotate 90", 100, 200},
+        {4096, 0, "", 4096, 2048},
+        {1, 0, "", 1, 1},
     };
     for (const Case &c : cases) {
         const epd::Picture p = epd::load_picture(file, c.width, c.height, c.options);

@@ -223,9 +223,14 @@ TEST(Jpeg, ExifOrientationTurnsThePictureUpright)
         std::vector<int> corners;
     };
     const Case cases[] = {
-        {1, 64, 32, {0, 1, 2, 3}}, {2, 64, 32, {1, 0, 3, 2}}, {3, 64, 32, {3, 2, 1, 0}},
-        {4, 64, 32, {2, 3, 0, 1}}, {5, 32, 64, {0, 2, 1, 3}}, {6, 32, 64, {2, 0, 3, 1}},
-        {7, 32, 64, {3, 1, 2, 0}}, {8, 32, 64, {1, 3, 0, 2}},
+        {1, 64, 32, {0, 1, 2, 3}},
+        {2, 64, 32, {1, 0, 3, 2}},
+        {3, 64, 32, {3, 2, 1, 0}},
+        {4, 64, 32, {2, 3, 0, 1}},
+        {5, 32, 64, {0, 2, 1, 3}},
+        {6, 32, 64, {2, 0, 3, 1}},
+        {7, 32, 64, {3, 1, 2, 0}},
+        {8, 32, 64, {1, 3, 0, 2}},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> jpeg;
@@ -253,7 +258,7 @@ TEST(Jpeg, ExifBlocksThatSayNothingUsableMeanUpright)
     out_of_range[18] = 9;
     std::vector<uint8_t> many_entries = little;
     many_entries[8] = 0xFF, many_entries[9] = 0xFF;  // more entries than the block holds,
-    many_entries[10] = 0x00;                          // and the first is another tag
+    many_entries[10] = 0x00;                         // and the first is another tag
     std::vector<uint8_t> far_directory = little;
     far_directory[7] = 0x7F;  // the directory past the end
     std::vector<uint8_t> long_type = little;
@@ -442,10 +447,10 @@ std::vector<uint8_t> adobe_cmyk_jpeg(uint32_t w, uint32_t h)
     std::vector<uint8_t> row(size_t(w) * 4);
     for (uint32_t x = 0; x < w; x++) {
         const bool red = x < w / 2;
-        row[x * 4 + 0] = 255;              // no cyan
-        row[x * 4 + 1] = red ? 0 : 255;    // magenta
-        row[x * 4 + 2] = red ? 0 : 255;    // yellow
-        row[x * 4 + 3] = red ? 255 : 0;    // black
+        row[x * 4 + 0] = 255;            // no cyan
+        row[x * 4 + 1] = red ? 0 : 255;  // magenta
+        row[x * 4 + 2] = red ? 0 : 255;  // yellow
+        row[x * 4 + 3] = red ? 255 : 0;  // black
     }
     while (cinfo.next_scanline < h) {
         JSAMPROW rows[1] = {row.data()};
@@ -530,9 +535,11 @@ TEST(Turn, APortraitPictureTurnsAQuarterToFillALandscapeTarget)
         {"--rotate 270", 250, 122, [](int x, int) { return x < 125 ? Colour::Black : Colour::Red; }},
         // Fitted as it stands: 60 x 122 in the middle, white either side.
         {"--turn none", 250, 122,
-         [](int x, int y) { return x < 95 || x >= 155 ? Colour::White : y < 61 ? Colour::Black : Colour::Red; }},
+         [](int x, int y) { return x < 95 || x >= 155 ? Colour::White : y < 61 ? Colour::Black
+                                                                               : Colour::Red; }},
         {"--rotate 0", 250, 122,
-         [](int x, int y) { return x < 95 || x >= 155 ? Colour::White : y < 61 ? Colour::Black : Colour::Red; }},
+         [](int x, int y) { return x < 95 || x >= 155 ? Colour::White : y < 61 ? Colour::Black
+                                                                               : Colour::Red; }},
         {"--portrait", 122, 250, [](int, int y) { return y < 125 ? Colour::Black : Colour::Red; }},
     };
     for (const Case &c : cases) {
@@ -628,7 +635,7 @@ TEST(Dithering, APhotoLooksAsLightOnTheGlassAsItIs)
         epd_convert::Decoded photo;
         std::string error;
         ASSERT_TRUE(epd_convert::read_picture(std::string(EPD_SOURCE_DIR "/tests/fixtures/photos/") + name + ".jpg",
-                                          {}, photo, error))
+                                              {}, photo, error))
             << error;
         const epd_image::Rgba &p = photo.pixels;
         // Cropped to 250 x 122 around the middle, each target pixel the mean light of its box.
@@ -659,7 +666,8 @@ TEST(Dithering, APhotoLooksAsLightOnTheGlassAsItIs)
         std::vector<double> glass(250 * 122);
         for (size_t i = 0; i < glass.size(); i++) {
             const Colour c = shown.pixels[i];
-            glass[i] = luminance_from(c == Colour::White ? 79 : c == Colour::Black ? 20 : 34);
+            glass[i] = luminance_from(c == Colour::White ? 79 : c == Colour::Black ? 20
+                                                                                   : 34);
         }
         EXPECT_NEAR(blocks_lightness(glass, true), blocks_lightness(source, false), 6);
     }

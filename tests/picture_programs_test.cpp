@@ -46,8 +46,11 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"img2epd", IMG2EPD_PATH}, {"png2epd", PNG2EPD_PATH}, {"show_picture", SHOW_PICTURE_PATH},
-    {"epd_demo", EPD_DEMO_PATH}, {"epd_clock", EPD_CLOCK_PATH},
+    {"img2epd", IMG2EPD_PATH},
+    {"png2epd", PNG2EPD_PATH},
+    {"show_picture", SHOW_PICTURE_PATH},
+    {"epd_demo", EPD_DEMO_PATH},
+    {"epd_clock", EPD_CLOCK_PATH},
 };
 
 TEST(ProgramConventions, HelpGoesToStandardOutputAndUsageErrorsExitTwo)
@@ -139,7 +142,8 @@ TEST(ProgramInput, StandardInputGivesWhatTheFileGives)
         SCOPED_TRACE(picture);
         const std::string file = kFixtures + picture;
         ASSERT_EQ(run_process({IMG2EPD_PATH, "--planes", (dir / "f-bw").string(), (dir / "f-red").string(), file})
-                      .exit_status, 0);
+                      .exit_status,
+                  0);
         ASSERT_EQ(read_bytes(dir / "f-bw").size(), 4000u) << "two files never written would compare equal";
         const ProcessResult r = run_process_reading(
             file, {IMG2EPD_PATH, "--planes", (dir / "s-bw").string(), (dir / "s-red").string(), "-"});
@@ -185,7 +189,8 @@ TEST(ProgramOutput, OutputsThatAreNotRegularFilesAreWrittenInPlace)
     const std::string picture = kFixtures + "three_colours.png";
     ASSERT_EQ(run_process({IMG2EPD_PATH, "--planes", (dir / "bw").string(), (dir / "red").string(),
                            "--preview", (dir / "preview.png").string(), picture})
-                  .exit_status, 0);
+                  .exit_status,
+              0);
     const ProcessResult source = run_process({IMG2EPD_PATH, picture});
     ASSERT_EQ(source.exit_status, 0) << source.err;
 

@@ -29,8 +29,7 @@ const std::string kFixtures = std::string(EPD_SOURCE_DIR) + "/tests/fixtures/";
 
 void write_bytes(const std::string &path, const std::vector<uint8_t> &bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // What the three-colour fixtures hold, landscape 250 x 122: '.' white, '#' black, 'r' red.
@@ -115,12 +114,14 @@ TEST(Png2EpdLibrary, FitCropAndPortraitPlaceTheSquareAsExpected)
     portrait.portrait = true;
     const Case cases[] = {
         // Scaled to 122 x 122, centred at x 64-185 on white; the halves meet at row 61.
-        {"fit", {}, [](int x, int y) { return x < 64 || x > 185 ? '.' : y < 61 ? '#' : 'r'; }},
+        {"fit", {}, [](int x, int y) { return x < 64 || x > 185 ? '.' : y < 61 ? '#'
+                                                                               : 'r'; }},
         // Scaled to 250 x 250, the middle 122 rows kept: the halves meet at row 61.
         {"crop", crop, [](int, int y) { return y < 61 ? '#' : 'r'; }},
         // Upright 122 x 250: the square at rows 64-185, black on top. Stored turned, the
         // upright top lies along the landscape's left edge.
-        {"portrait", portrait, [](int x, int) { return x < 64 || x > 185 ? '.' : x < 125 ? '#' : 'r'; }},
+        {"portrait", portrait, [](int x, int) { return x < 64 || x > 185 ? '.' : x < 125 ? '#'
+                                                                                         : 'r'; }},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(first_difference(convert_file("halves_50x50.png", c.options), planes_of(c.pixel)), "")
@@ -153,18 +154,18 @@ TEST(Png2EpdLibrary, ColourSeparation)
         {128, 128, 128, &nearest, Colour::White},  // a mid grey is never red
         {160, 160, 160, &nearest, Colour::White},
         {200, 40, 30, &nearest, Colour::Red},
-        {255, 128, 128, &nearest, Colour::Red},    // pink, half red and half white: the nearer
-        {100, 100, 100, &photo, Colour::Black},    // luminance 100 < 128
+        {255, 128, 128, &nearest, Colour::Red},  // pink, half red and half white: the nearer
+        {100, 100, 100, &photo, Colour::Black},  // luminance 100 < 128
         {140, 140, 140, &photo, Colour::White},
         {100, 100, 100, &dark_photo, Colour::White},
         {80, 80, 80, &dark_photo, Colour::Black},
-        {200, 60, 60, &photo, Colour::Red},        // R - max(G, B) = 140
-        {255, 165, 0, &photo, Colour::White},      // orange is no red of the panel's...
-        {255, 165, 0, &any_red, Colour::Red},      // ...unless any colour may be
-        {120, 30, 30, &photo, Colour::Red},        // dark red stays red, not black
-        {255, 200, 200, &photo, Colour::White},    // pink: only 55 redder
-        {224, 172, 105, &photo, Colour::White},    // skin tone: 52 redder
-        {0, 0, 255, &nearest, Colour::Black},      // blue has no place: black by its light
+        {200, 60, 60, &photo, Colour::Red},      // R - max(G, B) = 140
+        {255, 165, 0, &photo, Colour::White},    // orange is no red of the panel's...
+        {255, 165, 0, &any_red, Colour::Red},    // ...unless any colour may be
+        {120, 30, 30, &photo, Colour::Red},      // dark red stays red, not black
+        {255, 200, 200, &photo, Colour::White},  // pink: only 55 redder
+        {224, 172, 105, &photo, Colour::White},  // skin tone: 52 redder
+        {0, 0, 255, &nearest, Colour::Black},    // blue has no place: black by its light
     };
     for (const Case &c : cases) {
         epd_convert::Options o = *c.options;
@@ -344,7 +345,8 @@ TEST(Png2EpdProgram, AcceptedNamesCompileAsCAndCxx)
         for (const char *compiler : {EPD_C_COMPILER " -std=c11 -x c", EPD_CXX_COMPILER " -std=c++17 -x c++"}) {
             const std::string command = std::string(compiler) + " -Wall -Werror -c -o /dev/null " + out;
             const ProcessResult c = run_process({"/bin/sh", "-c", command});
-            EXPECT_EQ(c.exit_status, 0) << names << ", " << command << ":\n" << c.err;
+            EXPECT_EQ(c.exit_status, 0) << names << ", " << command << ":\n"
+                                        << c.err;
         }
     }
 }
@@ -423,8 +425,8 @@ TEST_F(Png2EpdOnPanel, ConvertedPlanesShowTheFixture)
 
 // show_picture as a user runs it: the emulator's last frame is the picture it was given.
 std::vector<epd_sim::Colour> shown_by_show_picture(const std::string &name,
-                                                  const std::vector<std::string> &args,
-                                                  ProcessResult &r)
+                                                   const std::vector<std::string> &args,
+                                                   ProcessResult &r)
 {
     const fs::path frames = fs::path(scratch_dir()) / ("show-picture-" + name);
     fs::remove_all(frames);
@@ -440,7 +442,8 @@ std::vector<epd_sim::Colour> shown_by_show_picture(const std::string &name,
 
 epd_sim::Colour colour_of(char c)
 {
-    return c == 'r' ? epd_sim::Colour::Red : c == '#' ? epd_sim::Colour::Black : epd_sim::Colour::White;
+    return c == 'r' ? epd_sim::Colour::Red : c == '#' ? epd_sim::Colour::Black
+                                                      : epd_sim::Colour::White;
 }
 
 TEST(ShowPicture, ShowsPlaneFilesOrTheBuiltInPicture)
@@ -451,7 +454,8 @@ TEST(ShowPicture, ShowsPlaneFilesOrTheBuiltInPicture)
 
     const auto asset_pixel = [](int x, int y) {
         const uint8_t bit = uint8_t(0x80 >> (y % 8));
-        return !(gImage_1[x * 16 + y / 8] & bit) ? 'r' : !(gImage_0[x * 16 + y / 8] & bit) ? '#' : '.';
+        return !(gImage_1[x * 16 + y / 8] & bit) ? 'r' : !(gImage_0[x * 16 + y / 8] & bit) ? '#'
+                                                                                           : '.';
     };
     struct Case {
         std::string name;

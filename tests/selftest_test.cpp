@@ -19,8 +19,19 @@ namespace {
 constexpr int kWidth = 250, kHeight = 122;
 constexpr int kSteps = 11;
 // Frames in step order: one refresh a step.
-enum Frame { kClear, kFull, kPaint, kFast, kFastClear, kBaseMap, kFiveWindows, kOneWindow,
-             kFiveBack, kOneBack, kClearAndSleep };
+enum Frame {
+    kClear,
+    kFull,
+    kPaint,
+    kFast,
+    kFastClear,
+    kBaseMap,
+    kFiveWindows,
+    kOneWindow,
+    kFiveBack,
+    kOneBack,
+    kClearAndSleep
+};
 
 ProgramRun run_selftest(const std::string &variant, const std::vector<std::string> &args = {},
                         const std::string &faults = "")
@@ -158,7 +169,7 @@ Picture red_over_black(const std::vector<Picture> &d, int frame)
     const Picture &p = d[size_t(frame)];
     return transformed(p, [&](int x, int y) {
         return inside(epd_selftest::kBothPatch, x, y) && at(p, x, y) == Colour::Red ? Colour::Black
-                                                                                 : at(p, x, y);
+                                                                                    : at(p, x, y);
     });
 }
 
@@ -181,8 +192,7 @@ TEST(Selftest, EachVariantShowsWhatItsReadingPredicts)
     ASSERT_EQ(base.frames.size(), size_t(kSteps));
     const std::vector<VariantCase> cases = {
         {"source-offset", source_offset, {kPaint, kFast}},
-        {"red-over-black", red_over_black,
-         {kFull, kPaint, kFast, kBaseMap, kFiveWindows, kOneWindow, kFiveBack, kOneBack}},
+        {"red-over-black", red_over_black, {kFull, kPaint, kFast, kBaseMap, kFiveWindows, kOneWindow, kFiveBack, kOneBack}},
         {"partial-diff", partial_diff, {kFiveBack, kOneBack}},
         // Windows are checked below: their bytes land where no prediction can put them.
         {"reset-clears", unchanged, {}},
@@ -282,9 +292,8 @@ TEST(Selftest, UsageAndPanelFailures)
         {"argument", {"now"}, "", 2, "", "epd_selftest: unexpected argument now\nusage: "},
         {"no chip", {}, "chip-open", 1, "gpiochip0 open failed", "no step was run"},
         {"no SPI", {}, "spi-open", 1, "open pi gpiochip", "no step was run"},
-        {"busy unreadable", {}, "busy-read", 1, "open pi gpiochip",
-         "epd_selftest: stopped at step 1 (clear: EPD_HW_Init, EPD_WhiteScreen_White): the "
-         "panel failed",
+        {"busy unreadable", {}, "busy-read", 1, "open pi gpiochip", "epd_selftest: stopped at step 1 (clear: EPD_HW_Init, EPD_WhiteScreen_White): the "
+                                                                    "panel failed",
          0},
     };
     for (const Case &c : cases) {

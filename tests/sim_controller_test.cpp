@@ -21,14 +21,16 @@ protected:
     void SetUp() override { epd_sim::reset(); }
 };
 
-bool has_finding(const std::string &part) {
+bool has_finding(const std::string &part)
+{
     for (const std::string &f : epd_sim::findings()) {
         if (f.find(part) != std::string::npos) return true;
     }
     return false;
 }
 
-std::string all_findings() {
+std::string all_findings()
+{
     std::string text;
     for (const std::string &f : epd_sim::findings()) text += f + "\n";
     return text;
@@ -46,14 +48,13 @@ struct Placement {
     std::vector<Cell> cells;
 };
 
-TEST_F(SimController, RamBytesLandByEntryDirection) {
+TEST_F(SimController, RamBytesLandByEntryDirection)
+{
     const std::vector<Placement> cases = {
         // X incrementing: bytes go left to right, MSB on the lowest column.
-        {"x-up", kXIncrementYIncrement, 2, 5, {0x3F, 0x01, 0x80},
-         {{2, 5, 0x3F}, {3, 5, 0x01}, {4, 5, 0x80}}},
+        {"x-up", kXIncrementYIncrement, 2, 5, {0x3F, 0x01, 0x80}, {{2, 5, 0x3F}, {3, 5, 0x01}, {4, 5, 0x80}}},
         // X decrementing: bytes go right to left, MSB on the highest column.
-        {"x-down", kXDecrementYIncrement, 4, 5, {0x3F, 0x01, 0x80},
-         {{4, 5, 0xFC}, {3, 5, 0x80}, {2, 5, 0x01}}},
+        {"x-down", kXDecrementYIncrement, 4, 5, {0x3F, 0x01, 0x80}, {{4, 5, 0xFC}, {3, 5, 0x80}, {2, 5, 0x01}}},
         // Rows beyond 255 through the counter's high byte.
         {"row-290", kXIncrementYIncrement, 21, 290, {0x0F}, {{21, 290, 0x0F}}},
     };
@@ -77,7 +78,8 @@ TEST_F(SimController, RamBytesLandByEntryDirection) {
     EXPECT_FALSE(epd_sim::ram_bit(kWriteRamBlackWhite, 21 * 8 + 3, 290));
 }
 
-TEST_F(SimController, BitsOfOneByteInColumnsPerDirection) {
+TEST_F(SimController, BitsOfOneByteInColumnsPerDirection)
+{
     for (uint8_t entry : {uint8_t{kXIncrementYIncrement}, uint8_t{kXDecrementYIncrement}}) {
         SCOPED_TRACE(entry);
         epd_sim::reset();
@@ -102,16 +104,13 @@ struct WrapCase {
     std::vector<std::pair<int, int>> at;
 };
 
-TEST_F(SimController, CountersWrapInsideTheWindow) {
+TEST_F(SimController, CountersWrapInsideTheWindow)
+{
     const std::vector<WrapCase> cases = {
-        {"x-up y-up", kXIncrementYIncrement, {3, 4}, {10, 0, 11, 0}, 3, 10,
-         {{3, 10}, {4, 10}, {3, 11}, {4, 11}, {3, 10}}},
-        {"x-down y-up", kXDecrementYIncrement, {4, 3}, {10, 0, 11, 0}, 4, 10,
-         {{4, 10}, {3, 10}, {4, 11}, {3, 11}, {4, 10}}},
-        {"x-up y-down", kXIncrementYDecrement, {3, 4}, {11, 0, 10, 0}, 3, 11,
-         {{3, 11}, {4, 11}, {3, 10}, {4, 10}, {3, 11}}},
-        {"y first", kXIncrementYIncrement | kEntryYFirst, {3, 4}, {10, 0, 11, 0}, 3, 10,
-         {{3, 10}, {3, 11}, {4, 10}, {4, 11}, {3, 10}}},
+        {"x-up y-up", kXIncrementYIncrement, {3, 4}, {10, 0, 11, 0}, 3, 10, {{3, 10}, {4, 10}, {3, 11}, {4, 11}, {3, 10}}},
+        {"x-down y-up", kXDecrementYIncrement, {4, 3}, {10, 0, 11, 0}, 4, 10, {{4, 10}, {3, 10}, {4, 11}, {3, 11}, {4, 10}}},
+        {"x-up y-down", kXIncrementYDecrement, {3, 4}, {11, 0, 10, 0}, 3, 11, {{3, 11}, {4, 11}, {3, 10}, {4, 10}, {3, 11}}},
+        {"y first", kXIncrementYIncrement | kEntryYFirst, {3, 4}, {10, 0, 11, 0}, 3, 10, {{3, 10}, {3, 11}, {4, 10}, {4, 11}, {3, 10}}},
     };
     for (const WrapCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,14 +136,16 @@ TEST_F(SimController, CountersWrapInsideTheWindow) {
 
 // Sets the black/white and red RAM bits of panel row `row`, columns 0..3, to the four
 // combinations.
-void four_pixels(const Link &link, int row) {
+void four_pixels(const Link &link, int row)
+{
     link.position(kXIncrementYIncrement, 0, row);
     link.cmd(kWriteRamBlackWhite, {0xAF});  // columns 0 and 2 white, 1 and 3 black
     link.position(kXIncrementYIncrement, 0, row);
     link.cmd(kWriteRamRed, {0x30});  // columns 2 and 3 red
 }
 
-TEST_F(SimController, FullRefreshColoursRedOverBlack) {
+TEST_F(SimController, FullRefreshColoursRedOverBlack)
+{
     for (uint8_t option : {uint8_t{kUpdateFull}, uint8_t{kUpdateBaseMap}, uint8_t{kUpdateFast}}) {
         SCOPED_TRACE(option);
         epd_sim::reset();
@@ -166,7 +167,8 @@ TEST_F(SimController, FullRefreshColoursRedOverBlack) {
     }
 }
 
-TEST_F(SimController, OptionsWithoutDisplayBitRedrawNothing) {
+TEST_F(SimController, OptionsWithoutDisplayBitRedrawNothing)
+{
     Link link;
     four_pixels(link, 0);
     ASSERT_TRUE(link.refresh(kLoadTemperatureAndWaveform));
@@ -175,7 +177,8 @@ TEST_F(SimController, OptionsWithoutDisplayBitRedrawNothing) {
     EXPECT_EQ(epd_sim::shown(1, 0), Colour::White);
 }
 
-TEST_F(SimController, PartialRefreshMovesOnlyBlackAndWhite) {
+TEST_F(SimController, PartialRefreshMovesOnlyBlackAndWhite)
+{
     Link link;
     four_pixels(link, 3);
     ASSERT_TRUE(link.refresh(kUpdateFull));
@@ -193,7 +196,8 @@ TEST_F(SimController, PartialRefreshMovesOnlyBlackAndWhite) {
     EXPECT_EQ(epd_sim::shown(4, 3), Colour::White);  // red RAM bit set, but no red appears
 }
 
-TEST_F(SimController, DeepSleepIgnoresTrafficUntilHardwareReset) {
+TEST_F(SimController, DeepSleepIgnoresTrafficUntilHardwareReset)
+{
     Link link;
     link.cmd(kDeepSleepMode, {kEnterDeepSleep});
     EXPECT_TRUE(epd_sim::asleep());
@@ -213,7 +217,8 @@ TEST_F(SimController, DeepSleepIgnoresTrafficUntilHardwareReset) {
     EXPECT_EQ(epd_sim::findings().size(), 1u) << all_findings();
 }
 
-TEST_F(SimController, SoftwareResetRestoresRegistersAndKeepsRam) {
+TEST_F(SimController, SoftwareResetRestoresRegistersAndKeepsRam)
+{
     Link link;
     link.position(kXDecrementYIncrement, 9, 100);
     link.cmd(kWriteRamBlackWhite, {0x0F});
@@ -226,7 +231,8 @@ TEST_F(SimController, SoftwareResetRestoresRegistersAndKeepsRam) {
     EXPECT_TRUE(epd_sim::findings().empty()) << all_findings();
 }
 
-TEST_F(SimController, HardwareResetKeepsRegistersAndRaisesBusy) {
+TEST_F(SimController, HardwareResetKeepsRegistersAndRaisesBusy)
+{
     Link link;
     link.position(kXDecrementYIncrement, 6, 40);
     lgGpioWrite(link.chip, epd_sim::kResetLine, 0);
@@ -243,7 +249,8 @@ TEST_F(SimController, HardwareResetKeepsRegistersAndRaisesBusy) {
     EXPECT_EQ(epd_sim::ram_byte(kWriteRamBlackWhite, 5, 40), 0x01);
 }
 
-TEST_F(SimController, CorrectSetUpAndRefreshLeaveNoFindings) {
+TEST_F(SimController, CorrectSetUpAndRefreshLeaveNoFindings)
+{
     Link link;
     link.cmd(kSoftwareReset);
     ASSERT_TRUE(link.wait_idle());
@@ -278,7 +285,8 @@ struct Misuse {
     bool long_busy = false;  // life-like timing, so busy cannot end before the next byte
 };
 
-TEST_F(SimController, CheckerFlagsEachMisuse) {
+TEST_F(SimController, CheckerFlagsEachMisuse)
+{
     const std::vector<Misuse> cases = {
         {"data byte 0x05 with no command", [](const Link &l) { l.data({0x05}); }},
         {"data entry mode (0x11) while busy",
@@ -373,7 +381,8 @@ struct NamedCommand {
 
 // Each command sent bare while busy: every finding names it, and those that take a fixed
 // number of data bytes say how many.
-TEST_F(SimController, FindingsNameEveryCommandAndItsDataCount) {
+TEST_F(SimController, FindingsNameEveryCommandAndItsDataCount)
+{
     const NamedCommand commands[] = {
         {kDriverOutputControl, "driver output control (0x01)", 3},
         {kDeepSleepMode, "deep sleep mode (0x10)", 1},
@@ -409,7 +418,8 @@ TEST_F(SimController, FindingsNameEveryCommandAndItsDataCount) {
     EXPECT_FALSE(has_finding("unknown")) << all_findings();
 }
 
-TEST_F(SimController, RepeatedMisuseIsSaidOnceOnStandardError) {
+TEST_F(SimController, RepeatedMisuseIsSaidOnceOnStandardError)
+{
     Link link;
     OutputCapture errors(2);
     link.cmd(0xEE);
@@ -419,7 +429,8 @@ TEST_F(SimController, RepeatedMisuseIsSaidOnceOnStandardError) {
     EXPECT_EQ(err, "epd-sim: unknown command 0xEE\n");
 }
 
-TEST_F(SimController, LifelikeTimingKeepsBusyForTheRefresh) {
+TEST_F(SimController, LifelikeTimingKeepsBusyForTheRefresh)
+{
     epd_sim::Config config;
     config.timing = epd_sim::Timing::Lifelike;
     epd_sim::reset(config);

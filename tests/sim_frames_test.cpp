@@ -35,14 +35,16 @@ protected:
     void SetUp() override { epd_sim::reset(); }
     void TearDown() override { epd_sim::reset(); }
 
-    fs::path dir(const std::string &name) {
+    fs::path dir(const std::string &name)
+    {
         const fs::path d = fs::path(scratch_dir()) / name;
         fs::remove_all(d);
         return d;
     }
 };
 
-uint32_t be32(const std::vector<uint8_t> &b, size_t at) {
+uint32_t be32(const std::vector<uint8_t> &b, size_t at)
+{
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
@@ -52,7 +54,8 @@ struct Chunk {
 };
 
 // The chunks of a PNG file, read here byte by byte (not through the emulator's walker).
-std::vector<Chunk> chunks_of(const std::vector<uint8_t> &png) {
+std::vector<Chunk> chunks_of(const std::vector<uint8_t> &png)
+{
     std::vector<Chunk> chunks;
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, png.begin())) return chunks;
@@ -67,7 +70,8 @@ std::vector<Chunk> chunks_of(const std::vector<uint8_t> &png) {
     return chunks;
 }
 
-std::vector<std::string> names_in(const fs::path &d) {
+std::vector<std::string> names_in(const fs::path &d)
+{
     std::vector<std::string> names;
     for (const auto &e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -76,7 +80,8 @@ std::vector<std::string> names_in(const fs::path &d) {
 
 // Black in the top half of the landscape view, red in a band, white elsewhere; `shift`
 // moves the band so that pictures differ.
-void draw(const epd_sim_test::Link &link, int shift) {
+void draw(const epd_sim_test::Link &link, int shift)
+{
     std::vector<uint8_t> bw, red;
     for (int row = 0; row < 250; ++row) {
         for (int x = 0; x < 22; ++x) {
@@ -93,7 +98,8 @@ void draw(const epd_sim_test::Link &link, int shift) {
 }
 
 // Black and white bits that compress poorly: a picture of some kilobytes.
-void draw_noise(const epd_sim_test::Link &link) {
+void draw_noise(const epd_sim_test::Link &link)
+{
     std::vector<uint8_t> bw;
     uint32_t state = 12345;
     for (int i = 0; i < 250 * 22; ++i) {
@@ -108,7 +114,8 @@ void draw_noise(const epd_sim_test::Link &link) {
 // Each frame is a palette PNG of the three inks at two bits a pixel; beside it one line
 // says what the page shows: the refresh kind and option, when it began and how long the
 // panel stays busy on the emulator's clock, and the findings since the frame before.
-TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside) {
+TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside)
+{
     const fs::path frames = dir("frames");
     epd_sim::Config config;
     config.frame_dir = frames.string();
@@ -148,7 +155,8 @@ TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside) {
     const std::string second = read_file((frames / "frame-0002.json").string());
     EXPECT_EQ(first,
               "{\"frame\":\"frame-0001.png\",\"number\":1,\"refresh\":\"full refresh\","
-              "\"option\":\"0xF7\",\"start_ms\":" + std::to_string(first_start_ms) +
+              "\"option\":\"0xF7\",\"start_ms\":" +
+                  std::to_string(first_start_ms) +
                   ",\"duration_ms\":15000,\"wall\":\"" + first.substr(first.find("\"wall\":\"") + 8, 24) +
                   "\",\"findings\":[\"RAM X window (0x44) got 1 data bytes, needs 2\"],"
                   "\"more_findings\":0,\"windows\":["
@@ -165,7 +173,8 @@ TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside) {
 
 // A run that misuses the controller without end keeps each line small: the first 20
 // findings and a count of the rest.
-TEST_F(SimFrames, ALineKeepsTheFirstFindingsAndCountsTheRest) {
+TEST_F(SimFrames, ALineKeepsTheFirstFindingsAndCountsTheRest)
+{
     const fs::path frames = dir("frames");
     epd_sim::Config config;
     config.frame_dir = frames.string();
@@ -186,14 +195,15 @@ TEST_F(SimFrames, ALineKeepsTheFirstFindingsAndCountsTheRest) {
 
 // Each RAM write since the refresh before is listed with its window as the host set it, and
 // what of the glass that covers; off the glass it covers nothing. The first 64 are kept.
-TEST_F(SimFrames, ALineListsTheRamWindowsWrittenSinceTheFrameBefore) {
+TEST_F(SimFrames, ALineListsTheRamWindowsWrittenSinceTheFrameBefore)
+{
     const fs::path frames = dir("frames");
     epd_sim::Config config;
     config.frame_dir = frames.string();
     epd_sim::reset(config);
     epd_sim_test::Link link;
     link.cmd(kDataEntryMode, {kXDecrementYIncrement});
-    link.cmd(kRamXWindow, {0x05, 0x03});     // bytes 5 down to 3: columns 24-47
+    link.cmd(kRamXWindow, {0x05, 0x03});              // bytes 5 down to 3: columns 24-47
     link.cmd(kRamYWindow, {0x0A, 0x00, 0x13, 0x00});  // rows 10-19
     link.cmd(kRamXCounter, {0x05});
     link.cmd(kRamYCounter, {0x0A, 0x00});
@@ -220,7 +230,8 @@ TEST_F(SimFrames, ALineListsTheRamWindowsWrittenSinceTheFrameBefore) {
 }
 
 // With a limit only the newest frames stay, each with its line; latest.png is the newest.
-TEST_F(SimFrames, OnlyTheNewestFramesStayWhenALimitIsSet) {
+TEST_F(SimFrames, OnlyTheNewestFramesStayWhenALimitIsSet)
+{
     const fs::path frames = dir("frames");
     epd_sim::Config config;
     config.frame_dir = frames.string();
@@ -245,7 +256,8 @@ TEST_F(SimFrames, OnlyTheNewestFramesStayWhenALimitIsSet) {
 
 // Frames cost no memory that stays: after the first few, a thousand more leave the heap
 // where it was.
-TEST_F(SimFrames, MemoryStaysFlatOverAnyNumberOfFrames) {
+TEST_F(SimFrames, MemoryStaysFlatOverAnyNumberOfFrames)
+{
     const fs::path frames = dir("frames");
     epd_sim::Config config;
     config.frame_dir = frames.string();
@@ -269,7 +281,8 @@ TEST_F(SimFrames, MemoryStaysFlatOverAnyNumberOfFrames) {
 
 // The animation holds every frame of the run, each shown for as long as the panel showed
 // it (the last for two seconds); it appears under its name only when the run ends.
-TEST_F(SimFrames, TheAnimationOfARunHoldsEveryFrameForAsLongAsItShowed) {
+TEST_F(SimFrames, TheAnimationOfARunHoldsEveryFrameForAsLongAsItShowed)
+{
     const fs::path out = dir("animation");
     fs::create_directories(out);
     const fs::path animation = out / "run.png";
@@ -321,7 +334,8 @@ TEST_F(SimFrames, TheAnimationOfARunHoldsEveryFrameForAsLongAsItShowed) {
 
 // Emulated panels take the same settings: the newest frames kept, and the animation put in
 // place when the emulator is freed.
-TEST_F(SimFrames, EmulatedPanelsKeepTheNewestFramesAndFinishTheirAnimation) {
+TEST_F(SimFrames, EmulatedPanelsKeepTheNewestFramesAndFinishTheirAnimation)
+{
     const fs::path frames = dir("panel-frames");
     const fs::path animation = fs::path(scratch_dir()) / "panel-run.png";
     EpdEmulatorSettings settings = epd_sim::EmulatedPanel::defaults();
@@ -360,14 +374,16 @@ TEST_F(SimFrames, EmulatedPanelsKeepTheNewestFramesAndFinishTheirAnimation) {
 // a full filesystem.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
         getrlimit(RLIMIT_FSIZE, &saved_);
         old_handler_ = signal(SIGXFSZ, SIG_IGN);
         rlimit limit = saved_;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit() {
+    ~FileSizeLimit()
+    {
         setrlimit(RLIMIT_FSIZE, &saved_);
         signal(SIGXFSZ, old_handler_);
     }
@@ -379,7 +395,8 @@ private:
 
 // A frame that cannot be written is said once, with the reason; no partial file is left
 // and no later frame is tried.
-TEST_F(SimFrames, AFrameThatCannotBeWrittenIsSaidOnceAndLeavesNothingHalfWritten) {
+TEST_F(SimFrames, AFrameThatCannotBeWrittenIsSaidOnceAndLeavesNothingHalfWritten)
+{
     const fs::path frames = dir("frames");
     epd_sim::Config config;
     config.frame_dir = frames.string();
@@ -400,7 +417,8 @@ TEST_F(SimFrames, AFrameThatCannotBeWrittenIsSaidOnceAndLeavesNothingHalfWritten
 }
 
 // A trace that runs out of room ends at the end of a whole line, and says where once.
-TEST_F(SimFrames, ATraceThatCannotBeWrittenEndsOnAWholeLineAndSaysSoOnce) {
+TEST_F(SimFrames, ATraceThatCannotBeWrittenEndsOnAWholeLineAndSaysSoOnce)
+{
     const fs::path out = dir("trace");
     fs::create_directories(out);
     const fs::path trace = out / "run.trace";
@@ -428,12 +446,15 @@ TEST_F(SimFrames, ATraceThatCannotBeWrittenEndsOnAWholeLineAndSaysSoOnce) {
 }
 
 // A device that takes nothing (a full disk) gets no line at all, and is said once.
-TEST_F(SimFrames, ATraceOnAFullDeviceIsSaidOnce) {
+TEST_F(SimFrames, ATraceOnAFullDeviceIsSaidOnce)
+{
     epd_sim::Config config;
     config.trace_path = "/dev/full";
     epd_sim::reset(config);
     OutputCapture errors(2);
-    { epd_sim_test::Link link; }
+    {
+        epd_sim_test::Link link;
+    }
     epd_sim::reset();
     EXPECT_EQ(lines_of(errors.take()),
               std::vector<std::string>{"epd-sim: cannot write the trace file /dev/full (No space "
@@ -443,7 +464,8 @@ TEST_F(SimFrames, ATraceOnAFullDeviceIsSaidOnce) {
 
 // Every frame's line is JSON a real parser takes, whatever its numbers: JSON has no NaN or
 // infinity, and a duration of 1e308 ms has 309 digits.
-TEST(FrameSidecarLine, IsJsonForAnyDurationAndTime) {
+TEST(FrameSidecarLine, IsJsonForAnyDurationAndTime)
+{
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const double durations[] = {nan, -nan, inf, -inf, 1e308, -DBL_MAX, 0.4, -0.4, 15000};
@@ -456,7 +478,7 @@ TEST(FrameSidecarLine, IsJsonForAnyDurationAndTime) {
             char given[64];
             std::snprintf(given, sizeof given, "%a ", duration);
             lines += given + epd_sim::frame_sidecar_line("frame-0001.png", 1, {0xF7, t, t, duration}, findings,
-                                                       epd_sim::RamWrites{});
+                                                         epd_sim::RamWrites{});
         }
     }
     const std::string path = scratch_dir() + "lines";
@@ -474,7 +496,8 @@ TEST(FrameSidecarLine, IsJsonForAnyDurationAndTime) {
         "    assert ok and got['frame'] == 'frame-0001.png', (n, given, d)\n"
         "print('checked', n + 1)\n";
     const ProcessResult run = run_process({EPD_PYTHON, "-c", check, path});
-    EXPECT_EQ(run.exit_status, 0) << run.err << "\n" << lines;
+    EXPECT_EQ(run.exit_status, 0) << run.err << "\n"
+                                  << lines;
     EXPECT_EQ(run.out, "checked 27\n");
 }
 

@@ -25,7 +25,8 @@ protected:
     void SetUp() override { epd_sim::reset(); }
 };
 
-TEST_F(SimLgpio, OneHandleTableForEveryKindLowestFreeSlotFirst) {
+TEST_F(SimLgpio, OneHandleTableForEveryKindLowestFreeSlotFirst)
+{
     EXPECT_EQ(lgGpiochipOpen(0), 0);
     EXPECT_EQ(lgSpiOpen(0, 0, 8000000, 0), 1) << "on a Pi the chip is 0 and SPI 1";
     EXPECT_EQ(lgI2cOpen(1, 0x3C, 0), 2);
@@ -43,7 +44,8 @@ TEST_F(SimLgpio, OneHandleTableForEveryKindLowestFreeSlotFirst) {
     EXPECT_EQ(lgGpiochipClose(4), LG_BAD_HANDLE);
 }
 
-TEST_F(SimLgpio, OpensFailWithTheLibrarysCodes) {
+TEST_F(SimLgpio, OpensFailWithTheLibrarysCodes)
+{
     EXPECT_EQ(lgGpiochipOpen(4), LG_CANNOT_OPEN_CHIP) << "a Pi 4 has no chip 4";
     EXPECT_EQ(lgSpiOpen(0, 1, 8000000, 0), LG_SPI_OPEN_FAILED);
     EXPECT_EQ(lgSpiOpen(1, 0, 8000000, 0), LG_SPI_OPEN_FAILED);
@@ -58,7 +60,8 @@ TEST_F(SimLgpio, OpensFailWithTheLibrarysCodes) {
     EXPECT_EQ(lgSpiOpen(0, 0, 8000000, 0), LG_SPI_OPEN_FAILED);
 }
 
-TEST_F(SimLgpio, BadOrClosedHandlesAreRefused) {
+TEST_F(SimLgpio, BadOrClosedHandlesAreRefused)
+{
     // What the real library answers after failed opens.
     const int chip = -78, spi = -28;
     EXPECT_EQ(lgGpioRead(chip, 24), LG_BAD_HANDLE);
@@ -80,7 +83,8 @@ TEST_F(SimLgpio, BadOrClosedHandlesAreRefused) {
     EXPECT_EQ(lgI2cClose(0), LG_BAD_HANDLE);
 }
 
-TEST_F(SimLgpio, LinesAreClaimedAsTheLibraryDoes) {
+TEST_F(SimLgpio, LinesAreClaimedAsTheLibraryDoes)
+{
     const int h = lgGpiochipOpen(0);
     EXPECT_EQ(lgGpioFree(h, 17), LG_GPIO_NOT_ALLOCATED);
 
@@ -142,7 +146,8 @@ TEST_F(SimLgpio, LinesAreClaimedAsTheLibraryDoes) {
 
 // The library's codes as numbers, not through the header's names, so that a wrong value in
 // the header shows here.
-TEST_F(SimLgpio, PwmChecksFrequencyAndDutyBeforeTheHandle) {
+TEST_F(SimLgpio, PwmChecksFrequencyAndDutyBeforeTheHandle)
+{
     const int h = lgGpiochipOpen(0);
     lgGpioClaimOutput(h, 0, 18, 0);
     const float nan = std::nanf("");
@@ -153,15 +158,26 @@ TEST_F(SimLgpio, PwmChecksFrequencyAndDutyBeforeTheHandle) {
     };
     const int bad = h + 7;
     const Case cases[] = {
-        {h, 0.1f, 0.0f, 0},         {h, 10000.0f, 100.0f, 0},   {h, 0.0f, 50.0f, 0},
-        {h, 0.05f, 50.0f, -102},    {h, 10001.0f, 50.0f, -102}, {h, -1.0f, 50.0f, -102},
-        {h, 50.0f, -0.5f, -103},    {h, 50.0f, 100.5f, -103},   {h, 5.0f, 101.0f, -103},
+        {h, 0.1f, 0.0f, 0},
+        {h, 10000.0f, 100.0f, 0},
+        {h, 0.0f, 50.0f, 0},
+        {h, 0.05f, 50.0f, -102},
+        {h, 10001.0f, 50.0f, -102},
+        {h, -1.0f, 50.0f, -102},
+        {h, 50.0f, -0.5f, -103},
+        {h, 50.0f, 100.5f, -103},
+        {h, 5.0f, 101.0f, -103},
         {h, 0.05f, 101.0f, -102},  // the frequency first
         // NaN fails neither range check.
-        {h, nan, 50.0f, 0},         {h, 50.0f, nan, 0},
+        {h, nan, 50.0f, 0},
+        {h, 50.0f, nan, 0},
         // The ranges come before the handle: a bad handle shows only with good values.
-        {bad, 0.05f, 50.0f, -102},  {bad, 50.0f, 100.5f, -103}, {-78, 20000.0f, 50.0f, -102},
-        {bad, 50.0f, 50.0f, -5},    {bad, nan, 50.0f, -5},      {bad, 50.0f, nan, -5},
+        {bad, 0.05f, 50.0f, -102},
+        {bad, 50.0f, 100.5f, -103},
+        {-78, 20000.0f, 50.0f, -102},
+        {bad, 50.0f, 50.0f, -5},
+        {bad, nan, 50.0f, -5},
+        {bad, 50.0f, nan, -5},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(lgTxPwm(c.handle, 18, c.frequency, c.duty, 0, 0), c.result)
@@ -175,7 +191,8 @@ TEST_F(SimLgpio, PwmChecksFrequencyAndDutyBeforeTheHandle) {
     EXPECT_EQ(lgGpioRead(h, 19), 1) << "an input, not an output driven low";
 }
 
-TEST_F(SimLgpio, SpiRefusesWhatSpidevRefuses) {
+TEST_F(SimLgpio, SpiRefusesWhatSpidevRefuses)
+{
     const int s = lgSpiOpen(0, 0, 8000000, 0);
     std::vector<char> buffer(65537, 0x00);  // 0x00 is a harmless command to the controller
     std::vector<char> rx(buffer.size());
@@ -190,7 +207,8 @@ TEST_F(SimLgpio, SpiRefusesWhatSpidevRefuses) {
     EXPECT_EQ(sent, 4096) << "a refused transfer sends nothing";
 }
 
-TEST_F(SimLgpio, ChipInfoNamesEachBoardsChips) {
+TEST_F(SimLgpio, ChipInfoNamesEachBoardsChips)
+{
     for (epd_sim::Board board : epd_sim::all_boards()) {
         const epd_sim::BoardProfile &profile = epd_sim::board_profile(board);
         SCOPED_TRACE(profile.name);
@@ -218,7 +236,8 @@ struct BusyCase {
     int idle_read;  // what the busy line reads with the controller idle
 };
 
-TEST_F(SimLgpio, BusyLineUnderFaults) {
+TEST_F(SimLgpio, BusyLineUnderFaults)
+{
     const std::vector<BusyCase> cases = {
         {"none", epd_sim::kNoFault, 0},
         {"stuck high", epd_sim::kBusyStuckHigh, 1},
@@ -237,7 +256,8 @@ TEST_F(SimLgpio, BusyLineUnderFaults) {
     }
 }
 
-TEST_F(SimLgpio, NoPanelTakesSpiBytesButChangesNothing) {
+TEST_F(SimLgpio, NoPanelTakesSpiBytesButChangesNothing)
+{
     epd_sim::Config config;
     config.faults = epd_sim::kNoPanel;
     epd_sim::reset(config);
@@ -254,7 +274,8 @@ TEST_F(SimLgpio, NoPanelTakesSpiBytesButChangesNothing) {
     EXPECT_EQ(lgSpiWrite(link.spi, &b, 1), 1);
 }
 
-TEST_F(SimLgpio, SpiTransfers) {
+TEST_F(SimLgpio, SpiTransfers)
+{
     const int s = lgSpiOpen(0, 0, 8000000, 0);
     char buf[3] = {1, 2, 3};
     EXPECT_EQ(lgSpiWrite(s, buf, 0), LG_BAD_SPI_COUNT);
@@ -270,7 +291,8 @@ TEST_F(SimLgpio, SpiTransfers) {
     EXPECT_EQ(e.bytes, (std::vector<uint8_t>{0x12, 0x34}));
 }
 
-TEST_F(SimLgpio, SerialPortQueuesWhatItReceives) {
+TEST_F(SimLgpio, SerialPortQueuesWhatItReceives)
+{
     const int p = lgSerialOpen("/dev/ttyAMA0", 115200, 0);
     ASSERT_GE(p, 0);
     EXPECT_EQ(lgSerialReadByte(p), LG_SERIAL_READ_NO_DATA) << "nothing received yet";
@@ -288,7 +310,8 @@ TEST_F(SimLgpio, SerialPortQueuesWhatItReceives) {
     EXPECT_EQ(lgSerialClose(p), 0);
 }
 
-TEST_F(SimLgpio, VirtualSleepsMoveTheOneClockAndAreRecorded) {
+TEST_F(SimLgpio, VirtualSleepsMoveTheOneClockAndAreRecorded)
+{
     const uint64_t wall_before = lguTimestamp();
     lguSleep(0.02);
     EXPECT_EQ(epd_sim::clock_ns(), 20000000);
@@ -303,7 +326,8 @@ TEST_F(SimLgpio, VirtualSleepsMoveTheOneClockAndAreRecorded) {
     EXPECT_DOUBLE_EQ(epd_sim::events()[0].reals.at(0), 0.02);
 }
 
-TEST_F(SimLgpio, RealClockSleepsAndReadsTheWallClock) {
+TEST_F(SimLgpio, RealClockSleepsAndReadsTheWallClock)
+{
     epd_sim::Config config;
     config.clock = epd_sim::Clock::Real;
     epd_sim::reset(config);
@@ -312,11 +336,13 @@ TEST_F(SimLgpio, RealClockSleepsAndReadsTheWallClock) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
     EXPECT_GE(epd_sim::clock_ns(), 20000000);
     const double wall = std::chrono::duration<double>(
-                            std::chrono::system_clock::now().time_since_epoch()).count();
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
     EXPECT_NEAR(lguTime(), wall, 1.0);
 }
 
-TEST_F(SimLgpio, BusyPeriodsRunOnTheVirtualClock) {
+TEST_F(SimLgpio, BusyPeriodsRunOnTheVirtualClock)
+{
     epd_sim::Config config;
     config.timing = epd_sim::Timing::Lifelike;
     epd_sim::reset(config);
@@ -329,7 +355,8 @@ TEST_F(SimLgpio, BusyPeriodsRunOnTheVirtualClock) {
     EXPECT_FALSE(epd_sim::busy());
 }
 
-TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
+TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace)
+{
     const std::string trace = scratch_dir() + "sim_lgpio_trace.txt";
     epd_sim::Config config;
     config.trace_path = trace;
@@ -382,7 +409,8 @@ TEST_F(SimLgpio, EventsReadAsCallsAndGoToTheTrace) {
 
 // A program run from the environment keeps no event list: the checker works from the
 // controller's own state, and the trace file still gets every call.
-TEST_F(SimLgpio, WithoutKeptEventsTheCheckerAndTraceStillWork) {
+TEST_F(SimLgpio, WithoutKeptEventsTheCheckerAndTraceStillWork)
+{
     const std::string trace = scratch_dir() + "sim_lgpio_kept_trace.txt";
     epd_sim::Config config;
     config.keep_events = false;
@@ -398,7 +426,8 @@ TEST_F(SimLgpio, WithoutKeptEventsTheCheckerAndTraceStillWork) {
 }
 
 // Every code the project meets, with the library's value and text.
-TEST_F(SimLgpio, ErrorCodesAndTextsAreTheLibrarys) {
+TEST_F(SimLgpio, ErrorCodesAndTextsAreTheLibrarys)
+{
     struct Code {
         int name;  // the header's constant
         int value;

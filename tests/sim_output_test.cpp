@@ -30,7 +30,8 @@ protected:
     void SetUp() override { epd_sim::reset(); }
     void TearDown() override { epd_sim::reset(); }
 
-    fs::path fresh_dir(const std::string &name) {
+    fs::path fresh_dir(const std::string &name)
+    {
         const fs::path dir = fs::path(scratch_dir()) / name;
         fs::remove_all(dir);
         return dir;
@@ -38,7 +39,8 @@ protected:
 };
 
 // A picture with all three colours in rows and columns that tell the axes apart.
-void draw_pattern(const epd_sim_test::Link &link) {
+void draw_pattern(const epd_sim_test::Link &link)
+{
     std::vector<uint8_t> bw, red;
     for (int row = 0; row < 250; ++row) {
         for (int x = 0; x < 22; ++x) {
@@ -54,7 +56,8 @@ void draw_pattern(const epd_sim_test::Link &link) {
     link.data(red);
 }
 
-std::vector<Colour> landscape_now() {
+std::vector<Colour> landscape_now()
+{
     std::vector<Colour> pixels;
     for (int y = 0; y < 122; ++y) {
         for (int x = 0; x < 250; ++x) pixels.push_back(epd_sim::landscape(x, y));
@@ -62,7 +65,8 @@ std::vector<Colour> landscape_now() {
     return pixels;
 }
 
-TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
+TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack)
+{
     const fs::path dir = fresh_dir("sim_frames");
     fs::create_directories(dir);
     std::ofstream(dir / "frame-0099.png") << "left from an earlier run";
@@ -108,7 +112,8 @@ TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
     EXPECT_NE(back, expected);
 }
 
-std::vector<std::string> names_in(const fs::path &dir) {
+std::vector<std::string> names_in(const fs::path &dir)
+{
     std::vector<std::string> names;
     for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -118,7 +123,8 @@ std::vector<std::string> names_in(const fs::path &dir) {
 // The picture folder may hold what is not the emulator's own. A FIFO or a link at a
 // picture's name is written through, never replaced; the clean-up of an earlier run
 // removes only regular files named as the emulator names its frames.
-TEST_F(SimOutput, FramesGoThroughFifosAndLinksAndLeaveOthersAlone) {
+TEST_F(SimOutput, FramesGoThroughFifosAndLinksAndLeaveOthersAlone)
+{
     const fs::path dir = fresh_dir("sim_frames_kinds");
     const fs::path elsewhere = fresh_dir("sim_frames_elsewhere");
     fs::create_directories(dir);
@@ -168,7 +174,8 @@ TEST_F(SimOutput, FramesGoThroughFifosAndLinksAndLeaveOthersAlone) {
 
 // The trace is written where it is named: to a FIFO's reader, or through a link into the
 // file the link names.
-TEST_F(SimOutput, TraceGoesThroughAFifoOrALink) {
+TEST_F(SimOutput, TraceGoesThroughAFifoOrALink)
+{
     const fs::path dir = fresh_dir("sim_trace_kinds");
     fs::create_directories(dir);
     FifoReader fifo((dir / "trace.pipe").string());
@@ -179,7 +186,9 @@ TEST_F(SimOutput, TraceGoesThroughAFifoOrALink) {
         epd_sim::Config config;
         config.trace_path = (dir / name).string();
         epd_sim::reset(config);
-        { epd_sim_test::Link link; }
+        {
+            epd_sim_test::Link link;
+        }
         epd_sim::reset();  // closes the trace
     }
     const std::string through_fifo = fifo.take();
@@ -189,7 +198,8 @@ TEST_F(SimOutput, TraceGoesThroughAFifoOrALink) {
     EXPECT_EQ(fs::read_symlink(dir / "run.trace"), "real.trace");
 }
 
-TEST_F(SimOutput, WritePngScalesAndReadPngRefusesOtherFiles) {
+TEST_F(SimOutput, WritePngScalesAndReadPngRefusesOtherFiles)
+{
     const fs::path dir = fresh_dir("sim_png");
     fs::create_directories(dir);
     epd_sim_test::Link link;
@@ -211,25 +221,28 @@ TEST_F(SimOutput, WritePngScalesAndReadPngRefusesOtherFiles) {
 
 class ScopedEnvironment {
 public:
-    ScopedEnvironment() {
+    ScopedEnvironment()
+    {
         for (const char *name : kNames) {
             if (const char *v = std::getenv(name)) saved_.emplace_back(name, v);
             unsetenv(name);
         }
     }
-    ~ScopedEnvironment() {
+    ~ScopedEnvironment()
+    {
         for (const char *name : kNames) unsetenv(name);
         for (const auto &[name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
     }
     static constexpr const char *kNames[] = {"EPD_SIM_FRAMES", "EPD_SIM_SCALE", "EPD_SIM_TIMING",
-                                             "EPD_SIM_TRACE",  "EPD_SIM_FAULT", "EPD_SIM_BOARD",
-                                             "EPD_SIM_CLOCK",  "EPD_SIM_HELD"};
+                                             "EPD_SIM_TRACE", "EPD_SIM_FAULT", "EPD_SIM_BOARD",
+                                             "EPD_SIM_CLOCK", "EPD_SIM_HELD"};
 
 private:
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 
-std::vector<int> chip_numbers(const epd_sim::Config &c) {
+std::vector<int> chip_numbers(const epd_sim::Config &c)
+{
     std::vector<int> numbers;
     for (const epd_sim::Chip &chip : c.chips) numbers.push_back(chip.number);
     return numbers;
@@ -242,11 +255,11 @@ struct EnvCase {
     const char *warning;  // part of the line on standard error, or "" for none
 };
 
-TEST_F(SimOutput, ConfigurationFromEnvironment) {
+TEST_F(SimOutput, ConfigurationFromEnvironment)
+{
     using epd_sim::Config;
     const std::vector<EnvCase> cases = {
-        {"defaults", {},
-         [](const Config &c) {
+        {"defaults", {}, [](const Config &c) {
              return c.frame_dir == "epd-frames" && c.scale == 3 &&
                     c.timing == epd_sim::Timing::Short && c.trace_path.empty() && c.faults == 0 &&
                     chip_numbers(c) == std::vector<int>{0, 1} && c.clock == epd_sim::Clock::Real &&
@@ -268,32 +281,20 @@ TEST_F(SimOutput, ConfigurationFromEnvironment) {
          },
          ""},
         // clang-format on
-        {"other faults",
-         {{"EPD_SIM_FAULT", "chip-open,spi-open,busy-stuck"}},
-         [](const Config &c) {
+        {"other faults", {{"EPD_SIM_FAULT", "chip-open,spi-open,busy-stuck"}}, [](const Config &c) {
              return c.faults ==
                     (epd_sim::kChipOpenFails | epd_sim::kSpiOpenFails | epd_sim::kBusyStuckHigh);
          },
          ""},
-        {"frames off", {{"EPD_SIM_FRAMES", "off"}},
-         [](const Config &c) { return c.frame_dir.empty(); }, ""},
-        {"frames empty", {{"EPD_SIM_FRAMES", ""}},
-         [](const Config &c) { return c.frame_dir.empty(); }, ""},
-        {"scale 0", {{"EPD_SIM_SCALE", "0"}}, [](const Config &c) { return c.scale == 3; },
-         "EPD_SIM_SCALE=0"},
-        {"scale text", {{"EPD_SIM_SCALE", "3x"}}, [](const Config &c) { return c.scale == 3; },
-         "EPD_SIM_SCALE=3x"},
-        {"timing", {{"EPD_SIM_TIMING", "slow"}},
-         [](const Config &c) { return c.timing == epd_sim::Timing::Short; }, "EPD_SIM_TIMING=slow"},
-        {"fault", {{"EPD_SIM_FAULT", "no-panel,smoke"}},
-         [](const Config &c) { return c.faults == epd_sim::kNoPanel; }, "'smoke'"},
-        {"board", {{"EPD_SIM_BOARD", "pi9"}},
-         [](const Config &c) { return chip_numbers(c) == std::vector<int>{0, 1}; },
-         "EPD_SIM_BOARD=pi9"},
-        {"clock", {{"EPD_SIM_CLOCK", "fast"}},
-         [](const Config &c) { return c.clock == epd_sim::Clock::Real; }, "EPD_SIM_CLOCK=fast"},
-        {"held", {{"EPD_SIM_HELD", "25,x"}},
-         [](const Config &c) { return c.held_lines == std::vector<int>{25}; }, "'x'"},
+        {"frames off", {{"EPD_SIM_FRAMES", "off"}}, [](const Config &c) { return c.frame_dir.empty(); }, ""},
+        {"frames empty", {{"EPD_SIM_FRAMES", ""}}, [](const Config &c) { return c.frame_dir.empty(); }, ""},
+        {"scale 0", {{"EPD_SIM_SCALE", "0"}}, [](const Config &c) { return c.scale == 3; }, "EPD_SIM_SCALE=0"},
+        {"scale text", {{"EPD_SIM_SCALE", "3x"}}, [](const Config &c) { return c.scale == 3; }, "EPD_SIM_SCALE=3x"},
+        {"timing", {{"EPD_SIM_TIMING", "slow"}}, [](const Config &c) { return c.timing == epd_sim::Timing::Short; }, "EPD_SIM_TIMING=slow"},
+        {"fault", {{"EPD_SIM_FAULT", "no-panel,smoke"}}, [](const Config &c) { return c.faults == epd_sim::kNoPanel; }, "'smoke'"},
+        {"board", {{"EPD_SIM_BOARD", "pi9"}}, [](const Config &c) { return chip_numbers(c) == std::vector<int>{0, 1}; }, "EPD_SIM_BOARD=pi9"},
+        {"clock", {{"EPD_SIM_CLOCK", "fast"}}, [](const Config &c) { return c.clock == epd_sim::Clock::Real; }, "EPD_SIM_CLOCK=fast"},
+        {"held", {{"EPD_SIM_HELD", "25,x"}}, [](const Config &c) { return c.held_lines == std::vector<int>{25}; }, "'x'"},
     };
     for (const EnvCase &c : cases) {
         SCOPED_TRACE(c.name);

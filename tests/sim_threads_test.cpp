@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(HeaderThreads, TwoThreadsOpeningPanelsShareTheHeaderSafely) {
+TEST(HeaderThreads, TwoThreadsOpeningPanelsShareTheHeaderSafely)
+{
     epd_sim::Config config;
     config.frame_dir = scratch_dir() + "frames";
     config.scale = 1;

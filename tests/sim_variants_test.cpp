@@ -16,14 +16,16 @@ namespace {
 using epd_sim::Colour;
 using epd_sim_test::Link;
 
-epd_sim::Config with_variants(unsigned variants) {
+epd_sim::Config with_variants(unsigned variants)
+{
     epd_sim::Config config;
     config.variants = variants;
     return config;
 }
 
 // 0x24 all white, then RAM column 8 of row 0 black, X incrementing.
-void black_column_8(const Link &link) {
+void black_column_8(const Link &link)
+{
     link.position(0x03, 0, 0);
     link.cmd(0x24);
     link.data(std::vector<uint8_t>(22 * 296, 0xFF));
@@ -35,10 +37,11 @@ struct SourceCase {
     const char *name;
     unsigned variants;
     std::vector<std::vector<uint8_t>> before_refresh;  // commands with their data
-    int black_column;  // the glass column of row 0 that shows RAM column 8
+    int black_column;                                  // the glass column of row 0 that shows RAM column 8
 };
 
-TEST(SimVariants, SourceOffsetMovesTheGlassUnlessSourcesStartAtS8) {
+TEST(SimVariants, SourceOffsetMovesTheGlassUnlessSourcesStartAtS8)
+{
     const std::vector<uint8_t> from_s8 = {0x21, 0x00, 0x80};
     const std::vector<uint8_t> from_s0 = {0x21, 0x00, 0x00};
     const std::vector<uint8_t> soft_reset = {0x12};
@@ -70,7 +73,8 @@ TEST(SimVariants, SourceOffsetMovesTheGlassUnlessSourcesStartAtS8) {
     }
 }
 
-TEST(SimVariants, SourceOffsetShowsRamBeyondTheFirst122Columns) {
+TEST(SimVariants, SourceOffsetShowsRamBeyondTheFirst122Columns)
+{
     epd_sim::reset(with_variants(epd_sim::kSourceOffset));
     Link link;
     link.position(0x03, 16, 3);  // columns 128-135: what the last glass columns show
@@ -82,13 +86,15 @@ TEST(SimVariants, SourceOffsetShowsRamBeyondTheFirst122Columns) {
 }
 
 // Entry mode X down and the counters at X byte 3 of row 2; then a reset pulse and one byte.
-void byte_after_pulse(const Link &link) {
+void byte_after_pulse(const Link &link)
+{
     link.position(0x02, 3, 2);
     link.hardware_reset();
     link.cmd(0x24, {0x7F});
 }
 
-TEST(SimVariants, ResetClearsPutsTheRegistersBackAtThePulse) {
+TEST(SimVariants, ResetClearsPutsTheRegistersBackAtThePulse)
+{
     epd_sim::reset();
     {
         Link link;
@@ -106,7 +112,8 @@ TEST(SimVariants, ResetClearsPutsTheRegistersBackAtThePulse) {
     EXPECT_EQ(epd_sim::ram_byte(0x24, 3, 2), 0xFF);
 }
 
-TEST(SimVariants, ResetClearsAlsoDropsTheSourceSelect) {
+TEST(SimVariants, ResetClearsAlsoDropsTheSourceSelect)
+{
     epd_sim::reset(with_variants(epd_sim::kSourceOffset | epd_sim::kResetClears));
     Link link;
     link.cmd(0x21, {0x00, 0x80});
@@ -117,13 +124,15 @@ TEST(SimVariants, ResetClearsAlsoDropsTheSourceSelect) {
 }
 
 // Row 0, column 0 of 0x24 black or white, then a partial refresh; 0x26 stays all white.
-void partial_with_first_pixel(const Link &link, bool black) {
+void partial_with_first_pixel(const Link &link, bool black)
+{
     link.position(0x03, 0, 0);
     link.cmd(0x24, {static_cast<uint8_t>(black ? 0x7F : 0xFF)});
     ASSERT_TRUE(link.refresh(0xFF));
 }
 
-TEST(SimVariants, PartialDiffDrivesOnlyPixelsThatDifferFromThePreviousPicture) {
+TEST(SimVariants, PartialDiffDrivesOnlyPixelsThatDifferFromThePreviousPicture)
+{
     for (const bool diff : {false, true}) {
         SCOPED_TRACE(diff ? "partial-diff" : "default reading");
         epd_sim::reset(with_variants(diff ? epd_sim::kPartialDiff : epd_sim::kNoVariant));
@@ -141,7 +150,8 @@ TEST(SimVariants, PartialDiffDrivesOnlyPixelsThatDifferFromThePreviousPicture) {
     }
 }
 
-TEST(SimVariants, PartialDiffLeavesRedAndFullRefreshesDriveEverything) {
+TEST(SimVariants, PartialDiffLeavesRedAndFullRefreshesDriveEverything)
+{
     epd_sim::reset(with_variants(epd_sim::kPartialDiff));
     Link link;
     link.position(0x03, 0, 0);
@@ -163,7 +173,8 @@ TEST(SimVariants, PartialDiffLeavesRedAndFullRefreshesDriveEverything) {
     EXPECT_EQ(epd_sim::shown(1, 0), Colour::Black);
 }
 
-TEST(SimVariants, RedOverBlackShowsBlack) {
+TEST(SimVariants, RedOverBlackShowsBlack)
+{
     for (const bool variant : {false, true}) {
         SCOPED_TRACE(variant ? "red-over-black" : "default reading");
         epd_sim::reset(with_variants(variant ? epd_sim::kRedOverBlack : epd_sim::kNoVariant));
@@ -180,7 +191,8 @@ TEST(SimVariants, RedOverBlackShowsBlack) {
     }
 }
 
-TEST(SimVariants, EnvironmentNamesTheVariants) {
+TEST(SimVariants, EnvironmentNamesTheVariants)
+{
     struct Case {
         const char *value;
         unsigned variants;

@@ -135,7 +135,8 @@ TEST(ViewFolder, AScanKeepsTheNewestWholeFramesWithTheirLines)
     const std::string frames = state.substr(state.find("\"frames\":"));
     EXPECT_NE(frames.find("frame-0010.png"), std::string::npos) << frames;
     EXPECT_NE(frames.find("\"frame\":\"frame-0011.png\",\"number\":11,\"facts\":\"{\\\"refresh\\\":\\\"fast refresh\\\"}\""),
-              std::string::npos) << frames;
+              std::string::npos)
+        << frames;
     EXPECT_EQ(frames.find("frame-0012.png"), std::string::npos) << frames;
     EXPECT_EQ(frames.find("frame-0009.png"), std::string::npos) << frames;
     EXPECT_EQ(frames.find("notes"), std::string::npos);

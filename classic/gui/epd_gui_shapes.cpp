@@ -15,7 +15,8 @@ using epd_paint::Target;
 
 Ink ink_of(uint16_t color)
 {
-    return color == GUI_BLACK ? Ink::Black : color == GUI_RED ? Ink::Red : Ink::White;
+    return color == GUI_BLACK ? Ink::Black : color == GUI_RED ? Ink::Red
+                                                              : Ink::White;
 }
 
 // The mapping as the core's target. A pixel lands where x <= max_x, y <= max_y and its

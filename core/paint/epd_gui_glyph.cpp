@@ -34,9 +34,12 @@ bool gui_font_readable(const GuiFont *font)
         size_t size;
     };
     static const Table kBuiltIn[] = {
-        {Font8_Table, sizeof Font8_Table},   {Font12_Table, sizeof Font12_Table},
-        {Font16_Table, sizeof Font16_Table}, {Font20_Table, sizeof Font20_Table},
-        {Font24_Table, sizeof Font24_Table}, {Font8_Latin1_Table, sizeof Font8_Latin1_Table},
+        {Font8_Table, sizeof Font8_Table},
+        {Font12_Table, sizeof Font12_Table},
+        {Font16_Table, sizeof Font16_Table},
+        {Font20_Table, sizeof Font20_Table},
+        {Font24_Table, sizeof Font24_Table},
+        {Font8_Latin1_Table, sizeof Font8_Latin1_Table},
         {Font12_Latin1_Table, sizeof Font12_Latin1_Table},
         {Font16_Latin1_Table, sizeof Font16_Latin1_Table},
         {Font20_Latin1_Table, sizeof Font20_Latin1_Table},
@@ -114,7 +117,7 @@ struct Placement {
     uint32_t shift;     // cells before the leftmost accepted one
     bool reversed;      // cell order runs right to left on the plane
     uint16_t column;
-    uint32_t bytes;     // plane bytes the accepted cells touch
+    uint32_t bytes;  // plane bytes the accepted cells touch
 };
 
 Placement place_along(const Side &s)
@@ -161,7 +164,7 @@ struct Blit {
     uint32_t shift;     // cells before the leftmost accepted one
     uint32_t accepted;  // accepted cells along, the leftmost at bit 31
     Side across;
-    bool opaque;        // the clear cells are painted in bg
+    bool opaque;  // the clear cells are painted in bg
     uint16_t fg_color;
     uint16_t bg_color;
 };
@@ -421,7 +424,8 @@ void gui_draw_glyph(const GuiMap *surface_map, uint16_t x, uint16_t y, const uin
         !blit.opaque && across.accepted == ~0u << (32 - across.count) &&
         (uint32_t)across.first * blit.pitch + blit.byte + 8 <= m.planes.bytes &&
         (uint32_t)(uint16_t)(across.first + across.step * (int)(across.count - 1)) * blit.pitch +
-                blit.byte + 8 <= m.planes.bytes;
+                blit.byte + 8 <=
+            m.planes.bytes;
     if (columns != NULL && usual) {
         const uint32_t index = (uint32_t)across.first * blit.pitch + blit.byte;
         paint_turned(blit, index, columns, height);

@@ -43,8 +43,8 @@ typedef struct {
     const uint8_t *table;
     uint16_t width;
     uint16_t height;
-    const uint8_t *columns;     /* each column's top row first */
-    const uint8_t *columns_up;  /* each column's bottom row first */
+    const uint8_t *columns;    /* each column's top row first */
+    const uint8_t *columns_up; /* each column's bottom row first */
 } GuiTurnedFont;
 
 /* The built-in font this is, table and cell, with its turned glyphs; NULL for any other. */

@@ -99,7 +99,7 @@ LineBreak break_line(const char *s, uint32_t begin, uint32_t end, uint32_t max_c
 {
     uint32_t cells = 0;
     bool word_seen = false;
-    bool space_seen = false;   // a space after a word: the line can break there
+    bool space_seen = false;  // a space after a word: the line can break there
     uint32_t last_space = begin;
     for (uint32_t i = begin; i < end;) {
         uint32_t code_point;

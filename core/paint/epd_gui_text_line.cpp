@@ -121,9 +121,9 @@ struct RowRun {
     const uint8_t *table;  // the font's glyph rows
     uint32_t width;
     uint32_t height;
-    uint32_t first_row;    // first byte of the plane row of the glyphs' top row
-    int32_t next;          // from one glyph row's plane row to the next
-    uint32_t left;         // plane column of glyph 0's leftmost pixel on the plane
+    uint32_t first_row;  // first byte of the plane row of the glyphs' top row
+    int32_t next;        // from one glyph row's plane row to the next
+    uint32_t left;       // plane column of glyph 0's leftmost pixel on the plane
 };
 
 template <uint32_t RowBytes, bool Reversed, bool White>

@@ -24,8 +24,10 @@ struct Latin1Font {
 };
 
 const Latin1Font kLatin1Fonts[] = {
-    {Font8_Table, 5, 8, Font8_Latin1_Table},     {Font12_Table, 7, 12, Font12_Latin1_Table},
-    {Font16_Table, 11, 16, Font16_Latin1_Table}, {Font20_Table, 14, 20, Font20_Latin1_Table},
+    {Font8_Table, 5, 8, Font8_Latin1_Table},
+    {Font12_Table, 7, 12, Font12_Latin1_Table},
+    {Font16_Table, 11, 16, Font16_Latin1_Table},
+    {Font20_Table, 14, 20, Font20_Latin1_Table},
     {Font24_Table, 17, 24, Font24_Latin1_Table},
 };
 

@@ -14,8 +14,8 @@ epd_image::Rgba frame_pixels(const epd::Canvas &frame)
         for (int32_t x = 0; x < frame.width(); x++) {
             const auto c = frame.at(x, y);
             const epd_image::Rgb rgb = epd_image::rgb_of(c == epd::Colour::Red     ? epd_image::Colour::Red
-                                                       : c == epd::Colour::Black ? epd_image::Colour::Black
-                                                                                 : epd_image::Colour::White);
+                                                         : c == epd::Colour::Black ? epd_image::Colour::Black
+                                                                                   : epd_image::Colour::White);
             uint8_t *p = picture.at(uint32_t(x), uint32_t(y));
             p[0] = rgb.r;
             p[1] = rgb.g;

@@ -10,7 +10,7 @@
 namespace epd_dash {
 
 struct CalendarEvent {
-    int64_t start = 0;   // seconds since the epoch
+    int64_t start = 0;  // seconds since the epoch
     int64_t end = 0;
     bool all_day = false;
     std::string summary;

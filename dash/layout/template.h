@@ -22,7 +22,7 @@ struct TemplatePart {
     std::string literal;  // shown as it is, when is_field is false
     bool is_field = false;
     Address field;
-    std::string spec;     // the format after ':' ("" the value as it is)
+    std::string spec;  // the format after ':' ("" the value as it is)
 };
 
 struct Template {

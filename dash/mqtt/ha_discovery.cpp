@@ -35,7 +35,7 @@ struct Configs {
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> discovery_configs(const Layout &layout, const MqttSettings &settings,
-                                                                  const PanelTopics &topics)
+                                                                   const PanelTopics &topics)
 {
     Configs c{settings, topics, {}, {}};
     c.device = {{"identifiers", {"epd_" + settings.panel}},

@@ -13,6 +13,6 @@
 namespace epd_dash {
 
 std::vector<std::pair<std::string, std::string>> discovery_configs(const Layout &layout, const MqttSettings &settings,
-                                                                  const PanelTopics &topics);
+                                                                   const PanelTopics &topics);
 
 }  // namespace epd_dash

@@ -24,7 +24,7 @@ namespace epd_dash {
 struct MqttMessage {
     std::string topic;
     std::string payload;
-    uint64_t size = 0;      // the payload's size as sent, also when it was too large to keep
+    uint64_t size = 0;       // the payload's size as sent, also when it was too large to keep
     bool too_large = false;  // over max_bytes: the payload is not kept
     bool retained = false;
 };

@@ -10,7 +10,14 @@
 namespace epd_dash {
 
 struct PushCommand {
-    enum Kind { None, Picture, PictureClear, Text, Screen, Refresh } kind = None;
+    enum Kind {
+        None,
+        Picture,
+        PictureClear,
+        Text,
+        Screen,
+        Refresh
+    } kind = None;
     std::string slot;  // Text
 };
 

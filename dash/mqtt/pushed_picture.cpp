@@ -100,7 +100,7 @@ bool convert_pushed_picture(const std::string &payload, const MqttSettings &sett
     need.width = uint32_t(glass.width());
     need.height = uint32_t(glass.height());
     if (!epd_convert::decode_picture(reinterpret_cast<const uint8_t *>(picture->data()), picture->size(), need, decoded, why,
-                                 settings.max_pixels)) {
+                                     settings.max_pixels)) {
         return false;
     }
     if (uint64_t(decoded.pixels.width) * decoded.pixels.height > settings.max_pixels) {

@@ -26,7 +26,7 @@ public:
 private:
     double monotonic() const;
     bool virtual_;
-    double base_ = 0;     // now() at monotonic() == origin_
+    double base_ = 0;  // now() at monotonic() == origin_
     double origin_ = 0;
 };
 

@@ -15,7 +15,11 @@
 namespace epd_dash {
 
 struct RefreshPlan {
-    enum Kind { None, Partial, Full } kind = None;
+    enum Kind {
+        None,
+        Partial,
+        Full
+    } kind = None;
     std::vector<EpdRect> boxes;  // Partial: the boxes that go out
 };
 

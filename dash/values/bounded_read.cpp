@@ -49,7 +49,8 @@ bool read_file_bounded(const std::string &path, uint64_t max_bytes, std::string 
 std::string folder_of(const std::string &path)
 {
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return slash == std::string::npos ? "." : slash == 0 ? "/"
+                                                         : path.substr(0, slash);
 }
 
 }  // namespace epd_dash

@@ -13,7 +13,12 @@
 
 namespace epd_dash {
 
-enum class ValueKind { None, Text, Json, Picture };
+enum class ValueKind {
+    None,
+    Text,
+    Json,
+    Picture
+};
 
 struct Value {
     ValueKind kind = ValueKind::None;
@@ -25,8 +30,8 @@ struct Value {
 // What an address finds in a value.
 struct Resolved {
     bool found = false;
-    std::string text;               // as a person reads it
-    std::optional<double> number;   // when it is a number, or text that reads as one
+    std::string text;              // as a person reads it
+    std::optional<double> number;  // when it is a number, or text that reads as one
 };
 
 Resolved resolve(const Value &value, const std::vector<std::string> &path);

@@ -37,8 +37,8 @@ std::string glass_png(const epd::Canvas &glass)
         for (int32_t x = 0; x < glass.width(); x++) {
             const auto c = glass.at(x, y);
             const epd_image::Rgb rgb = epd_image::rgb_of(c == epd::Colour::Red     ? epd_image::Colour::Red
-                                                       : c == epd::Colour::Black ? epd_image::Colour::Black
-                                                                                 : epd_image::Colour::White);
+                                                         : c == epd::Colour::Black ? epd_image::Colour::Black
+                                                                                   : epd_image::Colour::White);
             for (int k = 0; k < kScale * kScale; k++) {
                 uint8_t *p = picture.at(uint32_t(x * kScale + k % kScale), uint32_t(y * kScale + k / kScale));
                 p[0] = rgb.r;
@@ -56,7 +56,9 @@ std::string glass_png(const epd::Canvas &glass)
 
 const char *kind_name(ValueKind k)
 {
-    return k == ValueKind::Text ? "text" : k == ValueKind::Json ? "json" : k == ValueKind::Picture ? "picture" : "none";
+    return k == ValueKind::Text ? "text" : k == ValueKind::Json  ? "json"
+                                       : k == ValueKind::Picture ? "picture"
+                                                                 : "none";
 }
 
 const char *type_name(WidgetType t)

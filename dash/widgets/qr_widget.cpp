@@ -10,7 +10,9 @@ namespace {
 
 QRecLevel level_of(char level)
 {
-    return level == 'L' ? QR_ECLEVEL_L : level == 'Q' ? QR_ECLEVEL_Q : level == 'H' ? QR_ECLEVEL_H : QR_ECLEVEL_M;
+    return level == 'L' ? QR_ECLEVEL_L : level == 'Q' ? QR_ECLEVEL_Q
+                                     : level == 'H'   ? QR_ECLEVEL_H
+                                                      : QR_ECLEVEL_M;
 }
 
 class QrWidget : public Widget {

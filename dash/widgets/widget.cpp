@@ -8,7 +8,8 @@ namespace epd_dash {
 
 epd::Colour colour_of(Ink ink)
 {
-    return ink == Ink::Red ? epd::Colour::Red : ink == Ink::White ? epd::Colour::White : epd::Colour::Black;
+    return ink == Ink::Red ? epd::Colour::Red : ink == Ink::White ? epd::Colour::White
+                                                                  : epd::Colour::Black;
 }
 
 std::vector<std::string> Widget::sources() const

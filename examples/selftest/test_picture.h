@@ -10,7 +10,10 @@ namespace epd_selftest {
 
 // How the planes are laid out: for EPD_Display after EPD_HW_Init_GUI, or column by column
 // for the shifted-row transfers (EPD_WhiteScreen_ALL and its kin), like the picture assets.
-enum class Layout { Paint, Shifted };
+enum class Layout {
+    Paint,
+    Shifted
+};
 
 // A rectangle of the 250 x 122 landscape picture.
 struct Box {

@@ -55,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (uint64_t(p.width) * p.height > kMaxConvertedPixels) fail("decoded a picture beyond the budget");
     const epd_convert::Dither dithers[] = {epd_convert::Dither::Auto, epd_convert::Dither::Diffusion,
-                                       epd_convert::Dither::Ordered, epd_convert::Dither::None};
+                                           epd_convert::Dither::Ordered, epd_convert::Dither::None};
     options.dither = dithers[(choice >> 5) & 3];
     // The red rule and the tone from the byte before (a JPEG's end marker when there is none).
     const uint8_t more = size >= 2 ? data[size - 2] : 0;
     const epd_convert::RedRule rules[] = {epd_convert::RedRule::Strong, epd_convert::RedRule::Any, epd_convert::RedRule::None,
-                                      epd_convert::RedRule::Strong};
+                                          epd_convert::RedRule::Strong};
     options.red = (choice & 0x80) ? epd_convert::RedRule::None : rules[more & 3];
     // Toned one time in eight (never for a JPEG's own end marker, 0xFF): the tone works in
     // double precision with the sRGB curve's powers, the slowest step by far.

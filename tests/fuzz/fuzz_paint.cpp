@@ -50,8 +50,23 @@ constexpr uint8_t kGuardByte = 0xA5;
 constexpr uint64_t kBudget = 300u * 1000u;
 
 enum Op : uint8_t {
-    kImageInit, kSelectImage, kSetRotate, kSetMirror, kSetPixel, kClear, kClearWindows,
-    kDrawBitMap, kPoint, kLine, kRectangle, kCircle, kChar, kStr, kNum, kTime, kOpCount
+    kImageInit,
+    kSelectImage,
+    kSetRotate,
+    kSetMirror,
+    kSetPixel,
+    kClear,
+    kClearWindows,
+    kDrawBitMap,
+    kPoint,
+    kLine,
+    kRectangle,
+    kCircle,
+    kChar,
+    kStr,
+    kNum,
+    kTime,
+    kOpCount
 };
 
 struct Buffers {
@@ -299,7 +314,8 @@ UNCHECKED void check_after(const Buffers &b, const epd_paint_reference::Canvas &
 UNCHECKED void reference_bitmap(epd_paint_reference::Canvas &ref, const uint8_t *buffer, const uint8_t *image,
                                 const uint8_t *bw, const uint8_t *red)
 {
-    uint8_t *target = buffer == bw ? ref.bw : buffer == red ? ref.red : nullptr;
+    uint8_t *target = buffer == bw ? ref.bw : buffer == red ? ref.red
+                                                            : nullptr;
     if (image == nullptr || buffer == nullptr || target == nullptr) return;
     for (uint32_t r = 0; r < ref.image.height_bytes; r++)
         for (uint32_t k = 0; k < ref.image.width_bytes; k++)
@@ -340,7 +356,8 @@ void set_up_second(FuzzedDataProvider &in, Second &s, epd_paint_reference::Canva
     const int64_t need = gui_image_bytes(w, h);
     // Exactly what it needs as a rule, so that a word past the end is past the allocation.
     const int64_t bytes = need + (in.ConsumeBool() ? 0 : in.ConsumeIntegralInRange<int>(-1, 16));
-    const size_t planes = (size_t)(bytes < 0 ? 0 : bytes > (int64_t)kPlane ? (int64_t)kPlane : bytes);
+    const size_t planes = (size_t)(bytes < 0 ? 0 : bytes > (int64_t)kPlane ? (int64_t)kPlane
+                                                                           : bytes);
     // New allocations of exactly this size: an old one kept by assign() could be larger.
     s.bw = std::vector<uint8_t>(planes, in.ConsumeIntegral<uint8_t>());
     s.red = std::vector<uint8_t>(planes, in.ConsumeIntegral<uint8_t>());
@@ -413,7 +430,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
         GuiSurface *const surface = &second.surface;
         const GuiImage &canvas = on_second ? second.image : Image;
         // The definition beside the library; none for a surface that paints nothing.
-        epd_paint_reference::Canvas *const model = !on_second ? &ref : second.starved() ? nullptr : &second_ref;
+        epd_paint_reference::Canvas *const model = !on_second ? &ref : second.starved() ? nullptr
+                                                                                        : &second_ref;
         const auto at = [&] { return on_second ? coord_on(in, second.image) : coord(in); };
         std::memcpy(s.bw.data(), BWimage, kPlane);
         std::memcpy(s.red.data(), RWimage, kPlane);

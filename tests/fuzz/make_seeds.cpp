@@ -47,7 +47,9 @@ int main(int argc, char **argv)
     });
     const epd_image::Rgba three = drawn(12, 6, [](uint32_t x, uint32_t y, uint8_t *p) {
         const int c = int(x + y) % 3;  // white, black, red, one transparent corner
-        p[0] = c == 1 ? 0 : c == 2 ? 200 : 255, p[1] = p[2] = c == 0 ? 255 : 0;
+        p[0] = c == 1 ? 0 : c == 2 ? 200
+                                   : 255,
+        p[1] = p[2] = c == 0 ? 255 : 0;
         p[3] = x == 0 && y == 0 ? 0 : 255;
     });
     struct PngSeed {

@@ -57,12 +57,14 @@ inline uint8_t encoded_byte(float light)
 
 inline int width_of(const Options &o)
 {
-    return o.width > 0 ? o.width : o.portrait ? kPanelShort : kPanelLong;
+    return o.width > 0 ? o.width : o.portrait ? kPanelShort
+                                              : kPanelLong;
 }
 
 inline int height_of(const Options &o)
 {
-    return o.height > 0 ? o.height : o.portrait ? kPanelLong : kPanelShort;
+    return o.height > 0 ? o.height : o.portrait ? kPanelLong
+                                                : kPanelShort;
 }
 
 // The picture turned clockwise by `degrees` (0, 90, 180 or 270).
@@ -479,10 +481,14 @@ inline epd_image::Picture diffuse(std::vector<float> work, const std::vector<flo
 }
 
 constexpr int kBayer8[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
-    {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
-    {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
+    {0, 32, 8, 40, 2, 34, 10, 42},
+    {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},
+    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},
+    {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
 inline epd_image::Picture ordered(const std::vector<float> &work, const std::vector<float> &weights, int w, int h)
@@ -505,7 +511,8 @@ inline epd_image::Picture ordered(const std::vector<float> &work, const std::vec
                 r *= scale;
             }
             const float black = 1 - wh - r;
-            out.at(x, y) = t < black ? Colour::Black : t < black + r ? Colour::Red : Colour::White;
+            out.at(x, y) = t < black ? Colour::Black : t < black + r ? Colour::Red
+                                                                     : Colour::White;
         }
     }
     return out;
@@ -577,7 +584,8 @@ inline double lab_distance(const std::array<double, 3> &p, const std::array<doub
 
 inline double to_greys(const std::array<double, 3> &c)
 {
-    const double off = c[0] < 0 ? -c[0] : c[0] > 100 ? c[0] - 100 : 0;
+    const double off = c[0] < 0 ? -c[0] : c[0] > 100 ? c[0] - 100
+                                                     : 0;
     return std::sqrt(off * off + c[1] * c[1] + c[2] * c[2]);
 }
 
@@ -604,7 +612,11 @@ inline double to_red_white(const std::array<double, 3> &c)
 // A mix of red and white: within CIELAB 10 of the red-white steps and nearer them than the
 // greys (L from 0 to 100, no colour). A mix of black and white: within 10 of the greys and
 // no red-white mix.
-enum class Mix { None, RedWhite, BlackWhite };
+enum class Mix {
+    None,
+    RedWhite,
+    BlackWhite
+};
 
 inline Mix mix_of(const uint8_t *c)
 {
@@ -615,8 +627,8 @@ inline Mix mix_of(const uint8_t *c)
     const auto here = lab(c[0], c[1], c[2]);
     const double grey = to_greys(here), red_white = to_red_white(here);
     const Mix mix = red_white <= 10 && (grey > 10 || red_white < grey) ? Mix::RedWhite
-                    : grey <= 10                                      ? Mix::BlackWhite
-                                                                      : Mix::None;
+                    : grey <= 10                                       ? Mix::BlackWhite
+                                                                       : Mix::None;
     return known[key] = mix;
 }
 

@@ -36,4 +36,3 @@ protected:
 private:
     std::optional<Pi4Cpuinfo> cpuinfo_;
 };
-

@@ -14,9 +14,9 @@ using Picture = std::vector<epd_sim::Colour>;  // the 250 x 122 landscape view, 
 
 struct ProgramRun {
     ProcessResult process;
-    std::string trace;              // EPD_SIM_TRACE of the run
-    std::vector<Picture> frames;    // one a redraw, in order
-    std::string dir;                // the run's folder, the program's working directory
+    std::string trace;            // EPD_SIM_TRACE of the run
+    std::vector<Picture> frames;  // one a redraw, in order
+    std::string dir;              // the run's folder, the program's working directory
 };
 
 // Runs `argv` at scale 1 on the virtual clock with `env` added (last, so it may override

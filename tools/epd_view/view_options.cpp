@@ -25,7 +25,12 @@ const char kUsage[] =
     "It runs until stopped (Ctrl-C). Exit status: 0 stopped, 1 it could not listen or FOLDER\n"
     "is not a folder, 2 a usage error.\n";
 
-enum { kPort = 1000, kListen, kStrip, kCanvas };
+enum {
+    kPort = 1000,
+    kListen,
+    kStrip,
+    kCanvas
+};
 
 const option kLong[] = {
     {"port", required_argument, nullptr, kPort},

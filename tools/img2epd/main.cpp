@@ -76,7 +76,11 @@ void set_names(Args &args, const std::string &names)
     }
 }
 
-enum Code { kNames = 1, kPlanes, kPreview };
+enum Code {
+    kNames = 1,
+    kPlanes,
+    kPreview
+};
 
 // An output's name: an empty one names no file, and a word starting with '-' (but "-",
 // standard output) is an option the user meant, not a file to write over.
@@ -100,7 +104,8 @@ bool same_file(const std::string &a, const std::string &b)
     const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
     const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
     if (a == b || (!ea && !eb && pa == pb)) return true;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
 }
@@ -139,7 +144,7 @@ Args parse(int argc, char **argv)
         std::string error;
         bool took_next = false;
         switch (epd_convert::apply_conversion_option(code, optarg, args.options, error,
-                                                 optind < argc ? argv[optind] : nullptr, &took_next)) {
+                                                     optind < argc ? argv[optind] : nullptr, &took_next)) {
         case epd_convert::OptionResult::Taken: optind += took_next; continue;
         case epd_convert::OptionResult::Bad: usage_error(error);
         case epd_convert::OptionResult::NotMine: break;
