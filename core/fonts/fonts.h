@@ -18,11 +18,12 @@ extern "C" {
 /* A font of your own: table must hold the 95 glyphs of its cell size, 95 x height x
  * ((width + 7) / 8) bytes; the text calls cannot check a table they do not know. A copy of
  * a built-in font given a cell its table is too small for draws nothing. */
-typedef struct {
+typedef struct EpdCellFont {
     const uint8_t *table;
     uint16_t width;
     uint16_t height;
-} GuiFont;
+} EpdCellFont;
+typedef EpdCellFont GuiFont;
 
 extern const uint8_t Font8_Table[760];
 extern const uint8_t Font12_Table[1140];
