@@ -25,7 +25,8 @@ int main(int argc, char **argv)
     }
     if (e == 0) e = epd_panel_show(panel, canvas, EPD_FULL, NULL);
     if (e == 0) e = epd_panel_close(panel); /* deep sleep, lines and SPI released */
-    if (e < 0) { /* what failed, as the panel names it, then what to check */
+    /* What failed, as the panel names it, then what to check. */
+    if (e < 0) {
         const char *why = panel ? epd_panel_error_text(panel) : "";
         const char *check = epd_error_text(e);
         if (*why && strcmp(why, check) != 0) fprintf(stderr, "hello: %s; %s\n", why, check);
