@@ -38,7 +38,7 @@ void BM_DashKitchenUpdate(benchmark::State &state)
         now += 60;
         dash::Value v;
         v.kind = dash::ValueKind::Json;
-        v.json = {{"temp", temp}, {"humidity", 48}};
+        v.json = dash::Json::object({{"temp", temp}, {"humidity", 48}});
         values.set("room", std::move(v), now);
         epd::Canvas frame = board->blank();
         board->draw(frame, values, now);

@@ -1,7 +1,6 @@
 #include "pushed_picture.h"
 
-#include <nlohmann/json.hpp>
-
+#include "json.h"
 #include "picture_input.h"
 
 namespace dash {
@@ -35,27 +34,29 @@ bool base64_decode(const std::string &text, std::string &out)
 // The envelope's picture and options; any other key is refused, so a typing error is seen.
 bool open_envelope(const std::string &payload, std::string &bytes, std::string &options, std::string &why)
 {
-    const nlohmann::json j = nlohmann::json::parse(payload, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    Json j;
+    std::string unused;
+    if (!Json::parse(payload, j, unused) || !j.is_object()) {
         why = "the picture's envelope is no JSON object";
         return false;
     }
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (it.key() != "picture" && it.key() != "options") {
-            why = "the picture's envelope has an unknown key '" + it.key() + "' (it takes picture and options)";
+    for (const auto &[key, value] : j.members()) {
+        if (key != "picture" && key != "options") {
+            why = "the picture's envelope has an unknown key '" + key + "' (it takes picture and options)";
             return false;
         }
     }
-    if (!j.contains("picture") || !j["picture"].is_string() || !base64_decode(j["picture"].get<std::string>(), bytes)) {
+    const Json *picture = j.find("picture");
+    if (!picture || !picture->is_string() || !base64_decode(picture->string(), bytes)) {
         why = "the picture's envelope needs 'picture', the PNG or JPEG bytes in base64";
         return false;
     }
-    if (j.contains("options")) {
-        if (!j["options"].is_string()) {
+    if (const Json *given = j.find("options")) {
+        if (!given->is_string()) {
             why = "the picture's envelope: 'options' must be a string";
             return false;
         }
-        options = j["options"].get<std::string>();
+        options = given->string();
     }
     return true;
 }

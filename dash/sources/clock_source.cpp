@@ -33,10 +33,10 @@ Value clock_value(double now)
     strftime(month, sizeof month, "%B", &local);
     Value v;
     v.kind = ValueKind::Json;
-    v.json = {{"epoch", static_cast<long long>(t)}, {"year", local.tm_year + 1900}, {"month", local.tm_mon + 1},
-              {"day", local.tm_mday},  {"hour", local.tm_hour},  {"minute", local.tm_min},
-              {"second", local.tm_sec}, {"weekday", weekday},     {"month_name", month},
-              {"date", date},           {"time", time_of_day}};
+    v.json = Json::object({{"epoch", static_cast<long long>(t)}, {"year", local.tm_year + 1900},
+                           {"month", local.tm_mon + 1}, {"day", local.tm_mday}, {"hour", local.tm_hour},
+                           {"minute", local.tm_min}, {"second", local.tm_sec}, {"weekday", weekday},
+                           {"month_name", month}, {"date", date}, {"time", time_of_day}});
     return v;
 }
 

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "json.h"
 #include "layout.h"
 
 namespace dash {
@@ -18,7 +17,7 @@ enum class ValueKind { None, Text, Json, Picture };
 struct Value {
     ValueKind kind = ValueKind::None;
     std::string text;  // Text: valid UTF-8, without its last line feed
-    nlohmann::json json;
+    Json json;
     std::shared_ptr<const std::string> picture;  // Picture: PNG or JPEG bytes
 };
 

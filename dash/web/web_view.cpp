@@ -69,7 +69,7 @@ std::string shown_value(const SourceState &s)
 {
     if (s.value.kind == ValueKind::Text) return s.value.text.substr(0, 200);
     if (s.value.kind == ValueKind::Json) {
-        std::string j = s.value.json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::string j = s.value.json.dump();
         return j.size() > 200 ? j.substr(0, 200) + "..." : j;
     }
     if (s.value.kind == ValueKind::Picture) return std::to_string(s.value.picture->size()) + " bytes of picture";
