@@ -7,7 +7,7 @@
 
 #include "epd_canvas_layout.h"
 #include "epd_core.h"
-#include "fonts.h"
+#include "font_tables.h"
 #include "paint_target.h"
 
 struct EpdCanvas {

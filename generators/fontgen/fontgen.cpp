@@ -368,7 +368,7 @@ std::string source_text(const CellFont &f, const CharRange &range, const std::st
     if (f.fixed_a && range.first <= 'A' && 'A' <= range.last)
         s << " * Glyph 'A' is fixed by the panel's font format and set by the generator.\n";
     s << " * Do not edit by hand: change generators/fontgen and run it again. */\n"
-      << "#include \"fonts.h\"\n\n"
+      << "#include \"font_tables.h\"\n\n"
       << "const uint8_t " << name << range.table_infix << "_Table[" << table_size << "] = {\n";
     for (int i = 0; i < range.count(); ++i) {
         const int c = range.first + i;
@@ -387,7 +387,7 @@ std::string source_text(const CellFont &f, const CharRange &range, const std::st
     }
     s << "};\n";
     if (&range == &kAscii) {
-        s << "\nconst GuiFont " << name << " = {" << name << "_Table, " << f.width << ", " << f.height << "};\n";
+        s << "\nconst EpdCellFont " << name << " = {" << name << "_Table, " << f.width << ", " << f.height << "};\n";
         s << column_table_text(f, range, name, glyphs, false);
         s << column_table_text(f, range, name, glyphs, true);
     }

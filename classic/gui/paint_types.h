@@ -1,5 +1,5 @@
-/* What the painters and the classic paint calls share: colour codes, fill bytes, styles,
- * the canvas descriptor and the clock time. Included by epd_gui.h and epd_gui_layout.h. */
+/* What the classic paint calls take: colour codes, fill bytes, styles, the canvas descriptor
+ * and the clock time. Included by epd_gui.h and epd_gui_layout.h. */
 #ifndef EPD_PAINT_TYPES_H
 #define EPD_PAINT_TYPES_H
 
