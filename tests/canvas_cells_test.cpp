@@ -6,7 +6,7 @@
 #include <string>
 
 #include "epd_core.h"
-#include "fonts.h"
+#include "font_tables.h"
 
 namespace {
 

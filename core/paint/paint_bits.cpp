@@ -20,11 +20,46 @@ uint64_t reverse_bits(uint64_t v)
     return __builtin_bswap64(v);
 }
 
-// n (1..kLineBits) bits of a line of bytes from bit `from` on, the first at bit 63.
-uint64_t line_bits(const uint8_t *line, uint32_t from, uint32_t n)
+// A plane word's bits of `mask` in an ink.
+template <Ink ink>
+inline void ink_word(uint64_t &bw, uint64_t &red, uint64_t mask)
 {
-    const uint8_t *p = line + from / 8;
-    const uint32_t bytes = (from % 8 + n + 7) / 8;
+    if (ink == Ink::Black) {
+        bw &= ~mask;
+    } else if (ink == Ink::Red) {
+        red &= ~mask;
+    } else {
+        bw |= mask;
+        red |= mask;
+    }
+}
+
+inline void ink_word(uint64_t &bw, uint64_t &red, uint64_t mask, Ink ink)
+{
+    with_ink(ink, [&](auto i) { ink_word<decltype(i)::value>(bw, red, mask); });
+}
+
+// Lines of a bitmap that each run along a plane row, all at the same plane columns: line k
+// is n bits (n <= kLineBits) from bit `from` of the bytes at source + k * source_step
+// (reversed: read from the last bit back), painted on the plane row whose first byte is
+// row_byte + k * row_step, from plane column `left` on. Bytes is how many bytes a line's
+// bits take in the source (0: not known ahead).
+struct Lines {
+    const uint8_t *source;
+    int64_t source_step;
+    uint32_t from;
+    uint32_t n;
+    bool reversed;
+    uint32_t count;
+    uint32_t row_byte;
+    int64_t row_step;
+    uint32_t left;
+};
+
+template <uint32_t Bytes>
+inline uint64_t read_line(const uint8_t *p, uint32_t from, uint32_t n)
+{
+    const uint32_t bytes = Bytes != 0 ? Bytes : (from % 8 + n + 7) / 8;
     uint64_t v = 0;
     for (uint32_t k = 0; k < bytes; k++) {
         v |= (uint64_t)p[k] << (56 - 8 * k);
@@ -32,52 +67,102 @@ uint64_t line_bits(const uint8_t *line, uint32_t from, uint32_t n)
     return (v << (from % 8)) & (~0ull << (64 - n));
 }
 
-// The bits of `set` in `ink` and of `clear` in `background`, in a word of each plane.
-void paint_masks(uint64_t &bw, uint64_t &red, uint64_t mask, Ink ink)
+template <Ink ink, bool opaque, uint32_t Bytes>
+void paint_lines(const Target &t, const Lines &l, Ink background)
 {
-    switch (ink) {
-    case Ink::Black: bw &= ~mask; break;
-    case Ink::Red: red &= ~mask; break;
-    case Ink::White:
-        bw |= mask;
-        red |= mask;
-        break;
+    // Copies the compiler can keep in registers: every plane byte written could alias them.
+    uint8_t *const bw_plane = t.bw;
+    uint8_t *const red_plane = t.red;
+    const uint32_t plane_bytes = t.bytes;
+    const uint32_t shift = l.left % 8, n = l.n, from = l.from;
+    const uint64_t window = (~0ull << (64 - n)) >> shift;
+    const uint8_t *source = l.source + from / 8;
+    uint32_t index = l.row_byte + l.left / 8;
+    for (uint32_t k = 0; k < l.count; k++, source += l.source_step, index += (uint32_t)l.row_step) {
+        uint64_t line = read_line<Bytes>(source, from % 8, n);
+        if (l.reversed) {
+            line = reverse_bits(line) << (64 - n);
+        }
+        const uint64_t set = line >> shift;
+        const uint64_t clear = opaque ? window & ~set : 0;
+        if (!opaque && set == 0) {
+            continue;
+        }
+        if (index + 8 <= plane_bytes) {
+            uint64_t bw = ink != Ink::Red || opaque ? load_word(bw_plane + index) : 0;
+            uint64_t red = ink != Ink::Black || opaque ? load_word(red_plane + index) : 0;
+            ink_word<ink>(bw, red, set);
+            if (opaque) {
+                ink_word(bw, red, clear, background);
+            }
+            if (ink != Ink::Red || opaque) {
+                store_word(bw_plane + index, bw);
+            }
+            if (ink != Ink::Black || opaque) {
+                store_word(red_plane + index, red);
+            }
+            continue;
+        }
+        // The planes' last bytes: only those the line touches, all on the canvas.
+        for (uint32_t b = 0; b < (shift + n + 7) / 8; b++) {
+            paint_byte(t, index + b, (uint8_t)(set >> (56 - 8 * b)), ink);
+            paint_byte(t, index + b, (uint8_t)(clear >> (56 - 8 * b)), background);
+        }
     }
 }
 
-// n bits (first at bit 63) on the plane row from byte row_byte, plane columns left on:
-// set bits in the ink, clear ones in the background when opaque.
-void paint_run(const Target &t, uint32_t row_byte, uint32_t left, uint64_t line, uint32_t n,
-               const BitInks &inks)
+template <Ink ink, bool opaque>
+void paint_lines(const Target &t, const Lines &l, Ink background)
 {
-    const uint32_t index = row_byte + left / 8;
-    const uint32_t shift = left % 8;
-    const uint64_t set = line >> shift;
-    const uint64_t clear = inks.opaque ? ((~0ull << (64 - n)) >> shift) & ~set : 0;
-    if (set == 0 && clear == 0) {
-        return;
-    }
-    if (index + 8 <= t.bytes) {
-        uint64_t bw = load_word(t.bw + index), red = load_word(t.red + index);
-        paint_masks(bw, red, set, inks.ink);
-        paint_masks(bw, red, clear, inks.background);
-        store_word(t.bw + index, bw);
-        store_word(t.red + index, red);
-        return;
-    }
-    // The planes' last bytes: only those the run touches, all on the canvas.
-    for (uint32_t k = 0; k < (shift + n + 7) / 8; k++) {
-        paint_byte(t, index + k, (uint8_t)(set >> (56 - 8 * k)), inks.ink);
-        paint_byte(t, index + k, (uint8_t)(clear >> (56 - 8 * k)), inks.background);
+    switch ((l.from % 8 + l.n + 7) / 8) {
+    case 1: paint_lines<ink, opaque, 1>(t, l, background); break;
+    case 2: paint_lines<ink, opaque, 2>(t, l, background); break;
+    case 3: paint_lines<ink, opaque, 3>(t, l, background); break;
+    case 4: paint_lines<ink, opaque, 4>(t, l, background); break;
+    default: paint_lines<ink, opaque, 0>(t, l, background); break;
     }
 }
 
-// The bits of column c, rows r..r + n - 1, the top one first.
-uint64_t column_bits(const Bitmap &b, uint32_t c, uint32_t r, uint32_t n)
+void paint_lines(const Target &t, const Lines &l, const BitInks &inks)
 {
-    if (b.columns != nullptr) {
-        return line_bits(b.columns + (size_t)c * b.column_pitch, r, n);
+    with_ink(inks.ink, [&](auto ink) {
+        if (inks.opaque) {
+            paint_lines<decltype(ink)::value, true>(t, l, inks.background);
+        } else {
+            paint_lines<decltype(ink)::value, false>(t, l, inks.background);
+        }
+    });
+}
+
+// No bits at all: a blank line for each line of the box.
+const uint8_t kBlank[8] = {};
+
+// Canvas x along plane columns: each bitmap row runs along a plane row, in pieces of up to
+// kLineBits columns.
+void paint_by_rows(const Target &t, int64_t x, int64_t y, const Bitmap &b, const BitInks &inks,
+                   uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1)
+{
+    for (uint32_t c = c0; c < c1;) {
+        const uint32_t n = c1 - c < kLineBits ? c1 - c : kLineBits;
+        const int64_t first = t.column + t.column_x * (x + c) + t.column_y * (y + r0);
+        Lines l;
+        l.source = b.rows != nullptr ? b.rows + (size_t)r0 * b.pitch : kBlank;
+        l.source_step = b.rows != nullptr ? b.pitch : 0;
+        l.from = b.rows != nullptr ? c : 0;
+        l.n = n;
+        l.reversed = t.column_x < 0;
+        l.count = r1 - r0;
+        l.row_byte = (uint32_t)(t.row + t.row_x * (x + c) + t.row_y * (y + r0)) * t.pitch;
+        l.row_step = (int64_t)t.row_y * t.pitch;
+        l.left = (uint32_t)(t.column_x > 0 ? first : first - (n - 1));
+        paint_lines(t, l, inks);
+        c += n;
     }
+}
+
+// The bits of column c, rows r..r + n - 1, gathered from the rows: the top one first.
+uint64_t gathered_column(const Bitmap &b, uint32_t c, uint32_t r, uint32_t n)
+{
     if (b.rows == nullptr) {
         return 0;
     }
@@ -90,55 +175,41 @@ uint64_t column_bits(const Bitmap &b, uint32_t c, uint32_t r, uint32_t n)
     return v;
 }
 
-// The same bits, the bottom one first.
-uint64_t column_bits_up(const Bitmap &b, uint32_t c, uint32_t r, uint32_t n)
-{
-    if (b.columns_up != nullptr) {
-        return line_bits(b.columns_up + (size_t)c * b.column_pitch, b.height - (r + n), n);
-    }
-    return reverse_bits(column_bits(b, c, r, n)) << (64 - n);
-}
-
-// Canvas x along plane columns: each bitmap row runs along a plane row.
-void paint_by_rows(const Target &t, int64_t x, int64_t y, const Bitmap &b, const BitInks &inks,
-                   uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1)
-{
-    for (uint32_t r = r0; r < r1; r++) {
-        const int64_t cy = y + r;
-        const uint32_t row_byte = (uint32_t)(t.row + t.row_x * (x + c0) + t.row_y * cy) * t.pitch;
-        for (uint32_t c = c0; c < c1;) {
-            const uint32_t n = c1 - c < kLineBits ? c1 - c : kLineBits;
-            const uint64_t v = b.rows != nullptr ? line_bits(b.rows + (size_t)r * b.pitch, c, n) : 0;
-            const int64_t first = t.column + t.column_x * (x + c) + t.column_y * cy;
-            if (t.column_x > 0) {
-                paint_run(t, row_byte, (uint32_t)first, v, n, inks);
-            } else {
-                paint_run(t, row_byte, (uint32_t)(first - (n - 1)), reverse_bits(v) << (64 - n), n,
-                          inks);
-            }
-            c += n;
-        }
-    }
-}
-
-// Canvas x along plane rows: each bitmap column runs along a plane row.
+// Canvas x along plane rows: each bitmap column runs along a plane row, in pieces of up to
+// kLineBits rows; read from the turned columns when the bitmap has them, else gathered.
 void paint_by_columns(const Target &t, int64_t x, int64_t y, const Bitmap &b,
                       const BitInks &inks, uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1)
 {
-    for (uint32_t c = c0; c < c1; c++) {
-        const int64_t cx = x + c;
-        const uint32_t row_byte = (uint32_t)(t.row + t.row_x * cx + t.row_y * (y + r0)) * t.pitch;
-        for (uint32_t r = r0; r < r1;) {
-            const uint32_t n = r1 - r < kLineBits ? r1 - r : kLineBits;
-            if (t.column_y > 0) {
-                const int64_t first = t.column + t.column_x * cx + t.column_y * (y + r);
-                paint_run(t, row_byte, (uint32_t)first, column_bits(b, c, r, n), n, inks);
-            } else {
-                const int64_t left = t.column + t.column_x * cx + t.column_y * (y + r + n - 1);
-                paint_run(t, row_byte, (uint32_t)left, column_bits_up(b, c, r, n), n, inks);
+    const bool down = t.column_y > 0;
+    for (uint32_t r = r0; r < r1;) {
+        const uint32_t n = r1 - r < kLineBits ? r1 - r : kLineBits;
+        // The plane column the piece starts at, on the left: its top row, or its bottom one.
+        const int64_t left = t.column + t.column_x * (x + c0) + t.column_y * (y + (down ? r : r + n - 1));
+        const uint32_t row_byte = (uint32_t)(t.row + t.row_x * (x + c0) + t.row_y * (y + r)) * t.pitch;
+        const int64_t row_step = (int64_t)t.row_x * t.pitch;
+        const uint8_t *turned = down ? b.columns : b.columns_up;
+        if (turned != nullptr) {
+            Lines l;
+            l.source = turned + (size_t)c0 * b.column_pitch;
+            l.source_step = b.column_pitch;
+            l.from = down ? r : b.height - (r + n);
+            l.n = n;
+            l.reversed = false;
+            l.count = c1 - c0;
+            l.row_byte = row_byte;
+            l.row_step = row_step;
+            l.left = (uint32_t)left;
+            paint_lines(t, l, inks);
+        } else {
+            for (uint32_t c = c0; c < c1; c++) {
+                uint8_t line[8];
+                store_word(line, gathered_column(b, c, r, n));
+                Lines l{line, 0, 0, n, !down, 1, (uint32_t)(row_byte + (int64_t)(c - c0) * row_step),
+                        0, (uint32_t)left};
+                paint_lines(t, l, inks);
             }
-            r += n;
         }
+        r += n;
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "fonts.h"
+#include "font_tables.h"
 #include "paint_target.h"
 
 namespace epd_paint {
