@@ -105,10 +105,13 @@ TEST(HttpServer, HeadersLateOverTheDeadlineAreGivenUpOnButAStreamIsNot)
     epd_http::Bounds bounds;
     bounds.header_deadline_ms = 300;
     Running running(bounds);
+    // Timed from before the slow connection exists: the server's deadline runs from its
+    // accept, which may come well before this thread runs on (under emulation, by tens of
+    // milliseconds), so a later start could see a deadline kept seem short.
+    const auto began = Clock::now();
     const int slow = connect_to(running.server.port());
     const int stream = connect_to(running.server.port());
     send_text(stream, "GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
-    const auto began = Clock::now();
     bool closed = false;
     for (int i = 0; i < 8 && !closed; i++) {  // a byte every 100 ms keeps no connection alive
         send_text(slow, std::string(1, "GET / HT"[i]));
