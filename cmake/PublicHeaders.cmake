@@ -8,12 +8,13 @@ set(EPD_PUBLIC_HEADERS
   core/epd_bus.h
   core/epd_progress.h
   core/epd_commands.h
-  core/paint/paint_types.h
-  core/fonts/fonts.h
+  core/fonts/font_tables.h
   classic/board/board_lgpio.h
   classic/driver/2in13_epd.h
   classic/gui/epd_gui.h
   classic/gui/epd_gui_layout.h
+  classic/gui/paint_types.h
+  classic/gui/fonts.h
   assets/images.h
   app/demo_picture.h
   cxx/epd2in13.hpp)

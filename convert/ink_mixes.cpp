@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
 double linear(double srgb)
@@ -64,7 +64,7 @@ const Reach &reach()
 {
     static const Reach r = [] {
         Reach out;
-        const epdimage::Rgb reds[2] = {epdimage::kRedRgb, {255, 0, 0}};
+        const epd_image::Rgb reds[2] = {epd_image::kRedRgb, {255, 0, 0}};
         for (int s = 0; s < 2; s++) {
             Segment &segment = out.red_white[s];
             for (int k = 0; k <= 255; k++) {
@@ -113,7 +113,8 @@ uint8_t mixes_of(const Reach &r, double lr, double lg, double lb)
 {
     const Lab lab = lab_of_linear(lr, lg, lb);
     // The greys' segment is the L axis from 0 to 100.
-    const double off = lab.l < 0 ? -lab.l : lab.l > 100 ? lab.l - 100 : 0;
+    const double off = lab.l < 0 ? -lab.l : lab.l > 100 ? lab.l - 100
+                                                        : 0;
     const double to_greys = std::sqrt(off * off + lab.a * lab.a + lab.b * lab.b);
     // Nearer the red-white segment than the greys, within reach of it; else near the greys.
     const bool grey_near = to_greys <= kMixDistance;
@@ -151,7 +152,8 @@ void distances(const LabBox &box, const Lab &p, double &least, double &most)
     double l2 = 0, m2 = 0;
     for (int i = 0; i < 3; i++) {
         const double below = box.lo[i] - at[i], above = at[i] - box.hi[i];
-        const double out = below > 0 ? below : above > 0 ? above : 0;
+        const double out = below > 0 ? below : above > 0 ? above
+                                                         : 0;
         const double far = below < 0 ? -below : below;
         const double far2 = above < 0 ? -above : above;
         l2 += out * out;
@@ -161,7 +163,11 @@ void distances(const LabBox &box, const Lab &p, double &least, double &most)
     most = std::sqrt(m2);
 }
 
-enum class Cell : uint8_t { None, All, Some };  // of its colours, red-white mixes
+enum class Cell : uint8_t {
+    None,
+    All,
+    Some
+};  // of its colours, red-white mixes
 
 // What a block of the cube holds, by the rule of mixes_of: no red-white mix where every
 // colour of it lies beyond reach of the segments or no nearer them than the greys; all
@@ -169,9 +175,11 @@ enum class Cell : uint8_t { None, All, Some };  // of its colours, red-white mix
 Cell cell_of(const Reach &r, const int lo[3], const int hi[3])
 {
     const LabBox box = lab_box(r, lo, hi);
-    const double off_lo = box.lo[0] > 100 ? box.lo[0] - 100 : box.hi[0] < 0 ? -box.hi[0] : 0;
+    const double off_lo = box.lo[0] > 100 ? box.lo[0] - 100 : box.hi[0] < 0 ? -box.hi[0]
+                                                                            : 0;
     const double off_hi = std::fmax(std::fmax(-box.lo[0], box.hi[0] - 100), 0.0);
-    auto nearest_zero = [](double lo, double hi) { return lo > 0 ? lo : hi < 0 ? -hi : 0.0; };
+    auto nearest_zero = [](double lo, double hi) { return lo > 0 ? lo : hi < 0 ? -hi
+                                                                               : 0.0; };
     auto farthest_zero = [](double lo, double hi) { return std::fmax(-lo, hi); };
     const double a_lo = nearest_zero(box.lo[1], box.hi[1]), b_lo = nearest_zero(box.lo[2], box.hi[2]);
     const double a_hi = farthest_zero(box.lo[1], box.hi[1]), b_hi = farthest_zero(box.lo[2], box.hi[2]);
@@ -198,7 +206,8 @@ Cell cell_of(const Reach &r, const int lo[3], const int hi[3])
             k += ahead > 1 ? size_t(ahead) : 1;
         }
     }
-    return !some ? Cell::None : all && all_possible ? Cell::All : Cell::Some;
+    return !some ? Cell::None : all && all_possible ? Cell::All
+                                                    : Cell::Some;
 }
 
 // Whether each cell of 4 x 4 x 4 colours of the cube is a red-white mix, by the colour at its
@@ -217,7 +226,7 @@ public:
         }
     }
 
-    bool red_white(const epdimage::Rgb &c) const { return bits_[index(c.r, c.g, c.b) >> 3] >> (index(c.r, c.g, c.b) & 7) & 1; }
+    bool red_white(const epd_image::Rgb &c) const { return bits_[index(c.r, c.g, c.b) >> 3] >> (index(c.r, c.g, c.b) & 7) & 1; }
 
 private:
     static constexpr int kCells = 256 / kMixCell;
@@ -274,14 +283,14 @@ Lab lab_of(double r, double g, double b)
     return lab_of_linear(linear(r), linear(g), linear(b));
 }
 
-Lab lab_of(const epdimage::Rgb &c)
+Lab lab_of(const epd_image::Rgb &c)
 {
     return lab_of(c.r, c.g, c.b);
 }
 
 InkMixes::InkMixes() : keys_(kRemembered, 0), bits_(kRemembered, 0) {}
 
-uint8_t InkMixes::of(const epdimage::Rgb &c, bool red_matters)
+uint8_t InkMixes::of(const epd_image::Rgb &c, bool red_matters)
 {
     const Reach &r = reach();
     const double lr = r.linear[c.r], lg = r.linear[c.g], lb = r.linear[c.b];
@@ -297,21 +306,21 @@ uint8_t InkMixes::of(const epdimage::Rgb &c, bool red_matters)
     return bits;
 }
 
-bool InkMixes::red_white_cell(const epdimage::Rgb &c)
+bool InkMixes::red_white_cell(const epd_image::Rgb &c)
 {
     return mix_cells().red_white(c);
 }
 
-void InkMixes::red_white_cells(const epdimage::Rgb *from, const epdimage::Rgb *to, uint8_t *out)
+void InkMixes::red_white_cells(const epd_image::Rgb *from, const epd_image::Rgb *to, uint8_t *out)
 {
     const MixCells &cells = mix_cells();
     for (; from != to; from++, out++) *out = cells.red_white(*from);
 }
 
-bool InkMixes::redder(const epdimage::Rgb &c)
+bool InkMixes::redder(const epd_image::Rgb &c)
 {
     const Lab lab = lab_of(c);
-    return distance(lab, lab_of(epdimage::kRedRgb)) < distance(lab, lab_of(epdimage::kWhiteRgb));
+    return distance(lab, lab_of(epd_image::kRedRgb)) < distance(lab, lab_of(epd_image::kWhiteRgb));
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

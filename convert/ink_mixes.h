@@ -10,14 +10,14 @@
 
 #include "palette.h"
 
-namespace png2epd {
+namespace epd_convert {
 
 // CIELAB (D65) of an 8-bit sRGB colour, worked in doubles.
 struct Lab {
     double l, a, b;
 };
 Lab lab_of(double r, double g, double b);  // sRGB values 0-255, not rounded
-Lab lab_of(const epdimage::Rgb &c);
+Lab lab_of(const epd_image::Rgb &c);
 
 // How near an ink mix counts: within this CIELAB distance of the segment.
 constexpr double kMixDistance = 10.0;
@@ -39,20 +39,20 @@ public:
     InkMixes();
     // `red_matters`: whether the colour could otherwise be red (kBlackWhiteMix is only worked
     // out for colours too dark to be a red-white mix when it matters).
-    uint8_t of(const epdimage::Rgb &c, bool red_matters);
+    uint8_t of(const epd_image::Rgb &c, bool red_matters);
     // Whether the middle colour of c's cell (kMixCell levels a side) is a red-white mix: a
     // photo's pixels are too many and too varied to work each out, and its cell moves a
     // colour by at most a few CIELAB units.
-    static bool red_white_cell(const epdimage::Rgb &c);
+    static bool red_white_cell(const epd_image::Rgb &c);
     // red_white_cell of each colour of [from, to), into `out` (1 or 0).
-    static void red_white_cells(const epdimage::Rgb *from, const epdimage::Rgb *to, uint8_t *out);
+    static void red_white_cells(const epd_image::Rgb *from, const epd_image::Rgb *to, uint8_t *out);
 
     // For a red-white mix: whether it lies nearer the panel's red than white.
-    static bool redder(const epdimage::Rgb &c);
+    static bool redder(const epd_image::Rgb &c);
 
 private:
     std::vector<uint32_t> keys_;  // the colours remembered (bit 24 set when in use)
     std::vector<uint8_t> bits_;
 };
 
-}  // namespace png2epd
+}  // namespace epd_convert

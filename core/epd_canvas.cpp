@@ -214,15 +214,11 @@ int epd_canvas_get(const EpdCanvas *canvas, int32_t x, int32_t y)
 void epd_canvas_describe(EpdCanvas *c)
 {
     const uint32_t bytes = c->pitch * c->rows;
-    gui_image_init(&c->image, c->bw, (uint16_t)c->columns, (uint16_t)c->rows, (uint16_t)c->rotation,
-                   GUI_FILL_WHITE, bytes);
-    gui_image_set_mirror(&c->image, (uint8_t)c->mirror);
-    gui_surface_init(&c->surface, &c->image, c->bw, c->red, bytes);
     EpdCanvasLayout layout;
     epd_canvas_layout(c, &layout);
     EpdPlaneMap m;
     epd_canvas_plane_map(&layout, &m);
-    c->paint = epd_paint::Target{c->bw,      c->red,     bytes,      c->pitch, layout.width,
+    c->paint = epd_paint::Target{c->bw, c->red, bytes, c->pitch, layout.width,
                                  layout.height, m.column, m.column_x, m.column_y, m.row,
-                                 m.row_x,    m.row_y};
+                                 m.row_x, m.row_y};
 }

@@ -1,12 +1,12 @@
 /* What the canvas calls check their arguments with: coordinates in range, and colours as the
- * painters' codes. Not part of the installed interface. */
+ * painters' inks. Not part of the installed interface. */
 #ifndef EPD_CANVAS_CODES_H
 #define EPD_CANVAS_CODES_H
 
 #include <stdint.h>
 
 #include "epd_core.h"
-#include "paint_types.h"
+#include "paint_target.h"
 
 namespace epd_codes {
 
@@ -14,7 +14,6 @@ constexpr int32_t kLeast = -32768;
 constexpr int32_t kMost = 32767;
 // Thicker than any canvas: a larger one is a mistake, and its square's side must not wrap.
 constexpr uint32_t kThickest = EPD_CANVAS_MAX_SIDE;
-constexpr uint16_t kNoBackground = 0xFF;
 
 inline bool coordinate(int32_t v)
 {
@@ -27,31 +26,27 @@ inline bool coordinates(int32_t a, int32_t b, int32_t c, int32_t d)
     return coordinate(a) && coordinate(b) && coordinate(c) && coordinate(d);
 }
 
-// The painters' colour code; false for a value that is no colour.
-inline bool colour_code(int colour, uint16_t *code)
+// The painters' ink of a colour; false for a value that is no colour.
+inline bool colour_ink(int colour, epd_paint::Ink *ink)
 {
-    static const uint16_t kCodes[] = {GUI_BLACK, GUI_WHITE, GUI_RED};  // by EpdColour
+    static const epd_paint::Ink kInks[] = {epd_paint::Ink::Black, epd_paint::Ink::White,
+                                           epd_paint::Ink::Red};  // by EpdColour
     if ((unsigned)colour > EPD_RED) {
         return false;
     }
-    *code = kCodes[colour];
+    *ink = kInks[colour];
     return true;
 }
 
-// A text background; red cannot be one (the painters read its code as "none").
-inline bool background_code(int background, uint16_t *code)
+// A text's inks: the set bits in `ink`, the blank ones in `background` or left (EPD_NONE).
+// Red is no background: the classic calls read it as none, so it is refused rather than
+// read one way here and the other there.
+inline bool text_inks(int ink, int background, epd_paint::BitInks *inks)
 {
-    if (background == EPD_NONE) {
-        *code = kNoBackground;
-        return true;
-    }
-    return background != EPD_RED && colour_code(background, code);
-}
-
-// The painters take coordinates modulo 65536: one below zero is far off the canvas.
-inline uint16_t wrapped(int32_t v)
-{
-    return (uint16_t)v;
+    inks->opaque = background != EPD_NONE;
+    inks->background = epd_paint::Ink::White;
+    return colour_ink(ink, &inks->ink) &&
+           (!inks->opaque || (background != EPD_RED && colour_ink(background, &inks->background)));
 }
 
 }  // namespace epd_codes

@@ -5,23 +5,12 @@
 #include "epd_canvas_codes.h"
 #include "epd_canvas_internal.h"
 
-namespace {
-
 using namespace epd_codes;
-
-epd_paint::Ink ink_of(EpdColour colour)
-{
-    return colour == EPD_BLACK ? epd_paint::Ink::Black
-           : colour == EPD_RED ? epd_paint::Ink::Red
-                               : epd_paint::Ink::White;
-}
-
-}  // namespace
 
 int epd_canvas_clear(EpdCanvas *c, EpdColour colour)
 {
-    uint16_t code;
-    if (c == nullptr || !colour_code(colour, &code)) {
+    epd_paint::Ink ink;
+    if (c == nullptr || !colour_ink(colour, &ink)) {
         return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
     const size_t bytes = (size_t)c->pitch * c->rows;
@@ -32,46 +21,46 @@ int epd_canvas_clear(EpdCanvas *c, EpdColour colour)
 
 int epd_canvas_pixel(EpdCanvas *c, int32_t x, int32_t y, EpdColour colour)
 {
-    uint16_t code;
-    if (c == nullptr || !colour_code(colour, &code)) {
+    epd_paint::Ink ink;
+    if (c == nullptr || !colour_ink(colour, &ink)) {
         return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
-    epd_paint::plot(c->paint, x, y, ink_of(colour));
+    epd_paint::plot(c->paint, x, y, ink);
     return EPD_OK;
 }
 
 int epd_canvas_line(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                     EpdColour colour, uint32_t thickness, int dotted)
 {
-    uint16_t code;
-    if (c == nullptr || !colour_code(colour, &code) || !coordinates(x0, y0, x1, y1) ||
+    epd_paint::Ink ink;
+    if (c == nullptr || !colour_ink(colour, &ink) || !coordinates(x0, y0, x1, y1) ||
         thickness > kThickest) {
         return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
-    epd_paint::line(c->paint, x0, y0, x1, y1, ink_of(colour), thickness, dotted != 0);
+    epd_paint::line(c->paint, x0, y0, x1, y1, ink, thickness, dotted != 0);
     return EPD_OK;
 }
 
 int epd_canvas_rectangle(EpdCanvas *c, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                          EpdColour colour, int filled, uint32_t thickness)
 {
-    uint16_t code;
-    if (c == nullptr || !colour_code(colour, &code) || !coordinates(x0, y0, x1, y1) ||
+    epd_paint::Ink ink;
+    if (c == nullptr || !colour_ink(colour, &ink) || !coordinates(x0, y0, x1, y1) ||
         thickness > kThickest) {
         return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
-    epd_paint::rectangle(c->paint, x0, y0, x1, y1, ink_of(colour), filled != 0, thickness);
+    epd_paint::rectangle(c->paint, x0, y0, x1, y1, ink, filled != 0, thickness);
     return EPD_OK;
 }
 
 int epd_canvas_circle(EpdCanvas *c, int32_t xc, int32_t yc, uint32_t radius, EpdColour colour,
                       int filled, uint32_t thickness)
 {
-    uint16_t code;
-    if (c == nullptr || !colour_code(colour, &code) || !coordinate(xc) || !coordinate(yc) ||
+    epd_paint::Ink ink;
+    if (c == nullptr || !colour_ink(colour, &ink) || !coordinate(xc) || !coordinate(yc) ||
         radius > (uint32_t)kMost || thickness > kThickest) {
         return c == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
-    epd_paint::circle(c->paint, xc, yc, radius, ink_of(colour), filled != 0, thickness);
+    epd_paint::circle(c->paint, xc, yc, radius, ink, filled != 0, thickness);
     return EPD_OK;
 }

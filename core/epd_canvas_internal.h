@@ -1,5 +1,5 @@
-/* Inside a canvas: its planes, and the descriptor and surface its painters draw through.
- * Not part of the installed interface. */
+/* Inside a canvas: its planes, and the target its painters draw on. Not part of the
+ * installed interface. */
 #ifndef EPD_CANVAS_INTERNAL_H
 #define EPD_CANVAS_INTERNAL_H
 
@@ -7,21 +7,19 @@
 
 #include "epd_canvas_layout.h"
 #include "epd_core.h"
-#include "epd_gui_surface.h"
+#include "font_tables.h"
 #include "paint_target.h"
 
 struct EpdCanvas {
     uint8_t *bw;
     uint8_t *red;
-    bool owned;        /* the planes are one block of the canvas's own */
-    uint32_t columns;  /* unturned */
+    bool owned;       /* the planes are one block of the canvas's own */
+    uint32_t columns; /* unturned */
     uint32_t rows;
     uint32_t pitch;
     int rotation;
     int mirror;
-    GuiImage image;    /* the geometry as the text painters read it */
-    GuiSurface surface;
-    epd_paint::Target paint;  /* the planes and the turn as the shape painters take them */
+    epd_paint::Target paint; /* the planes and the turn as the painters take them */
 };
 
 namespace epd_text {
@@ -31,8 +29,8 @@ struct LoadedFont;
 /* A font of one of two kinds: built in (its glyph table and cell as the painters read them,
  * drawn by the painters), or loaded from a file (drawn through FreeType and HarfBuzz). */
 struct EpdFont {
-    GuiFont cells;                 /* a built-in font's; zero for a loaded one */
-    epd_text::LoadedFont *loaded;  /* a loaded font's; null for a built-in one */
+    EpdCellFont cells;            /* a built-in font's; zero for a loaded one */
+    epd_text::LoadedFont *loaded; /* a loaded font's; null for a built-in one */
 };
 
 /* epd_text_bounds for a built-in font: the ink of its cells' glyphs. */

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "epd_canvas_internal.h"
+#include "paint_cells.h"
 #include "text/epd_font_lookup.h"
 #include "text/epd_loaded_font.h"
 #include "text/epd_text_layout.h"
@@ -146,7 +147,8 @@ int32_t epd_text_width(const char *text, int32_t length, const EpdFont *font)
         const int e = epd_text::measure(font, text, text_bytes(text, length), &advance, nullptr);
         return e != EPD_OK ? e : advance;
     }
-    const uint32_t width = gui_text_width(text, length < 0 ? GUI_TEXT_ALL : (uint32_t)length, &font->cells);
+    const uint32_t end = epd_paint::text_bytes(text, length < 0 ? UINT32_MAX : (uint32_t)length);
+    const uint64_t width = (uint64_t)epd_paint::cells_of(text, 0, end) * font->cells.width;
     return width > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)width;
 }
 

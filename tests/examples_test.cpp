@@ -43,18 +43,58 @@ TEST_P(ExampleProgram, ShowsItsGoldenPictureWithOneRefreshAndExitsZero)
     EXPECT_TRUE(fs::exists(fs::path(run.dir) / "frames" / "latest.png"));
 
     Picture golden;
-    ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR "/") + GetParam().golden, golden));
+    ASSERT_TRUE(epd_sim::read_png(std::string(EPD_SOURCE_DIR "/") + GetParam().golden, golden));
     EXPECT_EQ(differences(run.frames[0], golden), "")
         << "against " << GetParam().golden << " (scripts/update-golden.sh rewrites it)";
 }
 
-TEST_P(ExampleProgram, SaysWhatFailedAndExitsOneWithoutALink)
+TEST_P(ExampleProgram, ExitsOneWithoutALinkWhenSpiCannotBeOpened)
 {
     const ProgramRun run = this->run("spi-open");
     EXPECT_EQ(run.process.exit_status, 1);
     EXPECT_NE(run.process.err.find(GetParam().says), std::string::npos) << run.process.err;
     EXPECT_TRUE(run.frames.empty());
     EXPECT_FALSE(fs::exists(fs::path(run.dir) / "frames" / "latest.png"));
+}
+
+// A user who copies an example learns what failed as the panel names it (the device, the
+// line), then what to check; a failure both name alike is said once.
+TEST(ExamplePrograms, SayWhatFailedAsThePanelNamesItThenWhatToCheck)
+{
+    const std::string photo = EPD_SOURCE_DIR "/tests/fixtures/photos/chelsea.jpg";
+    const struct {
+        const char *name;
+        std::vector<std::string> argv;
+    } programs[] = {{"hello", {HELLO_C_PATH}},
+                    {"hello", {HELLO_CXX_PATH}},
+                    {"dashboard", {DASHBOARD_PATH}},
+                    {"photo_card", {PHOTO_CARD_PATH, photo}},
+                    {"text_card", {TEXT_CARD_PATH}}};
+    const struct {
+        const char *setting;
+        const char *line;  // after "NAME: "
+    } faults[] = {
+        {"EPD_SIM_FAULT=spi-open",
+         "/dev/spidev0.0 could not be opened (can not open SPI device); SPI could not be opened (is SPI "
+         "enabled, with dtparam=spi=on or raspi-config? is this user in group spi?)"},
+        {"EPD_SIM_HELD=25",
+         "GPIO 25 could not be claimed (GPIO busy); a control line could not be claimed (does another "
+         "program hold GPIO 17, 24 or 25?)"},
+        {"EPD_SIM_FAULT=busy-stuck", "the panel did not answer: busy stayed high (check the wiring and the "
+                                     "panel's power)"}};
+    for (const auto &program : programs) {
+        for (const auto &fault : faults) {
+            SCOPED_TRACE(program.argv[0] + " with " + fault.setting);
+            const ProgramRun run = run_program(std::string("says-") + program.name, program.argv, {fault.setting});
+            EXPECT_EQ(run.process.exit_status, 1);
+            std::vector<std::string> said;
+            for (const std::string &line : lines_of(run.process.err)) {
+                if (line.rfind(std::string(program.name) + ": ", 0) == 0) said.push_back(line);
+            }
+            EXPECT_EQ(said, std::vector<std::string>{std::string(program.name) + ": " + fault.line})
+                << run.process.err;
+        }
+    }
 }
 
 // photo_card: the photo cropped to the left square as the library converts it, the line
@@ -71,14 +111,15 @@ TEST(PhotoCard, ShowsThePhotoAndItsCaptionOnOneCanvas)
     int astray = 0, red = 0, black = 0, right_white = 0;
     for (int y = 0; y < 122; y++) {
         for (int x = 0; x < 250; x++) {
-            const epdsim::Colour c = shown[size_t(y) * 250 + x];
-            if (x < 122) astray += int(c) != int(*want.at(x, y) == epd::Colour::White ? 0
-                                                 : *want.at(x, y) == epd::Colour::Black ? 1 : 2);
-            if (x == 123) astray += c != epdsim::Colour::Black;
+            const epd_sim::Colour c = shown[size_t(y) * 250 + x];
+            if (x < 122) astray += int(c) != int(*want.at(x, y) == epd::Colour::White   ? 0
+                                                 : *want.at(x, y) == epd::Colour::Black ? 1
+                                                                                        : 2);
+            if (x == 123) astray += c != epd_sim::Colour::Black;
             if (x > 124) {
-                red += c == epdsim::Colour::Red && y < 24;
-                black += c == epdsim::Colour::Black && y >= 24;
-                right_white += c == epdsim::Colour::White;
+                red += c == epd_sim::Colour::Red && y < 24;
+                black += c == epd_sim::Colour::Black && y >= 24;
+                right_white += c == epd_sim::Colour::White;
             }
         }
     }

@@ -18,7 +18,7 @@
 
 namespace {
 
-using epdimage::Colour;
+using epd_image::Colour;
 
 struct Lab {
     double l, a, b;
@@ -76,10 +76,10 @@ double to_greys(const uint8_t *c)
 
 // A 250 x 122 picture, each pixel `ink` over `paper` by the share of its 4 x 4 samples that
 // `inside` says are inked, blended in sRGB values.
-epdimage::Rgba painted(std::array<uint8_t, 3> paper, std::array<uint8_t, 3> ink,
-                       const std::function<bool(double, double)> &inside)
+epd_image::Rgba painted(std::array<uint8_t, 3> paper, std::array<uint8_t, 3> ink,
+                        const std::function<bool(double, double)> &inside)
 {
-    epdimage::Rgba p(250, 122);
+    epd_image::Rgba p(250, 122);
     for (uint32_t y = 0; y < 122; y++) {
         for (uint32_t x = 0; x < 250; x++) {
             int covered = 0;
@@ -96,7 +96,7 @@ epdimage::Rgba painted(std::array<uint8_t, 3> paper, std::array<uint8_t, 3> ink,
 
 // The picture with a photo-like border of grain (mid-tone greens and blues, far from red,
 // white and the greys) around its middle, which makes the converter dither it.
-epdimage::Rgba in_grain(epdimage::Rgba p)
+epd_image::Rgba in_grain(epd_image::Rgba p)
 {
     uint32_t seed = 12345;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
@@ -127,14 +127,14 @@ TEST(InkMixes, RedAndWhiteEdgesAreNeverBlack)
     const std::array<uint8_t, 3> white{255, 255, 255};
     struct Case {
         std::string what;
-        epdimage::Rgba picture;
+        epd_image::Rgba picture;
         std::array<uint8_t, 3> red;
-        png2epd::Dither dithered;  // as the converter chooses it
+        epd_convert::Dither dithered;  // as the converter chooses it
     };
     const std::array<uint8_t, 3> panel_red{200, 0, 0}, pure_red{255, 0, 0};
     const Case drawn[] = {
-        {"white text on the panel's red", painted(panel_red, white, strokes), panel_red, png2epd::Dither::None},
-        {"white text on pure red", painted(pure_red, white, strokes), pure_red, png2epd::Dither::None},
+        {"white text on the panel's red", painted(panel_red, white, strokes), panel_red, epd_convert::Dither::None},
+        {"white text on pure red", painted(pure_red, white, strokes), pure_red, epd_convert::Dither::None},
         {"a red logo with soft edges",
          painted(white, pure_red,
                  [](double x, double y) {
@@ -143,15 +143,15 @@ TEST(InkMixes, RedAndWhiteEdgesAreNeverBlack)
                      const double past = std::hypot(x - 125, y - 61) - 40;
                      return past < 0 || (past < 3 && std::fmod(x * 7.3 + y * 3.1, 3.0) > past);
                  }),
-         pure_red, png2epd::Dither::None},
+         pure_red, epd_convert::Dither::None},
     };
     std::vector<Case> cases(std::begin(drawn), std::end(drawn));
     for (const Case &c : drawn) {  // and each inside a photo, which is dithered
-        cases.push_back({c.what + ", inside grain", in_grain(c.picture), c.red, png2epd::Dither::Diffusion});
+        cases.push_back({c.what + ", inside grain", in_grain(c.picture), c.red, epd_convert::Dither::Diffusion});
     }
     for (const Case &c : cases) {
-        png2epd::Notes notes;
-        const png2epd::Picture got = png2epd::separate(c.picture, {}, &notes);
+        epd_convert::Notes notes;
+        const epd_convert::Picture got = epd_convert::separate(c.picture, {}, &notes);
         ASSERT_EQ(notes.dither, c.dithered) << c.what;
         size_t edges = 0, black = 0, red = 0;
         for (uint32_t y = 0; y < 122; y++) {
@@ -178,7 +178,7 @@ TEST(InkMixes, StrongRedsAreNoGreys)
     for (int r = 0; r < 256; r++) {
         for (int g = 0; g < 256; g++) {
             for (int b = 0; b < 256; b++) {
-                if (png2epd::red_weight(uint8_t(r), uint8_t(g), uint8_t(b), png2epd::RedRule::Strong) <= 0) continue;
+                if (epd_convert::red_weight(uint8_t(r), uint8_t(g), uint8_t(b), epd_convert::RedRule::Strong) <= 0) continue;
                 weighed++;
                 const uint8_t c[3] = {uint8_t(r), uint8_t(g), uint8_t(b)};
                 ASSERT_GT(to_greys(c), 10) << r << " " << g << " " << b;
@@ -190,7 +190,7 @@ TEST(InkMixes, StrongRedsAreNoGreys)
 
 TEST(InkMixes, AGreyRampKeepsItsStepsInOrderWithNoRed)
 {
-    epdimage::Rgba ramp(250, 122);
+    epd_image::Rgba ramp(250, 122);
     for (uint32_t y = 0; y < 122; y++) {
         for (uint32_t x = 0; x < 250; x++) {
             uint8_t *q = ramp.at(x, y);
@@ -198,7 +198,7 @@ TEST(InkMixes, AGreyRampKeepsItsStepsInOrderWithNoRed)
             q[3] = 255;
         }
     }
-    const png2epd::Picture got = png2epd::separate(ramp, {});
+    const epd_convert::Picture got = epd_convert::separate(ramp, {});
     double last = 2.0;
     for (int step = 0; step < 10; step++) {
         size_t black = 0, red = 0;

@@ -5,44 +5,12 @@
 // shape moved up and left; otherwise the core's walk visits the centres and each square is
 // the core's box.
 #include "epd_gui_internal.h"
-#include "paint_target.h"
 #include "paint_walks.h"
 
 namespace {
 
 using epd_paint::Ink;
 using epd_paint::Target;
-
-Ink ink_of(uint16_t color)
-{
-    return color == GUI_BLACK ? Ink::Black : color == GUI_RED ? Ink::Red : Ink::White;
-}
-
-// The mapping as the core's target. A pixel lands where x <= max_x, y <= max_y and its
-// plane column and row lie inside the planes; each plane axis starts at 0 counting up or
-// at its last coordinate counting down, so those pixels make the box from (0, 0) that the
-// target's size says.
-Target target_of(const GuiMap &m)
-{
-    Target t{};
-    if (m.columns == 0 || m.rows == 0) {
-        return t;  // paints nothing
-    }
-    const uint32_t across = m.swap ? m.rows : m.columns, down = m.swap ? m.columns : m.rows;
-    t.bw = m.planes.bw;
-    t.red = m.planes.red;
-    t.bytes = m.planes.bytes;
-    t.pitch = m.pitch;
-    t.width = (int32_t)(m.max_x + 1u < across ? m.max_x + 1u : across);
-    t.height = (int32_t)(m.max_y + 1u < down ? m.max_y + 1u : down);
-    t.column = m.col_origin;
-    t.column_x = m.swap ? 0 : m.col_step;
-    t.column_y = m.swap ? m.col_step : 0;
-    t.row = m.row_origin;
-    t.row_x = m.swap ? m.row_step : 0;
-    t.row_y = m.swap ? 0 : m.row_step;
-    return t;
-}
 
 // The coordinates (start + i) mod 65536, i < count, as at most two runs of plain ones: the
 // canvas is at most 65536 wide, so what lies past 65535 is cut by the painter anyway.
@@ -125,7 +93,7 @@ void centred_run(const Pen &p, uint16_t x, uint16_t y, uint64_t count, bool down
 Pen pen_of(GuiSurface *surface, uint16_t color, uint32_t width)
 {
     const GuiMap &m = *gui_surface_map(surface);
-    return Pen{target_of(m), m, ink_of(color), width};
+    return Pen{gui_target(m), m, gui_ink(color), width};
 }
 
 // Whether every centre of the box x0..x1, y0..y1 passes and no square of width w around
@@ -149,8 +117,8 @@ void gui_surface_point(GuiSurface *surface, uint16_t x, uint16_t y, uint16_t col
     const bool centred = style == POINT_STYLE_CENTRED;
     const uint64_t side = centred ? 2 * (uint64_t)size - 1 : size;
     const uint32_t offset = centred ? size : 1;
-    wrapped_box(target_of(*gui_surface_map(surface)), (uint16_t)((uint32_t)x - offset), side,
-                (uint16_t)((uint32_t)y - offset), side, ink_of(color));
+    wrapped_box(gui_target(*gui_surface_map(surface)), (uint16_t)((uint32_t)x - offset), side,
+                (uint16_t)((uint32_t)y - offset), side, gui_ink(color));
 }
 
 void gui_surface_line(GuiSurface *surface, uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1,
@@ -199,9 +167,9 @@ void gui_surface_rectangle(GuiSurface *surface, uint16_t x0, uint16_t y0, uint16
     }
     const uint16_t left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
     const uint64_t side = 2 * (uint64_t)line_width - 1;
-    wrapped_box(target_of(*gui_surface_map(surface)), (uint16_t)(left - line_width),
+    wrapped_box(gui_target(*gui_surface_map(surface)), (uint16_t)(left - line_width),
                 (uint64_t)(right - left) + side, (uint16_t)(y0 - line_width),
-                (uint64_t)(y1 - 1 - y0) + side, ink_of(color));
+                (uint64_t)(y1 - 1 - y0) + side, gui_ink(color));
 }
 
 int gui_surface_circle(GuiSurface *surface, uint16_t xc, uint16_t yc, uint16_t r,
@@ -249,6 +217,6 @@ void gui_surface_clear_windows(GuiSurface *surface, uint16_t x_start, uint16_t y
 {
     const uint32_t x_count = x_end > x_start ? (uint32_t)(x_end - x_start) : 0;
     const uint32_t y_count = y_end > y_start ? (uint32_t)(y_end - y_start) : 0;
-    wrapped_box(target_of(*gui_surface_map(surface)), x_start, x_count, y_start, y_count,
-                ink_of(color));
+    wrapped_box(gui_target(*gui_surface_map(surface)), x_start, x_count, y_start, y_count,
+                gui_ink(color));
 }

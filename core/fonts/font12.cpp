@@ -3,7 +3,7 @@
  * Debian package xfonts-base, public domain.
  * Glyph 'A' is fixed by the panel's font format and set by the generator.
  * Do not edit by hand: change generators/fontgen and run it again. */
-#include "fonts.h"
+#include "font_tables.h"
 
 const uint8_t Font12_Table[1140] = {
     /* 0x20 ' ' */
@@ -1243,7 +1243,7 @@ const uint8_t Font12_Table[1140] = {
     0x00, /* ....... */
 };
 
-const GuiFont Font12 = {Font12_Table, 7, 12};
+const EpdCellFont Font12 = {Font12_Table, 7, 12};
 
 /* The glyphs above column by column, left first: each column top to bottom, most
  * significant bit first, in 2 byte(s). */

@@ -3,7 +3,7 @@
  * Debian package xfonts-base, public domain.
  * Glyph 'A' is fixed by the panel's font format and set by the generator.
  * Do not edit by hand: change generators/fontgen and run it again. */
-#include "fonts.h"
+#include "font_tables.h"
 
 const uint8_t Font16_Table[3040] = {
     /* 0x20 ' ' */
@@ -1623,7 +1623,7 @@ const uint8_t Font16_Table[3040] = {
     0x00, 0x00, /* ........... */
 };
 
-const GuiFont Font16 = {Font16_Table, 11, 16};
+const EpdCellFont Font16 = {Font16_Table, 11, 16};
 
 /* The glyphs above column by column, left first: each column top to bottom, most
  * significant bit first, in 2 byte(s). */

@@ -3,7 +3,7 @@
  * Debian package fonts-dejavu-core, Bitstream Vera licence.
  * Glyph 'A' is fixed by the panel's font format and set by the generator.
  * Do not edit by hand: change generators/fontgen and run it again. */
-#include "fonts.h"
+#include "font_tables.h"
 
 const uint8_t Font20_Table[3800] = {
     /* 0x20 ' ' */
@@ -2003,7 +2003,7 @@ const uint8_t Font20_Table[3800] = {
     0x00, 0x00, /* .............. */
 };
 
-const GuiFont Font20 = {Font20_Table, 14, 20};
+const EpdCellFont Font20 = {Font20_Table, 14, 20};
 
 /* The glyphs above column by column, left first: each column top to bottom, most
  * significant bit first, in 3 byte(s). */

@@ -3,7 +3,7 @@
  * Debian package xfonts-base, public domain.
  * Glyph 'A' is fixed by the panel's font format and set by the generator.
  * Do not edit by hand: change generators/fontgen and run it again. */
-#include "fonts.h"
+#include "font_tables.h"
 
 const uint8_t Font8_Table[760] = {
     /* 0x20 ' ' */
@@ -863,7 +863,7 @@ const uint8_t Font8_Table[760] = {
     0x00, /* ..... */
 };
 
-const GuiFont Font8 = {Font8_Table, 5, 8};
+const EpdCellFont Font8 = {Font8_Table, 5, 8};
 
 /* The glyphs above column by column, left first: each column top to bottom, most
  * significant bit first, in 1 byte(s). */

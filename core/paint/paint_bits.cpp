@@ -1,57 +1,232 @@
-// 1-bit bitmaps (the glyphs of loaded fonts) painted where they lie: only set bits paint,
-// and what lies off the canvas is dropped.
+// 1-bit bitmaps (glyphs) painted where they lie, cut at every edge: a line of the bitmap that
+// runs along a plane row (a row, or on a turned canvas a column) is one masked plane word.
 #include <stddef.h>
 
 #include "paint_target.h"
+#include "plane_words.h"
 
 namespace epd_paint {
 
 namespace {
 
-// Bitmap rows r0..r1 and columns c0..c1 (exclusive ends), which lie on the canvas with the
-// bitmap's top-left at (x, y).
-template <Ink ink>
-void paint_bits(const Target &t, int64_t x, int64_t y, const uint8_t *bits, uint32_t pitch,
-                int64_t c0, int64_t c1, int64_t r0, int64_t r1)
+// Bits a line is painted in at once: with up to 7 before them they fill one plane word.
+constexpr uint32_t kLineBits = 56;
+
+uint64_t reverse_bits(uint64_t v)
 {
-    for (int64_t r = r0; r < r1; r++) {
-        const uint8_t *row = bits + (size_t)r * pitch;
-        const int64_t column = t.column + t.column_x * x + t.column_y * (y + r);
-        const int64_t plane_row = t.row + t.row_x * x + t.row_y * (y + r);
-        for (int64_t byte = c0 / 8; byte * 8 < c1; byte++) {
-            const uint8_t v = row[byte];
-            if (v == 0) {
-                continue;
+    v = ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
+    v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
+    v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
+    return __builtin_bswap64(v);
+}
+
+// A plane word's bits of `mask` in an ink.
+template <Ink ink>
+inline void ink_word(uint64_t &bw, uint64_t &red, uint64_t mask)
+{
+    if (ink == Ink::Black) {
+        bw &= ~mask;
+    } else if (ink == Ink::Red) {
+        red &= ~mask;
+    } else {
+        bw |= mask;
+        red |= mask;
+    }
+}
+
+inline void ink_word(uint64_t &bw, uint64_t &red, uint64_t mask, Ink ink)
+{
+    with_ink(ink, [&](auto i) { ink_word<decltype(i)::value>(bw, red, mask); });
+}
+
+// Lines of a bitmap that each run along a plane row, all at the same plane columns: line k
+// is n bits (n <= kLineBits) from bit `from` of the bytes at source + k * source_step
+// (reversed: read from the last bit back), painted on the plane row whose first byte is
+// row_byte + k * row_step, from plane column `left` on. Bytes is how many bytes a line's
+// bits take in the source (0: not known ahead).
+struct Lines {
+    const uint8_t *source;
+    int64_t source_step;
+    uint32_t from;
+    uint32_t n;
+    bool reversed;
+    uint32_t count;
+    uint32_t row_byte;
+    int64_t row_step;
+    uint32_t left;
+};
+
+template <uint32_t Bytes>
+inline uint64_t read_line(const uint8_t *p, uint32_t from, uint32_t n)
+{
+    const uint32_t bytes = Bytes != 0 ? Bytes : (from % 8 + n + 7) / 8;
+    uint64_t v = 0;
+    for (uint32_t k = 0; k < bytes; k++) {
+        v |= (uint64_t)p[k] << (56 - 8 * k);
+    }
+    return (v << (from % 8)) & (~0ull << (64 - n));
+}
+
+template <Ink ink, bool opaque, uint32_t Bytes>
+void paint_lines(const Target &t, const Lines &l, Ink background)
+{
+    // Copies the compiler can keep in registers: every plane byte written could alias them.
+    uint8_t *const bw_plane = t.bw;
+    uint8_t *const red_plane = t.red;
+    const uint32_t plane_bytes = t.bytes;
+    const uint32_t shift = l.left % 8, n = l.n, from = l.from;
+    const uint64_t window = (~0ull << (64 - n)) >> shift;
+    const uint8_t *source = l.source + from / 8;
+    uint32_t index = l.row_byte + l.left / 8;
+    for (uint32_t k = 0; k < l.count; k++, source += l.source_step, index += (uint32_t)l.row_step) {
+        uint64_t line = read_line<Bytes>(source, from % 8, n);
+        if (l.reversed) {
+            line = reverse_bits(line) << (64 - n);
+        }
+        const uint64_t set = line >> shift;
+        const uint64_t clear = opaque ? window & ~set : 0;
+        if (!opaque && set == 0) {
+            continue;
+        }
+        if (index + 8 <= plane_bytes) {
+            uint64_t bw = ink != Ink::Red || opaque ? load_word(bw_plane + index) : 0;
+            uint64_t red = ink != Ink::Black || opaque ? load_word(red_plane + index) : 0;
+            ink_word<ink>(bw, red, set);
+            if (opaque) {
+                ink_word(bw, red, clear, background);
             }
-            for (int64_t c = byte * 8; c < byte * 8 + 8; c++) {
-                if ((v & (0x80u >> (c - byte * 8))) && c >= c0 && c < c1) {
-                    const uint32_t at = (uint32_t)(column + t.column_x * c);
-                    const uint32_t on = (uint32_t)(plane_row + t.row_x * c);
-                    paint_byte(t, on * t.pitch + at / 8, (uint8_t)(0x80 >> (at % 8)), ink);
-                }
+            if (ink != Ink::Red || opaque) {
+                store_word(bw_plane + index, bw);
+            }
+            if (ink != Ink::Black || opaque) {
+                store_word(red_plane + index, red);
+            }
+            continue;
+        }
+        // The planes' last bytes: only those the line touches, all on the canvas.
+        for (uint32_t b = 0; b < (shift + n + 7) / 8; b++) {
+            paint_byte(t, index + b, (uint8_t)(set >> (56 - 8 * b)), ink);
+            paint_byte(t, index + b, (uint8_t)(clear >> (56 - 8 * b)), background);
+        }
+    }
+}
+
+template <Ink ink, bool opaque>
+void paint_lines(const Target &t, const Lines &l, Ink background)
+{
+    switch ((l.from % 8 + l.n + 7) / 8) {
+    case 1: paint_lines<ink, opaque, 1>(t, l, background); break;
+    case 2: paint_lines<ink, opaque, 2>(t, l, background); break;
+    case 3: paint_lines<ink, opaque, 3>(t, l, background); break;
+    case 4: paint_lines<ink, opaque, 4>(t, l, background); break;
+    default: paint_lines<ink, opaque, 0>(t, l, background); break;
+    }
+}
+
+void paint_lines(const Target &t, const Lines &l, const BitInks &inks)
+{
+    with_ink(inks.ink, [&](auto ink) {
+        if (inks.opaque) {
+            paint_lines<decltype(ink)::value, true>(t, l, inks.background);
+        } else {
+            paint_lines<decltype(ink)::value, false>(t, l, inks.background);
+        }
+    });
+}
+
+// No bits at all: a blank line for each line of the box.
+const uint8_t kBlank[8] = {};
+
+// Canvas x along plane columns: each bitmap row runs along a plane row, in pieces of up to
+// kLineBits columns.
+void paint_by_rows(const Target &t, int64_t x, int64_t y, const Bitmap &b, const BitInks &inks,
+                   uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1)
+{
+    for (uint32_t c = c0; c < c1;) {
+        const uint32_t n = c1 - c < kLineBits ? c1 - c : kLineBits;
+        const int64_t first = t.column + t.column_x * (x + c) + t.column_y * (y + r0);
+        Lines l;
+        l.source = b.rows != nullptr ? b.rows + (size_t)r0 * b.pitch : kBlank;
+        l.source_step = b.rows != nullptr ? b.pitch : 0;
+        l.from = b.rows != nullptr ? c : 0;
+        l.n = n;
+        l.reversed = t.column_x < 0;
+        l.count = r1 - r0;
+        l.row_byte = (uint32_t)(t.row + t.row_x * (x + c) + t.row_y * (y + r0)) * t.pitch;
+        l.row_step = (int64_t)t.row_y * t.pitch;
+        l.left = (uint32_t)(t.column_x > 0 ? first : first - (n - 1));
+        paint_lines(t, l, inks);
+        c += n;
+    }
+}
+
+// The bits of column c, rows r..r + n - 1, gathered from the rows: the top one first.
+uint64_t gathered_column(const Bitmap &b, uint32_t c, uint32_t r, uint32_t n)
+{
+    if (b.rows == nullptr) {
+        return 0;
+    }
+    const uint8_t *at = b.rows + (size_t)r * b.pitch + c / 8;
+    const uint32_t down = 7 - c % 8;
+    uint64_t v = 0;
+    for (uint32_t k = 0; k < n; k++, at += b.pitch) {
+        v |= (uint64_t)((*at >> down) & 1u) << (63 - k);
+    }
+    return v;
+}
+
+// Canvas x along plane rows: each bitmap column runs along a plane row, in pieces of up to
+// kLineBits rows; read from the turned columns when the bitmap has them, else gathered.
+void paint_by_columns(const Target &t, int64_t x, int64_t y, const Bitmap &b,
+                      const BitInks &inks, uint32_t c0, uint32_t c1, uint32_t r0, uint32_t r1)
+{
+    const bool down = t.column_y > 0;
+    for (uint32_t r = r0; r < r1;) {
+        const uint32_t n = r1 - r < kLineBits ? r1 - r : kLineBits;
+        // The plane column the piece starts at, on the left: its top row, or its bottom one.
+        const int64_t left = t.column + t.column_x * (x + c0) + t.column_y * (y + (down ? r : r + n - 1));
+        const uint32_t row_byte = (uint32_t)(t.row + t.row_x * (x + c0) + t.row_y * (y + r)) * t.pitch;
+        const int64_t row_step = (int64_t)t.row_x * t.pitch;
+        const uint8_t *turned = down ? b.columns : b.columns_up;
+        if (turned != nullptr) {
+            Lines l;
+            l.source = turned + (size_t)c0 * b.column_pitch;
+            l.source_step = b.column_pitch;
+            l.from = down ? r : b.height - (r + n);
+            l.n = n;
+            l.reversed = false;
+            l.count = c1 - c0;
+            l.row_byte = row_byte;
+            l.row_step = row_step;
+            l.left = (uint32_t)left;
+            paint_lines(t, l, inks);
+        } else {
+            for (uint32_t c = c0; c < c1; c++) {
+                uint8_t line[8];
+                store_word(line, gathered_column(b, c, r, n));
+                Lines l{line, 0, 0, n, !down, 1, (uint32_t)(row_byte + (int64_t)(c - c0) * row_step),
+                        0, (uint32_t)left};
+                paint_lines(t, l, inks);
             }
         }
+        r += n;
     }
 }
 
 }  // namespace
 
-void bits(const Target &t, int64_t x, int64_t y, const uint8_t *bits, uint32_t pitch,
-          uint32_t width, uint32_t height, Ink ink)
+void bits(const Target &t, int64_t x, int64_t y, const Bitmap &b, BitInks inks)
 {
-    if (bits == nullptr) {
-        return;
-    }
     const int64_t c0 = x < 0 ? -x : 0, r0 = y < 0 ? -y : 0;
-    const int64_t c1 = x + width > t.width ? t.width - x : (int64_t)width;
-    const int64_t r1 = y + height > t.height ? t.height - y : (int64_t)height;
+    const int64_t c1 = x + b.width > t.width ? t.width - x : (int64_t)b.width;
+    const int64_t r1 = y + b.height > t.height ? t.height - y : (int64_t)b.height;
     if (c0 >= c1 || r0 >= r1) {
         return;
     }
-    switch (ink) {
-    case Ink::Black: paint_bits<Ink::Black>(t, x, y, bits, pitch, c0, c1, r0, r1); break;
-    case Ink::White: paint_bits<Ink::White>(t, x, y, bits, pitch, c0, c1, r0, r1); break;
-    case Ink::Red: paint_bits<Ink::Red>(t, x, y, bits, pitch, c0, c1, r0, r1); break;
+    if (t.column_x != 0) {
+        paint_by_rows(t, x, y, b, inks, (uint32_t)c0, (uint32_t)c1, (uint32_t)r0, (uint32_t)r1);
+    } else {
+        paint_by_columns(t, x, y, b, inks, (uint32_t)c0, (uint32_t)c1, (uint32_t)r0, (uint32_t)r1);
     }
 }
 

@@ -12,7 +12,11 @@ namespace epd_paint {
 
 /* What a pixel is painted: black clears its bit of the black/white plane, red its bit of
  * the red plane, white sets both. */
-enum class Ink : uint8_t { Black, White, Red };
+enum class Ink : uint8_t {
+    Black,
+    White,
+    Red
+};
 
 /* Two planes of rows of `pitch` bytes, most significant bit leftmost, and where a canvas
  * pixel (x, y), 0 <= x < width and 0 <= y < height, lands on them:
@@ -22,7 +26,7 @@ enum class Ink : uint8_t { Black, White, Red };
 struct Target {
     uint8_t *bw;
     uint8_t *red;
-    uint32_t bytes;  /* of each plane */
+    uint32_t bytes; /* of each plane */
     uint32_t pitch;
     int32_t width;
     int32_t height;
@@ -69,10 +73,40 @@ inline void plot(const Target &t, int64_t x, int64_t y, Ink ink)
 /* Every pixel of the box x0..x1, y0..y1 (inclusive, in either order) on the canvas. */
 void fill_box(const Target &t, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Ink ink);
 
-/* The set bits of a 1-bit bitmap (height rows of `pitch` bytes, most significant bit
- * leftmost) with its top-left at (x, y); its clear bits leave what is there. */
-void bits(const Target &t, int64_t x, int64_t y, const uint8_t *bits, uint32_t pitch,
-          uint32_t width, uint32_t height, Ink ink);
+/* A 1-bit bitmap: `height` rows of `pitch` bytes, most significant bit leftmost (rows null:
+ * every bit clear). Where the same bits are at hand turned, column c at
+ * columns + c * column_pitch with its top row at the most significant bit (and in
+ * columns_up its bottom row there), a canvas whose x runs along plane rows reads them
+ * rather than gathering each column bit by bit. */
+struct Bitmap {
+    const uint8_t *rows;
+    uint32_t pitch;
+    uint32_t width;
+    uint32_t height;
+    const uint8_t *columns = nullptr;
+    const uint8_t *columns_up = nullptr;
+    uint32_t column_pitch = 0;
+};
+
+/* What a bitmap's bits paint: the set ones in `ink`; the clear ones in `background` when
+ * `opaque`, else they leave what is there. */
+struct BitInks {
+    Ink ink;
+    bool opaque;
+    Ink background;
+};
+
+/* A bitmap with its top-left at (x, y), cut at every edge of the canvas. */
+void bits(const Target &t, int64_t x, int64_t y, const Bitmap &bitmap, BitInks inks);
+
+/* The set bits of a bitmap (height rows of `pitch` bytes), the clear ones left as they are. */
+inline void bits(const Target &t, int64_t x, int64_t y, const uint8_t *rows, uint32_t pitch,
+                 uint32_t width, uint32_t height, Ink ink)
+{
+    if (rows != nullptr) {
+        bits(t, x, y, Bitmap{rows, pitch, width, height}, BitInks{ink, false, ink});
+    }
+}
 
 /* The shapes. A thickness t draws each point of a shape as the square of side 2t - 1
  * around it (0: nothing); a dotted line draws every third point, from the third. */

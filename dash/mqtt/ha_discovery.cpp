@@ -2,21 +2,21 @@
 
 #include <set>
 
-#include <nlohmann/json.hpp>
-
 #include <epd2in13.hpp>
 
-namespace dash {
+#include "json.h"
+
+namespace epd_dash {
 
 namespace {
 
 struct Configs {
     const MqttSettings &settings;
     const PanelTopics &topics;
-    nlohmann::json device;
+    Json device;
     std::vector<std::pair<std::string, std::string>> out;
 
-    void add(const std::string &component, const std::string &object, const std::string &name, nlohmann::json config)
+    void add(const std::string &component, const std::string &object, const std::string &name, Json config)
     {
         const std::string id = settings.panel + "_" + object;
         config["name"] = name;
@@ -35,46 +35,47 @@ struct Configs {
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> discovery_configs(const Layout &layout, const MqttSettings &settings,
-                                                                  const PanelTopics &topics)
+                                                                   const PanelTopics &topics)
 {
     Configs c{settings, topics, {}, {}};
-    c.device = {{"identifiers", {"epd_" + settings.panel}},
-                {"name", settings.panel},
-                {"model", "2.13-inch three-colour e-paper panel"},
-                {"manufacturer", "epd2in13"},
-                {"sw_version", epd_version_text()}};
-    c.add("image", "glass", "Glass", {{"image_topic", topics.glass()}, {"content_type", "image/png"}});
+    c.device = Json::object({{"identifiers", Json::array({"epd_" + settings.panel})},
+                             {"name", settings.panel},
+                             {"model", "2.13-inch three-colour e-paper panel"},
+                             {"manufacturer", "epd2in13"},
+                             {"sw_version", epd_version_text()}});
+    c.add("image", "glass", "Glass", Json::object({{"image_topic", topics.glass()}, {"content_type", "image/png"}}));
     std::set<std::string> slots;
     for (const WidgetSpec &w : layout.widgets) {
         if (!w.slot.empty()) slots.insert(w.slot);
     }
     for (const std::string &slot : slots) {
         c.add("text", "text_" + slot, "Text " + slot,
-              {{"command_topic", topics.own("text/" + slot + "/set")},
-               {"state_topic", topics.state()},
-               {"value_template", "{{ value_json.slots['" + slot + "'] | default('') }}"},
-               {"max", 255}});
+              Json::object({{"command_topic", topics.own("text/" + slot + "/set")},
+                            {"state_topic", topics.state()},
+                            {"value_template", "{{ value_json.slots['" + slot + "'] | default('') }}"},
+                            {"max", 255}}));
     }
     if (!layout.screens.empty()) {
-        nlohmann::json options = nlohmann::json::array();
+        Json options = Json::array();
         for (const ScreenSpec &s : layout.screens) options.push_back(s.name);
         c.add("select", "screen", "Screen",
-              {{"command_topic", topics.own("screen/set")},
-               {"state_topic", topics.state()},
-               {"value_template", "{{ value_json.screen }}"},
-               {"options", options}});
+              Json::object({{"command_topic", topics.own("screen/set")},
+                            {"state_topic", topics.state()},
+                            {"value_template", "{{ value_json.screen }}"},
+                            {"options", options}}));
     }
-    c.add("button", "refresh", "Full refresh", {{"command_topic", topics.own("refresh/set")}, {"payload_press", "PRESS"}});
+    c.add("button", "refresh", "Full refresh",
+          Json::object({{"command_topic", topics.own("refresh/set")}, {"payload_press", "PRESS"}}));
     c.add("sensor", "last_refresh", "Last refresh",
-          {{"state_topic", topics.state()},
-           {"device_class", "timestamp"},
-           {"value_template", "{{ value_json.refreshed_at }}"},
-           {"json_attributes_topic", topics.state()}});
+          Json::object({{"state_topic", topics.state()},
+                        {"device_class", "timestamp"},
+                        {"value_template", "{{ value_json.refreshed_at }}"},
+                        {"json_attributes_topic", topics.state()}}));
     c.add("binary_sensor", "problem", "Problem",
-          {{"state_topic", topics.state()},
-           {"device_class", "problem"},
-           {"value_template", "{{ 'ON' if value_json.problem else 'OFF' }}"}});
+          Json::object({{"state_topic", topics.state()},
+                        {"device_class", "problem"},
+                        {"value_template", "{{ 'ON' if value_json.problem else 'OFF' }}"}}));
     return c.out;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

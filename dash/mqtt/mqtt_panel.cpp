@@ -2,13 +2,12 @@
 
 #include <ctime>
 
-#include <nlohmann/json.hpp>
-
 #include "frame_png.h"
 #include "ha_discovery.h"
+#include "json.h"
 #include "pushed_picture.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -54,10 +53,10 @@ std::vector<std::string> MqttPanel::filters_of(const Layout &layout, const Panel
 
 std::string MqttPanel::link_key(const MqttSettings &m, const std::vector<std::string> &filters)
 {
-    const nlohmann::json key = {m.host, m.port, m.base, m.panel, m.groups, m.username, m.password_file, m.ca_file,
-                                m.discovery_prefix, m.discovery, m.client_id, m.protocol, m.keep_alive, m.qos,
-                                m.session_expiry, m.reconnect_min, m.reconnect_max, m.max_bytes, m.max_pixels,
-                                m.options, m.publish_glass, filters};
+    const Json key = Json::array({m.host, m.port, m.base, m.panel, m.groups, m.username, m.password_file, m.ca_file,
+                                  m.discovery_prefix, m.discovery, m.client_id, m.protocol, m.keep_alive, m.qos,
+                                  m.session_expiry, m.reconnect_min, m.reconnect_max, m.max_bytes, m.max_pixels,
+                                  m.options, m.publish_glass, filters});
     return key.dump();
 }
 
@@ -180,22 +179,22 @@ void MqttPanel::publish_discovery(const Layout &layout)
 void MqttPanel::report(const Dashboard &dashboard, double now)
 {
     if (!link_->connected()) return;
-    nlohmann::json state;
+    Json state;
     state["refresh"] = dashboard.last_refresh();
     state["refreshed_at"] = iso_time(dashboard.last_refresh_at());
     state["screen"] = dashboard.screen_name();
     state["picture"] = dashboard.showing_picture();
-    nlohmann::json errors = nlohmann::json::object();
+    Json errors = Json::object();
     for (const auto &[name, s] : dashboard.values().states()) {
         if (s.failing) errors[name] = valid_utf8(s.error);
     }
     state["sources"] = errors;
-    nlohmann::json slots = nlohmann::json::object();
+    Json slots = Json::object();
     for (const auto &[slot, text] : dashboard.values().slots()) slots[slot] = text;
     state["slots"] = slots;
     state["error"] = last_error_;
     state["error_at"] = iso_time(last_error_at_);
-    state["problem"] = !last_error_.empty() || !errors.empty();
+    state["problem"] = !last_error_.empty() || !errors.members().empty();
     (void)now;
     const std::string text = state.dump();
     if (text != state_sent_ && link_->publish(topics_.state(), text, true)) state_sent_ = text;
@@ -208,4 +207,4 @@ void MqttPanel::report(const Dashboard &dashboard, double now)
     }
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -1,10 +1,9 @@
 #include "pushed_picture.h"
 
-#include <nlohmann/json.hpp>
-
+#include "json.h"
 #include "picture_input.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -35,27 +34,29 @@ bool base64_decode(const std::string &text, std::string &out)
 // The envelope's picture and options; any other key is refused, so a typing error is seen.
 bool open_envelope(const std::string &payload, std::string &bytes, std::string &options, std::string &why)
 {
-    const nlohmann::json j = nlohmann::json::parse(payload, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    Json j;
+    std::string unused;
+    if (!Json::parse(payload, j, unused) || !j.is_object()) {
         why = "the picture's envelope is no JSON object";
         return false;
     }
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (it.key() != "picture" && it.key() != "options") {
-            why = "the picture's envelope has an unknown key '" + it.key() + "' (it takes picture and options)";
+    for (const auto &[key, value] : j.members()) {
+        if (key != "picture" && key != "options") {
+            why = "the picture's envelope has an unknown key '" + key + "' (it takes picture and options)";
             return false;
         }
     }
-    if (!j.contains("picture") || !j["picture"].is_string() || !base64_decode(j["picture"].get<std::string>(), bytes)) {
+    const Json *picture = j.find("picture");
+    if (!picture || !picture->is_string() || !base64_decode(picture->string(), bytes)) {
         why = "the picture's envelope needs 'picture', the PNG or JPEG bytes in base64";
         return false;
     }
-    if (j.contains("options")) {
-        if (!j["options"].is_string()) {
+    if (const Json *given = j.find("options")) {
+        if (!given->is_string()) {
             why = "the picture's envelope: 'options' must be a string";
             return false;
         }
-        options = j["options"].get<std::string>();
+        options = given->string();
     }
     return true;
 }
@@ -95,12 +96,12 @@ bool convert_pushed_picture(const std::string &payload, const MqttSettings &sett
         picture = &bytes;
     }
     if (!png_within(*picture, settings.max_pixels, why)) return false;
-    png2epd::Decoded decoded;
-    png2epd::DecodeNeed need;
+    epd_convert::Decoded decoded;
+    epd_convert::DecodeNeed need;
     need.width = uint32_t(glass.width());
     need.height = uint32_t(glass.height());
-    if (!png2epd::decode_picture(reinterpret_cast<const uint8_t *>(picture->data()), picture->size(), need, decoded, why,
-                                 settings.max_pixels)) {
+    if (!epd_convert::decode_picture(reinterpret_cast<const uint8_t *>(picture->data()), picture->size(), need, decoded, why,
+                                     settings.max_pixels)) {
         return false;
     }
     if (uint64_t(decoded.pixels.width) * decoded.pixels.height > settings.max_pixels) {
@@ -119,4 +120,4 @@ bool convert_pushed_picture(const std::string &payload, const MqttSettings &sett
     return true;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -5,7 +5,7 @@
 #include "utf8_sequence.h"
 #include "value.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -49,33 +49,33 @@ bool decode_picture_value(const std::string &bytes, Value &out, std::string &why
 {
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
     uint64_t pixels = 0;
-    if (epdimage::looks_like_png(data, bytes.size()) && png_size(bytes, pixels) && pixels > kMaxPicturePixels) {
+    if (epd_image::looks_like_png(data, bytes.size()) && png_size(bytes, pixels) && pixels > kMaxPicturePixels) {
         why = "a picture of " + std::to_string(pixels) + " pixels, more than the " +
               std::to_string(kMaxPicturePixels) + " taken";
         return false;
     }
-    png2epd::Decoded decoded;
-    png2epd::DecodeNeed need;
+    epd_convert::Decoded decoded;
+    epd_convert::DecodeNeed need;
     need.width = 250;
     need.height = 250;
-    if (!png2epd::decode_picture(data, bytes.size(), need, decoded, why, kMaxPicturePixels)) return false;
+    if (!epd_convert::decode_picture(data, bytes.size(), need, decoded, why, kMaxPicturePixels)) return false;
     out.kind = ValueKind::Picture;
     out.picture = std::make_shared<const std::string>(bytes);
     return true;
 }
 
-std::string json_text(const nlohmann::json &j)
+std::string json_text(const Json &j)
 {
-    if (j.is_string()) return valid_utf8(j.get<std::string>());
-    if (j.is_boolean()) return j.get<bool>() ? "true" : "false";
+    if (j.is_string()) return valid_utf8(j.string());
+    if (j.is_boolean()) return j.boolean() ? "true" : "false";
     if (j.is_null()) return "";
-    if (j.is_number_integer()) return j.dump();
+    if (j.is_integer()) return j.dump();
     if (j.is_number()) {
         char s[64];
-        snprintf(s, sizeof s, "%.15g", j.get<double>());
+        snprintf(s, sizeof s, "%.15g", j.number());
         return s;
     }
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return j.dump();
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ std::string valid_utf8(const std::string &text)
     const auto *s = reinterpret_cast<const unsigned char *>(text.data());
     const size_t size = text.size();
     for (size_t i = 0; i < size;) {
-        const size_t n = epdimage::utf8_sequence_at(s, i, size);
+        const size_t n = epd_image::utf8_sequence_at(s, i, size);
         if (n == 0) {
             out += "\xEF\xBF\xBD";
             i++;
@@ -103,7 +103,7 @@ bool decode_payload(const std::string &bytes, Payload format, Value &out, std::s
 {
     out = Value{};
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
-    const bool picture_signature = epdimage::looks_like_png(data, bytes.size()) || png2epd::looks_like_jpeg(data, bytes.size());
+    const bool picture_signature = epd_image::looks_like_png(data, bytes.size()) || epd_convert::looks_like_jpeg(data, bytes.size());
     if (format == Payload::Picture || (format == Payload::Auto && picture_signature)) {
         if (!picture_signature) {
             why = "the answer is no PNG or JPEG picture";
@@ -118,8 +118,9 @@ bool decode_payload(const std::string &bytes, Payload format, Value &out, std::s
             why = "JSON nested more than " + std::to_string(kMaxJsonDepth) + " deep";
             return false;
         }
-        nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
-        if (j.is_discarded()) {
+        Json j;
+        std::string unused;
+        if (!Json::parse(bytes, j, unused)) {
             why = "the answer is no valid JSON";
             return false;
         }
@@ -141,17 +142,16 @@ Resolved resolve(const Value &value, const std::vector<std::string> &path)
         r.found = true;
         r.text = value.text;
     } else if (value.kind == ValueKind::Json) {
-        const nlohmann::json *at = &value.json;
+        const Json *at = &value.json;
         for (const std::string &step : path) {
             if (at->is_object()) {
-                auto it = at->find(step);
-                if (it == at->end()) return r;
-                at = &*it;
+                at = at->find(step);
+                if (!at) return r;
             } else if (at->is_array()) {
                 char *end = nullptr;
                 const unsigned long i = strtoul(step.c_str(), &end, 10);
-                if (*end != '\0' || step.empty() || i >= at->size()) return r;
-                at = &(*at)[i];
+                if (*end != '\0' || step.empty() || i >= at->items().size()) return r;
+                at = &at->items()[i];
             } else {
                 return r;
             }
@@ -159,11 +159,11 @@ Resolved resolve(const Value &value, const std::vector<std::string> &path)
         r.found = true;
         r.text = json_text(*at);
         if (at->is_number()) {
-            r.number = at->get<double>();
+            r.number = at->number();
             return r;
         }
         if (at->is_boolean()) {
-            r.number = at->get<bool>() ? 1 : 0;
+            r.number = at->boolean() ? 1 : 0;
             return r;
         }
     } else {
@@ -180,4 +180,4 @@ Resolved resolve(const Value &value, const std::vector<std::string> &path)
     return r;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -7,26 +7,30 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "json.h"
 #include "layout.h"
 
-namespace dash {
+namespace epd_dash {
 
-enum class ValueKind { None, Text, Json, Picture };
+enum class ValueKind {
+    None,
+    Text,
+    Json,
+    Picture
+};
 
 struct Value {
     ValueKind kind = ValueKind::None;
     std::string text;  // Text: valid UTF-8, without its last line feed
-    nlohmann::json json;
+    Json json;
     std::shared_ptr<const std::string> picture;  // Picture: PNG or JPEG bytes
 };
 
 // What an address finds in a value.
 struct Resolved {
     bool found = false;
-    std::string text;               // as a person reads it
-    std::optional<double> number;   // when it is a number, or text that reads as one
+    std::string text;              // as a person reads it
+    std::optional<double> number;  // when it is a number, or text that reads as one
 };
 
 Resolved resolve(const Value &value, const std::vector<std::string> &path);
@@ -39,4 +43,4 @@ bool decode_payload(const std::string &bytes, Payload format, Value &out, std::s
 // Bytes that are not UTF-8 become U+FFFD.
 std::string valid_utf8(const std::string &text);
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -4,6 +4,7 @@
 // them from its sensors or a web service. Exits 0 when the panel answered throughout.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,8 @@ void draw(epd::Canvas &canvas)
 
     const Hour hours[] = {{"9", 2}, {"10", 6}, {"11", 18}, {"12", 31}, {"13", 12}, {"14", 4}};
     const int heaviest = std::max_element(std::begin(hours), std::end(hours),
-                                          [](const Hour &a, const Hour &b) { return a.rain < b.rain; })->rain;
+                                          [](const Hour &a, const Hour &b) { return a.rain < b.rain; })
+                             ->rain;
     canvas.text(134, 26, "rain, mm an hour", epd::font8);
     for (int i = 0; i < 6; i++) {
         const int x = 134 + 19 * i, top = 82 - 44 * hours[i].rain / heaviest;
@@ -59,7 +61,10 @@ int main(int argc, char **argv)
     draw(canvas);
     epd::Panel panel;  // opens the GPIO chip and SPI
     if (epd::Error e = panel ? panel.show(canvas) : panel.error(); e != epd::Error::None) {
-        std::fprintf(stderr, "dashboard: %s\n", epd::describe(e));
+        // What failed, as the panel names it, then what to check.
+        const char *why = panel.error_text(), *check = epd::describe(e);
+        if (*why && std::strcmp(why, check) != 0) std::fprintf(stderr, "dashboard: %s; %s\n", why, check);
+        else std::fprintf(stderr, "dashboard: %s\n", check);
         return 1;
     }
     return 0;

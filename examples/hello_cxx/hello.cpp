@@ -2,6 +2,7 @@
 // and a red sun, shown with one full refresh. The panel sleeps and is released when `panel`
 // goes out of scope. Exits 0 when the panel answered throughout.
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include <epd2in13/epd2in13.hpp>
@@ -25,7 +26,10 @@ int main(int argc, char **argv)
 
     epd::Panel panel;  // claims lines 17, 24, 25 and opens SPI 0.0
     if (epd::Error e = panel ? panel.show(canvas) : panel.error(); e != epd::Error::None) {
-        std::fprintf(stderr, "hello: %s\n", epd::describe(e));
+        // What failed, as the panel names it, then what to check.
+        const char *why = panel.error_text(), *check = epd::describe(e);
+        if (*why && std::strcmp(why, check) != 0) std::fprintf(stderr, "hello: %s; %s\n", why, check);
+        else std::fprintf(stderr, "hello: %s\n", check);
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 // caption set in two fonts on the right, shown with one full refresh. The panel sleeps and
 // the link is released when `panel` goes out of scope.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -53,12 +54,11 @@ int main(int argc, char **argv)
     canvas.wrapped_text(128, 28, 118, 90, epd::Align::Left, caption, epd::font12);
 
     epd::Panel panel;  // opens the GPIO chip and SPI
-    if (!panel) {
-        std::fprintf(stderr, "photo_card: %s\n", epd::describe(panel.error()));
-        return 1;
-    }
-    if (epd::Error e = panel.show(canvas); e != epd::Error::None) {
-        std::fprintf(stderr, "photo_card: %s\n", epd::describe(e));
+    if (epd::Error e = panel ? panel.show(canvas) : panel.error(); e != epd::Error::None) {
+        // What failed, as the panel names it, then what to check.
+        const char *why = panel.error_text(), *check = epd::describe(e);
+        if (*why && std::strcmp(why, check) != 0) std::fprintf(stderr, "photo_card: %s; %s\n", why, check);
+        else std::fprintf(stderr, "photo_card: %s\n", check);
         return 1;
     }
     return 0;

@@ -1,10 +1,12 @@
 # Fails when a file of the core includes a header of the classic calls (board, driver, paint
 # calls): the core stands on its own and the classic calls stand on it, never the other way
 # round. A relative include would slip past the include directories, so the sources
-# themselves are read.
+# themselves are read. Fails too when a name of the classic paint calls (gui_..., Gui...,
+# GUI_...) or a file named after them lies under core/, generated tables included: what the
+# core holds is the core's, under its own names.
 #   cmake -DCORE_DIR=<core folder> -DCLASSIC_DIR=<classic folder> -P core_sees_no_classic.cmake
 file(GLOB_RECURSE classic_paths ${CLASSIC_DIR}/*.h)
-file(GLOB_RECURSE core_files ${CORE_DIR}/*.h ${CORE_DIR}/*.cpp)
+file(GLOB_RECURSE core_files ${CORE_DIR}/*.h ${CORE_DIR}/*.cpp ${CORE_DIR}/*.c ${CORE_DIR}/*.txt ${CORE_DIR}/*.exports)
 if(NOT classic_paths OR NOT core_files)
   message(FATAL_ERROR "no classic headers in ${CLASSIC_DIR} or no core files in ${CORE_DIR}")
 endif()
@@ -14,8 +16,21 @@ foreach(path ${classic_paths})
   list(APPEND classic_headers ${header})
 endforeach()
 set(offences "")
+file(GLOB_RECURSE every_core_file RELATIVE ${CORE_DIR} ${CORE_DIR}/*)
+foreach(name ${every_core_file})
+  get_filename_component(base ${name} NAME)
+  if(base MATCHES "(^|[^A-Za-z])[Gg][Uu][Ii]([^A-Za-z]|$)")
+    string(APPEND offences "  ${name}: a file named after the classic paint calls\n")
+  endif()
+endforeach()
 foreach(file ${core_files})
   file(RELATIVE_PATH name ${CORE_DIR} ${file})
+  # An identifier that starts gui_, GuiX or GUI_: a classic paint call's name.
+  file(STRINGS ${file} named REGEX "(^|[^A-Za-z0-9_])(gui_|Gui[A-Z_]|GUI_)")
+  foreach(line ${named})
+    string(STRIP "${line}" line)
+    string(APPEND offences "  ${name}: ${line}\n")
+  endforeach()
   file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${includes})
     set(bad FALSE)
@@ -39,4 +54,4 @@ if(offences)
   message(FATAL_ERROR "the core leans on the classic calls:\n${offences}")
 endif()
 list(LENGTH core_files count)
-message(STATUS "${count} core files, none of them includes the classic calls")
+message(STATUS "${count} core files, none of them includes the classic calls or uses their names")

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
+#include <initializer_list>
+#include <string>
 
-namespace img2epd {
+namespace epd_img2epd {
 namespace {
 
 // C23's keywords with the older spellings, and C++23's: the source is compiled as both.
@@ -29,13 +30,27 @@ bool is_keyword(const std::string &name)
 }
 
 // The macros <stdint.h> defines (INT8_MAX, UINT_LEAST16_MIN, INTMAX_C ...): the source
-// includes it, and an array of such a name would be replaced by a number.
+// includes it, and an array of such a name would be replaced by a number. (Spelt out here
+// rather than as a regular expression: <regex> alone made this the largest unit to compile.)
 bool is_stdint_macro(const std::string &name)
 {
-    static const std::regex macro(
-        "U?INT(8|16|32|64|_LEAST(8|16|32|64)|_FAST(8|16|32|64)|MAX|PTR)_(MIN|MAX|WIDTH|C)|"
-        "(PTRDIFF|SIZE|WCHAR|WINT|SIG_ATOMIC)_(MIN|MAX|WIDTH)");
-    return std::regex_match(name, macro);
+    auto ends_in = [&](const std::string &stem, std::initializer_list<const char *> suffixes) {
+        return std::any_of(suffixes.begin(), suffixes.end(), [&](const char *suffix) { return name == stem + suffix; });
+    };
+    for (const char *sign : {"", "U"}) {
+        for (const char *kind : {"", "_LEAST", "_FAST"}) {
+            for (const char *bits : {"8", "16", "32", "64"}) {
+                if (ends_in(std::string(sign) + "INT" + kind + bits, {"_MIN", "_MAX", "_WIDTH", "_C"})) return true;
+            }
+        }
+        for (const char *kind : {"MAX", "PTR"}) {
+            if (ends_in(std::string(sign) + "INT" + kind, {"_MIN", "_MAX", "_WIDTH", "_C"})) return true;
+        }
+    }
+    for (const char *stem : {"PTRDIFF", "SIZE", "WCHAR", "WINT", "SIG_ATOMIC"}) {
+        if (ends_in(stem, {"_MIN", "_MAX", "_WIDTH"})) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -61,4 +76,4 @@ std::string c_identifier_problem(const std::string &name)
     return "";
 }
 
-}  // namespace img2epd
+}  // namespace epd_img2epd

@@ -1,9 +1,9 @@
-/* Inside the paint library: a surface is a canvas descriptor with two planes of its own, and
+/* Inside the classic paint calls: a surface is a canvas descriptor with two planes of its own, and
  * every drawing call of epd_gui.h and epd_gui_layout.h exists here once more, on a surface
  * given first. The classic public calls are these on one surface whose descriptor is Image
  * and whose planes are BWimage and RWimage; any number of others may exist beside it. The
- * primitives and window clears are the classic calls' own (classic/gui), drawn through the
- * core's painters. Not part of the installed interface; usable from C and C++.
+ * primitives, window clears and text keep the classic calls' own rules and are drawn through
+ * the core's painters. Not part of the installed interface; usable from C and C++.
  *
  * Every call here has exactly the pixels and the early-outs of its public twin, with the
  * surface's descriptor and planes in place of the globals, and prints nothing: where the
@@ -25,8 +25,8 @@ extern "C" {
 /* Statuses; 0 is done. */
 #define GUI_SURFACE_OK 0
 #define GUI_SURFACE_OFF_CANVAS (-1) /* a circle's centre lies beyond the canvas size */
-#define GUI_SURFACE_TOO_LARGE  (-2) /* a geometry needs more bytes than the planes hold */
-#define GUI_SURFACE_NO_BUFFER  (-3) /* a null buffer, plane or descriptor */
+#define GUI_SURFACE_TOO_LARGE (-2)  /* a geometry needs more bytes than the planes hold */
+#define GUI_SURFACE_NO_BUFFER (-3)  /* a null buffer, plane or descriptor */
 
 /* Two planes of `bytes` bytes each: bit 0 is black in bw, red in red. */
 typedef struct {
@@ -161,18 +161,6 @@ uint32_t gui_surface_text_wrapped(GuiSurface *surface, uint16_t x, uint16_t y, u
                                   uint16_t height, const char *s, uint32_t length,
                                   const GuiFont *font, uint32_t align, uint16_t bg,
                                   uint16_t fg);
-
-/* What gui_surface_text_wrapped lays out, without drawing: the bytes it lays out (its
- * result), its lines, the cells of the widest and the byte the last one starts at. */
-uint32_t gui_text_wrap_measure(uint16_t width, uint16_t height, const char *s, uint32_t length,
-                               const GuiFont *font, uint32_t *lines, uint32_t *widest_cells,
-                               uint32_t *last_line);
-
-/* The set bits of a 1-bit bitmap (height rows of `pitch` bytes, most significant bit
- * leftmost) with its top-left at canvas (x, y), which may lie off the canvas, painted in
- * color; the clear bits leave what is there, and bits off the canvas are dropped. */
-void gui_surface_bits(GuiSurface *surface, int32_t x, int32_t y, const uint8_t *bits,
-                      uint32_t pitch, uint32_t width, uint32_t height, uint16_t color);
 
 #ifdef __cplusplus
 }

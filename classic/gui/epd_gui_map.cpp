@@ -1,5 +1,6 @@
 // A surface's canvas geometry folded into one mapping: rotation and mirror become an origin
-// and a step per plane axis, worked out once per geometry instead of once per pixel.
+// and a step per plane axis, worked out once per geometry instead of once per pixel; and the
+// mapping as the core's painters take it.
 #include "epd_gui_internal.h"
 
 // The geometry is read as two words straight from the descriptor's fields.
@@ -111,4 +112,29 @@ void gui_remap(GuiSurface *surface)
     m.row_step = row.step;
     m.columns = mw;
     m.rows = mh;
+}
+
+epd_paint::Target gui_target(const GuiMap &m)
+{
+    // A pixel lands where x <= max_x, y <= max_y and its plane column and row lie inside the
+    // planes; each plane axis starts at 0 counting up or at its last coordinate counting
+    // down, so those pixels make the box from (0, 0) that the target's size says.
+    epd_paint::Target t{};
+    if (m.columns == 0 || m.rows == 0) {
+        return t;  // paints nothing
+    }
+    const uint32_t across = m.swap ? m.rows : m.columns, down = m.swap ? m.columns : m.rows;
+    t.bw = m.planes.bw;
+    t.red = m.planes.red;
+    t.bytes = m.planes.bytes;
+    t.pitch = m.pitch;
+    t.width = (int32_t)(m.max_x + 1u < across ? m.max_x + 1u : across);
+    t.height = (int32_t)(m.max_y + 1u < down ? m.max_y + 1u : down);
+    t.column = m.col_origin;
+    t.column_x = m.swap ? 0 : m.col_step;
+    t.column_y = m.swap ? m.col_step : 0;
+    t.row = m.row_origin;
+    t.row_x = m.swap ? m.row_step : 0;
+    t.row_y = m.swap ? 0 : m.row_step;
+    return t;
 }

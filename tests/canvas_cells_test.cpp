@@ -1,0 +1,108 @@
+// Text in the built-in fonts on a core canvas, a cell lying across each corner of the
+// canvas in every turn and mirror: what lies on the canvas is drawn, the rest cut. The
+// expected pixels come from reading the font's table here, bit by bit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "epd_core.h"
+#include "font_tables.h"
+
+namespace {
+
+// A glyph as the tables hold it: height rows of (width + 7) / 8 bytes, leftmost bit first.
+struct Glyph {
+    const char *utf8;
+    const uint8_t *table;  // the glyph's first row
+    int width, height;
+    int font;  // epd_font's height
+    bool ink(int column, int row) const
+    {
+        const int row_bytes = (width + 7) / 8;
+        return (table[row * row_bytes + column / 8] >> (7 - column % 8)) & 1;
+    }
+};
+
+// An ASCII character's glyph in a font's table.
+Glyph ascii(const char *c, const uint8_t *table, int width, int height)
+{
+    return {c, table + (c[0] - 0x20) * height * ((width + 7) / 8), width, height, height};
+}
+
+struct Inks {
+    EpdColour ink;
+    int background;  // EPD_NONE or a colour
+};
+
+EpdColour before(int x, int y)
+{
+    return (x + y) % 2 != 0 ? EPD_BLACK : EPD_WHITE;
+}
+
+// The first pixel that differs from the cell drawn at (x, y) over the checkered canvas.
+std::string first_difference(const EpdCanvas *canvas, int w, int h, const Glyph &g, int x, int y,
+                             Inks inks)
+{
+    for (int py = 0; py < h; py++) {
+        for (int px = 0; px < w; px++) {
+            const int k = px - x, r = py - y;
+            EpdColour want = before(px, py);
+            if (k >= 0 && k < g.width && r >= 0 && r < g.height) {
+                if (g.ink(k, r)) want = inks.ink;
+                else if (inks.background != EPD_NONE) want = EpdColour(inks.background);
+            }
+            const int got = epd_canvas_get(canvas, px, py);
+            if (got != want) {
+                return "(" + std::to_string(px) + ", " + std::to_string(py) + ") is " +
+                       std::to_string(got) + ", not " + std::to_string(want);
+            }
+        }
+    }
+    return "";
+}
+
+TEST(CanvasCells, ACellAcrossACornerDrawsExactlyItsPartOnTheCanvas)
+{
+    const Glyph glyphs[] = {
+        ascii("@", Font20_Table, 14, 20),
+        ascii("W", Font8_Table, 5, 8),
+        ascii("g", Font24_Table, 17, 24),
+        // Latin-1, which has no turned copy of its glyphs: U+00E9.
+        {"\xC3\xA9", Font16_Latin1_Table + (0xE9 - 0xA0) * 16 * 2, 11, 16, 16},
+    };
+    const EpdRotation turns[] = {EPD_PORTRAIT, EPD_LANDSCAPE, EPD_PORTRAIT_FLIPPED,
+                                 EPD_LANDSCAPE_FLIPPED};
+    const EpdMirror mirrors[] = {EPD_MIRROR_NONE, EPD_MIRROR_LEFT_RIGHT, EPD_MIRROR_BOTH};
+    const Inks inks[] = {{EPD_RED, EPD_NONE}, {EPD_BLACK, EPD_WHITE}, {EPD_WHITE, EPD_BLACK}};
+    const int w = 37, h = 29;  // odd, so that plane rows end inside a byte
+    for (const EpdRotation turn : turns) {
+        for (const EpdMirror mirror : mirrors) {
+            for (const Glyph &g : glyphs) {
+                // Half off the left and top, the right and bottom, and the other two corners.
+                const int corners[4][2] = {{-g.width / 2, -g.height / 2},
+                                           {w - g.width / 2, h - g.height / 2},
+                                           {-g.width / 2, h - g.height / 2},
+                                           {w - g.width / 2, -g.height / 2}};
+                for (const auto &at : corners) {
+                    for (const Inks &in : inks) {
+                        EpdCanvas *canvas = nullptr;
+                        ASSERT_EQ(epd_canvas_new(w, h, turn, &canvas), EPD_OK);
+                        ASSERT_EQ(epd_canvas_set_mirror(canvas, mirror), EPD_OK);
+                        for (int py = 0; py < h; py++)
+                            for (int px = 0; px < w; px++) epd_canvas_pixel(canvas, px, py, before(px, py));
+                        EXPECT_EQ(epd_canvas_text(canvas, at[0], at[1], g.utf8, -1, epd_font(g.font), in.ink,
+                                                  in.background),
+                                  EPD_OK);
+                        EXPECT_EQ(first_difference(canvas, w, h, g, at[0], at[1], in), "")
+                            << "'" << g.utf8 << "' of Font" << g.font << " at (" << at[0] << ", " << at[1]
+                            << "), turn " << turn << ", mirror " << mirror << ", ink " << in.ink
+                            << ", background " << in.background;
+                        epd_canvas_free(canvas);
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
