@@ -14,11 +14,11 @@ namespace {
 
 void BM_ClockTickThroughTheCore(benchmark::State &state)
 {
-    epdsim::Config config;
-    config.clock = epdsim::Clock::Virtual;
+    epd_sim::Config config;
+    config.clock = epd_sim::Clock::Virtual;
     config.frame_dir.clear();
     config.keep_events = true;
-    epdsim::reset(config);
+    epd_sim::reset(config);
     static ClockPanel clock;
     const int cells = int(state.range(0));  // how many cells change: 1 (a second), 8 (all)
     if (clock_panel_open(&clock) != EPD_OK) {
@@ -35,23 +35,23 @@ void BM_ClockTickThroughTheCore(benchmark::State &state)
         state.PauseTiming();
         second = (second + 1) % 60;
         std::snprintf(text, sizeof text, "12:00:%02ld", second);
-        epdsim::clear_events();
+        epd_sim::clear_events();
         state.ResumeTiming();
         clock_panel_partial(&clock, layout, text, 8 - cells, 7);
         state.PauseTiming();
         calls = spi = gpio = bytes = 0;
-        for (const auto &e : epdsim::events()) {
+        for (const auto &e : epd_sim::events()) {
             calls++;
-            spi += e.kind == epdsim::Event::Kind::SpiWrite;
-            gpio += e.kind == epdsim::Event::Kind::Write;
-            bytes += e.kind == epdsim::Event::Kind::SpiWrite ? e.bytes.size() : 0;
+            spi += e.kind == epd_sim::Event::Kind::SpiWrite;
+            gpio += e.kind == epd_sim::Event::Kind::Write;
+            bytes += e.kind == epd_sim::Event::Kind::SpiWrite ? e.bytes.size() : 0;
         }
         state.ResumeTiming();
     }
     state.counters["tick_lgpio_calls"] = double(calls);
     state.counters["tick_spi_bytes"] = double(bytes);
     state.counters["tick_host_us_on_a_pi"] = 15.0 * double(spi) + 2.0 * double(gpio) + double(bytes);
-    if (clock_panel_failed(&clock) || !epdsim::findings().empty()) state.SkipWithError("the emulated panel reported a failure");
+    if (clock_panel_failed(&clock) || !epd_sim::findings().empty()) state.SkipWithError("the emulated panel reported a failure");
     clock_panel_close(&clock);
 }
 BENCHMARK(BM_ClockTickThroughTheCore)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);

@@ -19,7 +19,7 @@ namespace {
 
 std::vector<uint8_t> made_photo()
 {
-    epdimage::Rgba p(4000, 3000);
+    epd_image::Rgba p(4000, 3000);
     uint32_t noise = 12345;
     for (uint32_t y = 0; y < p.height; y++) {
         for (uint32_t x = 0; x < p.width; x++) {
@@ -33,7 +33,7 @@ std::vector<uint8_t> made_photo()
     }
     std::vector<uint8_t> bytes;
     std::string error;
-    png2epd::encode_jpeg(p, 90, 0, bytes, error);
+    epd_convert::encode_jpeg(p, 90, 0, bytes, error);
     return bytes;
 }
 
@@ -43,7 +43,7 @@ const std::vector<uint8_t> &photo()
         std::vector<uint8_t> b;
         std::string error;
         const char *path = std::getenv("EPD_BENCH_JPEG");
-        if (path && epdimage::read_whole_file(path, b, error)) return b;
+        if (path && epd_image::read_whole_file(path, b, error)) return b;
         return made_photo();
     }();
     return bytes;
@@ -54,18 +54,18 @@ const std::vector<uint8_t> &photo()
 void jpeg_to_planes(benchmark::State &state, bool scaled)
 {
     const std::vector<uint8_t> &jpeg = photo();
-    png2epd::Options options;
-    options.fit = png2epd::Fit::Crop;
-    options.dither = png2epd::Dither::Diffusion;
-    const png2epd::DecodeNeed need = scaled ? png2epd::need_for(options) : png2epd::DecodeNeed{};
+    epd_convert::Options options;
+    options.fit = epd_convert::Fit::Crop;
+    options.dither = epd_convert::Dither::Diffusion;
+    const epd_convert::DecodeNeed need = scaled ? epd_convert::need_for(options) : epd_convert::DecodeNeed{};
     for (auto _ : state) {
-        png2epd::Decoded picture;
+        epd_convert::Decoded picture;
         std::string error;
-        if (!png2epd::decode_picture(jpeg.data(), jpeg.size(), need, picture, error)) {
+        if (!epd_convert::decode_picture(jpeg.data(), jpeg.size(), need, picture, error)) {
             state.SkipWithError(error.c_str());
             return;
         }
-        const png2epd::Planes planes = png2epd::convert(picture.pixels, options);
+        const epd_convert::Planes planes = epd_convert::convert(picture.pixels, options);
         benchmark::DoNotOptimize(planes.bw.data());
     }
 }
@@ -85,9 +85,9 @@ void BM_Jpeg12MpToPlanesFullDecode(benchmark::State &state)
 BENCHMARK(BM_Jpeg12MpToPlanesFullDecode)->Unit(benchmark::kMillisecond);
 
 // A test photo of its own: colour gradients with grain.
-epdimage::Rgba graded(uint32_t w, uint32_t h)
+epd_image::Rgba graded(uint32_t w, uint32_t h)
 {
-    epdimage::Rgba p(w, h);
+    epd_image::Rgba p(w, h);
     uint32_t noise = 99;
     for (uint32_t y = 0; y < h; y++) {
         for (uint32_t x = 0; x < w; x++) {
@@ -110,12 +110,12 @@ epdimage::Rgba graded(uint32_t w, uint32_t h)
 // (0 letterbox, 1 crop) and the dither (1 Floyd-Steinberg, 2 ordered, 3 none).
 void BM_ConvertToPlanes(benchmark::State &state)
 {
-    const epdimage::Rgba picture = graded(uint32_t(state.range(0)), uint32_t(state.range(1)));
-    png2epd::Options options;
-    options.fit = state.range(2) ? png2epd::Fit::Crop : png2epd::Fit::Letterbox;
-    options.dither = png2epd::Dither(state.range(3));
+    const epd_image::Rgba picture = graded(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    epd_convert::Options options;
+    options.fit = state.range(2) ? epd_convert::Fit::Crop : epd_convert::Fit::Letterbox;
+    options.dither = epd_convert::Dither(state.range(3));
     for (auto _ : state) {
-        const png2epd::Planes planes = png2epd::convert(picture, options);
+        const epd_convert::Planes planes = epd_convert::convert(picture, options);
         benchmark::DoNotOptimize(planes.bw.data());
     }
 }
@@ -132,13 +132,13 @@ namespace {
 
 // The picture at EPD_BENCH_PICTURE (a PNG; bench/convert_pillow.py passes each photo it
 // times Pillow on), else a graded one of the canvas's size.
-epdimage::Rgba canvas_sized_picture()
+epd_image::Rgba canvas_sized_picture()
 {
-    epdimage::Rgba png;
+    epd_image::Rgba png;
     std::string error;
     const char *path = std::getenv("EPD_BENCH_PICTURE");
-    if (path && epdimage::read_png_file(path, png, error)) return png;
-    return graded(uint32_t(png2epd::kLandscapeWidth), uint32_t(png2epd::kLandscapeHeight));
+    if (path && epd_image::read_png_file(path, png, error)) return png;
+    return graded(uint32_t(epd_convert::kLandscapeWidth), uint32_t(epd_convert::kLandscapeHeight));
 }
 
 }  // namespace
@@ -147,13 +147,13 @@ epdimage::Rgba canvas_sized_picture()
 // diffusion), into the canvas's planes: what Pillow's quantize with Floyd-Steinberg does.
 void BM_ConvertAtCanvasSize(benchmark::State &state)
 {
-    const epdimage::Rgba picture = canvas_sized_picture();
-    png2epd::Options options;
+    const epd_image::Rgba picture = canvas_sized_picture();
+    epd_convert::Options options;
     options.width = int(picture.width);
     options.height = int(picture.height);
     for (auto _ : state) {
-        png2epd::Notes notes;
-        const png2epd::RowPlanes planes = png2epd::pack_rows(png2epd::separate(picture, options, &notes));
+        epd_convert::Notes notes;
+        const epd_convert::RowPlanes planes = epd_convert::pack_rows(epd_convert::separate(picture, options, &notes));
         benchmark::DoNotOptimize(planes.bw.data());
     }
     state.counters["pixels"] = double(picture.width) * picture.height;

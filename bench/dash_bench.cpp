@@ -17,16 +17,16 @@ namespace {
 
 void BM_DashKitchenUpdate(benchmark::State &state)
 {
-    std::vector<dash::LayoutError> errors;
-    std::optional<dash::Layout> layout = dash::load_layout_file(EPD_SOURCE_DIR "/examples/dash/kitchen.toml", errors);
-    dash::ValueStore values;
-    std::unique_ptr<dash::Board> board = layout ? dash::Board::build(*layout, values, errors) : nullptr;
+    std::vector<epd_dash::LayoutError> errors;
+    std::optional<epd_dash::Layout> layout = epd_dash::load_layout_file(EPD_SOURCE_DIR "/examples/dash/kitchen.toml", errors);
+    epd_dash::ValueStore values;
+    std::unique_ptr<epd_dash::Board> board = layout ? epd_dash::Board::build(*layout, values, errors) : nullptr;
     if (!board) {
         state.SkipWithError("the kitchen layout did not load");
         return;
     }
-    dash::SourceRunner sources(*layout, values, nullptr);
-    dash::DashClock clock(false, 1799049600.0);  // 2027-01-04 08:00 UTC
+    epd_dash::SourceRunner sources(*layout, values, nullptr);
+    epd_dash::DashClock clock(false, 1799049600.0);  // 2027-01-04 08:00 UTC
     sources.fetch_all(clock);
     epd::Canvas glass = board->blank();
     board->draw(glass, values, clock.now());
@@ -36,9 +36,9 @@ void BM_DashKitchenUpdate(benchmark::State &state)
     for (auto _ : state) {
         temp = temp >= 25 ? 20 : temp + 0.1;
         now += 60;
-        dash::Value v;
-        v.kind = dash::ValueKind::Json;
-        v.json = dash::Json::object({{"temp", temp}, {"humidity", 48}});
+        epd_dash::Value v;
+        v.kind = epd_dash::ValueKind::Json;
+        v.json = epd_dash::Json::object({{"temp", temp}, {"humidity", 48}});
         values.set("room", std::move(v), now);
         epd::Canvas frame = board->blank();
         board->draw(frame, values, now);

@@ -165,11 +165,11 @@ BENCHMARK(BM_ShiftRowPlane);
 // lgpio calls one frame takes.
 void BM_FullFrameEmulator(benchmark::State &state)
 {
-    epdsim::Config config;
-    config.timing = epdsim::Timing::Short;
-    config.clock = epdsim::Clock::Virtual;  // busy periods cost no host time
+    epd_sim::Config config;
+    config.timing = epd_sim::Timing::Short;
+    config.clock = epd_sim::Clock::Virtual;  // busy periods cost no host time
     config.frame_dir.clear();
-    epdsim::reset(config);
+    epd_sim::reset(config);
     quietly([] {
         EPD_GPIO_Init();
         EPD_HW_Init_GUI();
@@ -179,16 +179,16 @@ void BM_FullFrameEmulator(benchmark::State &state)
     size_t calls = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        epdsim::clear_events();
+        epd_sim::clear_events();
         state.ResumeTiming();
         EPD_Display(BWimage, RWimage);
         state.PauseTiming();
-        calls = epdsim::events().size();
+        calls = epd_sim::events().size();
         state.ResumeTiming();
     }
     state.counters["lgpio_calls"] = (double)calls;
-    state.counters["redraws"] = (double)epdsim::redraw_count();
-    if (EPD_Failed() || !epdsim::findings().empty()) state.SkipWithError("the emulated panel reported a failure");
+    state.counters["redraws"] = (double)epd_sim::redraw_count();
+    if (EPD_Failed() || !epd_sim::findings().empty()) state.SkipWithError("the emulated panel reported a failure");
 }
 BENCHMARK(BM_FullFrameEmulator)->Unit(benchmark::kMillisecond);
 
@@ -198,11 +198,11 @@ BENCHMARK(BM_FullFrameEmulator)->Unit(benchmark::kMillisecond);
 // take on a Pi at 15 us a transfer, 2 us a line write and 1 us a byte at 8 MHz.
 void BM_FullFrameThroughTheCore(benchmark::State &state)
 {
-    epdsim::Config config;
-    config.clock = epdsim::Clock::Virtual;
+    epd_sim::Config config;
+    config.clock = epd_sim::Clock::Virtual;
     config.frame_dir.clear();
     config.keep_events = true;
-    epdsim::reset(config);
+    epd_sim::reset(config);
     EpdPanel *panel = nullptr;
     EpdCanvas *canvas = nullptr;
     if (epd_panel_open(nullptr, &panel) != EPD_OK || epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas) != EPD_OK) {
@@ -215,32 +215,32 @@ void BM_FullFrameThroughTheCore(benchmark::State &state)
     size_t show_calls = 0, frame_calls = 0, spi = 0, gpio = 0, bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        epdsim::clear_events();
+        epd_sim::clear_events();
         state.ResumeTiming();
         epd_panel_show(panel, canvas, EPD_FULL, nullptr);
         state.PauseTiming();
-        const auto &events = epdsim::events();
+        const auto &events = epd_sim::events();
         show_calls = events.size();
         size_t first = 0, last = 0;
         for (size_t i = 0; i < events.size(); i++) {
             const auto &e = events[i];
-            const bool command = e.kind == epdsim::Event::Kind::SpiWrite && e.dc == 0 && e.bytes.size() == 1;
-            if (command && e.bytes[0] == 0x24) first = i > 0 && events[i - 1].kind == epdsim::Event::Kind::Write ? i - 1 : i;
+            const bool command = e.kind == epd_sim::Event::Kind::SpiWrite && e.dc == 0 && e.bytes.size() == 1;
+            if (command && e.bytes[0] == 0x24) first = i > 0 && events[i - 1].kind == epd_sim::Event::Kind::Write ? i - 1 : i;
             if (command && e.bytes[0] == 0x20) last = i;
         }
         frame_calls = last >= first ? last - first + 1 : 0;
         spi = gpio = bytes = 0;
         for (size_t i = first; i <= last && i < events.size(); i++) {
-            spi += events[i].kind == epdsim::Event::Kind::SpiWrite;
-            gpio += events[i].kind == epdsim::Event::Kind::Write;
-            bytes += events[i].kind == epdsim::Event::Kind::SpiWrite ? events[i].bytes.size() : 0;
+            spi += events[i].kind == epd_sim::Event::Kind::SpiWrite;
+            gpio += events[i].kind == epd_sim::Event::Kind::Write;
+            bytes += events[i].kind == epd_sim::Event::Kind::SpiWrite ? events[i].bytes.size() : 0;
         }
         state.ResumeTiming();
     }
     state.counters["frame_lgpio_calls"] = (double)frame_calls;
     state.counters["show_lgpio_calls"] = (double)show_calls;
     state.counters["frame_host_us_on_a_pi"] = 15.0 * (double)spi + 2.0 * (double)gpio + (double)bytes;
-    if (epd_panel_error(panel) != 0 || !epdsim::findings().empty()) state.SkipWithError("the emulated panel reported a failure");
+    if (epd_panel_error(panel) != 0 || !epd_sim::findings().empty()) state.SkipWithError("the emulated panel reported a failure");
     epd_canvas_free(canvas);
     epd_panel_free(panel);
 }

@@ -44,10 +44,10 @@ fs::path scratch(const char *name)
 }
 
 // The lgpio emulator showing the demo's picture, after the GUI set-up.
-void show_demo_picture(epdsim::Config config)
+void show_demo_picture(epd_sim::Config config)
 {
     config.keep_events = false;
-    epdsim::reset(config);
+    epd_sim::reset(config);
     quietly([] {
         EPD_GPIO_Init();
         EPD_HW_Init_GUI();
@@ -59,15 +59,15 @@ void show_demo_picture(epdsim::Config config)
 }
 
 // The glass as the frame writer sees it: the landscape view in the emulator's palette.
-epdimage::IndexedPicture glass_picture()
+epd_image::IndexedPicture glass_picture()
 {
-    epdimage::IndexedPicture picture;
-    picture.width = epdsim::kPanelRows;
-    picture.height = epdsim::kPanelColumns;
-    picture.palette = {epdimage::kWhiteRgb, epdimage::kBlackRgb, epdimage::kRedRgb};
-    for (int y = 0; y < epdsim::kPanelColumns; y++) {
-        for (int x = 0; x < epdsim::kPanelRows; x++) {
-            picture.index.push_back(static_cast<uint8_t>(epdsim::landscape(x, y)));
+    epd_image::IndexedPicture picture;
+    picture.width = epd_sim::kPanelRows;
+    picture.height = epd_sim::kPanelColumns;
+    picture.palette = {epd_image::kWhiteRgb, epd_image::kBlackRgb, epd_image::kRedRgb};
+    for (int y = 0; y < epd_sim::kPanelColumns; y++) {
+        for (int x = 0; x < epd_sim::kPanelRows; x++) {
+            picture.index.push_back(static_cast<uint8_t>(epd_sim::landscape(x, y)));
         }
     }
     return picture;
@@ -76,13 +76,13 @@ epdimage::IndexedPicture glass_picture()
 // The demo's picture as a palette PNG at the scale given (the emulator's default is 3).
 void BM_FramePaletteEncode(benchmark::State &state)
 {
-    epdsim::Config config;
+    epd_sim::Config config;
     show_demo_picture(config);
-    const epdimage::IndexedPicture picture = glass_picture();
+    const epd_image::IndexedPicture picture = glass_picture();
     std::vector<uint8_t> png;
     std::string error;
     for (auto _ : state) {
-        if (!epdimage::encode_palette_png(picture, uint32_t(state.range(0)), png, error)) {
+        if (!epd_image::encode_palette_png(picture, uint32_t(state.range(0)), png, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -97,16 +97,16 @@ BENCHMARK(BM_FramePaletteEncode)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 // written at scale 3 into a folder on TMPDIR.
 void BM_FullFrameWithPictures(benchmark::State &state)
 {
-    epdsim::Config config;
+    epd_sim::Config config;
     const fs::path dir = scratch("epd-bench-frames");
     if (state.range(0)) config.frame_dir = (dir / "frames").string();
     show_demo_picture(config);
     for (auto _ : state) {
         EPD_Display(BWimage, RWimage);
     }
-    state.counters["frames"] = double(epdsim::frame_count());
-    if (EPD_Failed() || !epdsim::findings().empty()) state.SkipWithError("the emulated panel reported a failure");
-    epdsim::reset();
+    state.counters["frames"] = double(epd_sim::frame_count());
+    if (EPD_Failed() || !epd_sim::findings().empty()) state.SkipWithError("the emulated panel reported a failure");
+    epd_sim::reset();
     fs::remove_all(dir);
 }
 BENCHMARK(BM_FullFrameWithPictures)->ArgName("frames")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -21,10 +21,10 @@ constexpr int32_t kWidth = 250, kHeight = 122;
 std::vector<uint8_t> bench_picture()
 {
     std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
-    epdimage::Rgba png;
+    epd_image::Rgba png;
     std::string error;
     const char *path = std::getenv("EPD_BENCH_PICTURE");
-    if (path && epdimage::read_png_file(path, png, error) && png.width == uint32_t(kWidth) &&
+    if (path && epd_image::read_png_file(path, png, error) && png.width == uint32_t(kWidth) &&
         png.height == uint32_t(kHeight)) {
         for (size_t i = 0; i < size_t(kWidth) * kHeight; i++) {
             for (int c = 0; c < 3; c++) rgb[i * 3 + c] = png.pixels[i * 4 + c];
@@ -45,11 +45,11 @@ std::vector<uint8_t> bench_picture()
 // Converted straight into the planes of a landscape canvas of the panel's size, then shown.
 void BM_ConvertAndShowPicture(benchmark::State &state)
 {
-    epdsim::Config config;
-    config.clock = epdsim::Clock::Virtual;
+    epd_sim::Config config;
+    config.clock = epd_sim::Clock::Virtual;
     config.frame_dir.clear();
     config.keep_events = false;
-    epdsim::reset(config);
+    epd_sim::reset(config);
     const std::vector<uint8_t> picture = bench_picture();
     const uint32_t bytes = epd_canvas_plane_bytes(kWidth, kHeight, EPD_LANDSCAPE);
     std::vector<uint8_t> bw(bytes), red(bytes);
@@ -71,7 +71,7 @@ void BM_ConvertAndShowPicture(benchmark::State &state)
             break;
         }
     }
-    if (!epdsim::findings().empty()) state.SkipWithError("the emulated panel reported a finding");
+    if (!epd_sim::findings().empty()) state.SkipWithError("the emulated panel reported a finding");
     epd_canvas_free(shown);
     epd_panel_free(panel);
 }

@@ -6,9 +6,10 @@
 # folder, the Python package where every Python 3 of the system looks).
 #
 # Depends: the shared libraries the programs and the library need (found by dpkg-shlibdeps,
-# from dpkg-dev), python3 and python3-pil, and for the real backend the distribution's lgpio
-# library, liblgpio1 (Raspberry Pi OS). Building programs against it needs pkg-config and the
-# backend's development package, suggested.
+# from dpkg-dev), python3 and python3-pil; for the real backend, the package lgpio's library
+# belongs to where the package is made (Raspberry Pi OS: liblgpio1), or none for an lgpio
+# built from source (DebianLgpio.cmake.in). Building programs against it needs pkg-config and
+# the backend's development package, suggested.
 
 set(EPD_DEB_MAINTAINER "epd2in13 maintainers <root@localhost>" CACHE STRING
   "The Maintainer field of the Debian packages")
@@ -61,7 +62,9 @@ endif()
 # What pkg-config asks for when a program builds against the library.
 set(dev_packages "libpng-dev, libjpeg62-turbo-dev, libfreetype-dev, libharfbuzz-dev, libfribidi-dev, libfontconfig-dev, libstdc++-dev")
 if(EPD_BACKEND_CHOSEN STREQUAL "lgpio")
-  string(APPEND depends ", liblgpio1")
+  get_filename_component(EPD_LGPIO_LIBRARY_FILE "${Lgpio_LIBRARY}" REALPATH)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/DebianLgpio.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/DebianLgpio.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/DebianLgpio.cmake)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, liblgpio-dev, ${dev_packages}")
 else()
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, ${dev_packages}")

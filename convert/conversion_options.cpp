@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
 enum Code {
@@ -256,4 +256,4 @@ bool parse_option_text(const char *text, Options &options, std::string &error)
     return true;
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

@@ -11,7 +11,7 @@
 
 #include "convert.h"
 
-namespace png2epd {
+namespace epd_convert {
 
 // The lines of --help that describe these options.
 extern const char kConversionUsage[];
@@ -19,7 +19,11 @@ extern const char kConversionUsage[];
 // `own` options with the conversion's appended and the terminating zero entry added.
 std::vector<option> with_conversion_options(std::vector<option> own);
 
-enum class OptionResult { NotMine, Taken, Bad };
+enum class OptionResult {
+    NotMine,
+    Taken,
+    Bad
+};
 
 // Applies one option getopt_long returned, with `argument` its value (null for none).
 // `next` is the word after the option on the command line (null at the end): --threshold
@@ -35,4 +39,4 @@ OptionResult apply_conversion_option(int code, const char *argument, Options &op
 // a word that is no option.
 bool parse_option_text(const char *text, Options &options, std::string &error);
 
-}  // namespace png2epd
+}  // namespace epd_convert

@@ -14,12 +14,12 @@
 #include "scale.h"
 #include "tone.h"
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
 // Turned as asked (or as its shape asks), before anything else.
-const epdimage::Rgba &turned(const epdimage::Rgba &source, const Options &options,
-                             epdimage::Rgba &storage)
+const epd_image::Rgba &turned(const epd_image::Rgba &source, const Options &options,
+                              epd_image::Rgba &storage)
 {
     const int turn = turn_for(source.width, source.height, options);
     if (turn == 0) return source;
@@ -28,17 +28,17 @@ const epdimage::Rgba &turned(const epdimage::Rgba &source, const Options &option
 }
 
 // Luminance 0-255 as a threshold reads it (ITU-R 601 weights, in sRGB values).
-int luminance(const epdimage::Rgb &c)
+int luminance(const epd_image::Rgb &c)
 {
     return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
 }
 
 // The frame's pixels in 8-bit sRGB values, row by row (the letterbox's paper is white).
 // The values the frame knows already are taken from it, which leaves it without them.
-std::vector<epdimage::Rgb> srgb_pixels(Frame &frame)
+std::vector<epd_image::Rgb> srgb_pixels(Frame &frame)
 {
     if (!frame.srgb.empty()) return std::move(frame.srgb);
-    std::vector<epdimage::Rgb> out(frame.light.size(), epdimage::Rgb{255, 255, 255});
+    std::vector<epd_image::Rgb> out(frame.light.size(), epd_image::Rgb{255, 255, 255});
     for (int y = frame.top; y < frame.bottom; y++) {
         const size_t row = size_t(y) * frame.width;
         srgb_rounded(&frame.light[row + frame.left], &frame.light[row + frame.right], &out[row + frame.left]);
@@ -50,13 +50,13 @@ std::vector<epdimage::Rgb> srgb_pixels(Frame &frame)
 // and white never red (see ink_mixes.h; `mix` is 0 with a threshold or no red); otherwise red
 // where its red weight is at least a half and red is the nearest of the panel's colours (or,
 // with a threshold, red enough); else black below `threshold`.
-Colour undithered(const epdimage::Rgb &c, float weight, uint8_t mix, int threshold, const Options &options)
+Colour undithered(const epd_image::Rgb &c, float weight, uint8_t mix, int threshold, const Options &options)
 {
     if (mix & kRedWhiteMix) return InkMixes::redder(c) ? Colour::Red : Colour::White;
     if (weight >= 0.5f && !(mix & kBlackWhiteMix)) {
         const bool red = options.separation == Separation::Threshold
                              ? int(c.r) - int(std::max(c.g, c.b)) >= options.redness_threshold
-                             : epdimage::nearest_colour(c.r, c.g, c.b, true) == Colour::Red;
+                             : epd_image::nearest_colour(c.r, c.g, c.b, true) == Colour::Red;
         if (red) return Colour::Red;
     }
     return luminance(c) < threshold ? Colour::Black : Colour::White;
@@ -64,7 +64,7 @@ Colour undithered(const epdimage::Rgb &c, float weight, uint8_t mix, int thresho
 
 // The luminances of the covered pixels that will not be red (`mixes` as for undithered, or
 // empty for none).
-Histogram page_histogram(const Frame &frame, const std::vector<epdimage::Rgb> &srgb,
+Histogram page_histogram(const Frame &frame, const std::vector<epd_image::Rgb> &srgb,
                          const std::vector<float> &weights, const std::vector<uint8_t> &mixes,
                          const Options &options)
 {
@@ -80,7 +80,7 @@ Histogram page_histogram(const Frame &frame, const std::vector<epdimage::Rgb> &s
     return h;
 }
 
-Picture undithered_picture(const Frame &frame, const std::vector<epdimage::Rgb> &srgb,
+Picture undithered_picture(const Frame &frame, const std::vector<epd_image::Rgb> &srgb,
                            const std::vector<float> &weights, const std::vector<uint8_t> &mixes,
                            int threshold, const Options &options)
 {
@@ -94,7 +94,7 @@ Picture undithered_picture(const Frame &frame, const std::vector<epdimage::Rgb> 
 
 // Which ink mixes each covered pixel is (ink_mixes.h), for a picture left undithered that may
 // take red; empty otherwise.
-std::vector<uint8_t> ink_mixes(const Frame &frame, const std::vector<epdimage::Rgb> &srgb,
+std::vector<uint8_t> ink_mixes(const Frame &frame, const std::vector<epd_image::Rgb> &srgb,
                                const std::vector<float> &weights, Dither how, const Options &options)
 {
     if (how != Dither::None || options.separation != Separation::Nearest || options.red == RedRule::None) {
@@ -157,7 +157,7 @@ int turn_for(uint32_t width, uint32_t height, const Options &options)
     return height > width && target_width(options) > target_height(options) ? 90 : 0;
 }
 
-bool drawn_in_panel_colours(const epdimage::Rgba &source)
+bool drawn_in_panel_colours(const epd_image::Rgba &source)
 {
     // Every pixel of pictures up to a million pixels, an even sample of larger ones.
     const size_t count = size_t(source.width) * source.height;
@@ -185,21 +185,21 @@ bool drawn_in_panel_colours(const epdimage::Rgba &source)
     return near * 10 >= seen * 9;
 }
 
-Dither chosen_dither(const epdimage::Rgba &source, const Options &options)
+Dither chosen_dither(const epd_image::Rgba &source, const Options &options)
 {
     if (options.separation == Separation::Threshold) return Dither::None;
     if (options.dither != Dither::Auto) return options.dither;
     return drawn_in_panel_colours(source) ? Dither::None : Dither::Diffusion;
 }
 
-Picture separate(const epdimage::Rgba &original, const Options &options, Notes *notes)
+Picture separate(const epd_image::Rgba &original, const Options &options, Notes *notes)
 {
-    epdimage::Rgba storage;
-    const epdimage::Rgba &source = turned(original, options, storage);
+    epd_image::Rgba storage;
+    const epd_image::Rgba &source = turned(original, options, storage);
     const Dither how = chosen_dither(source, options);
     Frame frame = scale_to(source, target_width(options), target_height(options), options.fit == Fit::Crop);
     apply_tone(frame, options.tone);
-    const std::vector<epdimage::Rgb> srgb = srgb_pixels(frame);
+    const std::vector<epd_image::Rgb> srgb = srgb_pixels(frame);
     std::vector<float> weights;
     if (options.red != RedRule::None) {
         weights.assign(srgb.size(), 0.0f);  // the paper takes no red
@@ -215,8 +215,8 @@ Picture separate(const epdimage::Rgba &original, const Options &options, Notes *
     if (how == Dither::None) {
         // A drawing or a page: its own split between ink and paper keeps light grey text.
         threshold = options.separation == Separation::Threshold ? options.luminance_threshold
-                    : options.dither == Dither::Auto           ? ink_threshold(histogram)
-                                                               : 128;
+                    : options.dither == Dither::Auto            ? ink_threshold(histogram)
+                                                                : 128;
         picture = undithered_picture(frame, srgb, weights, mixes, threshold, options);
     } else {
         onto_the_glass(frame.light.data(), frame.light.data() + frame.light.size(),
@@ -231,7 +231,7 @@ Picture separate(const epdimage::Rgba &original, const Options &options, Notes *
     return picture;
 }
 
-Planes convert(const epdimage::Rgba &source, const Options &options)
+Planes convert(const epd_image::Rgba &source, const Options &options)
 {
     return pack(separate(source, options));
 }
@@ -305,9 +305,11 @@ std::string asset_source(const Planes &planes, const std::string &bw_name,
     std::string out;
     out += "/* " + origin + "\n";
     out += " * Two planes of 250 rows x 16 bytes: byte row r is picture column r, bit k of a row\n"
-           " * (most significant bit first) is picture row k. " + bw_name +
+           " * (most significant bit first) is picture row k. " +
+           bw_name +
            ": 1 white, 0 black;\n"
-           " * " + red_name + ": 1 no red, 0 red. For the shifted-row full-frame transfers. */\n";
+           " * " +
+           red_name + ": 1 no red, 0 red. For the shifted-row full-frame transfers. */\n";
     out += "#include <stdint.h>\n\n";
     out += "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
     out += "extern const uint8_t " + bw_name + "[" + std::to_string(kPlaneBytes) + "];\n";
@@ -319,4 +321,4 @@ std::string asset_source(const Planes &planes, const std::string &bw_name,
     return out;
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

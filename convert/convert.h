@@ -12,18 +12,18 @@
 #include "planes.h"
 #include "png_codec.h"
 
-namespace png2epd {
+namespace epd_convert {
 
-using epdimage::Colour;
-using epdimage::kLandscapeHeight;
-using epdimage::kLandscapeWidth;
-using epdimage::kPlaneBytes;
-using epdimage::kRowBytes;
-using epdimage::pack;
-using epdimage::Picture;
-using epdimage::Planes;
-using epdimage::render;
-using epdimage::unpack;
+using epd_image::Colour;
+using epd_image::kLandscapeHeight;
+using epd_image::kLandscapeWidth;
+using epd_image::kPlaneBytes;
+using epd_image::kRowBytes;
+using epd_image::pack;
+using epd_image::Picture;
+using epd_image::Planes;
+using epd_image::render;
+using epd_image::unpack;
 
 enum class Fit {
     Letterbox,  // the whole picture, scaled to fit, on white
@@ -71,7 +71,7 @@ struct Options {
     bool portrait = false;  // the panel's size upright, 122 x 250 (default 250 x 122)
     int width = 0;          // the target size; 0 x 0 is the panel's (see `portrait`)
     int height = 0;
-    int rotate = 0;         // the source turned clockwise by 0, 90, 180 or 270 degrees first
+    int rotate = 0;  // the source turned clockwise by 0, 90, 180 or 270 degrees first
     // With no rotation asked: a portrait picture (taller than wide) for a landscape target is
     // turned a quarter clockwise, so that its long side runs along the target's.
     bool turn_portrait = true;
@@ -95,10 +95,10 @@ int turn_for(uint32_t width, uint32_t height, const Options &options);
 // Whether the picture is drawn in the panel's colours: nine in ten of its pixels (over
 // white where transparent) already near black, white or red. Such pictures (logos, drawings,
 // pages, the program's own assets) are not dithered; others are photos.
-bool drawn_in_panel_colours(const epdimage::Rgba &source);
+bool drawn_in_panel_colours(const epd_image::Rgba &source);
 
 // What Dither::Auto (and Separation::Threshold, which never dithers) come to for `source`.
-Dither chosen_dither(const epdimage::Rgba &source, const Options &options);
+Dither chosen_dither(const epd_image::Rgba &source, const Options &options);
 
 // What a conversion found out beside its picture.
 struct Notes {
@@ -109,10 +109,10 @@ struct Notes {
 
 // The picture as it will show, target-sized (for the panel: 250 x 122, or 122 x 250 with
 // `portrait`).
-Picture separate(const epdimage::Rgba &source, const Options &options, Notes *notes = nullptr);
+Picture separate(const epd_image::Rgba &source, const Options &options, Notes *notes = nullptr);
 
 // separate + pack: the panel's picture in the column layout.
-Planes convert(const epdimage::Rgba &source, const Options &options);
+Planes convert(const epd_image::Rgba &source, const Options &options);
 
 // Two planes in the canvas's layout for a picture of any size: rows top first, (width + 7)
 // / 8 bytes each, the most significant bit leftmost; black/white plane 0 black, red plane 0
@@ -129,4 +129,4 @@ RowPlanes pack_rows(const Picture &picture);
 std::string asset_source(const Planes &planes, const std::string &bw_name,
                          const std::string &red_name, const std::string &origin);
 
-}  // namespace png2epd
+}  // namespace epd_convert

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
-using epdimage::Colour;
+using epd_image::Colour;
 
 constexpr float kLuma[3] = {0.2126f, 0.7152f, 0.0722f};
 
@@ -60,7 +60,6 @@ Light weighed_grey(float g)
     return {g, g, g};
 }
 
-
 // Black and white only: the colour's luminance stands for all three channels.
 Light grey(Light c)
 {
@@ -72,7 +71,8 @@ Light grey(Light c)
 // value itself: the per-pixel loops carry no references to check.
 float clamp01(float v)
 {
-    return v < 0.0f ? 0.0f : 1.0f < v ? 1.0f : v;
+    return v < 0.0f ? 0.0f : 1.0f < v ? 1.0f
+                                      : v;
 }
 
 // The colour of `v` kept as far as `weight` (0-1) says, the rest its own grey: a weight of 0
@@ -100,8 +100,7 @@ Light weighed(Light v, float weight, Coordinates &here, bool &red_allowed)
     const float y = luminance(v);
     red_allowed = !kRed || weight > 0.0f;
     if (kRed && weight < 1.0f) {
-        v = weight == 0.0f ? Light{y, y, y} : Light{y + (v.r - y) * weight, y + (v.g - y) * weight,
-                                                    y + (v.b - y) * weight};
+        v = weight == 0.0f ? Light{y, y, y} : Light{y + (v.r - y) * weight, y + (v.g - y) * weight, y + (v.b - y) * weight};
         here = coordinates_of(v);
     } else {
         here = {y, v.r - y, v.b - y};
@@ -124,11 +123,14 @@ Chosen nearest_at(const Palette &inks, Coordinates here, bool red_allowed)
     const float to_white = distance(here, inks.white.at);
     const float to_black = distance(here, inks.black.at);
     const bool black = to_black < (to_white < 1e30f ? to_white : 1e30f);
-    const float best = black ? to_black : to_white < 1e30f ? to_white : 1e30f;
+    const float best = black ? to_black : to_white < 1e30f ? to_white
+                                                           : 1e30f;
     const bool red = kRed && red_allowed && distance(here, inks.red.at) < best;
-    auto pick = [&](float w, float k, float r) { return red ? r : black ? k : w; };
+    auto pick = [&](float w, float k, float r) { return red ? r : black ? k
+                                                                        : w; };
     const Light &w = inks.white.light, &k = inks.black.light, &r = inks.red.light;
-    return {red ? Colour::Red : black ? Colour::Black : Colour::White,
+    return {red ? Colour::Red : black ? Colour::Black
+                                      : Colour::White,
             {pick(w.r, k.r, r.r), pick(w.g, k.g, r.g), pick(w.b, k.b, r.b)}};
 }
 
@@ -180,7 +182,7 @@ const Palette &palette()
 {
     static const Palette inks = [] {
         auto ink = [](Colour c) {
-            const epdimage::Rgb s = epdimage::rgb_of(c);
+            const epd_image::Rgb s = epd_image::rgb_of(c);
             const Light light{linear_of(s.r), linear_of(s.g), linear_of(s.b)};
             return Ink{c, light, coordinates_of(light)};
         };
@@ -196,7 +198,7 @@ const Palette &palette()
 // weights, at the same places as its pixels.
 template <bool kRed>
 void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, const float *weights, int y,
-             epdimage::Picture &out)
+             epd_image::Picture &out)
 {
     const Palette &inks = palette();
     const Light &white = inks.white.light;
@@ -245,10 +247,14 @@ void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, const f
 
 // The classic recursive Bayer matrix: each threshold 0-63 once in every 8 x 8 tile.
 constexpr int kBayer8[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
-    {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
-    {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
+    {0, 32, 8, 40, 2, 34, 10, 42},
+    {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},
+    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},
+    {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
 // How much of white, red and black mixes to a colour: white and black carry its green and
@@ -284,7 +290,8 @@ void ordered(const Light *v, const float *weights, const float *thresholds, floa
     for (int x = 0; x < width; x++, v++, o++) {
         const float t = thresholds[x % 8];
         const Shares s = shares_of<kRed>(kRed ? towards_grey(*v, weights[x]) : grey(*v), red_level);
-        *o = t < s.black ? Colour::Black : t < s.black + s.red ? Colour::Red : Colour::White;
+        *o = t < s.black ? Colour::Black : t < s.black + s.red ? Colour::Red
+                                                               : Colour::White;
     }
 }
 
@@ -386,7 +393,7 @@ float srgb_of(float linear)
     return srgb_from(srgb_table(), linear);
 }
 
-void srgb_rounded(const Light *from, const Light *to, epdimage::Rgb *out)
+void srgb_rounded(const Light *from, const Light *to, epd_image::Rgb *out)
 {
     const SrgbLevels &levels = srgb_levels();
     if (!levels.exact) {
@@ -429,12 +436,12 @@ using GlassTable = std::array<float, kGlassSteps + 1>;
 const GlassTable &glass_shares()
 {
     static const GlassTable table = [] {
-        const double black = luminance_of(epdimage::kGlassBlackLightness);
-        const double white = luminance_of(epdimage::kGlassWhiteLightness);
-        const double span = epdimage::kGlassWhiteLightness - epdimage::kGlassBlackLightness;
+        const double black = luminance_of(epd_image::kGlassBlackLightness);
+        const double white = luminance_of(epd_image::kGlassWhiteLightness);
+        const double span = epd_image::kGlassWhiteLightness - epd_image::kGlassBlackLightness;
         GlassTable t{};
         for (int i = 0; i <= kGlassSteps; i++) {
-            const double kept = epdimage::kGlassBlackLightness + lightness_of(double(i) / kGlassSteps) * span / 100.0;
+            const double kept = epd_image::kGlassBlackLightness + lightness_of(double(i) / kGlassSteps) * span / 100.0;
             t[size_t(i)] = float((luminance_of(kept) - black) / (white - black));
         }
         return t;
@@ -522,11 +529,11 @@ void Ditherer::add_row()
     }
 }
 
-epdimage::Picture Ditherer::picture()
+epd_image::Picture Ditherer::picture()
 {
     // The last row's error below goes nowhere.
     if (kind_ == DitherKind::Diffusion && rows_in_ > 0) diffuse_row(rows_in_ - 1);
     return std::move(out_);
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

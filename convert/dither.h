@@ -9,7 +9,7 @@
 
 #include "planes.h"
 
-namespace png2epd {
+namespace epd_convert {
 
 // One pixel's light in its three channels.
 struct Light {
@@ -21,7 +21,7 @@ float linear_of(uint8_t srgb);
 // And done: linear light (0-1, clamped) to an sRGB value 0-255, unrounded.
 float srgb_of(float linear);
 // The pixels [from, to) as 8-bit sRGB values, srgb_of rounded to the nearest, halves up.
-void srgb_rounded(const Light *from, const Light *to, epdimage::Rgb *out);
+void srgb_rounded(const Light *from, const Light *to, epd_image::Rgb *out);
 
 // A dithered photo's light as the glass will show it: each tone's CIELAB lightness kept in
 // its place between the glass's black and white (black-point compensation), then as a share
@@ -33,7 +33,10 @@ void srgb_rounded(const Light *from, const Light *to, epdimage::Rgb *out);
 // (black and white only) each pixel becomes the grey of its share.
 void onto_the_glass(Light *from, Light *to, const float *weights);
 
-enum class DitherKind { Diffusion, Ordered };
+enum class DitherKind {
+    Diffusion,
+    Ordered
+};
 
 // Reduces a picture given row by row, top first, to the panel's colours; with `red` false
 // only black and white are used, by luminance. Holds two rows, not the whole picture.
@@ -48,7 +51,7 @@ public:
     void add_row();
 
     // The picture, once all `height` rows are in.
-    epdimage::Picture picture();
+    epd_image::Picture picture();
 
 private:
     void diffuse_row(int y);
@@ -64,7 +67,7 @@ private:
     std::vector<Light> this_row_, next_row_;
     std::vector<float> this_weights_, next_weights_;
     float thresholds_[8][8];  // for the ordered matrix
-    epdimage::Picture out_;
+    epd_image::Picture out_;
 };
 
-}  // namespace png2epd
+}  // namespace epd_convert

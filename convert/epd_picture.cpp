@@ -25,9 +25,9 @@ void say(char *why, uint32_t why_size, const std::string &text)
 }
 
 // The options from their text; a given size goes with them. EPD_OK or the error.
-int options_of(const char *text, int32_t width, int32_t height, png2epd::Options &options, std::string &why)
+int options_of(const char *text, int32_t width, int32_t height, epd_convert::Options &options, std::string &why)
 {
-    if (!png2epd::parse_option_text(text, options, why)) return EPD_E_OPTION;
+    if (!epd_convert::parse_option_text(text, options, why)) return EPD_E_OPTION;
     if (width < 0 || height < 0 || width > EPD_CANVAS_MAX_SIDE || height > EPD_CANVAS_MAX_SIDE) {
         why = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
               " pixels (each side 0 to " + std::to_string(EPD_CANVAS_MAX_SIDE) + ")";
@@ -43,12 +43,12 @@ int options_of(const char *text, int32_t width, int32_t height, png2epd::Options
 }
 
 // What the decoder must keep for a picture of which one side may still be open.
-png2epd::DecodeNeed need_of(const png2epd::Options &options)
+epd_convert::DecodeNeed need_of(const epd_convert::Options &options)
 {
-    if (options.width > 0 && options.height > 0) return png2epd::need_for(options);
-    if (options.width == 0 && options.height == 0) return png2epd::need_for(options);
+    if (options.width > 0 && options.height > 0) return epd_convert::need_for(options);
+    if (options.width == 0 && options.height == 0) return epd_convert::need_for(options);
     // One side given: that side's pixels decide (a crop to a line of it counts just them).
-    png2epd::DecodeNeed need;
+    epd_convert::DecodeNeed need;
     need.width = uint32_t(options.width > 0 ? options.width : 1);
     need.height = uint32_t(options.height > 0 ? options.height : 1);
     need.crop = true;
@@ -57,7 +57,7 @@ png2epd::DecodeNeed need_of(const png2epd::Options &options)
 }
 
 // An open side from the other and the picture's shape, as it will be turned.
-void close_size(png2epd::Options &options, const epdimage::Rgba &source)
+void close_size(epd_convert::Options &options, const epd_image::Rgba &source)
 {
     if ((options.width > 0) == (options.height > 0)) return;
     const bool turned = options.rotate % 180 == 90;
@@ -65,18 +65,19 @@ void close_size(png2epd::Options &options, const epdimage::Rgba &source)
     const double down = turned ? source.width : source.height;
     auto side = [](double v) {
         const long n = long(v + 0.5);
-        return int(n < 1 ? 1 : n > EPD_CANVAS_MAX_SIDE ? EPD_CANVAS_MAX_SIDE : n);
+        return int(n < 1 ? 1 : n > EPD_CANVAS_MAX_SIDE ? EPD_CANVAS_MAX_SIDE
+                                                       : n);
     };
     if (options.width > 0) options.height = side(options.width * down / across);
     else options.width = side(options.height * across / down);
 }
 
 // The picture object for a converted picture.
-int make_picture(const epdimage::Rgba &source, const png2epd::Options &options, EpdPicture **out)
+int make_picture(const epd_image::Rgba &source, const epd_convert::Options &options, EpdPicture **out)
 {
-    png2epd::Notes notes;
-    const png2epd::Picture converted = png2epd::separate(source, options, &notes);
-    png2epd::RowPlanes planes = png2epd::pack_rows(converted);
+    epd_convert::Notes notes;
+    const epd_convert::Picture converted = epd_convert::separate(source, options, &notes);
+    epd_convert::RowPlanes planes = epd_convert::pack_rows(converted);
     EpdPicture *p = new EpdPicture;
     p->bw = std::move(planes.bw);
     p->red = std::move(planes.red);
@@ -93,23 +94,23 @@ int make_picture(const epdimage::Rgba &source, const png2epd::Options &options, 
 
 // Pixels of the caller's as RGBA. EPD_OK or the error.
 int rgba_of(const uint8_t *pixels, int32_t width, int32_t height, int32_t stride, EpdPixelFormat format,
-            epdimage::Rgba &out, std::string &why)
+            epd_image::Rgba &out, std::string &why)
 {
     const int channels = int(format);
     if (pixels == nullptr || (channels != 1 && channels != 3 && channels != 4)) {
         why = pixels == nullptr ? "no pixels" : "a pixel format other than grey, RGB or RGBA";
         return pixels == nullptr ? EPD_E_ARGUMENT : EPD_E_RANGE;
     }
-    if (width <= 0 || height <= 0 || !epdimage::within_limits(uint64_t(width), uint64_t(height))) {
+    if (width <= 0 || height <= 0 || !epd_image::within_limits(uint64_t(width), uint64_t(height))) {
         why = "pixels of " + std::to_string(width) + " x " + std::to_string(height) +
-              " (each side 1 to " + std::to_string(epdimage::kMaxSide) + ")";
+              " (each side 1 to " + std::to_string(epd_image::kMaxSide) + ")";
         return EPD_E_CANVAS_SIZE;
     }
     if (int64_t(stride) < int64_t(width) * channels) {
         why = "rows of " + std::to_string(stride) + " bytes cannot hold " + std::to_string(width) + " pixels";
         return EPD_E_RANGE;
     }
-    out = epdimage::Rgba(uint32_t(width), uint32_t(height));
+    out = epd_image::Rgba(uint32_t(width), uint32_t(height));
     for (int32_t y = 0; y < height; y++) {
         const uint8_t *p = pixels + size_t(y) * size_t(stride);
         uint8_t *o = out.at(0, uint32_t(y));
@@ -127,9 +128,9 @@ int from_pixels(const uint8_t *pixels, int32_t pixel_width, int32_t pixel_height
                 EpdPixelFormat format, int32_t width, int32_t height, const char *options, EpdPicture **picture,
                 std::string &why)
 {
-    png2epd::Options o;
+    epd_convert::Options o;
     int e = options_of(options, width, height, o, why);
-    epdimage::Rgba source;
+    epd_image::Rgba source;
     if (e == EPD_OK) e = rgba_of(pixels, pixel_width, pixel_height, stride, format, source, why);
     if (e != EPD_OK) return e;
     close_size(o, source);
@@ -164,14 +165,14 @@ int epd_picture_load(const char *path, int32_t width, int32_t height, const char
     return guarded(why, why_size, [&](std::string &text) {
         if (picture == nullptr || path == nullptr) return EPD_E_ARGUMENT;
         *picture = nullptr;
-        png2epd::Options o;
+        epd_convert::Options o;
         const int e = options_of(options, width, height, o, text);
         if (e != EPD_OK) return e;
-        png2epd::Decoded decoded;
-        png2epd::ReadFailure failure = png2epd::ReadFailure::None;
-        if (!png2epd::read_picture(path, need_of(o), decoded, text, &failure)) {
+        epd_convert::Decoded decoded;
+        epd_convert::ReadFailure failure = epd_convert::ReadFailure::None;
+        if (!epd_convert::read_picture(path, need_of(o), decoded, text, &failure)) {
             text = (std::string(path) == "-" ? std::string("standard input") : std::string(path)) + ": " + text;
-            return failure == png2epd::ReadFailure::File ? EPD_E_FILE : EPD_E_PICTURE;
+            return failure == epd_convert::ReadFailure::File ? EPD_E_FILE : EPD_E_PICTURE;
         }
         close_size(o, decoded.pixels);
         return make_picture(decoded.pixels, o, picture);
@@ -251,7 +252,7 @@ int epd_convert_pixels(const uint8_t *pixels, int32_t pixel_width, int32_t pixel
 int epd_picture_check_options(const char *options, char *why, uint32_t why_size)
 {
     return guarded(why, why_size, [&](std::string &text) {
-        png2epd::Options o;
-        return png2epd::parse_option_text(options, o, text) ? EPD_OK : EPD_E_OPTION;
+        epd_convert::Options o;
+        return epd_convert::parse_option_text(options, o, text) ? EPD_OK : EPD_E_OPTION;
     });
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
 double linear(double srgb)
@@ -42,14 +42,14 @@ Lab lab_of(double r, double g, double b)
     return lab_of_linear(linear(r), linear(g), linear(b));
 }
 
-Lab lab_of(const epdimage::Rgb &c)
+Lab lab_of(const epd_image::Rgb &c)
 {
     return lab_of(c.r, c.g, c.b);
 }
 
 InkMixes::InkMixes() : keys_(kRemembered, 0), bits_(kRemembered, 0)
 {
-    const epdimage::Rgb reds[2] = {epdimage::kRedRgb, {255, 0, 0}};
+    const epd_image::Rgb reds[2] = {epd_image::kRedRgb, {255, 0, 0}};
     for (int s = 0; s < 2; s++) {
         Segment &segment = red_white_[s];
         for (int k = 0; k <= 255; k++) {
@@ -88,7 +88,7 @@ bool InkMixes::near(const Segment &segment, const Lab &c, double reach, bool clo
     return false;
 }
 
-uint8_t InkMixes::of(const epdimage::Rgb &c, bool red_matters)
+uint8_t InkMixes::of(const epd_image::Rgb &c, bool red_matters)
 {
     const double lr = linear_[c.r], lg = linear_[c.g], lb = linear_[c.b];
     // A dark colour is no red-white mix; whether it is a grey only matters where it could
@@ -99,7 +99,8 @@ uint8_t InkMixes::of(const epdimage::Rgb &c, bool red_matters)
     if (keys_[slot] == key) return bits_[slot];
     const Lab lab = lab_of_linear(lr, lg, lb);
     // The greys' segment is the L axis from 0 to 100.
-    const double off = lab.l < 0 ? -lab.l : lab.l > 100 ? lab.l - 100 : 0;
+    const double off = lab.l < 0 ? -lab.l : lab.l > 100 ? lab.l - 100
+                                                        : 0;
     const double to_greys = std::sqrt(off * off + lab.a * lab.a + lab.b * lab.b);
     // Nearer the red-white segment than the greys, within reach of it; else near the greys.
     const bool grey_near = to_greys <= kMixDistance;
@@ -114,10 +115,10 @@ uint8_t InkMixes::of(const epdimage::Rgb &c, bool red_matters)
     return bits;
 }
 
-bool InkMixes::redder(const epdimage::Rgb &c)
+bool InkMixes::redder(const epd_image::Rgb &c)
 {
     const Lab lab = lab_of(c);
-    return distance(lab, lab_of(epdimage::kRedRgb)) < distance(lab, lab_of(epdimage::kWhiteRgb));
+    return distance(lab, lab_of(epd_image::kRedRgb)) < distance(lab, lab_of(epd_image::kWhiteRgb));
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

@@ -10,14 +10,14 @@
 
 #include "palette.h"
 
-namespace png2epd {
+namespace epd_convert {
 
 // CIELAB (D65) of an 8-bit sRGB colour, worked in doubles.
 struct Lab {
     double l, a, b;
 };
 Lab lab_of(double r, double g, double b);  // sRGB values 0-255, not rounded
-Lab lab_of(const epdimage::Rgb &c);
+Lab lab_of(const epd_image::Rgb &c);
 
 // How near an ink mix counts: within this CIELAB distance of the segment.
 constexpr double kMixDistance = 10.0;
@@ -36,10 +36,10 @@ public:
     InkMixes();
     // `red_matters`: whether the colour could otherwise be red (kBlackWhiteMix is only worked
     // out for colours too dark to be a red-white mix when it matters).
-    uint8_t of(const epdimage::Rgb &c, bool red_matters);
+    uint8_t of(const epd_image::Rgb &c, bool red_matters);
 
     // For a red-white mix: whether it lies nearer the panel's red than white.
-    static bool redder(const epdimage::Rgb &c);
+    static bool redder(const epd_image::Rgb &c);
 
 private:
     struct Segment {
@@ -52,8 +52,8 @@ private:
     std::array<Segment, 2> red_white_;
     std::array<double, 256> linear_{};  // an 8-bit value in linear light
     double too_dark_ = 0;               // a luminance below which no red-white mix lies
-    std::vector<uint32_t> keys_;  // the colours remembered (bit 24 set when in use)
+    std::vector<uint32_t> keys_;        // the colours remembered (bit 24 set when in use)
     std::vector<uint8_t> bits_;
 };
 
-}  // namespace png2epd
+}  // namespace epd_convert

@@ -12,7 +12,7 @@
 
 #include "orientation.h"
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
 // libjpeg leaves by longjmp on an error: the state it needs lives in plain structs, and no
@@ -42,8 +42,8 @@ void on_message(j_common_ptr cinfo, int level)
     }
 }
 
-constexpr uint32_t kMaxStoredSide = 65500;            // JPEG's own limit
-constexpr uint64_t kMaxStoredPixels = 400ull << 20;   // what a camera makes, with room
+constexpr uint32_t kMaxStoredSide = 65500;           // JPEG's own limit
+constexpr uint64_t kMaxStoredPixels = 400ull << 20;  // what a camera makes, with room
 constexpr long kMaxDecoderMemory = 512l << 20;
 
 int orientation_of(j_decompress_ptr cinfo)
@@ -125,7 +125,7 @@ bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *
         cinfo->dct_method = JDCT_IFAST;
     }
     jpeg_calc_output_dimensions(cinfo);
-    if (!epdimage::within_limits(cinfo->output_width, cinfo->output_height)) {
+    if (!epd_image::within_limits(cinfo->output_width, cinfo->output_height)) {
         std::snprintf(trap->message, sizeof trap->message,
                       "picture too large: %u x %u even at 1/8 of its size", w, h);
         return false;
@@ -141,10 +141,10 @@ bool decode_into(jpeg_decompress_struct *cinfo, ErrorTrap *trap, const uint8_t *
     uint8_t *row = nullptr;
     if (cmyk) {
         row = static_cast<uint8_t *>((*cinfo->mem->alloc_large)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                                                 size_t(cinfo->output_width) * 4));
+                                                                size_t(cinfo->output_width) * 4));
     }
-    epdimage::Rgba &pixels = out->pixels;
-    pixels = epdimage::Rgba(cinfo->output_width, cinfo->output_height);
+    epd_image::Rgba &pixels = out->pixels;
+    pixels = epd_image::Rgba(cinfo->output_width, cinfo->output_height);
     const RowBand band = rows_needed(cinfo->output_width, cinfo->output_height, out->orientation, *need);
     if (band.first > 0) jpeg_skip_scanlines(cinfo, band.first);
     while (cinfo->output_scanline < band.end) {
@@ -215,14 +215,14 @@ namespace {
 std::vector<uint8_t> exif_block(int orientation)
 {
     const uint8_t o = uint8_t(orientation);
-    return {'E', 'x', 'i', 'f', 0, 0,              // identifier
-            'M', 'M', 0, 42, 0, 0, 0, 8,           // TIFF header, directory at 8
-            0, 1,                                  // one entry
+    return {'E', 'x', 'i', 'f', 0, 0,                  // identifier
+            'M', 'M', 0, 42, 0, 0, 0, 8,               // TIFF header, directory at 8
+            0, 1,                                      // one entry
             0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, o, 0, 0,  // orientation, SHORT, 1 value
-            0, 0, 0, 0};                           // no next directory
+            0, 0, 0, 0};                               // no next directory
 }
 
-bool encode_into(jpeg_compress_struct *cinfo, ErrorTrap *trap, const epdimage::Rgba *picture,
+bool encode_into(jpeg_compress_struct *cinfo, ErrorTrap *trap, const epd_image::Rgba *picture,
                  int quality, const std::vector<uint8_t> *exif, unsigned char **buffer,
                  unsigned long *length)
 {
@@ -251,7 +251,7 @@ bool encode_into(jpeg_compress_struct *cinfo, ErrorTrap *trap, const epdimage::R
 
 }  // namespace
 
-bool encode_jpeg(const epdimage::Rgba &picture, int quality, int orientation,
+bool encode_jpeg(const epd_image::Rgba &picture, int quality, int orientation,
                  std::vector<uint8_t> &bytes, std::string &error)
 {
     bytes.clear();
@@ -275,4 +275,4 @@ bool encode_jpeg(const epdimage::Rgba &picture, int quality, int orientation,
     return ok;
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

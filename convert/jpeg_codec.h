@@ -10,14 +10,14 @@
 
 #include "picture.h"
 
-namespace png2epd {
+namespace epd_convert {
 
 bool looks_like_jpeg(const uint8_t *data, size_t size);
 
 struct JpegPicture {
-    epdimage::Rgba pixels;  // as stored, not yet turned by `orientation`
-    int orientation = 1;    // EXIF orientation, 1-8
-    uint32_t stored_width = 0;   // before the decoder's scaling
+    epd_image::Rgba pixels;     // as stored, not yet turned by `orientation`
+    int orientation = 1;        // EXIF orientation, 1-8
+    uint32_t stored_width = 0;  // before the decoder's scaling
     uint32_t stored_height = 0;
 };
 
@@ -41,14 +41,14 @@ unsigned decode_scale(uint32_t width, uint32_t height, int orientation, const De
 // at the top and bottom are not decoded (they stay white). A picture of more than
 // `max_pixels` pixels as decoded is refused before any of it is decoded (the default is
 // the limit every decoder keeps to; a caller that can use less may say so and save the
-// time). Same contract as epdimage::decode_png: false, an empty picture and one line in
+// time). Same contract as epd_image::decode_png: false, an empty picture and one line in
 // `error` on failure.
 bool decode_jpeg(const uint8_t *data, size_t size, const DecodeNeed &need, JpegPicture &out,
-                 std::string &error, uint64_t max_pixels = epdimage::kMaxPixels);
+                 std::string &error, uint64_t max_pixels = epd_image::kMaxPixels);
 
 // Encodes RGB (alpha ignored) as a baseline JPEG; with `orientation` other than 0, an EXIF
 // block carrying that orientation value goes in front.
-bool encode_jpeg(const epdimage::Rgba &picture, int quality, int orientation,
+bool encode_jpeg(const epd_image::Rgba &picture, int quality, int orientation,
                  std::vector<uint8_t> &bytes, std::string &error);
 
-}  // namespace png2epd
+}  // namespace epd_convert

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
 struct TiffReader {
@@ -34,9 +34,9 @@ struct Walk {
     int64_t origin, across, down;
 };
 
-epdimage::Rgba walked(const epdimage::Rgba &src, uint32_t width, uint32_t height, Walk walk)
+epd_image::Rgba walked(const epd_image::Rgba &src, uint32_t width, uint32_t height, Walk walk)
 {
-    epdimage::Rgba out(width, height);
+    epd_image::Rgba out(width, height);
     const uint8_t *from = src.pixels.data();
     uint8_t *q = out.pixels.data();
     for (uint32_t y = 0; y < height; y++) {
@@ -71,25 +71,26 @@ int exif_orientation(const uint8_t *tiff, size_t size)
     return 1;
 }
 
-epdimage::Rgba oriented(epdimage::Rgba picture, int orientation)
+epd_image::Rgba oriented(epd_image::Rgba picture, int orientation)
 {
     const int64_t w = picture.width, h = picture.height;
     const int64_t last_row = (h - 1) * w;
     const uint32_t sw = picture.width, sh = picture.height;
     switch (orientation) {
-    case 2: return walked(picture, sw, sh, {w - 1, -1, w});                 // mirrored
-    case 3: return walked(picture, sw, sh, {last_row + w - 1, -1, -w});     // half a turn
-    case 4: return walked(picture, sw, sh, {last_row, 1, -w});              // upside down
+    case 2: return walked(picture, sw, sh, {w - 1, -1, w});              // mirrored
+    case 3: return walked(picture, sw, sh, {last_row + w - 1, -1, -w});  // half a turn
+    case 4:
+        return walked(picture, sw, sh, {last_row, 1, -w});  // upside down
     // 5-8 swap the axes: the stored rows become the shown columns.
     case 5: return walked(picture, sh, sw, {0, w, 1});
-    case 6: return walked(picture, sh, sw, {last_row, -w, 1});              // a quarter clockwise
+    case 6: return walked(picture, sh, sw, {last_row, -w, 1});  // a quarter clockwise
     case 7: return walked(picture, sh, sw, {last_row + w - 1, -w, -1});
-    case 8: return walked(picture, sh, sw, {w - 1, w, -1});                 // a quarter back
+    case 8: return walked(picture, sh, sw, {w - 1, w, -1});  // a quarter back
     default: return picture;
     }
 }
 
-epdimage::Rgba rotated(epdimage::Rgba picture, int degrees)
+epd_image::Rgba rotated(epd_image::Rgba picture, int degrees)
 {
     // Clockwise turns are EXIF orientations 6 (90), 3 (180) and 8 (270).
     switch (degrees) {
@@ -100,4 +101,4 @@ epdimage::Rgba rotated(epdimage::Rgba picture, int degrees)
     }
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

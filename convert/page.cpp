@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
 // Clearly darker than white: what a reader sees as grey or ink.
@@ -54,7 +54,8 @@ int ink_threshold(const Histogram &histogram)
     const bool light_paper = total - n_dark >= n_dark;
     const double t = light_paper ? light - (light - dark) / 4 : dark + (light - dark) / 4;
     const int threshold = int(t + 0.5);
-    return threshold < 1 ? 1 : threshold > 255 ? 255 : threshold;
+    return threshold < 1 ? 1 : threshold > 255 ? 255
+                                               : threshold;
 }
 
 int threshold_for_share(const Histogram &histogram, double share)
@@ -94,4 +95,4 @@ std::string ink_warning(const Histogram &histogram, uint64_t inked, Dither dithe
     return text;
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

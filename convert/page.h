@@ -8,7 +8,7 @@
 
 #include "convert.h"
 
-namespace png2epd {
+namespace epd_convert {
 
 // Counts of each luminance 0-255.
 using Histogram = std::array<uint64_t, 256>;
@@ -30,4 +30,4 @@ int threshold_for_share(const Histogram &histogram, double share);
 std::string ink_warning(const Histogram &histogram, uint64_t inked, Dither dither,
                         const Options &options);
 
-}  // namespace png2epd
+}  // namespace epd_convert

@@ -8,7 +8,7 @@
 #include "orientation.h"
 #include "png_codec.h"
 
-namespace png2epd {
+namespace epd_convert {
 
 DecodeNeed need_for(const Options &options)
 {
@@ -36,11 +36,11 @@ bool decode_picture(const uint8_t *data, size_t size, const DecodeNeed &need, De
         out.stored_height = jpeg.stored_height;
         return true;
     }
-    if (size > 0 && !epdimage::looks_like_png(data, size)) {
+    if (size > 0 && !epd_image::looks_like_png(data, size)) {
         error = "not a PNG or JPEG picture: the data starts with neither signature";
         return false;
     }
-    if (!epdimage::decode_png(data, size, out.pixels, error)) {
+    if (!epd_image::decode_png(data, size, out.pixels, error)) {
         return false;
     }
     out.format = "PNG";
@@ -55,7 +55,7 @@ bool read_picture(const std::string &path, const DecodeNeed &need, Decoded &out,
     out = Decoded{};
     std::vector<uint8_t> bytes;
     ReadFailure why = ReadFailure::None;
-    if (!epdimage::read_whole_file(path, bytes, error)) {
+    if (!epd_image::read_whole_file(path, bytes, error)) {
         why = ReadFailure::File;
     } else if (!decode_picture(bytes.data(), bytes.size(), need, out, error)) {
         why = ReadFailure::Picture;
@@ -64,4 +64,4 @@ bool read_picture(const std::string &path, const DecodeNeed &need, Decoded &out,
     return why == ReadFailure::None;
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <array>
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
 // 0 at `none` and before it, 1 at `full` and past it, straight between.
 constexpr float ramp(float v, float none, float full)
 {
     const float t = (v - none) / (full - none);
-    return t <= 0.0f ? 0.0f : t >= 1.0f ? 1.0f : t;
+    return t <= 0.0f ? 0.0f : t >= 1.0f ? 1.0f
+                                        : t;
 }
 
 // A ramp over the 256 chromas, worked out once: the same values ramp() gives.
@@ -53,9 +54,9 @@ float red_weight(uint8_t r, uint8_t g, uint8_t b, RedRule rule)
     return weight_of(r, g, b, rule);
 }
 
-void red_weights(const epdimage::Rgb *from, const epdimage::Rgb *to, RedRule rule, float *out)
+void red_weights(const epd_image::Rgb *from, const epd_image::Rgb *to, RedRule rule, float *out)
 {
     for (; from != to; from++, out++) *out = weight_of(from->r, from->g, from->b, rule);
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

@@ -4,7 +4,7 @@
 
 #include "convert.h"
 
-namespace png2epd {
+namespace epd_convert {
 
 // The red weight of an sRGB colour (each channel 0-255):
 // - Strong: the colour's hue and saturation near the panel's red. Full for hues from 15
@@ -18,6 +18,6 @@ namespace png2epd {
 float red_weight(uint8_t r, uint8_t g, uint8_t b, RedRule rule);
 
 // red_weight of each colour of [from, to), into `out`.
-void red_weights(const epdimage::Rgb *from, const epdimage::Rgb *to, RedRule rule, float *out);
+void red_weights(const epd_image::Rgb *from, const epd_image::Rgb *to, RedRule rule, float *out);
 
-}  // namespace png2epd
+}  // namespace epd_convert

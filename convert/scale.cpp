@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
 // One destination pixel's share of the source along one axis.
@@ -81,7 +81,7 @@ struct Scaling {
     AxisTaps x, y;
 };
 
-Scaling scaling_for(const epdimage::Rgba &source, int width, int height, bool crop)
+Scaling scaling_for(const epd_image::Rgba &source, int width, int height, bool crop)
 {
     const double sw = source.width;
     const double sh = source.height;
@@ -112,25 +112,25 @@ struct Sum {
 
 // Each target pixel inside one source pixel (a picture placed, cut or enlarged, not
 // reduced): that pixel over white, as the sums below give it (0 + 1 * v is v), without them.
-void copy_whole(const epdimage::Rgba &source, const Scaling &scaling, const double *level, Frame &out)
+void copy_whole(const epd_image::Rgba &source, const Scaling &scaling, const double *level, Frame &out)
 {
     float opaque[256];  // an opaque pixel's channel: the double rounded to float is linear_of
     for (int i = 0; i < 256; i++) opaque[i] = float(level[i]);
     uint8_t srgb[256];  // and its sRGB value back, through the same curve as any other light
     for (int i = 0; i < 256; i++) {
         const Light l{opaque[i], opaque[i], opaque[i]};
-        epdimage::Rgb back;
+        epd_image::Rgb back;
         srgb_rounded(&l, &l + 1, &back);
         srgb[i] = back.r;
     }
-    out.srgb.assign(out.light.size(), epdimage::Rgb{255, 255, 255});
+    out.srgb.assign(out.light.size(), epd_image::Rgb{255, 255, 255});
     for (int y = scaling.y.from; y < scaling.y.to; y++) {
         const uint8_t *row = source.at(0, scaling.y.first(y)->index);
         Light *o = &out.at(scaling.x.from, y);
         const Tap *tap = scaling.x.first(scaling.x.from);  // one a pixel, in order
         for (int x = scaling.x.from; x < scaling.x.to; x++, o++, tap++) {
             const uint8_t *p = row + size_t(tap->index) * 4;
-            epdimage::Rgb &back = out.srgb[size_t(o - out.light.data())];
+            epd_image::Rgb &back = out.srgb[size_t(o - out.light.data())];
             if (p[3] == 255) {
                 *o = {opaque[p[0]], opaque[p[1]], opaque[p[2]]};
                 back = {srgb[p[0]], srgb[p[1]], srgb[p[2]]};
@@ -147,7 +147,7 @@ void copy_whole(const epdimage::Rgba &source, const Scaling &scaling, const doub
 // Area average of the source over each target pixel of the covered part, transparency
 // composited on white, in linear light 0-1, so that averages are averages of light; the
 // rest of `out` stays white.
-void area_average(const epdimage::Rgba &source, const Scaling &scaling, Frame &out)
+void area_average(const epd_image::Rgba &source, const Scaling &scaling, Frame &out)
 {
     if (scaling.x.from == scaling.x.to || scaling.y.from == scaling.y.to) return;
     double level[256];  // a channel's 8-bit value in linear light
@@ -228,7 +228,7 @@ void area_average(const epdimage::Rgba &source, const Scaling &scaling, Frame &o
 
 }  // namespace
 
-Frame scale_to(const epdimage::Rgba &source, int width, int height, bool crop)
+Frame scale_to(const epd_image::Rgba &source, int width, int height, bool crop)
 {
     const Scaling scaling = scaling_for(source, width, height, crop);
     Frame frame;
@@ -243,4 +243,4 @@ Frame scale_to(const epdimage::Rgba &source, int width, int height, bool crop)
     return frame;
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

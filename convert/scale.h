@@ -8,7 +8,7 @@
 #include "dither.h"
 #include "picture.h"
 
-namespace png2epd {
+namespace epd_convert {
 
 // A target-sized picture in linear light, with the part the source covers; around it (the
 // letterbox) it is white paper.
@@ -19,7 +19,7 @@ struct Frame {
     std::vector<Light> light;                      // row by row
     // When not empty, `light` in 8-bit sRGB values as srgb_rounded gives them, known without
     // working them out (pixels copied from the source); to be cleared when `light` changes.
-    std::vector<epdimage::Rgb> srgb;
+    std::vector<epd_image::Rgb> srgb;
 
     Light &at(int x, int y) { return light[size_t(y) * width + x]; }
     const Light &at(int x, int y) const { return light[size_t(y) * width + x]; }
@@ -27,6 +27,6 @@ struct Frame {
 };
 
 // The source scaled to width x height (each at least 1); `crop` fills the target.
-Frame scale_to(const epdimage::Rgba &source, int width, int height, bool crop);
+Frame scale_to(const epd_image::Rgba &source, int width, int height, bool crop);
 
-}  // namespace png2epd
+}  // namespace epd_convert

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-namespace png2epd {
+namespace epd_convert {
 namespace {
 
 struct Rgbf {
@@ -12,7 +12,8 @@ struct Rgbf {
 
 double clamp01(double v)
 {
-    return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
+    return v < 0.0 ? 0.0 : v > 1.0 ? 1.0
+                                   : v;
 }
 
 double to_srgb(double l)
@@ -46,8 +47,10 @@ Rgbf smoothed(const std::vector<Rgbf> &p, int w, int h, int x, int y)
     Rgbf sum{0, 0, 0};
     for (int dy = -1; dy <= 1; dy++) {
         for (int dx = -1; dx <= 1; dx++) {
-            const int sx = x + dx < 0 ? 0 : x + dx >= w ? w - 1 : x + dx;
-            const int sy = y + dy < 0 ? 0 : y + dy >= h ? h - 1 : y + dy;
+            const int sx = x + dx < 0 ? 0 : x + dx >= w ? w - 1
+                                                        : x + dx;
+            const int sy = y + dy < 0 ? 0 : y + dy >= h ? h - 1
+                                                        : y + dy;
             const Rgbf &c = p[size_t(sy) * w + sx];
             const double k = dx == 0 && dy == 0 ? 5.0 : 1.0;
             sum = {sum.r + k * c.r, sum.g + k * c.g, sum.b + k * c.b};
@@ -105,4 +108,4 @@ void apply_tone(Frame &frame, const Tone &tone)
     }
 }
 
-}  // namespace png2epd
+}  // namespace epd_convert

@@ -5,9 +5,9 @@
 #include "convert.h"
 #include "scale.h"
 
-namespace png2epd {
+namespace epd_convert {
 
 // Applies `tone` to the covered part of `frame` (the letterbox stays white).
 void apply_tone(Frame &frame, const Tone &tone);
 
-}  // namespace png2epd
+}  // namespace epd_convert

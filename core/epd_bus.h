@@ -44,12 +44,12 @@ void epd_bus_init(EpdBus *bus);
 
 /* The wiring of a panel on a Pi's header, and the lgpio buses' settings. */
 typedef struct {
-    uint32_t size;       /* sizeof(EpdWiring), as epd_wiring_default sets it */
-    int chip;            /* /dev/gpiochipN, or -1: the header's chip, found by its label */
-    int spi_device;      /* /dev/spidevD.C */
+    uint32_t size;  /* sizeof(EpdWiring), as epd_wiring_default sets it */
+    int chip;       /* /dev/gpiochipN, or -1: the header's chip, found by its label */
+    int spi_device; /* /dev/spidevD.C */
     int spi_channel;
-    int spi_baud;        /* bits per second */
-    int reset_line;      /* Broadcom GPIO numbers on that chip */
+    int spi_baud;   /* bits per second */
+    int reset_line; /* Broadcom GPIO numbers on that chip */
     int dc_line;
     int busy_line;
 } EpdWiring;

@@ -218,7 +218,7 @@ void epd_canvas_describe(EpdCanvas *c)
     epd_canvas_layout(c, &layout);
     EpdPlaneMap m;
     epd_canvas_plane_map(&layout, &m);
-    c->paint = epd_paint::Target{c->bw,      c->red,     bytes,      c->pitch, layout.width,
+    c->paint = epd_paint::Target{c->bw, c->red, bytes, c->pitch, layout.width,
                                  layout.height, m.column, m.column_x, m.column_y, m.row,
-                                 m.row_x,    m.row_y};
+                                 m.row_x, m.row_y};
 }

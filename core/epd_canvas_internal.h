@@ -13,13 +13,13 @@
 struct EpdCanvas {
     uint8_t *bw;
     uint8_t *red;
-    bool owned;        /* the planes are one block of the canvas's own */
-    uint32_t columns;  /* unturned */
+    bool owned;       /* the planes are one block of the canvas's own */
+    uint32_t columns; /* unturned */
     uint32_t rows;
     uint32_t pitch;
     int rotation;
     int mirror;
-    epd_paint::Target paint;  /* the planes and the turn as the painters take them */
+    epd_paint::Target paint; /* the planes and the turn as the painters take them */
 };
 
 namespace epd_text {
@@ -29,8 +29,8 @@ struct LoadedFont;
 /* A font of one of two kinds: built in (its glyph table and cell as the painters read them,
  * drawn by the painters), or loaded from a file (drawn through FreeType and HarfBuzz). */
 struct EpdFont {
-    EpdCellFont cells;             /* a built-in font's; zero for a loaded one */
-    epd_text::LoadedFont *loaded;  /* a loaded font's; null for a built-in one */
+    EpdCellFont cells;            /* a built-in font's; zero for a loaded one */
+    epd_text::LoadedFont *loaded; /* a loaded font's; null for a built-in one */
 };
 
 /* epd_text_bounds for a built-in font: the ink of its cells' glyphs. */

@@ -9,9 +9,18 @@ void to_plane(const EpdCanvasLayout &l, int32_t x, int32_t y, int32_t *column, i
     const int32_t w = (int32_t)l.columns, h = (int32_t)l.rows;
     int32_t c = x, r = y;
     switch (l.rotation) {
-    case 90: c = w - 1 - y; r = x; break;
-    case 180: c = w - 1 - x; r = h - 1 - y; break;
-    case 270: c = y; r = h - 1 - x; break;
+    case 90:
+        c = w - 1 - y;
+        r = x;
+        break;
+    case 180:
+        c = w - 1 - x;
+        r = h - 1 - y;
+        break;
+    case 270:
+        c = y;
+        r = h - 1 - x;
+        break;
     default: break;
     }
     if (l.mirror & EPD_MIRROR_LEFT_RIGHT) {

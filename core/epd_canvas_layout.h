@@ -10,12 +10,12 @@
 typedef struct {
     const uint8_t *bw;
     const uint8_t *red;
-    uint32_t columns;  /* the unturned canvas: plane columns and rows */
+    uint32_t columns; /* the unturned canvas: plane columns and rows */
     uint32_t rows;
-    uint32_t pitch;    /* bytes a plane row */
-    int rotation;      /* 0, 90, 180, 270 */
-    int mirror;        /* EpdMirror */
-    int32_t width;     /* as drawn on, after the turn */
+    uint32_t pitch; /* bytes a plane row */
+    int rotation;   /* 0, 90, 180, 270 */
+    int mirror;     /* EpdMirror */
+    int32_t width;  /* as drawn on, after the turn */
     int32_t height;
 } EpdCanvasLayout;
 

@@ -73,7 +73,8 @@ uint32_t aligned_line(const Cells &t, int64_t x, int64_t y, uint32_t box_width, 
     uint32_t offset = 0;
     if (cells <= fitting) {
         const uint32_t spare = box_width - cells * cw;
-        offset = align == EPD_ALIGN_CENTRE ? spare / 2 : align == EPD_ALIGN_RIGHT ? spare : 0;
+        offset = align == EPD_ALIGN_CENTRE ? spare / 2 : align == EPD_ALIGN_RIGHT ? spare
+                                                                                  : 0;
     }
     epd_paint::cell_line(t.target, x + offset, y, t.font, t.s, begin, end, fitting, t.inks);
     return cells <= fitting ? cells : fitting;

@@ -12,23 +12,23 @@ extern "C" {
 
 /* Command bytes, sent with the data/command line low. */
 enum EpdCommand {
-    kDriverOutputControl = 0x01,      /* [3] gate lines minus one (low, high), scan option */
-    kDeepSleepMode = 0x10,            /* [1] kEnterDeepSleep: off until a hardware reset */
-    kDataEntryMode = 0x11,            /* [1] how the address counters step (kX...Y...) */
-    kSoftwareReset = 0x12,            /* [0] registers to defaults, RAM kept; busy meanwhile */
-    kTemperatureSensor = 0x18,        /* [1] which sensor picks the waveform */
-    kTemperatureRegister = 0x1A,      /* [2] write the temperature the waveform is chosen for */
-    kMasterActivation = 0x20,         /* [0] run the sequence chosen by update control 2 */
-    kDisplayUpdateControl1 = 0x21,    /* [2] how the RAMs are read, first source line */
-    kDisplayUpdateControl2 = 0x22,    /* [1] the sequence master activation runs (kUpdate...) */
-    kWriteRamBlackWhite = 0x24,       /* [n] black/white RAM: bit 1 white, 0 black */
-    kWriteRamRed = 0x26,              /* [n] red RAM: bit 1 red; the previous picture for a
+    kDriverOutputControl = 0x01,   /* [3] gate lines minus one (low, high), scan option */
+    kDeepSleepMode = 0x10,         /* [1] kEnterDeepSleep: off until a hardware reset */
+    kDataEntryMode = 0x11,         /* [1] how the address counters step (kX...Y...) */
+    kSoftwareReset = 0x12,         /* [0] registers to defaults, RAM kept; busy meanwhile */
+    kTemperatureSensor = 0x18,     /* [1] which sensor picks the waveform */
+    kTemperatureRegister = 0x1A,   /* [2] write the temperature the waveform is chosen for */
+    kMasterActivation = 0x20,      /* [0] run the sequence chosen by update control 2 */
+    kDisplayUpdateControl1 = 0x21, /* [2] how the RAMs are read, first source line */
+    kDisplayUpdateControl2 = 0x22, /* [1] the sequence master activation runs (kUpdate...) */
+    kWriteRamBlackWhite = 0x24,    /* [n] black/white RAM: bit 1 white, 0 black */
+    kWriteRamRed = 0x26,           /* [n] red RAM: bit 1 red; the previous picture for a
                                          partial refresh */
-    kBorderWaveform = 0x3C,           /* [1] how the border is driven (kBorder...) */
-    kRamXWindow = 0x44,               /* [2] X window: start byte, end byte */
-    kRamYWindow = 0x45,               /* [4] Y window: start low, high, end low, high */
-    kRamXCounter = 0x4E,              /* [1] X address counter, in bytes */
-    kRamYCounter = 0x4F               /* [2] Y address counter, in rows: low, high */
+    kBorderWaveform = 0x3C,        /* [1] how the border is driven (kBorder...) */
+    kRamXWindow = 0x44,            /* [2] X window: start byte, end byte */
+    kRamYWindow = 0x45,            /* [4] Y window: start low, high, end low, high */
+    kRamXCounter = 0x4E,           /* [1] X address counter, in bytes */
+    kRamYCounter = 0x4F            /* [2] Y address counter, in rows: low, high */
 };
 
 /* Data of kDataEntryMode: the direction each address counter steps after a RAM byte. */

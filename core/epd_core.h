@@ -36,7 +36,7 @@ extern "C" {
 #define EPD_VERSION_MAJOR 1
 #define EPD_VERSION_MINOR 0
 #define EPD_VERSION_PATCH 0
-#define EPD_VERSION_NUMBER(major, minor, patch) ((major) * 10000 + (minor) * 100 + (patch))
+#define EPD_VERSION_NUMBER(major, minor, patch) ((major)*10000 + (minor)*100 + (patch))
 #define EPD_VERSION EPD_VERSION_NUMBER(EPD_VERSION_MAJOR, EPD_VERSION_MINOR, EPD_VERSION_PATCH)
 
 /* The version of the library running, as EPD_VERSION_NUMBER gives it (10000 for 1.0.0), and
@@ -51,26 +51,26 @@ typedef struct EpdFont EpdFont;
 /* ---- Errors ---- */
 
 #define EPD_OK 0
-#define EPD_E_ARGUMENT -1       /* a null handle or pointer */
-#define EPD_E_CANVAS_SIZE -2    /* a canvas of no size, too large, or not the panel's size */
-#define EPD_E_OUTSIDE -3        /* a rectangle that does not lie on the canvas */
-#define EPD_E_CLOSED -4         /* the panel was closed */
-#define EPD_E_CHIP -5           /* the GPIO chip could not be opened */
-#define EPD_E_LINE -6           /* a control line could not be claimed (another holder?) */
-#define EPD_E_SPI -7            /* SPI could not be opened (not enabled? no permission?) */
-#define EPD_E_BUS -8            /* a write on the bus failed: the link is lost */
-#define EPD_E_NOT_ANSWERING -9  /* busy stayed high past the time limit */
-#define EPD_E_BUSY_READ -10     /* the busy line could not be read */
-#define EPD_E_STOPPED -11       /* a stop request ended a wait (epd_panel_request_stop) */
-#define EPD_E_TOO_SOON -12      /* a full refresh sooner than the panel's least gap allows */
+#define EPD_E_ARGUMENT -1      /* a null handle or pointer */
+#define EPD_E_CANVAS_SIZE -2   /* a canvas of no size, too large, or not the panel's size */
+#define EPD_E_OUTSIDE -3       /* a rectangle that does not lie on the canvas */
+#define EPD_E_CLOSED -4        /* the panel was closed */
+#define EPD_E_CHIP -5          /* the GPIO chip could not be opened */
+#define EPD_E_LINE -6          /* a control line could not be claimed (another holder?) */
+#define EPD_E_SPI -7           /* SPI could not be opened (not enabled? no permission?) */
+#define EPD_E_BUS -8           /* a write on the bus failed: the link is lost */
+#define EPD_E_NOT_ANSWERING -9 /* busy stayed high past the time limit */
+#define EPD_E_BUSY_READ -10    /* the busy line could not be read */
+#define EPD_E_STOPPED -11      /* a stop request ended a wait (epd_panel_request_stop) */
+#define EPD_E_TOO_SOON -12     /* a full refresh sooner than the panel's least gap allows */
 #define EPD_E_NO_MEMORY -13
-#define EPD_E_FONT -14          /* a font that cannot be drawn with */
-#define EPD_E_FILE -15          /* a file that cannot be read: missing, a folder, unreadable */
-#define EPD_E_PICTURE -16       /* no PNG or JPEG picture: another format, cut short, damaged,
+#define EPD_E_FONT -14         /* a font that cannot be drawn with */
+#define EPD_E_FILE -15         /* a file that cannot be read: missing, a folder, unreadable */
+#define EPD_E_PICTURE -16      /* no PNG or JPEG picture: another format, cut short, damaged,
                                    or larger than the readers take */
-#define EPD_E_OPTION -17        /* a conversion option unknown or with a bad value */
-#define EPD_E_NO_SUCH_FONT -18  /* no installed font has the family asked by name */
-#define EPD_E_RANGE -19         /* a value out of its range: a colour, turn, mirror, alignment
+#define EPD_E_OPTION -17       /* a conversion option unknown or with a bad value */
+#define EPD_E_NO_SUCH_FONT -18 /* no installed font has the family asked by name */
+#define EPD_E_RANGE -19        /* a value out of its range: a colour, turn, mirror, alignment
                                    or refresh not of its kind, a number past its limit */
 
 /* One line for a person: what failed and what to check. Any int gives a text. */
@@ -94,27 +94,35 @@ const char *epd_note_text(uint32_t note);
 #define EPD_ENUM_OF_INT
 #endif
 
-typedef enum EPD_ENUM_OF_INT { EPD_BLACK = 0, EPD_WHITE = 1, EPD_RED = 2 } EpdColour;
+typedef enum EPD_ENUM_OF_INT {
+    EPD_BLACK = 0,
+    EPD_WHITE = 1,
+    EPD_RED = 2
+} EpdColour;
 /* Text background: EPD_NONE leaves what is under a glyph's blank pixels. */
 #define EPD_NONE -1
 
 /* A canvas's turn against the panel's 122 x 250 glass, clockwise. */
 typedef enum EPD_ENUM_OF_INT {
-    EPD_PORTRAIT = 0,            /* 122 wide, 250 high */
-    EPD_LANDSCAPE = 90,          /* 250 x 122 */
+    EPD_PORTRAIT = 0,   /* 122 wide, 250 high */
+    EPD_LANDSCAPE = 90, /* 250 x 122 */
     EPD_PORTRAIT_FLIPPED = 180,
     EPD_LANDSCAPE_FLIPPED = 270
 } EpdRotation;
 
-typedef enum EPD_ENUM_OF_INT { EPD_MIRROR_NONE = 0, EPD_MIRROR_LEFT_RIGHT = 1, EPD_MIRROR_TOP_BOTTOM = 2,
-               EPD_MIRROR_BOTH = 3 } EpdMirror;
+typedef enum EPD_ENUM_OF_INT {
+    EPD_MIRROR_NONE = 0,
+    EPD_MIRROR_LEFT_RIGHT = 1,
+    EPD_MIRROR_TOP_BOTTOM = 2,
+    EPD_MIRROR_BOTH = 3
+} EpdMirror;
 
 typedef enum EPD_ENUM_OF_INT {
-    EPD_FULL = 0,     /* three colours, about 15 s on a real panel */
-    EPD_FAST = 1,     /* three colours on the short waveform, about 2 s */
-    EPD_PARTIAL = 2,  /* black and white only, the canvas or a rectangle of it, under 1 s;
+    EPD_FULL = 0,    /* three colours, about 15 s on a real panel */
+    EPD_FAST = 1,    /* three colours on the short waveform, about 2 s */
+    EPD_PARTIAL = 2, /* black and white only, the canvas or a rectangle of it, under 1 s;
                          red already shown stays red */
-    EPD_BASE = 3      /* a full refresh that also becomes the base for partial ones */
+    EPD_BASE = 3     /* a full refresh that also becomes the base for partial ones */
 } EpdRefresh;
 
 /* A rectangle of a canvas: x, y its top-left pixel, in the canvas's own coordinates. Four
@@ -313,7 +321,11 @@ uint32_t epd_font_notes(const EpdFont *font);
 int32_t epd_font_width(const EpdFont *font);
 int32_t epd_font_height(const EpdFont *font);
 
-typedef enum EPD_ENUM_OF_INT { EPD_ALIGN_LEFT = 0, EPD_ALIGN_CENTRE = 1, EPD_ALIGN_RIGHT = 2 } EpdAlign;
+typedef enum EPD_ENUM_OF_INT {
+    EPD_ALIGN_LEFT = 0,
+    EPD_ALIGN_CENTRE = 1,
+    EPD_ALIGN_RIGHT = 2
+} EpdAlign;
 
 /* Text is UTF-8 of `length` bytes (-1: up to its zero byte). (x, y) is the top-left pixel
  * of a built-in font's first cell; for a loaded font, the line's left end at the ascender
@@ -341,12 +353,12 @@ int epd_text_bounds(const char *text, int32_t length, const EpdFont *font, EpdRe
 /* What a text call did. The caller sets `size` (epd_text_result_init); the call fills the
  * fields that lie within it. */
 typedef struct {
-    uint32_t size;    /* sizeof(EpdTextResult), as epd_text_result_init sets it */
-    int32_t width;    /* the widest line laid out, in pixels (its advance) */
-    int32_t lines;    /* lines laid out */
-    int32_t used;     /* bytes of the text laid out; the rest did not fit */
-    int32_t missing;  /* characters no font of the chain has, drawn as boxes */
-    int32_t cut;      /* 1 when anything did not fit: a line cut short, text left over, or
+    uint32_t size;   /* sizeof(EpdTextResult), as epd_text_result_init sets it */
+    int32_t width;   /* the widest line laid out, in pixels (its advance) */
+    int32_t lines;   /* lines laid out */
+    int32_t used;    /* bytes of the text laid out; the rest did not fit */
+    int32_t missing; /* characters no font of the chain has, drawn as boxes */
+    int32_t cut;     /* 1 when anything did not fit: a line cut short, text left over, or
                          a line without a box running off the canvas */
 } EpdTextResult;
 /* Every field 0, and `size` set: a result ready for epd_canvas_text_box. */

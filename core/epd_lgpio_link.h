@@ -19,15 +19,15 @@ typedef struct {
     int reset_line;
     int dc_line;
     int busy_line;
-    int dc_level;  /* the level last written, -1 unknown */
-    char byte;     /* the one byte of a byte-by-byte transfer */
+    int dc_level; /* the level last written, -1 unknown */
+    char byte;    /* the one byte of a byte-by-byte transfer */
 } EpdLgpioLink;
 
 /* What could not be opened, for the caller's message. */
 typedef struct {
-    int code;  /* lgpio's error */
-    int chip;  /* the chip asked for; -1: the header's, by its label */
-    int line;  /* the line that could not be claimed; -1: none */
+    int code; /* lgpio's error */
+    int chip; /* the chip asked for; -1: the header's, by its label */
+    int line; /* the line that could not be claimed; -1: none */
 } EpdLinkFailure;
 
 /* Opens the chip (wiring->chip, or the header's by its label), claims reset as an output

@@ -25,29 +25,29 @@ constexpr uint32_t kDefaultBusyTimeoutMs = 60000;
 
 struct EpdPanel {
     EpdBus bus;
-    int failure;     /* the first failure (EPD_E_...), 0 while none */
-    int bus_error;   /* the bus's own error behind it */
-    char failure_text[160];  /* the failure in a line, with the bus's reason; "" while none */
+    int failure;            /* the first failure (EPD_E_...), 0 while none */
+    int bus_error;          /* the bus's own error behind it */
+    char failure_text[160]; /* the failure in a line, with the bus's reason; "" while none */
     uint32_t busy_timeout_ms;
-    uint32_t failed_wait_ms;   /* the limit of the wait that ran out */
+    uint32_t failed_wait_ms; /* the limit of the wait that ran out */
     volatile sig_atomic_t stop_requested;
 
     /* The refresh the controller is busy with, for the wait's limit and the progress calls. */
-    uint8_t last_command;      /* for a refresh option sent as data after its command */
-    uint8_t update_option;     /* display update control 2, as sent last */
-    int refresh_under_way;     /* EPD_FULL ... while its wait is to come, else -1 */
+    uint8_t last_command;  /* for a refresh option sent as data after its command */
+    uint8_t update_option; /* display update control 2, as sent last */
+    int refresh_under_way; /* EPD_FULL ... while its wait is to come, else -1 */
     EpdProgressFn progress;
     void *progress_context;
 
-    bool asleep;               /* deep sleep sent and nothing since */
-    bool touched;              /* anything sent or the reset line moved since the open */
-    bool final_sleep_made;     /* after a failure: the one last sleep went out */
-    bool sending_final_sleep;  /* ... and is going out now */
+    bool asleep;              /* deep sleep sent and nothing since */
+    bool touched;             /* anything sent or the reset line moved since the open */
+    bool final_sleep_made;    /* after a failure: the one last sleep went out */
+    bool sending_final_sleep; /* ... and is going out now */
 
     /* What the controller holds, for partial refreshes and the refresh policy. */
-    bool shown;                /* a full, fast or base refresh has been made */
-    bool previous_in_step;     /* RAM 0x26 holds the black/white picture the glass shows */
-    bool registers_set;        /* the set-up's registers hold since the last reset */
+    bool shown;            /* a full, fast or base refresh has been made */
+    bool previous_in_step; /* RAM 0x26 holds the black/white picture the glass shows */
+    bool registers_set;    /* the set-up's registers hold since the last reset */
     uint32_t partials_since_full;
     uint64_t last_full_ms;
     int last_refresh;
@@ -57,10 +57,10 @@ struct EpdPanel {
     uint32_t notes;                      /* EPD_NOTE_... since the open */
     uint8_t scratch[4096];               /* a complemented plane or gathered window rows */
 
-    bool closed;       /* epd_panel_close was called, or the open failed: nothing goes out */
-    bool open_failed;  /* the bus could not be opened: every call returns that failure */
-    bool allocated;    /* made by epd_panel_open*: freed by epd_panel_free */
-    EpdLgpioLink *own_link;  /* the link of a panel the core opened over lgpio */
+    bool closed;            /* epd_panel_close was called, or the open failed: nothing goes out */
+    bool open_failed;       /* the bus could not be opened: every call returns that failure */
+    bool allocated;         /* made by epd_panel_open*: freed by epd_panel_free */
+    EpdLgpioLink *own_link; /* the link of a panel the core opened over lgpio */
 };
 
 /* A fresh panel over `bus`, in the caller's storage. */

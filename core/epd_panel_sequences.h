@@ -17,6 +17,7 @@ constexpr uint8_t kFastWaveformTemperature = 100;
 
 /* Wakes the controller (a reset pulse also ends deep sleep), resets its registers and sets
  * them for the whole panel; RAM is kept. */
+// clang-format off
 constexpr EpdStep kSetUp[] = {
     kResetPulse, kBusyWait,
     cmd(kSoftwareReset), kBusyWait,
@@ -56,6 +57,7 @@ constexpr EpdStep kChoosePartial[] = {
 };
 
 constexpr EpdStep kActivate[] = {cmd(kMasterActivation), kBusyWait};
+// clang-format on
 
 }  // namespace epd_sequences
 

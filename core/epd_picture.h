@@ -37,7 +37,11 @@ typedef struct EpdPicture EpdPicture;
 
 /* Pixels in memory, 8 bits a channel, rows top first, each `stride` bytes apart. RGBA has
  * straight (not premultiplied) alpha; transparency shows white. */
-typedef enum EPD_ENUM_OF_INT { EPD_PIXELS_GREY = 1, EPD_PIXELS_RGB = 3, EPD_PIXELS_RGBA = 4 } EpdPixelFormat;
+typedef enum EPD_ENUM_OF_INT {
+    EPD_PIXELS_GREY = 1,
+    EPD_PIXELS_RGB = 3,
+    EPD_PIXELS_RGBA = 4
+} EpdPixelFormat;
 
 /* A picture of width x height pixels from a PNG or JPEG file ("-": standard input), turned as
  * its EXIF orientation says, fitted (or with "--crop" cropped) to that size and reduced to

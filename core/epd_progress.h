@@ -12,7 +12,10 @@
 extern "C" {
 #endif
 
-typedef enum { EPD_PROGRESS_START = 0, EPD_PROGRESS_END = 1 } EpdProgressStage;
+typedef enum {
+    EPD_PROGRESS_START = 0,
+    EPD_PROGRESS_END = 1
+} EpdProgressStage;
 
 /* The panel fills it; fields a later version adds come after these, and `size` says how
  * much of it there is. */

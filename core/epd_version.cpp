@@ -3,7 +3,8 @@
 
 #define EPD_STRINGIFY(x) #x
 #define EPD_VERSION_STRING(major, minor, patch) \
-    EPD_STRINGIFY(major) "." EPD_STRINGIFY(minor) "." EPD_STRINGIFY(patch)
+    EPD_STRINGIFY(major)                        \
+    "." EPD_STRINGIFY(minor) "." EPD_STRINGIFY(patch)
 
 uint32_t epd_version(void) { return EPD_VERSION; }
 

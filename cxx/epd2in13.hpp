@@ -43,15 +43,23 @@
 
 namespace epd {
 
-enum class Colour : int { Black = EPD_BLACK, White = EPD_WHITE, Red = EPD_RED };
+enum class Colour : int {
+    Black = EPD_BLACK,
+    White = EPD_WHITE,
+    Red = EPD_RED
+};
 
 // What text paints around its glyphs: nothing (what was there shows through) or a colour.
-enum class Background : int { None = EPD_NONE, White = EPD_WHITE, Black = EPD_BLACK };
+enum class Background : int {
+    None = EPD_NONE,
+    White = EPD_WHITE,
+    Black = EPD_BLACK
+};
 
 // The canvas's turn against the panel's 122 x 250 portrait glass, in degrees clockwise.
 enum class Rotation : int {
-    Portrait = EPD_PORTRAIT,                  // 122 wide, 250 high
-    Landscape = EPD_LANDSCAPE,                // 250 x 122
+    Portrait = EPD_PORTRAIT,    // 122 wide, 250 high
+    Landscape = EPD_LANDSCAPE,  // 250 x 122
     PortraitFlipped = EPD_PORTRAIT_FLIPPED,
     LandscapeFlipped = EPD_LANDSCAPE_FLIPPED,
 };
@@ -62,8 +70,15 @@ enum class Mirror : int {
     TopBottom = EPD_MIRROR_TOP_BOTTOM,
     Both = EPD_MIRROR_BOTH,
 };
-enum class Fill { Outline, Solid };
-enum class Align : int { Left = EPD_ALIGN_LEFT, Centre = EPD_ALIGN_CENTRE, Right = EPD_ALIGN_RIGHT };
+enum class Fill {
+    Outline,
+    Solid
+};
+enum class Align : int {
+    Left = EPD_ALIGN_LEFT,
+    Centre = EPD_ALIGN_CENTRE,
+    Right = EPD_ALIGN_RIGHT
+};
 
 enum class Refresh : int {
     Full = EPD_FULL,        // three colours, about 15 s
@@ -196,7 +211,7 @@ private:
 // the panel's size (250 x 122, or 122 x 250 with "--portrait"), one side 0 follows the
 // picture's shape. `options` are img2epd's conversion options ("--crop --dither fs").
 [[nodiscard]] inline Picture load_picture(const std::string &path, int32_t width = 0, int32_t height = 0,
-                            std::string_view options = {})
+                                          std::string_view options = {})
 {
     char why[256] = "";
     EpdPicture *p = nullptr;
@@ -207,8 +222,8 @@ private:
 
 // The same from pixels in memory (rows `stride` bytes apart).
 [[nodiscard]] inline Picture picture_from_pixels(const uint8_t *pixels, int32_t pixel_width, int32_t pixel_height,
-                                   int32_t stride, EpdPixelFormat format, int32_t width = 0,
-                                   int32_t height = 0, std::string_view options = {})
+                                                 int32_t stride, EpdPixelFormat format, int32_t width = 0,
+                                                 int32_t height = 0, std::string_view options = {})
 {
     char why[256] = "";
     EpdPicture *p = nullptr;
@@ -272,8 +287,8 @@ private:
 // Either kind of font, as the text calls take it.
 class FontRef {
 public:
-    FontRef(const Font &font) : f_(&font) {}                 // NOLINT: converts on purpose
-    FontRef(const LoadedFont &font) : f_(font.handle()) {}   // NOLINT
+    FontRef(const Font &font) : f_(&font) {}                // NOLINT: converts on purpose
+    FontRef(const LoadedFont &font) : f_(font.handle()) {}  // NOLINT
     [[nodiscard]] const Font *get() const { return f_; }
 
 private:
@@ -295,7 +310,7 @@ struct TextBox {
 // What a text call did.
 struct TextResult {
     Error error = Error::None;
-    int32_t width = 0;      // the widest line, in pixels
+    int32_t width = 0;  // the widest line, in pixels
     int32_t lines = 0;
     int32_t missing = 0;    // characters no font had, drawn as boxes
     bool cut = false;       // something did not fit
@@ -500,7 +515,7 @@ public:
 
     // Shows the canvas with one refresh; a partial one of `box` only, if given.
     [[nodiscard]] Error show(const Canvas &canvas, Refresh refresh = Refresh::Full,
-               std::optional<Rect> box = std::nullopt)
+                             std::optional<Rect> box = std::nullopt)
     {
         if (!p_) {
             return error_;

@@ -16,7 +16,7 @@
 
 #include "listening_socket.h"
 
-namespace epdhttp {
+namespace epd_http {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -229,7 +229,7 @@ bool HttpServer::listen(const std::string &host, int port, std::string &error)
     if (listen_fd_ < 0) return false;
     // Each connection is a descriptor, and a few more go to files and the loop: where the
     // limit cannot be raised so far, fewer connections are held.
-    rlimit limit {};
+    rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
         const rlim_t wanted = rlim_t(bounds_.connections + kClosingRoom + kSpareDescriptors);
         if (limit.rlim_cur < wanted) {
@@ -262,7 +262,7 @@ bool HttpServer::start_daemon(std::string &error)
         error = std::string("cannot start the server: ") + std::strerror(errno);
         return false;
     }
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = EPOLLIN;
     for (int fd : {listen_fd_, wake_fd_, info->epoll_fd}) {
         ev.data.fd = fd;
@@ -327,7 +327,7 @@ bool HttpServer::run()
 void HttpServer::accept_all()
 {
     for (int turn = 0; turn < kAcceptsPerTurn; turn++) {
-        sockaddr_storage peer {};
+        sockaddr_storage peer{};
         socklen_t length = sizeof peer;
         const int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
@@ -351,7 +351,7 @@ void HttpServer::pause_accepting()
 
 void HttpServer::resume_accepting()
 {
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = listen_fd_;
     if (!accepting_ && ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev) == 0) accepting_ = true;
@@ -395,4 +395,4 @@ void HttpServer::wake_streams()
     }
 }
 
-}  // namespace epdhttp
+}  // namespace epd_http

@@ -11,8 +11,8 @@
 // streams are open at once (the next is answered 503), and how many answers are being sent at
 // once (the next request is answered 503).
 //
-//   epdhttp::HttpServer server;
-//   server.get("/", [] { return epdhttp::Reply{200, "text/html; charset=utf-8", page}; });
+//   epd_http::HttpServer server;
+//   server.get("/", [] { return epd_http::Reply{200, "text/html; charset=utf-8", page}; });
 //   server.get_under("/files/", [](const std::string &name) { return read_reply(name); });
 //   server.events("/events", [] { return std::make_unique<MyFeed>(); });
 //   std::string error;
@@ -37,7 +37,7 @@
 struct MHD_Daemon;
 struct MHD_Connection;
 
-namespace epdhttp {
+namespace epd_http {
 
 struct Reply {
     int status = 200;
@@ -140,4 +140,4 @@ private:
     std::chrono::steady_clock::time_point last_keep_alive_{};
 };
 
-}  // namespace epdhttp
+}  // namespace epd_http

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace epdhttp {
+namespace epd_http {
 namespace {
 
 constexpr int kBacklog = 1024;
@@ -25,7 +25,7 @@ std::string reason(const std::string &host, int port, int code)
 
 int bound_to(int fd)
 {
-    sockaddr_storage address {};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) return -1;
     if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port);
@@ -36,7 +36,7 @@ int bound_to(int fd)
 
 int open_listening_socket(const std::string &host, int port, int &bound_port, std::string &error)
 {
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
@@ -64,4 +64,4 @@ int open_listening_socket(const std::string &host, int port, int &bound_port, st
     return fd;
 }
 
-}  // namespace epdhttp
+}  // namespace epd_http

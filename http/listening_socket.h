@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace epdhttp {
+namespace epd_http {
 
 // A non-blocking listening socket on `host` (numeric or a name) and `port` (0: any free
 // one, `bound_port` says which); -1 with the reason in `error`.
 int open_listening_socket(const std::string &host, int port, int &bound_port, std::string &error);
 
-}  // namespace epdhttp
+}  // namespace epd_http

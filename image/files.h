@@ -18,7 +18,7 @@
 
 #include "picture.h"
 
-namespace epdimage {
+namespace epd_image {
 
 namespace detail {
 
@@ -313,4 +313,4 @@ inline bool write_file(const std::string &path, std::vector<uint8_t> bytes, std:
     return write_files({Output{path, std::move(bytes)}}, error);
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

@@ -8,7 +8,7 @@
 
 #include "utf8_sequence.h"
 
-namespace epdimage {
+namespace epd_image {
 
 // `text` between quotes, with quotes, backslashes and control characters escaped; bytes
 // that are not UTF-8 become U+FFFD, so the result is always valid JSON.
@@ -50,4 +50,4 @@ inline std::string json_whole_number(double value)
     return digits;
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

@@ -4,9 +4,13 @@
 
 #include <cstdint>
 
-namespace epdimage {
+namespace epd_image {
 
-enum class Colour : uint8_t { White, Black, Red };
+enum class Colour : uint8_t {
+    White,
+    Black,
+    Red
+};
 
 struct Rgb {
     uint8_t r, g, b;
@@ -27,7 +31,8 @@ constexpr double kGlassRedLightness = 34.0;
 
 constexpr Rgb rgb_of(Colour colour)
 {
-    return colour == Colour::Black ? kBlackRgb : colour == Colour::Red ? kRedRgb : kWhiteRgb;
+    return colour == Colour::Black ? kBlackRgb : colour == Colour::Red ? kRedRgb
+                                                                       : kWhiteRgb;
 }
 
 // The palette colour nearest to an sRGB colour (plain distance of the 8-bit values; a tie
@@ -47,4 +52,4 @@ inline Colour nearest_colour(uint8_t r, uint8_t g, uint8_t b, bool red_allowed =
     return black <= red ? Colour::Black : Colour::Red;
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace epdimage {
+namespace epd_image {
 
 // Refused before any pixel memory is allocated.
 constexpr uint32_t kMaxSide = 16384;
@@ -32,4 +32,4 @@ inline bool within_limits(uint64_t width, uint64_t height)
            width * height <= kMaxPixels;
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

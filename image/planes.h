@@ -16,7 +16,7 @@
 #include "palette.h"
 #include "picture.h"
 
-namespace epdimage {
+namespace epd_image {
 
 constexpr int kLandscapeWidth = 250;
 constexpr int kLandscapeHeight = 122;
@@ -110,4 +110,4 @@ inline Rgba render(const Picture &picture, int scale)
     return out;
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

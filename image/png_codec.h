@@ -16,7 +16,7 @@
 
 #include "picture.h"
 
-namespace epdimage {
+namespace epd_image {
 
 inline bool looks_like_png(const uint8_t *data, size_t size)
 {
@@ -52,7 +52,6 @@ inline void on_warning(png_structp png, png_const_charp text)
     Source *src = static_cast<Source *>(png_get_error_ptr(png));
     std::snprintf(src->warning, sizeof src->warning, "%s", text ? text : "");
 }
-
 
 inline void on_read(png_structp png, png_bytep out, png_size_t length)
 {
@@ -214,12 +213,12 @@ inline bool decode_png(const uint8_t *data, size_t size, Rgba &out, std::string 
 
 // How encode_png stores the pixels: the formats of the simplified API.
 enum class PngFormat {
-    Rgb,         // 8-bit RGB, alpha dropped
-    Rgba,        // 8-bit RGBA
-    Gray,        // 8-bit grey (from the red channel)
-    GrayAlpha,   // 8-bit grey and alpha
-    Rgba16,      // 16-bit linear RGBA
-    Palette,     // a colour map of the picture's colours (at most 256), transparency kept
+    Rgb,        // 8-bit RGB, alpha dropped
+    Rgba,       // 8-bit RGBA
+    Gray,       // 8-bit grey (from the red channel)
+    GrayAlpha,  // 8-bit grey and alpha
+    Rgba16,     // 16-bit linear RGBA
+    Palette,    // a colour map of the picture's colours (at most 256), transparency kept
 };
 
 // Encodes RGBA pixels as a PNG. Returns false (one line in `error`) when libpng refuses, or
@@ -322,4 +321,4 @@ inline bool encode_png(const Rgba &picture, std::vector<uint8_t> &bytes, std::st
     return true;
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

@@ -7,7 +7,7 @@
 #include "files.h"
 #include "png_codec.h"
 
-namespace epdimage {
+namespace epd_image {
 
 inline bool read_png_file(const std::string &path, Rgba &out, std::string &error)
 {
@@ -25,4 +25,4 @@ inline bool write_png_file(const std::string &path, const Rgba &picture, std::st
     return encode_png(picture, bytes, error, format) && write_file(path, std::move(bytes), error);
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

@@ -15,7 +15,7 @@
 
 #include "palette.h"
 
-namespace epdimage {
+namespace epd_image {
 
 // One byte a pixel, row by row: index into `palette` (at most 256 colours).
 struct IndexedPicture {
@@ -60,7 +60,9 @@ inline void palette_on_flush(png_structp) {}
 
 inline int bits_for(size_t colours)
 {
-    return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+    return colours <= 2 ? 1 : colours <= 4 ? 2
+                          : colours <= 16  ? 4
+                                           : 8;
 }
 
 // A source pixel's bits repeated `scale` times, for each index, where they fit in a word.
@@ -239,4 +241,4 @@ inline uint32_t png_crc32(uint32_t crc, const uint8_t *data, size_t length)
     return ~crc;
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

@@ -4,14 +4,17 @@
 
 #include <cstddef>
 
-namespace epdimage {
+namespace epd_image {
 
 // Bytes (1-4) of the well-formed UTF-8 sequence starting at s[i] of `size` bytes, or 0 where
 // it is cut short, malformed, overlong, a surrogate or past U+10FFFF.
 inline size_t utf8_sequence_at(const unsigned char *s, size_t i, size_t size)
 {
     const unsigned char c = s[i];
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x06 ? 2 : (c >> 4) == 0x0E ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x06 ? 2
+                          : (c >> 4) == 0x0E   ? 3
+                          : (c >> 3) == 0x1E   ? 4
+                                               : 0;
     if (n > size - i) return 0;
     for (size_t k = 1; k < n; k++) {
         if ((s[i + k] & 0xC0) != 0x80) return 0;
@@ -23,4 +26,4 @@ inline size_t utf8_sequence_at(const unsigned char *s, size_t i, size_t size)
     return n;
 }
 
-}  // namespace epdimage
+}  // namespace epd_image

@@ -196,12 +196,33 @@ EPD_SIM_FRAMES="$work/frames-installed-real" env -u LD_LIBRARY_PATH "$real_prefi
 pass "installed programs find an lgpio outside the system's folders"
 grep -q "^Libs:.* -llgpio" "$real_prefix/lib/pkgconfig/epd2in13.pc" || fail "epd2in13.pc does not name -llgpio"
 pass "the real backend's package names liblgpio and no path of it"
-# Its Debian package depends on the distribution's lgpio library (the stand-in is no
-# package's, so dpkg-shlibdeps is left out here).
-(cd "$lgpio_build" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_SHLIBDEPS=OFF >/dev/null)
-depends=$(dpkg-deb -f "$lgpio_build"/epd2in13_*.deb Depends)
-grep -qw liblgpio1 <<<"$depends" || fail "the real backend's Debian package depends on: $depends"
-pass "the real backend's Debian package depends on liblgpio1 ($depends)"
+# Its Debian package depends on the package lgpio's library belongs to. As Raspberry Pi OS
+# has it (liblgpio1): dpkg-shlibdeps finds the owner, here in a throwaway copy of dpkg's
+# database that lists the stand-in as liblgpio1's, and takes the version from its shlibs.
+lgpio_deb() {
+  rm -f "$lgpio_build"/epd2in13_*.deb
+  (cd "$lgpio_build" && "$@" cpack -G DEB) >"$work/lgpio-cpack.out" 2>&1 \
+    || { cat "$work/lgpio-cpack.out" >&2; fail "cpack of the real backend failed"; }
+  dpkg-deb -f "$lgpio_build"/epd2in13_*.deb Depends
+}
+admin="$work/dpkg-admin"
+mkdir -p "$admin/updates"
+cp -rs "${DPKG_ADMINDIR:-/var/lib/dpkg}/info" "$admin/"
+{ cat "${DPKG_ADMINDIR:-/var/lib/dpkg}/status"
+  printf 'Package: liblgpio1\nStatus: install ok installed\nArchitecture: %s\nVersion: 0.2.2-1\n' \
+    "$(dpkg --print-architecture)"
+  printf 'Maintainer: nobody <nobody@localhost>\nDescription: lgpio (stand-in)\n\n'; } >"$admin/status"
+echo "$lgpio/lib/liblgpio.so.1" >"$admin/info/liblgpio1.list"
+echo "liblgpio 1 liblgpio1 (>= 0.2.2)" >"$admin/info/liblgpio1.shlibs"
+depends=$(lgpio_deb env DPKG_ADMINDIR="$admin")
+grep -q "liblgpio1 (>= 0.2.2)" <<<"$depends" || fail "with lgpio a package's, the Debian package depends on: $depends"
+pass "with lgpio as a distribution's package, the Debian package depends on liblgpio1 (>= 0.2.2)"
+# An lgpio built from source is no package's: the package depends on no lgpio, and says so.
+depends=$(lgpio_deb env)
+if grep -q lgpio <<<"$depends"; then fail "with lgpio no package's, the Debian package depends on: $depends"; fi
+grep -q "liblgpio.so.1 belongs to no Debian package" "$work/lgpio-cpack.out" \
+  || fail "cpack does not say that lgpio belongs to no package"
+pass "with lgpio built from source, the Debian package depends on no lgpio and cpack says so"
 
 export LD_LIBRARY_PATH="$lgpio/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 cmake -S examples/hello_c -B "$work/hello_c-real" -DCMAKE_PREFIX_PATH="$real_prefix;$lgpio" \

@@ -12,7 +12,7 @@ set -euo pipefail
 # (TOML layouts, QR codes, iCalendar, fontconfig, HTTP through libcurl, MQTT); the
 # generators and tests need the rest (Pillow with libraqm's layout and the fonts the text is
 # held against it in, a browser for epd_view's test, and systemd-analyze and strace for the
-# clock's unit).
+# clock's unit); CI adds clang (the clang build, the fuzzers) and clang-format (the code style).
 demo_packages=(cmake g++ make pkg-config libpng-dev libjpeg62-turbo-dev libfreetype-dev
                libharfbuzz-dev libfribidi-dev libfontconfig-dev libmicrohttpd-dev libtomlplusplus-dev
                libqrencode-dev libical-dev libcurl4-gnutls-dev libmosquitto-dev)
@@ -20,7 +20,7 @@ test_packages=("${demo_packages[@]}" fonts-dejavu-core fonts-noto-core fonts-not
                libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil python3-pytest python3-mypy libraqm0
                chromium chromium-driver python3-selenium systemd strace mosquitto
                mosquitto-clients python3-paho-mqtt)
-ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev debootstrap dpkg-dev file)
+ci_packages=("${test_packages[@]}" clang libclang-rt-14-dev clang-format debootstrap dpkg-dev file)
 
 # A cross build links the target's own builds of every library the tests' build links (the
 # -dev packages above, by architecture); the compilers, the fonts, Python and the browser

@@ -2,13 +2,15 @@
 // which labels, and what its /proc/cpuinfo says.
 #include "epd_sim.h"
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 std::string cpuinfo(const std::string &hardware, const std::string &revision,
-                    const std::string &model) {
+                    const std::string &model)
+{
     return "processor\t: 0\nBogoMIPS\t: 108.00\nFeatures\t: fp asimd evtstrm crc32 cpuid\n\n"
-           "Hardware\t: " + hardware + "\nRevision\t: " + revision + "\nModel\t\t: " + model +
+           "Hardware\t: " +
+           hardware + "\nRevision\t: " + revision + "\nModel\t\t: " + model +
            "\n";
 }
 
@@ -16,6 +18,7 @@ std::string cpuinfo(const std::string &hardware, const std::string &revision,
 const char kBrcmstb[] = "gpio-brcmstb@107d508500";
 const char kBrcmstbAon[] = "gpio-brcmstb@107d517c00";
 
+// clang-format off
 const BoardProfile kProfiles[] = {
     {"pi3", {{0, "pinctrl-bcm2835", true}},
      cpuinfo("BCM2835", "a020d3", "Raspberry Pi 3 Model B Plus Rev 1.3")},
@@ -34,12 +37,14 @@ const BoardProfile kProfiles[] = {
     {"unlabelled", {{0, "", true}},
      cpuinfo("BCM2835", "c03114", "Raspberry Pi 4 Model B Rev 1.4")},
 };
+// clang-format on
 
 }  // namespace
 
 const BoardProfile &board_profile(Board board) { return kProfiles[static_cast<int>(board)]; }
 
-const std::vector<Board> &all_boards() {
+const std::vector<Board> &all_boards()
+{
     static const std::vector<Board> boards = {Board::Pi3, Board::Pi4, Board::Pi5,
                                               Board::Pi5OldKernel, Board::Cm5,
                                               Board::Cm5OldKernel, Board::Pi500,
@@ -47,4 +52,4 @@ const std::vector<Board> &all_boards() {
     return boards;
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

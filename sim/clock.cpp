@@ -6,11 +6,12 @@
 #include <cmath>
 #include <thread>
 
-namespace epdsim {
+namespace epd_sim {
 namespace detail {
 namespace {
 
-int64_t wall_now_ns() {
+int64_t wall_now_ns()
+{
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -20,14 +21,16 @@ bool virtual_clock() { return state().config.clock == Clock::Virtual; }
 
 }  // namespace
 
-void restart_clock() {
+void restart_clock()
+{
     State &s = state();
     s.virtual_ns = 0;
     s.real_start = std::chrono::steady_clock::now();
     s.wall_at_start_ns = wall_now_ns();
 }
 
-int64_t clock_ns() {
+int64_t clock_ns()
+{
     const State &s = state();
     if (virtual_clock()) return s.virtual_ns;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -35,7 +38,8 @@ int64_t clock_ns() {
         .count();
 }
 
-void clock_sleep(double seconds, std::unique_lock<std::recursive_mutex> &held) {
+void clock_sleep(double seconds, std::unique_lock<std::recursive_mutex> &held)
+{
     if (!std::isfinite(seconds) || seconds <= 0) return;
     if (virtual_clock()) {
         // A week at most, so that a wild argument cannot overflow the counter.
@@ -47,17 +51,19 @@ void clock_sleep(double seconds, std::unique_lock<std::recursive_mutex> &held) {
     }
 }
 
-int64_t wall_clock_ns() {
+int64_t wall_clock_ns()
+{
     if (virtual_clock()) return state().wall_at_start_ns + state().virtual_ns;
     return wall_now_ns();
 }
 
 }  // namespace detail
 
-int64_t clock_ns() {
+int64_t clock_ns()
+{
     const auto held = detail::hold_header();
     detail::ensure_configured();
     return detail::clock_ns();
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <iostream>
 
-namespace epdsim {
+namespace epd_sim {
 namespace detail {
 namespace {
 
@@ -23,7 +23,8 @@ constexpr std::size_t kMaxFindingsSaid = 1000;
 
 void warn(const std::string &line) { std::cerr << "epd-sim: " << line << "\n"; }
 
-std::vector<std::string> split_commas(const std::string &text) {
+std::vector<std::string> split_commas(const std::string &text)
+{
     std::vector<std::string> items;
     std::string item;
     for (char ch : text + ",") {
@@ -39,7 +40,8 @@ std::vector<std::string> split_commas(const std::string &text) {
     return items;
 }
 
-bool parse_int(const std::string &text, long &value) {
+bool parse_int(const std::string &text, long &value)
+{
     if (text.empty()) return false;
     char *end = nullptr;
     errno = 0;
@@ -48,7 +50,8 @@ bool parse_int(const std::string &text, long &value) {
 }
 
 // EPD_SIM_VARIANT: a comma list of the readings to render in place of the default one.
-unsigned variants_from(const std::string &text) {
+unsigned variants_from(const std::string &text)
+{
     unsigned variants = kNoVariant;
     for (const std::string &name : split_commas(text)) {
         if (name.empty() || name == "none") continue;
@@ -67,14 +70,16 @@ unsigned variants_from(const std::string &text) {
 
 void configure_from_environment() { reset(config_from_environment()); }
 
-void end_program() {
+void end_program()
+{
     std::fflush(nullptr);
     std::_Exit(1);
 }
 
 void trace_line(const std::string &line) { state().trace.line(line); }
 
-void note_finding(const std::string &text) {
+void note_finding(const std::string &text)
+{
     State &s = state();
     if (s.findings.size() < kMaxFindings) s.findings.push_back(text);
     s.frame_writer.note_finding(text);
@@ -87,7 +92,8 @@ void note_finding(const std::string &text) {
     }
 }
 
-void record(Event &&event) {
+void record(Event &&event)
+{
     State &s = state();
     if (s.trace.is_open()) trace_line(event.str());  // the text only when someone reads it
     if (s.config.on_event) s.config.on_event(event);
@@ -102,7 +108,8 @@ void record(Event &&event) {
     s.events.push_back(std::move(event));
 }
 
-PanelController::Hooks controller_hooks() {
+PanelController::Hooks controller_hooks()
+{
     PanelController::Hooks hooks;
     hooks.finding = note_finding;
     // Without a trace file the controller makes no trace text.
@@ -116,7 +123,8 @@ PanelController::Hooks controller_hooks() {
 
 }  // namespace detail
 
-Config config_from_environment() {
+Config config_from_environment()
+{
     Config c;
     c.keep_events = false;
 
@@ -223,7 +231,8 @@ Config config_from_environment() {
     return c;
 }
 
-void reset(const Config &config) {
+void reset(const Config &config)
+{
     const auto held = detail::hold_header();
     detail::State &s = detail::state();
     s.trace.close();
@@ -264,7 +273,8 @@ void reset(const Config &config) {
     s.ctl = PanelController({config.timing, config.variants}, detail::controller_hooks());
 }
 
-const Config &config() {
+const Config &config()
+{
     // A program may ask where frames go before it touches the header.
     const auto held = detail::hold_header();
     detail::ensure_configured();
@@ -273,17 +283,19 @@ const Config &config() {
 
 const std::vector<Event> &events() { return detail::state().events; }
 
-void clear_events() {
+void clear_events()
+{
     const auto held = detail::hold_header();
     detail::state().events.clear();
 }
 
 const std::vector<std::string> &findings() { return detail::state().findings; }
 
-void serial_receive(const std::vector<uint8_t> &bytes) {
+void serial_receive(const std::vector<uint8_t> &bytes)
+{
     const auto held = detail::hold_header();
     detail::State &s = detail::state();
     s.serial_in.insert(s.serial_in.end(), bytes.begin(), bytes.end());
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

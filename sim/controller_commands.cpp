@@ -4,24 +4,27 @@
 
 #include <cstdio>
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
-std::string hex(unsigned value) {
+std::string hex(unsigned value)
+{
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
     return text;
 }
 
 // Set bits that the value's fields leave unused are named, so that no two values read alike.
-std::string with_unused(std::string text, unsigned unused_bits) {
+std::string with_unused(std::string text, unsigned unused_bits)
+{
     if (unused_bits) text += "; bits " + hex(unused_bits) + " unused";
     return text;
 }
 
 }  // namespace
 
-std::string describe_entry_mode(uint8_t value) {
+std::string describe_entry_mode(uint8_t value)
+{
     const EntryMode mode = entry_mode(value);
     std::string text = mode.x_up ? "X up" : "X down";
     text += mode.y_up ? ", Y up" : ", Y down";
@@ -29,7 +32,8 @@ std::string describe_entry_mode(uint8_t value) {
     return with_unused(text, value & ~0x07u);
 }
 
-std::string describe_update_option(uint8_t option) {
+std::string describe_update_option(uint8_t option)
+{
     const UpdateSteps steps = update_steps(option);
     const struct {
         bool runs;
@@ -53,7 +57,8 @@ std::string describe_update_option(uint8_t option) {
     return text.empty() ? "nothing" : text;
 }
 
-const char *update_sequence_name(uint8_t option) {
+const char *update_sequence_name(uint8_t option)
+{
     static const struct {
         uint8_t option;
         const char *name;
@@ -71,7 +76,8 @@ const char *update_sequence_name(uint8_t option) {
     return nullptr;
 }
 
-std::string describe_deep_sleep(uint8_t value) {
+std::string describe_deep_sleep(uint8_t value)
+{
     static const char *const kModes[] = {
         "normal mode",
         "deep sleep mode 1, RAM kept",
@@ -81,13 +87,15 @@ std::string describe_deep_sleep(uint8_t value) {
     return with_unused(kModes[value & 0x03], value & ~0x03u);
 }
 
-std::string describe_temperature_sensor(uint8_t value) {
+std::string describe_temperature_sensor(uint8_t value)
+{
     if (value == 0x80) return "internal sensor";
     if (value == 0x48) return "external sensor";
     return "sensor choice " + hex(value) + " (not documented)";
 }
 
-std::string describe_border(uint8_t value) {
+std::string describe_border(uint8_t value)
+{
     static const char *const kLevels[] = {"VSS", "VSH1", "VSL", "VSH2"};
     switch (value >> 6) {
     case 0: {
@@ -105,7 +113,8 @@ std::string describe_border(uint8_t value) {
     }
 }
 
-std::string describe_ram_options(uint8_t first) {
+std::string describe_ram_options(uint8_t first)
+{
     auto option = [](unsigned nibble) -> std::string {
         switch (nibble) {
         case 0x0: return "as written";
@@ -117,16 +126,18 @@ std::string describe_ram_options(uint8_t first) {
     return "black/white RAM " + option(first & 0x0Fu) + ", red RAM " + option(first >> 4);
 }
 
-std::string describe_source_select(uint8_t second) {
+std::string describe_source_select(uint8_t second)
+{
     return with_unused(sources_from_s8(second) ? "sources S8-S167" : "sources S0-S175",
                        second & 0x7Fu);
 }
 
-std::string describe_gate_scan(uint8_t third) {
+std::string describe_gate_scan(uint8_t third)
+{
     std::string text = (third & 0x04) ? "first gate G1" : "first gate G0";
     text += (third & 0x02) ? ", even gates then odd" : ", gates in order";
     text += (third & 0x01) ? ", scanning down" : ", scanning up";
     return with_unused(text, third & ~0x07u);
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace epdsim {
+namespace epd_sim {
 
 // Command bytes, sent with the data/command line low.
 enum CommandCode : uint8_t {
@@ -50,7 +50,8 @@ struct EntryMode {
     bool y_up;
     bool y_first;
 };
-constexpr EntryMode entry_mode(uint8_t value) {
+constexpr EntryMode entry_mode(uint8_t value)
+{
     return {(value & 0x01) != 0, (value & 0x02) != 0, (value & 0x04) != 0};
 }
 constexpr uint8_t kEntryModeAfterReset = 0x03;
@@ -69,7 +70,8 @@ struct UpdateSteps {
     bool analog_off;        // bit 1: lower the drive voltages
     bool clock_off;         // bit 0: stop the clock
 };
-constexpr UpdateSteps update_steps(uint8_t option) {
+constexpr UpdateSteps update_steps(uint8_t option)
+{
     return {(option & 0x80) != 0, (option & 0x40) != 0, (option & 0x20) != 0,
             (option & 0x10) != 0, (option & 0x04) != 0, (option & 0x08) != 0,
             (option & 0x02) != 0, (option & 0x01) != 0};
@@ -110,4 +112,4 @@ std::string describe_source_select(uint8_t second);
 constexpr int gate_lines(uint8_t low, uint8_t high) { return (low | (high & 0x01) << 8) + 1; }
 std::string describe_gate_scan(uint8_t third);
 
-}  // namespace epdsim
+}  // namespace epd_sim

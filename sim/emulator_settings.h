@@ -8,14 +8,15 @@
 #include <cstddef>
 #include <cstring>
 
-namespace epdsim {
+namespace epd_sim {
 
 // The size of the settings' first version (1.0): smaller ones are refused.
 constexpr std::size_t kFirstSettingsSize =
     offsetof(EpdEmulatorSettings, animation_path) + sizeof(EpdEmulatorSettings::animation_path);
 
 // The defaults, with `given` over them (null: none). False for a size below the first one.
-inline bool take_settings(EpdEmulatorSettings &chosen, const EpdEmulatorSettings *given) {
+inline bool take_settings(EpdEmulatorSettings &chosen, const EpdEmulatorSettings *given)
+{
     epd_emulator_settings_default(&chosen);
     if (!given) return true;
     if (given->size < kFirstSettingsSize) return false;
@@ -24,4 +25,4 @@ inline bool take_settings(EpdEmulatorSettings &chosen, const EpdEmulatorSettings
     return true;
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -20,24 +20,24 @@
 
 namespace {
 
-using epdsim::Colour;
-using epdsim::PanelController;
+using epd_sim::Colour;
+using epd_sim::PanelController;
 
-static_assert(EPD_EMULATOR_VARIANT_SOURCE_OFFSET == epdsim::kSourceOffset &&
-                  EPD_EMULATOR_VARIANT_RESET_CLEARS == epdsim::kResetClears &&
-                  EPD_EMULATOR_VARIANT_PARTIAL_DIFF == epdsim::kPartialDiff &&
-                  EPD_EMULATOR_VARIANT_RED_OVER_BLACK == epdsim::kRedOverBlack,
+static_assert(EPD_EMULATOR_VARIANT_SOURCE_OFFSET == epd_sim::kSourceOffset &&
+                  EPD_EMULATOR_VARIANT_RESET_CLEARS == epd_sim::kResetClears &&
+                  EPD_EMULATOR_VARIANT_PARTIAL_DIFF == epd_sim::kPartialDiff &&
+                  EPD_EMULATOR_VARIANT_RED_OVER_BLACK == epd_sim::kRedOverBlack,
               "the C names of the variants are the emulator's bits");
-static_assert(EPD_EMULATOR_FAULT_NO_PANEL == epdsim::kNoPanel &&
-                  EPD_EMULATOR_FAULT_BUSY_STUCK == epdsim::kBusyStuckHigh &&
-                  EPD_EMULATOR_FAULT_BUSY_READ == epdsim::kBusyReadFails,
+static_assert(EPD_EMULATOR_FAULT_NO_PANEL == epd_sim::kNoPanel &&
+                  EPD_EMULATOR_FAULT_BUSY_STUCK == epd_sim::kBusyStuckHigh &&
+                  EPD_EMULATOR_FAULT_BUSY_READ == epd_sim::kBusyReadFails,
               "the C names of the faults are the emulator's bits");
 static_assert(EPD_EMULATOR_WHITE == static_cast<int>(Colour::White) &&
                   EPD_EMULATOR_BLACK == static_cast<int>(Colour::Black) &&
                   EPD_EMULATOR_RED == static_cast<int>(Colour::Red),
               "the glass's codes are the emulator's colours");
-static_assert(EPD_EMULATOR_COLUMNS == epdsim::kPanelColumns &&
-                  EPD_EMULATOR_ROWS == epdsim::kPanelRows,
+static_assert(EPD_EMULATOR_COLUMNS == epd_sim::kPanelColumns &&
+                  EPD_EMULATOR_ROWS == epd_sim::kPanelRows,
               "the glass is the panel's");
 
 constexpr unsigned kKnownVariants =
@@ -53,7 +53,8 @@ void say(const std::string &line) { std::cerr << "epd-sim: " << line << "\n"; }
 
 bool is_flag(int value) { return value == 0 || value == 1; }
 
-std::string hex_bytes(const uint8_t *bytes, uint32_t count) {
+std::string hex_bytes(const uint8_t *bytes, uint32_t count)
+{
     std::string text = "[";
     char hex[4];
     for (uint32_t i = 0; i < count; ++i) {
@@ -63,7 +64,8 @@ std::string hex_bytes(const uint8_t *bytes, uint32_t count) {
     return text + "]";
 }
 
-std::string hex_byte(uint8_t value) {
+std::string hex_byte(uint8_t value)
+{
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value);
     return text;
@@ -81,9 +83,9 @@ struct EpdEmulator {
                                    .count();
 
     std::vector<std::string> findings;
-    epdsim::TraceFile trace;
+    epd_sim::TraceFile trace;
     bool trace_refused;  // a trace file was asked for and cannot be opened
-    epdsim::FrameWriter frames;
+    epd_sim::FrameWriter frames;
     // Last, since its hooks reach the members above.
     PanelController controller;
 
@@ -92,7 +94,7 @@ struct EpdEmulator {
           real_clock(settings.real_clock != 0),
           trace_refused(!open_trace(settings)),
           frames(frame_settings(settings), say),
-          controller({settings.lifelike ? epdsim::Timing::Lifelike : epdsim::Timing::Short,
+          controller({settings.lifelike ? epd_sim::Timing::Lifelike : epd_sim::Timing::Short,
                       settings.variants},
                      hooks()) {}
     EpdEmulator(const EpdEmulator &) = delete;
@@ -100,7 +102,8 @@ struct EpdEmulator {
 
     // Written as the run goes, where it is named: through a link, into a FIFO or a device,
     // which are never replaced.
-    bool open_trace(const EpdEmulatorSettings &settings) {
+    bool open_trace(const EpdEmulatorSettings &settings)
+    {
         if (!settings.trace_path || !*settings.trace_path) return true;
         std::string error;
         if (trace.open(settings.trace_path, say, error)) return true;
@@ -108,14 +111,16 @@ struct EpdEmulator {
         return false;
     }
 
-    static epdsim::FrameSettings frame_settings(const EpdEmulatorSettings &settings) {
+    static epd_sim::FrameSettings frame_settings(const EpdEmulatorSettings &settings)
+    {
         std::string dir = settings.frames_dir ? settings.frames_dir : "";
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
         return {dir, settings.scale, settings.keep_frames,
                 settings.animation_path ? settings.animation_path : ""};
     }
 
-    PanelController::Hooks hooks() {
+    PanelController::Hooks hooks()
+    {
         PanelController::Hooks h;
         h.finding = [this](const std::string &text) {
             if (findings.size() < kMaxFindings) findings.push_back(text);
@@ -134,7 +139,8 @@ struct EpdEmulator {
 
     bool faulty(unsigned fault) const { return (faults & fault) != 0; }
 
-    int64_t now_ns() const {
+    int64_t now_ns() const
+    {
         if (!real_clock) return virtual_ns;
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now() - real_start)
@@ -145,13 +151,15 @@ struct EpdEmulator {
 
     // Bytes with the data/command level, at the clock's time; with no panel they reach
     // nothing, as on a header with nothing attached.
-    void send(const uint8_t *bytes, uint32_t count, bool data) {
+    void send(const uint8_t *bytes, uint32_t count, bool data)
+    {
         if (faulty(EPD_EMULATOR_FAULT_NO_PANEL)) return;
         const int64_t now = now_ns();
         for (uint32_t i = 0; i < count; ++i) controller.byte(bytes[i], data, now);
     }
 
-    int command(uint8_t code, const uint8_t *parameters, uint32_t count) {
+    int command(uint8_t code, const uint8_t *parameters, uint32_t count)
+    {
         if (count > 0 && !parameters) return EPD_EMULATOR_E_ARGUMENT;
         send(&code, 1, false);
         send(parameters, count, true);
@@ -162,20 +170,23 @@ struct EpdEmulator {
         return 0;
     }
 
-    int data(const uint8_t *bytes, uint32_t count) {
+    int data(const uint8_t *bytes, uint32_t count)
+    {
         if (count > 0 && !bytes) return EPD_EMULATOR_E_ARGUMENT;
         send(bytes, count, true);
         if (trace.is_open()) trace_line("data(" + hex_bytes(bytes, count) + ") = 0");
         return 0;
     }
 
-    int reset(int level) {
+    int reset(int level)
+    {
         if (!faulty(EPD_EMULATOR_FAULT_NO_PANEL)) controller.reset_level(level, now_ns());
         if (trace.is_open()) trace_line("reset(" + std::to_string(level ? 1 : 0) + ") = 0");
         return 0;
     }
 
-    int busy() {
+    int busy()
+    {
         int level;
         if (faulty(EPD_EMULATOR_FAULT_BUSY_READ)) {
             level = EPD_EMULATOR_E_BUSY_READ;
@@ -188,7 +199,8 @@ struct EpdEmulator {
         return level;
     }
 
-    void sleep_ms(uint32_t ms) {
+    void sleep_ms(uint32_t ms)
+    {
         if (trace.is_open()) trace_line("sleep_ms(" + std::to_string(ms) + ")");
         if (real_clock) {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -202,10 +214,12 @@ namespace {
 
 EpdEmulator *of(void *context) { return static_cast<EpdEmulator *>(context); }
 
-int bus_command(void *context, uint8_t command, const uint8_t *parameters, uint32_t count) {
+int bus_command(void *context, uint8_t command, const uint8_t *parameters, uint32_t count)
+{
     return of(context)->command(command, parameters, count);
 }
-int bus_data(void *context, const uint8_t *bytes, uint32_t count) {
+int bus_data(void *context, const uint8_t *bytes, uint32_t count)
+{
     return of(context)->data(bytes, count);
 }
 int bus_reset(void *context, int level) { return of(context)->reset(level); }
@@ -219,18 +233,20 @@ void bus_release(void *) {}
 
 extern "C" {
 
-void epd_emulator_settings_default(EpdEmulatorSettings *settings) {
+void epd_emulator_settings_default(EpdEmulatorSettings *settings)
+{
     if (!settings) return;
     *settings = EpdEmulatorSettings{};
     settings->size = sizeof *settings;
     settings->scale = 3;
 }
 
-int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator) {
+int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator)
+{
     if (!emulator) return EPD_EMULATOR_E_ARGUMENT;
     *emulator = nullptr;
     EpdEmulatorSettings chosen;
-    if (!epdsim::take_settings(chosen, settings)) return EPD_EMULATOR_E_SETTINGS;
+    if (!epd_sim::take_settings(chosen, settings)) return EPD_EMULATOR_E_SETTINGS;
     if (chosen.scale < 1 || chosen.scale > 16 || !is_flag(chosen.lifelike) ||
         !is_flag(chosen.real_clock) || (chosen.variants & ~kKnownVariants) != 0 ||
         (chosen.faults & ~kBusFaults) != 0) {
@@ -253,14 +269,16 @@ int epd_emulator_new(const EpdEmulatorSettings *settings, EpdEmulator **emulator
 
 void epd_emulator_free(EpdEmulator *emulator) { delete emulator; }
 
-void epd_emulator_bus(EpdEmulator *emulator, EpdBus *bus) {
+void epd_emulator_bus(EpdEmulator *emulator, EpdBus *bus)
+{
     if (!bus) return;
-    *bus = EpdBus{sizeof(EpdBus), emulator,      bus_command,    bus_data,
-                  bus_reset,      bus_busy,      bus_sleep_ms,   bus_now_ms,
+    *bus = EpdBus{sizeof(EpdBus), emulator, bus_command, bus_data,
+                  bus_reset, bus_busy, bus_sleep_ms, bus_now_ms,
                   bus_error_text, bus_release};
 }
 
-const char *epd_emulator_error_text(int error) {
+const char *epd_emulator_error_text(int error)
+{
     switch (error) {
     case 0: return "no error";
     case EPD_EMULATOR_E_ARGUMENT: return "a null pointer or an argument out of range";
@@ -272,7 +290,8 @@ const char *epd_emulator_error_text(int error) {
     }
 }
 
-int epd_emulator_glass(const EpdEmulator *emulator, uint8_t *colours, uint32_t count) {
+int epd_emulator_glass(const EpdEmulator *emulator, uint8_t *colours, uint32_t count)
+{
     if (!emulator || !colours || count < uint32_t(EPD_EMULATOR_COLUMNS * EPD_EMULATOR_ROWS)) {
         return EPD_EMULATOR_E_ARGUMENT;
     }
@@ -284,41 +303,49 @@ int epd_emulator_glass(const EpdEmulator *emulator, uint8_t *colours, uint32_t c
     return 0;
 }
 
-int epd_emulator_redraws(const EpdEmulator *emulator) {
+int epd_emulator_redraws(const EpdEmulator *emulator)
+{
     return emulator ? emulator->controller.redraws() : EPD_EMULATOR_E_ARGUMENT;
 }
 
-uint32_t epd_emulator_finding_count(const EpdEmulator *emulator) {
+uint32_t epd_emulator_finding_count(const EpdEmulator *emulator)
+{
     return emulator ? static_cast<uint32_t>(emulator->findings.size()) : 0;
 }
 
-const char *epd_emulator_finding(const EpdEmulator *emulator, uint32_t index) {
+const char *epd_emulator_finding(const EpdEmulator *emulator, uint32_t index)
+{
     if (!emulator || index >= emulator->findings.size()) return nullptr;
     return emulator->findings[index].c_str();
 }
 
-uint64_t epd_emulator_clock_ms(const EpdEmulator *emulator) {
+uint64_t epd_emulator_clock_ms(const EpdEmulator *emulator)
+{
     return emulator ? static_cast<uint64_t>(emulator->now_ns() / kNsPerMs) : 0;
 }
 
-int epd_emulator_asleep(const EpdEmulator *emulator) {
+int epd_emulator_asleep(const EpdEmulator *emulator)
+{
     if (!emulator) return EPD_EMULATOR_E_ARGUMENT;
     return emulator->controller.asleep() ? 1 : 0;
 }
 
-int epd_emulator_ram(const EpdEmulator *emulator, int ram, int xbyte, int row) {
+int epd_emulator_ram(const EpdEmulator *emulator, int ram, int xbyte, int row)
+{
     if (!emulator || (ram != EPD_EMULATOR_RAM_BLACK_WHITE && ram != EPD_EMULATOR_RAM_RED) ||
-        xbyte < 0 || xbyte >= epdsim::kRamBytesPerRow || row < 0 || row >= epdsim::kRamRows) {
+        xbyte < 0 || xbyte >= epd_sim::kRamBytesPerRow || row < 0 || row >= epd_sim::kRamRows) {
         return EPD_EMULATOR_E_ARGUMENT;
     }
     return emulator->controller.ram_byte(ram, xbyte, row);
 }
 
-uint32_t epd_emulator_frame_count(const EpdEmulator *emulator) {
+uint32_t epd_emulator_frame_count(const EpdEmulator *emulator)
+{
     return emulator ? emulator->frames.count() : 0;
 }
 
-const char *epd_emulator_last_frame(const EpdEmulator *emulator) {
+const char *epd_emulator_last_frame(const EpdEmulator *emulator)
+{
     return emulator ? emulator->frames.last().c_str() : "";
 }
 

@@ -42,15 +42,15 @@ typedef struct EpdEmulator EpdEmulator;
 #define EPD_EMULATOR_FAULT_BUSY_READ 0x10u  /* reading busy gives EPD_EMULATOR_E_BUSY_READ */
 
 typedef struct {
-    uint32_t size;          /* sizeof(EpdEmulatorSettings), as the default sets it */
-    const char *frames_dir; /* PNG pictures of every redraw go here; null or "": none */
-    int scale;              /* PNG pixels per panel pixel, 1-16 */
-    int lifelike;           /* 0: busy periods of milliseconds; 1: as long as a real panel's */
-    int real_clock;         /* 0: a sleep moves the emulator's clock on at once; 1: sleeps sleep */
-    unsigned variants;      /* EPD_EMULATOR_VARIANT_* bits */
-    unsigned faults;        /* EPD_EMULATOR_FAULT_* bits */
-    const char *trace_path; /* a line per bus call and what the controller did; null or "": none */
-    uint32_t keep_frames;   /* only the newest this many frames stay in frames_dir; 0: all */
+    uint32_t size;              /* sizeof(EpdEmulatorSettings), as the default sets it */
+    const char *frames_dir;     /* PNG pictures of every redraw go here; null or "": none */
+    int scale;                  /* PNG pixels per panel pixel, 1-16 */
+    int lifelike;               /* 0: busy periods of milliseconds; 1: as long as a real panel's */
+    int real_clock;             /* 0: a sleep moves the emulator's clock on at once; 1: sleeps sleep */
+    unsigned variants;          /* EPD_EMULATOR_VARIANT_* bits */
+    unsigned faults;            /* EPD_EMULATOR_FAULT_* bits */
+    const char *trace_path;     /* a line per bus call and what the controller did; null or "": none */
+    uint32_t keep_frames;       /* only the newest this many frames stay in frames_dir; 0: all */
     const char *animation_path; /* an animated PNG of every redraw, put in place when the
                                    emulator is freed; null or "": none */
 } EpdEmulatorSettings;

@@ -9,18 +9,18 @@
 
 namespace {
 
-static_assert(EPD_HEADER_EMULATOR_FAULT_CHIP_OPEN == epdsim::kChipOpenFails &&
-                  EPD_HEADER_EMULATOR_FAULT_SPI_OPEN == epdsim::kSpiOpenFails &&
-                  EPD_EMULATOR_FAULT_NO_PANEL == epdsim::kNoPanel &&
-                  EPD_EMULATOR_FAULT_BUSY_STUCK == epdsim::kBusyStuckHigh &&
-                  EPD_EMULATOR_FAULT_BUSY_READ == epdsim::kBusyReadFails,
+static_assert(EPD_HEADER_EMULATOR_FAULT_CHIP_OPEN == epd_sim::kChipOpenFails &&
+                  EPD_HEADER_EMULATOR_FAULT_SPI_OPEN == epd_sim::kSpiOpenFails &&
+                  EPD_EMULATOR_FAULT_NO_PANEL == epd_sim::kNoPanel &&
+                  EPD_EMULATOR_FAULT_BUSY_STUCK == epd_sim::kBusyStuckHigh &&
+                  EPD_EMULATOR_FAULT_BUSY_READ == epd_sim::kBusyReadFails,
               "the C names of the faults are the emulator's bits");
 
-constexpr unsigned kKnownVariants = epdsim::kSourceOffset | epdsim::kResetClears |
-                                    epdsim::kPartialDiff | epdsim::kRedOverBlack;
-constexpr unsigned kKnownFaults = epdsim::kNoPanel | epdsim::kChipOpenFails |
-                                  epdsim::kSpiOpenFails | epdsim::kBusyStuckHigh |
-                                  epdsim::kBusyReadFails;
+constexpr unsigned kKnownVariants = epd_sim::kSourceOffset | epd_sim::kResetClears |
+                                    epd_sim::kPartialDiff | epd_sim::kRedOverBlack;
+constexpr unsigned kKnownFaults = epd_sim::kNoPanel | epd_sim::kChipOpenFails |
+                                  epd_sim::kSpiOpenFails | epd_sim::kBusyStuckHigh |
+                                  epd_sim::kBusyReadFails;
 
 bool is_flag(int value) { return value == 0 || value == 1; }
 
@@ -32,15 +32,15 @@ bool valid(const EpdHeaderEmulatorSettings &s)
 
 // Settings in the words of the emulator's configuration, as a program run from the
 // environment would have them but for the clock, which the settings choose.
-epdsim::Config config_of(const EpdHeaderEmulatorSettings &s)
+epd_sim::Config config_of(const EpdHeaderEmulatorSettings &s)
 {
-    epdsim::Config c;
+    epd_sim::Config c;
     c.keep_events = false;  // nothing reads them here; a long session stays small
     c.frame_dir = s.frames_dir ? s.frames_dir : "";
     while (c.frame_dir.size() > 1 && c.frame_dir.back() == '/') c.frame_dir.pop_back();
     c.scale = s.scale;
-    c.timing = s.lifelike ? epdsim::Timing::Lifelike : epdsim::Timing::Short;
-    c.clock = s.real_clock ? epdsim::Clock::Real : epdsim::Clock::Virtual;
+    c.timing = s.lifelike ? epd_sim::Timing::Lifelike : epd_sim::Timing::Short;
+    c.clock = s.real_clock ? epd_sim::Clock::Real : epd_sim::Clock::Virtual;
     c.variants = s.variants;
     c.faults = s.faults;
     c.trace_path = s.trace_path ? s.trace_path : "";
@@ -72,16 +72,16 @@ void epd_header_emulator_settings_default(EpdHeaderEmulatorSettings *settings)
 int epd_header_emulator_reset(const EpdHeaderEmulatorSettings *settings)
 {
     EpdHeaderEmulatorSettings chosen;
-    if (!epdsim::take_settings(chosen, settings) || !valid(chosen)) return EPD_EMULATOR_E_SETTINGS;
-    const epdsim::Config config = config_of(chosen);
+    if (!epd_sim::take_settings(chosen, settings) || !valid(chosen)) return EPD_EMULATOR_E_SETTINGS;
+    const epd_sim::Config config = config_of(chosen);
     if (!trace_writable(config.trace_path)) return EPD_EMULATOR_E_TRACE;
-    epdsim::reset(config);
+    epd_sim::reset(config);
     return 0;
 }
 
 uint64_t epd_header_emulator_clock_ms(void)
 {
-    return static_cast<uint64_t>(epdsim::clock_ns() / 1000000);
+    return static_cast<uint64_t>(epd_sim::clock_ns() / 1000000);
 }
 
 int epd_header_emulator_glass(uint8_t *colours, uint32_t count)
@@ -89,10 +89,10 @@ int epd_header_emulator_glass(uint8_t *colours, uint32_t count)
     if (!colours || count < uint32_t(EPD_EMULATOR_COLUMNS * EPD_EMULATOR_ROWS)) {
         return EPD_EMULATOR_E_ARGUMENT;
     }
-    epdsim::config();  // the environment's settings, if nothing set the header yet
+    epd_sim::config();  // the environment's settings, if nothing set the header yet
     for (int row = 0; row < EPD_EMULATOR_ROWS; ++row) {
         for (int column = 0; column < EPD_EMULATOR_COLUMNS; ++column) {
-            *colours++ = static_cast<uint8_t>(epdsim::shown(column, row));
+            *colours++ = static_cast<uint8_t>(epd_sim::shown(column, row));
         }
     }
     return 0;
@@ -100,39 +100,39 @@ int epd_header_emulator_glass(uint8_t *colours, uint32_t count)
 
 int epd_header_emulator_redraws(void)
 {
-    epdsim::config();
-    return epdsim::redraw_count();
+    epd_sim::config();
+    return epd_sim::redraw_count();
 }
 
 int epd_header_emulator_asleep(void)
 {
-    epdsim::config();
-    return epdsim::asleep() ? 1 : 0;
+    epd_sim::config();
+    return epd_sim::asleep() ? 1 : 0;
 }
 
 uint32_t epd_header_emulator_finding_count(void)
 {
-    epdsim::config();
-    return static_cast<uint32_t>(epdsim::findings().size());
+    epd_sim::config();
+    return static_cast<uint32_t>(epd_sim::findings().size());
 }
 
 const char *epd_header_emulator_finding(uint32_t index)
 {
-    epdsim::config();
-    const auto &findings = epdsim::findings();
+    epd_sim::config();
+    const auto &findings = epd_sim::findings();
     return index < findings.size() ? findings[index].c_str() : nullptr;
 }
 
 uint32_t epd_header_emulator_frame_count(void)
 {
-    epdsim::config();
-    return epdsim::frame_count();
+    epd_sim::config();
+    return epd_sim::frame_count();
 }
 
 const char *epd_header_emulator_last_frame(void)
 {
-    epdsim::config();
-    return epdsim::last_frame().c_str();
+    epd_sim::config();
+    return epd_sim::last_frame().c_str();
 }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 /* The emulated Raspberry Pi header behind the lgpio functions, from C: what the EPD_SIM_*
  * variables set for a program, set by a call instead (the frames folder, the clock, the
  * timing, the variants and the faults), and what its panel shows. Plain C types, for C and
- * Python (ctypes); in C++ the same is epdsim::reset and friends (epd_sim.h). With the
+ * Python (ctypes); in C++ the same is epd_sim::reset and friends (epd_sim.h). With the
  * emulator backend only.
  *
  * There is one header per process, shared by every panel opened over lgpio

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace epdsim {
+namespace epd_sim {
 
 // Wiring of the panel on the emulated header (Broadcom numbers).
 constexpr int kResetLine = 17;
@@ -30,12 +30,12 @@ constexpr int kPanelRows = 250;
 // Fault modes, combinable as bits.
 enum Fault : unsigned {
     kNoFault = 0,
-    kNoPanel = 1u << 0,         // nothing on the header: busy floats high on its pull-up,
-                                //   SPI bytes reach no controller
-    kChipOpenFails = 1u << 1,   // every lgGpiochipOpen returns LG_CANNOT_OPEN_CHIP
-    kSpiOpenFails = 1u << 2,    // lgSpiOpen returns LG_SPI_OPEN_FAILED
-    kBusyStuckHigh = 1u << 3,   // the busy line reads 1 whatever the controller does
-    kBusyReadFails = 1u << 4,   // lgGpioRead of the busy line returns LG_BAD_READ
+    kNoPanel = 1u << 0,        // nothing on the header: busy floats high on its pull-up,
+                               //   SPI bytes reach no controller
+    kChipOpenFails = 1u << 1,  // every lgGpiochipOpen returns LG_CANNOT_OPEN_CHIP
+    kSpiOpenFails = 1u << 2,   // lgSpiOpen returns LG_SPI_OPEN_FAILED
+    kBusyStuckHigh = 1u << 3,  // the busy line reads 1 whatever the controller does
+    kBusyReadFails = 1u << 4,  // lgGpioRead of the busy line returns LG_BAD_READ
 };
 
 // Readings of the controller that only a real panel can settle, combinable as bits. With
@@ -76,14 +76,14 @@ struct Chip {
 
 // The boards the emulator can answer as: their chips, and their /proc/cpuinfo.
 enum class Board {
-    Pi3,            // Pi 1-3 and Zero: pinctrl-bcm2835 on chip 0
-    Pi4,            // Pi 4, 400, CM4: pinctrl-bcm2711 on chip 0
-    Pi5,            // Pi 5, kernel 6.6.45 or later: pinctrl-rp1 on chip 0
-    Pi5OldKernel,   // Pi 5, older kernel: pinctrl-rp1 on chip 4, the SoC's own chips first
-    Cm5,            // Compute Module 5 (cpuinfo has no "Pi 5"), new kernel: rp1 on chip 0
-    Cm5OldKernel,   // Compute Module 5, older kernel: rp1 on chip 4
-    Pi500,          // Pi 500 (cpuinfo has no "Pi 5"), new kernel
-    Unlabelled,     // a kernel whose chips carry no labels: only cpuinfo tells the board
+    Pi3,           // Pi 1-3 and Zero: pinctrl-bcm2835 on chip 0
+    Pi4,           // Pi 4, 400, CM4: pinctrl-bcm2711 on chip 0
+    Pi5,           // Pi 5, kernel 6.6.45 or later: pinctrl-rp1 on chip 0
+    Pi5OldKernel,  // Pi 5, older kernel: pinctrl-rp1 on chip 4, the SoC's own chips first
+    Cm5,           // Compute Module 5 (cpuinfo has no "Pi 5"), new kernel: rp1 on chip 0
+    Cm5OldKernel,  // Compute Module 5, older kernel: rp1 on chip 4
+    Pi500,         // Pi 500 (cpuinfo has no "Pi 5"), new kernel
+    Unlabelled,    // a kernel whose chips carry no labels: only cpuinfo tells the board
 };
 struct BoardProfile {
     const char *name;  // as EPD_SIM_BOARD takes it, e.g. "pi5-old-kernel"
@@ -102,19 +102,19 @@ struct Config {
     Timing timing = Timing::Short;
     Clock clock = Clock::Virtual;
     std::vector<Chip> chips = board_profile(Board::Pi4).chips;  // the chips that exist
-    std::string frame_dir;            // where PNG frames go; empty = none written
-    int scale = 3;                    // PNG pixels per panel pixel
-    unsigned keep_frames = 0;         // only the newest this many frames stay; 0 = all
-    std::string animation_path;       // an animated PNG of the whole run; empty = none
-    std::string trace_path;           // trace file of every call; empty = none
-    std::vector<int> held_lines;      // lines another program holds: claims get LG_GPIO_BUSY
+    std::string frame_dir;                                      // where PNG frames go; empty = none written
+    int scale = 3;                                              // PNG pixels per panel pixel
+    unsigned keep_frames = 0;                                   // only the newest this many frames stay; 0 = all
+    std::string animation_path;                                 // an animated PNG of the whole run; empty = none
+    std::string trace_path;                                     // trace file of every call; empty = none
+    std::vector<int> held_lines;                                // lines another program holds: claims get LG_GPIO_BUSY
     // Keep every call for events(). Tests do; a program run from the environment does not,
     // so that a clock left running stays small (the trace file still gets every call).
     bool keep_events = true;
     // Called with every call as it is recorded, kept or not: a fuzzer follows the wire
     // through it without a list that grows with each call.
     std::function<void(const Event &)> on_event;
-    unsigned variants = kNoVariant;   // Variant bits
+    unsigned variants = kNoVariant;  // Variant bits
 };
 
 // Configuration from the EPD_SIM_* environment variables (the emulator's default when no
@@ -139,16 +139,19 @@ public:
     using const_iterator = const T *;
 
     InlineList() = default;
-    InlineList(std::initializer_list<T> items) {
+    InlineList(std::initializer_list<T> items)
+    {
         for (const T &item : items) push_back(item);
     }
-    void push_back(const T &item) {
+    void push_back(const T &item)
+    {
         if (count_ < N) items_[count_++] = item;
     }
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     const T &operator[](std::size_t i) const { return items_[i]; }
-    const T &at(std::size_t i) const {
+    const T &at(std::size_t i) const
+    {
         if (i >= count_) throw std::out_of_range("InlineList::at");
         return items_[i];
     }
@@ -156,11 +159,13 @@ public:
     const T *end() const { return items_ + count_; }
     operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
 
-    friend bool operator==(const InlineList &a, const std::vector<T> &b) {
+    friend bool operator==(const InlineList &a, const std::vector<T> &b)
+    {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
     friend bool operator==(const std::vector<T> &a, const InlineList &b) { return b == a; }
-    friend bool operator==(const InlineList &a, const InlineList &b) {
+    friend bool operator==(const InlineList &a, const InlineList &b)
+    {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
 
@@ -179,10 +184,12 @@ public:
 
     EventBytes() = default;
     EventBytes(std::initializer_list<uint8_t> bytes) { assign(bytes.begin(), bytes.end()); }
-    void assign(const char *first, const char *last) {
+    void assign(const char *first, const char *last)
+    {
         assign(reinterpret_cast<const uint8_t *>(first), reinterpret_cast<const uint8_t *>(last));
     }
-    void assign(const uint8_t *first, const uint8_t *last) {
+    void assign(const uint8_t *first, const uint8_t *last)
+    {
         clear();
         if (last - first <= static_cast<std::ptrdiff_t>(kInline)) {
             // Byte by byte: the usual one-byte transfer needs no library copy.
@@ -191,11 +198,13 @@ public:
             heap_.assign(first, last);
         }
     }
-    void assign(std::size_t count, uint8_t value) {
+    void assign(std::size_t count, uint8_t value)
+    {
         clear();
         for (std::size_t i = 0; i < count; ++i) push_back(value);
     }
-    void push_back(uint8_t byte) {
+    void push_back(uint8_t byte)
+    {
         if (heap_.empty() && count_ < kInline) {
             inline_[count_++] = byte;
             return;
@@ -203,7 +212,8 @@ public:
         if (heap_.empty()) heap_.assign(inline_, inline_ + count_);
         heap_.push_back(byte);
     }
-    void clear() {
+    void clear()
+    {
         count_ = 0;
         heap_.clear();
     }
@@ -215,11 +225,13 @@ public:
     const uint8_t *end() const { return data() + size(); }
     operator std::vector<uint8_t>() const { return std::vector<uint8_t>(begin(), end()); }
 
-    friend bool operator==(const EventBytes &a, const std::vector<uint8_t> &b) {
+    friend bool operator==(const EventBytes &a, const std::vector<uint8_t> &b)
+    {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
     friend bool operator==(const std::vector<uint8_t> &a, const EventBytes &b) { return b == a; }
-    friend bool operator==(const EventBytes &a, const EventBytes &b) {
+    friend bool operator==(const EventBytes &a, const EventBytes &b)
+    {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
 
@@ -233,10 +245,28 @@ private:
 // Every lgpio call, in order, while config().keep_events (at most the last 500,000).
 struct Event {
     enum class Kind {
-        ChipOpen, ChipClose, ChipInfo, ClaimInput, ClaimOutput, Free, Read, Write, TxPwm,
-        SpiOpen, SpiClose, SpiRead, SpiWrite, SpiXfer,
-        I2cOpen, I2cClose,
-        SerialOpen, SerialClose, SerialReadByte, SerialWriteByte, SerialRead, SerialWrite,
+        ChipOpen,
+        ChipClose,
+        ChipInfo,
+        ClaimInput,
+        ClaimOutput,
+        Free,
+        Read,
+        Write,
+        TxPwm,
+        SpiOpen,
+        SpiClose,
+        SpiRead,
+        SpiWrite,
+        SpiXfer,
+        I2cOpen,
+        I2cClose,
+        SerialOpen,
+        SerialClose,
+        SerialReadByte,
+        SerialWriteByte,
+        SerialRead,
+        SerialWrite,
         Sleep,
     };
     Kind kind;
@@ -268,7 +298,11 @@ bool busy();
 bool in_reset();
 
 // What the panel shows.
-enum class Colour : uint8_t { White, Black, Red };
+enum class Colour : uint8_t {
+    White,
+    Black,
+    Red
+};
 int redraw_count();
 // Physical view: column 0-121, row 0-249.
 Colour shown(int column, int row);
@@ -291,4 +325,4 @@ bool read_png(const std::string &path, std::vector<Colour> &landscape_pixels);
 // Serial stand-in: bytes queued here are what the emulated port receives.
 void serial_receive(const std::vector<uint8_t> &bytes);
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -13,12 +13,13 @@
 #include <fstream>
 #include <sstream>
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 // The pid /proc/locks gives for a flock on the file `st` describes, or 0. Its lines read
 // "3: FLOCK  ADVISORY  WRITE 1234 fe:00:408224 0 EOF" (device in hex, inode in decimal).
-long flock_holder(const struct stat &st) {
+long flock_holder(const struct stat &st)
+{
     char device[64];
     std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
@@ -39,7 +40,8 @@ long flock_holder(const struct stat &st) {
 
 }  // namespace
 
-bool hold_file(int fd, std::string &holder) {
+bool hold_file(int fd, std::string &holder)
+{
     holder.clear();
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK) return true;
@@ -53,7 +55,8 @@ FolderHold::~FolderHold() { release(); }
 
 FolderHold::FolderHold(FolderHold &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
-FolderHold &FolderHold::operator=(FolderHold &&other) noexcept {
+FolderHold &FolderHold::operator=(FolderHold &&other) noexcept
+{
     if (this != &other) {
         release();
         fd_ = other.fd_;
@@ -62,12 +65,14 @@ FolderHold &FolderHold::operator=(FolderHold &&other) noexcept {
     return *this;
 }
 
-void FolderHold::release() {
+void FolderHold::release()
+{
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
-bool FolderHold::take(const std::string &dir, std::string &holder, std::string &error) {
+bool FolderHold::take(const std::string &dir, std::string &holder, std::string &error)
+{
     release();
     holder.clear();
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -83,4 +88,4 @@ bool FolderHold::take(const std::string &dir, std::string &holder, std::string &
     return true;
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace epdsim {
+namespace epd_sim {
 
 // Takes the hold on the open file `fd` at once, or says who has it: false with `holder`
 // set to "process 1234" (or "another program" where the system does not say). A file system
@@ -34,4 +34,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace epdsim
+}  // namespace epd_sim

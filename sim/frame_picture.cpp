@@ -5,12 +5,13 @@
 
 #include <algorithm>
 
-namespace epdsim {
+namespace epd_sim {
 
-void landscape_picture(const PanelController &controller, epdimage::IndexedPicture &picture) {
+void landscape_picture(const PanelController &controller, epd_image::IndexedPicture &picture)
+{
     picture.width = kPanelRows;
     picture.height = kPanelColumns;
-    picture.palette = {epdimage::kWhiteRgb, epdimage::kBlackRgb, epdimage::kRedRgb};
+    picture.palette = {epd_image::kWhiteRgb, epd_image::kBlackRgb, epd_image::kRedRgb};
     static_assert(static_cast<int>(Colour::White) == 0 && static_cast<int>(Colour::Black) == 1 &&
                       static_cast<int>(Colour::Red) == 2,
                   "the palette's order is the glass's colours");
@@ -24,11 +25,12 @@ void landscape_picture(const PanelController &controller, epdimage::IndexedPictu
 }
 
 bool landscape_png(const PanelController &controller, int scale, std::vector<uint8_t> &png,
-                   std::string &error) {
-    epdimage::IndexedPicture picture;
+                   std::string &error)
+{
+    epd_image::IndexedPicture picture;
     landscape_picture(controller, picture);
-    return epdimage::encode_palette_png(picture, static_cast<uint32_t>(std::clamp(scale, 1, 16)),
-                                        png, error);
+    return epd_image::encode_palette_png(picture, static_cast<uint32_t>(std::clamp(scale, 1, 16)),
+                                         png, error);
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

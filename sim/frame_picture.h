@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-namespace epdsim {
+namespace epd_sim {
 
 // The palette of every frame: white, black and red at indices 0, 1 and 2, as Colour counts
 // them. The glass shows one of these three for every pixel (a pixel black in one RAM and
 // red in the other shows red, or black under the red-over-black variant).
-void landscape_picture(const PanelController &controller, epdimage::IndexedPicture &picture);
+void landscape_picture(const PanelController &controller, epd_image::IndexedPicture &picture);
 
 // The landscape view, each pixel `scale` x `scale` (clamped to 1-16), as PNG bytes.
 bool landscape_png(const PanelController &controller, int scale, std::vector<uint8_t> &png,
                    std::string &error);
 
-}  // namespace epdsim
+}  // namespace epd_sim

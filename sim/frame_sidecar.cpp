@@ -9,10 +9,11 @@
 #include <cstdio>
 #include <ctime>
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
-std::string wall_text(int64_t wall_ns) {
+std::string wall_text(int64_t wall_ns)
+{
     const std::time_t seconds = static_cast<std::time_t>(wall_ns / 1000000000);
     const int ms = static_cast<int>((wall_ns / 1000000) % 1000);
     std::tm utc{};
@@ -23,7 +24,8 @@ std::string wall_text(int64_t wall_ns) {
     return text;
 }
 
-std::string refresh_name(uint8_t option) {
+std::string refresh_name(uint8_t option)
+{
     if (const char *name = update_sequence_name(option)) return name;
     char text[32];
     std::snprintf(text, sizeof text, "update option 0x%02X", option);
@@ -32,7 +34,8 @@ std::string refresh_name(uint8_t option) {
 
 // The landscape picture shows RAM row r as its column x = r, and RAM column c as its row
 // y = 121 - c.
-std::string view_text(const RamWrite &w) {
+std::string view_text(const RamWrite &w)
+{
     const int first_column = 8 * std::min(w.x_start, w.x_end);
     const int last_column = std::min(8 * std::max(w.x_start, w.x_end) + 7, kPanelColumns - 1);
     const int first_row = std::min(w.y_start, w.y_end);
@@ -43,7 +46,8 @@ std::string view_text(const RamWrite &w) {
            std::to_string(last_column - first_column + 1) + "]";
 }
 
-std::string window_text(const RamWrite &w) {
+std::string window_text(const RamWrite &w)
+{
     char text[160];
     std::snprintf(text, sizeof text,
                   "{\"ram\":\"0x%02X\",\"x_bytes\":[%d,%d],\"rows\":[%d,%d],\"bytes\":%u,\"view\":",
@@ -53,7 +57,8 @@ std::string window_text(const RamWrite &w) {
 
 }  // namespace
 
-void PendingFindings::add(const std::string &line) {
+void PendingFindings::add(const std::string &line)
+{
     if (kept_.size() < kKept) {
         kept_.push_back(line);
     } else {
@@ -61,26 +66,28 @@ void PendingFindings::add(const std::string &line) {
     }
 }
 
-void PendingFindings::clear() {
+void PendingFindings::clear()
+{
     kept_.clear();
     more_ = 0;
 }
 
 std::string frame_sidecar_line(const std::string &frame_name, uint32_t number,
                                const FrameFacts &facts, const PendingFindings &findings,
-                               const RamWrites &windows) {
+                               const RamWrites &windows)
+{
     char option[8];
     std::snprintf(option, sizeof option, "0x%02X", facts.option);
     const std::string numbers = ",\"start_ms\":" + std::to_string(facts.start_ns / 1000000) +
-                                ",\"duration_ms\":" + epdimage::json_whole_number(facts.duration_ms) +
+                                ",\"duration_ms\":" + epd_image::json_whole_number(facts.duration_ms) +
                                 ",\"wall\":";
-    std::string line = "{\"frame\":" + epdimage::json_string(frame_name) + ",\"number\":" +
+    std::string line = "{\"frame\":" + epd_image::json_string(frame_name) + ",\"number\":" +
                        std::to_string(number) + ",\"refresh\":" +
-                       epdimage::json_string(refresh_name(facts.option)) + ",\"option\":\"" + option +
-                       "\"" + numbers + epdimage::json_string(wall_text(facts.wall_ns)) + ",\"findings\":[";
+                       epd_image::json_string(refresh_name(facts.option)) + ",\"option\":\"" + option +
+                       "\"" + numbers + epd_image::json_string(wall_text(facts.wall_ns)) + ",\"findings\":[";
     for (std::size_t i = 0; i < findings.kept().size(); ++i) {
         if (i > 0) line += ',';
-        line += epdimage::json_string(findings.kept()[i]);
+        line += epd_image::json_string(findings.kept()[i]);
     }
     line += "],\"more_findings\":" + std::to_string(findings.more()) + ",\"windows\":[";
     for (std::size_t i = 0; i < windows.kept().size(); ++i) {
@@ -90,4 +97,4 @@ std::string frame_sidecar_line(const std::string &frame_name, uint32_t number,
     return line + "],\"more_windows\":" + std::to_string(windows.more()) + "}\n";
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

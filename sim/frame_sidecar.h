@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-namespace epdsim {
+namespace epd_sim {
 
 // The refresh a frame shows, as the panel's owner saw it happen.
 struct FrameFacts {
-    uint8_t option = 0;        // display update control 2, the refresh kind
-    int64_t start_ns = 0;      // when the refresh began, on the panel's own clock
-    int64_t wall_ns = 0;       // the same moment on the wall clock, since the epoch
-    double duration_ms = 0;    // how long busy stays high for it
+    uint8_t option = 0;      // display update control 2, the refresh kind
+    int64_t start_ns = 0;    // when the refresh began, on the panel's own clock
+    int64_t wall_ns = 0;     // the same moment on the wall clock, since the epoch
+    double duration_ms = 0;  // how long busy stays high for it
 };
 
 // A frame's findings: the checker's lines since the frame before, the first few of them
@@ -45,4 +45,4 @@ std::string frame_sidecar_line(const std::string &frame_name, uint32_t number,
                                const FrameFacts &facts, const PendingFindings &findings,
                                const RamWrites &windows);
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -20,11 +20,12 @@
 
 namespace fs = std::filesystem;
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 // "frame-" and four or more digits, then `suffix`: the names FrameWriter gives.
-bool is_frame_name(const std::string &name, const std::string &suffix) {
+bool is_frame_name(const std::string &name, const std::string &suffix)
+{
     const std::string prefix = "frame-";
     if (name.size() < prefix.size() + 4 + suffix.size() || name.rfind(prefix, 0) != 0 ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
@@ -34,7 +35,8 @@ bool is_frame_name(const std::string &name, const std::string &suffix) {
     return std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool is_regular(const std::string &path) {
+bool is_regular(const std::string &path)
+{
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -42,7 +44,8 @@ bool is_regular(const std::string &path) {
 // A name one of this writer's files had on its way to `name` (frame-NNNN.png or latest.png),
 // left by a run killed before its rename: .part and a pid (latest.png's second name), or
 // .part or .old and mkstemp's six letters and digits (a whole-file write).
-bool is_temporary_of(const std::string &entry, const std::string &name) {
+bool is_temporary_of(const std::string &entry, const std::string &name)
+{
     if (entry.size() <= name.size() || entry.compare(0, name.size(), name) != 0) return false;
     const std::string rest = entry.substr(name.size());
     auto all = [](const std::string &text, bool digits_only) {
@@ -60,7 +63,8 @@ bool is_temporary_of(const std::string &entry, const std::string &name) {
 }
 
 // A frame, its line, or a temporary of either or of latest.png.
-bool is_leftover(const std::string &name) {
+bool is_leftover(const std::string &name)
+{
     if (is_frame_name(name, ".png") || is_frame_name(name, ".json") || is_temporary_of(name, "latest.png")) {
         return true;
     }
@@ -76,7 +80,8 @@ bool is_leftover(const std::string &name) {
 // What an earlier run left would mix with this one's: its frames and lines, and the
 // temporaries of a run killed mid-frame. Only regular files of the names this writer gives
 // go: a link, a FIFO or a person's own frame-notes.png is not ours.
-void clear_old_frames(const fs::path &dir) {
+void clear_old_frames(const fs::path &dir)
+{
     std::error_code ec;
     for (const auto &entry : fs::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
@@ -90,7 +95,8 @@ void clear_old_frames(const fs::path &dir) {
 // latest.png as a second name of the frame's file: a rename over the last one drops a name,
 // where a copy would free a file every frame. False when the folder cannot link (some
 // filesystems have no hard links), and the caller copies.
-bool link_as_latest(const std::string &frame, const std::string &latest) {
+bool link_as_latest(const std::string &frame, const std::string &latest)
+{
     const std::string temporary = latest + ".part" + std::to_string(::getpid());
     ::unlink(temporary.c_str());  // left by a run that was killed
     if (::link(frame.c_str(), temporary.c_str()) != 0) return false;
@@ -105,7 +111,8 @@ bool link_as_latest(const std::string &frame, const std::string &latest) {
 // place, since nobody reads it before its picture appears, and removed if it cannot be
 // written whole. False with `error` set; a name taken by something else (a link, a FIFO)
 // is not written through here, and the caller writes it as any output.
-bool write_new_file(const std::string &path, const std::string &text, bool &taken, std::string &error) {
+bool write_new_file(const std::string &path, const std::string &text, bool &taken, std::string &error)
+{
     taken = false;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
@@ -114,7 +121,7 @@ bool write_new_file(const std::string &path, const std::string &text, bool &take
         return false;
     }
     const std::vector<uint8_t> bytes(text.begin(), text.end());
-    bool ok = epdimage::detail::write_all(fd, bytes);
+    bool ok = epd_image::detail::write_all(fd, bytes);
     int code = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -127,12 +134,14 @@ bool write_new_file(const std::string &path, const std::string &text, bool &take
     return ok;
 }
 
-bool missing_or_regular(const std::string &path) {
+bool missing_or_regular(const std::string &path)
+{
     struct stat st {};
     return ::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
 }
 
-std::string frame_name(uint32_t number, const char *suffix) {
+std::string frame_name(uint32_t number, const char *suffix)
+{
     char name[32];
     std::snprintf(name, sizeof name, "frame-%04u%s", number, suffix);
     return name;
@@ -143,7 +152,8 @@ std::string frame_name(uint32_t number, const char *suffix) {
 FrameWriter::FrameWriter() = default;
 
 FrameWriter::FrameWriter(FrameSettings settings, Say say, Say started)
-    : settings_(std::move(settings)), say_(std::move(say)), started_(std::move(started)) {
+    : settings_(std::move(settings)), say_(std::move(say)), started_(std::move(started))
+{
     if (!settings_.animation.empty()) {
         animation_ = std::make_unique<RunAnimation>(settings_.animation, say_);
     }
@@ -153,15 +163,18 @@ FrameWriter::~FrameWriter() = default;
 FrameWriter::FrameWriter(FrameWriter &&) noexcept = default;
 FrameWriter &FrameWriter::operator=(FrameWriter &&) noexcept = default;
 
-void FrameWriter::note_finding(const std::string &line) {
+void FrameWriter::note_finding(const std::string &line)
+{
     if (!settings_.dir.empty() && !failed_) findings_.add(line);
 }
 
-void FrameWriter::finish() {
+void FrameWriter::finish()
+{
     if (animation_) animation_->finish();
 }
 
-bool FrameWriter::start_folder() {
+bool FrameWriter::start_folder()
+{
     std::error_code ec;
     fs::create_directories(settings_.dir, ec);
     if (ec || !fs::is_directory(settings_.dir)) {
@@ -179,7 +192,8 @@ bool FrameWriter::start_folder() {
     return true;
 }
 
-bool FrameWriter::take_hold() {
+bool FrameWriter::take_hold()
+{
     std::string holder, error;
     if (hold_.take(settings_.dir, holder, error)) return true;
     failed_ = true;
@@ -197,14 +211,16 @@ bool FrameWriter::take_hold() {
     return false;
 }
 
-void FrameWriter::hold_existing_folder() {
+void FrameWriter::hold_existing_folder()
+{
     std::error_code ec;
     if (settings_.dir.empty() || failed_ || hold_.taken() || !fs::is_directory(settings_.dir, ec)) return;
     take_hold();
 }
 
 // With a limit, the frame that falls out of it goes, with its line.
-void FrameWriter::forget_old_frame() {
+void FrameWriter::forget_old_frame()
+{
     if (settings_.keep == 0 || number_ <= settings_.keep) return;
     const uint32_t old = number_ - settings_.keep;
     for (const char *suffix : {".png", ".json"}) {
@@ -214,7 +230,8 @@ void FrameWriter::forget_old_frame() {
 }
 
 bool FrameWriter::write_frame(const std::vector<uint8_t> &png, const FrameFacts &facts,
-                              const RamWrites &windows) {
+                              const RamWrites &windows)
+{
     const uint32_t number = number_ + 1;
     const fs::path dir(settings_.dir);
     const std::string name = frame_name(number, ".png");
@@ -230,14 +247,14 @@ bool FrameWriter::write_frame(const std::vector<uint8_t> &png, const FrameFacts 
     bool taken = false;
     bool written = write_new_file(json, line, taken, error);
     if (!written && taken) {
-        written = epdimage::write_file(json, std::vector<uint8_t>(line.begin(), line.end()), error);
+        written = epd_image::write_file(json, std::vector<uint8_t>(line.begin(), line.end()), error);
     }
-    if (written && !epdimage::write_file(frame, png, error)) {
+    if (written && !epd_image::write_file(frame, png, error)) {
         written = false;
         ::unlink(json.c_str());  // a line without its picture would name a frame that is not there
     }
     if (written && !(missing_or_regular(latest) && link_as_latest(frame, latest))) {
-        written = epdimage::write_file(latest, png, error);
+        written = epd_image::write_file(latest, png, error);
     }
     if (!written) {
         failed_ = true;
@@ -250,7 +267,8 @@ bool FrameWriter::write_frame(const std::vector<uint8_t> &png, const FrameFacts 
     return true;
 }
 
-void FrameWriter::write(const PanelController &controller, const FrameFacts &facts) {
+void FrameWriter::write(const PanelController &controller, const FrameFacts &facts)
+{
     const bool frames = !settings_.dir.empty() && !failed_;
     if (!frames && !animation_) return;
     if (frames && !folder_ready_ && !start_folder()) {
@@ -259,8 +277,8 @@ void FrameWriter::write(const PanelController &controller, const FrameFacts &fac
 
     landscape_picture(controller, picture_);
     std::string error;
-    if (!epdimage::encode_palette_png(picture_, uint32_t(std::clamp(settings_.scale, 1, 16)), png_,
-                                      error)) {
+    if (!epd_image::encode_palette_png(picture_, uint32_t(std::clamp(settings_.scale, 1, 16)), png_,
+                                       error)) {
         if (!failed_ && say_) say_(error + "; no more pictures are written");
         failed_ = true;
         animation_.reset();
@@ -270,4 +288,4 @@ void FrameWriter::write(const PanelController &controller, const FrameFacts &fac
     if (animation_) animation_->add(png_, facts.start_ns);
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

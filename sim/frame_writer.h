@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace epdsim {
+namespace epd_sim {
 
 class RunAnimation;
 
@@ -81,8 +81,8 @@ private:
     bool folder_ready_ = false;
     PendingFindings findings_;
     std::unique_ptr<RunAnimation> animation_;
-    epdimage::IndexedPicture picture_;  // kept, so a frame allocates nothing new
+    epd_image::IndexedPicture picture_;  // kept, so a frame allocates nothing new
     std::vector<uint8_t> png_;
 };
 
-}  // namespace epdsim
+}  // namespace epd_sim

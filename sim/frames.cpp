@@ -11,16 +11,17 @@
 #include <set>
 #include <utility>
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
-constexpr int kWidth = kPanelRows;     // landscape picture: 250 wide
-constexpr int kHeight = kPanelColumns; // and 122 high
+constexpr int kWidth = kPanelRows;      // landscape picture: 250 wide
+constexpr int kHeight = kPanelColumns;  // and 122 high
 
-Colour panel_colour(epdimage::Colour colour) {
+Colour panel_colour(epd_image::Colour colour)
+{
     switch (colour) {
-    case epdimage::Colour::Black: return Colour::Black;
-    case epdimage::Colour::Red: return Colour::Red;
+    case epd_image::Colour::Black: return Colour::Black;
+    case epd_image::Colour::Red: return Colour::Red;
     default: return Colour::White;
     }
 }
@@ -31,7 +32,8 @@ void say(const std::string &line) { std::cerr << "epd-sim: " << line << "\n"; }
 
 namespace detail {
 
-FrameWriter lgpio_frame_writer(const Config &config) {
+FrameWriter lgpio_frame_writer(const Config &config)
+{
     // Said once per folder, not at every reset.
     auto started = [](const std::string &dir) {
         static std::set<std::string> named;
@@ -51,7 +53,8 @@ FrameWriter lgpio_frame_writer(const Config &config) {
     return writer;
 }
 
-void frame_written_hook(int64_t now_ns) {
+void frame_written_hook(int64_t now_ns)
+{
     State &s = state();
     const uint8_t option = s.ctl.update_option();
     s.frame_writer.write(s.ctl, FrameFacts{option, now_ns, wall_clock_ns(), s.ctl.activation_ms(option)});
@@ -59,25 +62,28 @@ void frame_written_hook(int64_t now_ns) {
 
 }  // namespace detail
 
-uint32_t frame_count() {
+uint32_t frame_count()
+{
     const auto held = detail::hold_header();
     return detail::state().frame_writer.count();
 }
 
 const std::string &last_frame() { return detail::state().frame_writer.last(); }
 
-bool write_png(const std::string &path) {
+bool write_png(const std::string &path)
+{
     const auto held = detail::hold_header();
     std::vector<uint8_t> png;
     std::string error;
     return landscape_png(detail::state().ctl, config().scale, png, error) &&
-           epdimage::write_file(path, std::move(png), error);
+           epd_image::write_file(path, std::move(png), error);
 }
 
-bool read_png(const std::string &path, std::vector<Colour> &landscape_pixels) {
-    epdimage::Rgba image;
+bool read_png(const std::string &path, std::vector<Colour> &landscape_pixels)
+{
+    epd_image::Rgba image;
     std::string error;
-    if (!epdimage::read_png_file(path, image, error)) return false;
+    if (!epd_image::read_png_file(path, image, error)) return false;
     const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
     const int scale = width / kWidth;
     if (scale < 1 || width != kWidth * scale || height != kHeight * scale) return false;
@@ -88,10 +94,10 @@ bool read_png(const std::string &path, std::vector<Colour> &landscape_pixels) {
             // The middle of each scaled block, clear of any smoothing at its edges.
             const uint8_t *p = image.at(uint32_t(x * scale + scale / 2), uint32_t(y * scale + scale / 2));
             landscape_pixels[static_cast<std::size_t>(y) * kWidth + x] =
-                panel_colour(epdimage::nearest_colour(p[0], p[1], p[2]));
+                panel_colour(epd_image::nearest_colour(p[0], p[1], p[2]));
         }
     }
     return true;
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

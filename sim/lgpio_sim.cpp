@@ -8,23 +8,25 @@
 #include <cmath>
 #include <cstring>
 
-using epdsim::Event;
-using epdsim::detail::Claim;
-using epdsim::detail::State;
-using epdsim::detail::ensure_configured;
-using epdsim::detail::record;
-using epdsim::detail::state;
+using epd_sim::Event;
+using epd_sim::detail::Claim;
+using epd_sim::detail::ensure_configured;
+using epd_sim::detail::record;
+using epd_sim::detail::State;
+using epd_sim::detail::state;
 
 namespace {
 
-Event make(Event::Kind kind, std::initializer_list<int> args) {
+Event make(Event::Kind kind, std::initializer_list<int> args)
+{
     Event e;
     e.kind = kind;
     for (int arg : args) e.args.push_back(arg);
     return e;
 }
 
-int finish(Event &&e, int result) {
+int finish(Event &&e, int result)
+{
     e.result = result;
     record(std::move(e));
     return result;
@@ -32,15 +34,16 @@ int finish(Event &&e, int result) {
 
 bool faulty(unsigned fault) { return (state().config.faults & fault) != 0; }
 
-using epdsim::detail::Handle;
-using epdsim::detail::HandleKind;
+using epd_sim::detail::Handle;
+using epd_sim::detail::HandleKind;
 
 // spidev's default buffer: a longer message is refused by the kernel.
 constexpr int kSpidevBuffer = 4096;
 // lgpio's own limit on one SPI transfer, checked before anything is sent.
 constexpr int kMaxSpiCount = 65536;
 
-int open_handle(HandleKind kind, const epdsim::Chip &chip = {}) {
+int open_handle(HandleKind kind, const epd_sim::Chip &chip = {})
+{
     std::vector<Handle> &handles = state().handles;
     std::size_t slot = 0;
     while (slot < handles.size() && handles[slot].kind != HandleKind::Free) ++slot;
@@ -49,7 +52,8 @@ int open_handle(HandleKind kind, const epdsim::Chip &chip = {}) {
     return static_cast<int>(slot);
 }
 
-Handle *handle_of(int handle, HandleKind kind) {
+Handle *handle_of(int handle, HandleKind kind)
+{
     std::vector<Handle> &handles = state().handles;
     if (handle < 0 || handle >= static_cast<int>(handles.size())) return nullptr;
     Handle &h = handles[static_cast<std::size_t>(handle)];
@@ -58,16 +62,18 @@ Handle *handle_of(int handle, HandleKind kind) {
 
 bool is_open(int handle, HandleKind kind) { return handle_of(handle, kind) != nullptr; }
 
-bool close_handle(int handle, HandleKind kind) {
+bool close_handle(int handle, HandleKind kind)
+{
     Handle *h = handle_of(handle, kind);
     if (!h) return false;
     *h = Handle{};
     return true;
 }
 
-bool valid_line(int gpio) { return gpio >= 0 && gpio < epdsim::detail::kHeaderLines; }
+bool valid_line(int gpio) { return gpio >= 0 && gpio < epd_sim::detail::kHeaderLines; }
 
-bool held_elsewhere(int gpio) {
+bool held_elsewhere(int gpio)
+{
     for (int line : state().config.held_lines) {
         if (line == gpio) return true;
     }
@@ -75,12 +81,14 @@ bool held_elsewhere(int gpio) {
 }
 
 // Claims are per chip: the same offset on two chips is two lines.
-std::pair<int, int> line_key(int handle, int gpio) {
+std::pair<int, int> line_key(int handle, int gpio)
+{
     return {handle_of(handle, HandleKind::Chip)->chip.number, gpio};
 }
 
 // The claim of `gpio` on the chip of `handle`, whoever holds it; null when unclaimed.
-Claim *claim_on_chip(int handle, int gpio) {
+Claim *claim_on_chip(int handle, int gpio)
+{
     auto it = state().claims.find(line_key(handle, gpio));
     return it == state().claims.end() ? nullptr : &it->second;
 }
@@ -88,12 +96,13 @@ Claim *claim_on_chip(int handle, int gpio) {
 bool on_header(int handle) { return handle_of(handle, HandleKind::Chip)->chip.header; }
 
 // A line the host drives: the panel's reset and data/command inputs follow it.
-void drive(int gpio, int level) {
+void drive(int gpio, int level)
+{
     level = level ? 1 : 0;
-    if (gpio == epdsim::kDcLine) state().dc_level = level;
+    if (gpio == epd_sim::kDcLine) state().dc_level = level;
     // With no panel on the header the reset line reaches nothing.
-    if (gpio == epdsim::kResetLine && !faulty(epdsim::kNoPanel)) {
-        state().ctl.reset_level(level, epdsim::detail::clock_ns());
+    if (gpio == epd_sim::kResetLine && !faulty(epd_sim::kNoPanel)) {
+        state().ctl.reset_level(level, epd_sim::detail::clock_ns());
     }
 }
 
@@ -105,7 +114,8 @@ struct LineUse {
     int refusal;
 };
 
-LineUse line_use(int handle, int gpio) {
+LineUse line_use(int handle, int gpio)
+{
     const Handle *chip = handle_of(handle, HandleKind::Chip);
     if (!chip) return {nullptr, nullptr, LG_BAD_HANDLE};
     // Offsets beyond the chip's lines: the emulator's choice of code.
@@ -119,14 +129,16 @@ LineUse line_use(int handle, int gpio) {
 
 int line_refusal(int handle, int gpio) { return line_use(handle, gpio).refusal; }
 
-Claim &add_claim(int handle, int gpio, bool output, int flags, int level) {
+Claim &add_claim(int handle, int gpio, bool output, int flags, int level)
+{
     Claim &c = state().claims[line_key(handle, gpio)];
     c = Claim{handle, output, flags, level ? 1 : 0};
     if (output && on_header(handle)) drive(gpio, level);
     return c;
 }
 
-int claim(Event &&e, int handle, int flags, int gpio, bool output, int level) {
+int claim(Event &&e, int handle, int flags, int gpio, bool output, int level)
+{
     const int refusal = line_refusal(handle, gpio);
     if (refusal != LG_OKAY) return finish(std::move(e), refusal);
     // Claimed again through the same handle: the library keeps the old flags and level.
@@ -136,38 +148,42 @@ int claim(Event &&e, int handle, int flags, int gpio, bool output, int level) {
 
 // lgGpioWrite and lgTxPwm on a line not claimed as an output: the library claims it as one
 // (switching an input over); the checker says so, as a driver should claim its lines.
-Claim &output_claim(int handle, int gpio, const char *what) {
+Claim &output_claim(int handle, int gpio, const char *what)
+{
     Claim *c = claim_on_chip(handle, gpio);
     if (!c) {
-        epdsim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
-                                     ", which is not claimed");
+        epd_sim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
+                                      ", which is not claimed");
         return add_claim(handle, gpio, true, 0, 0);
     }
     if (!c->output) {
-        epdsim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
-                                     ", which is claimed as an input");
+        epd_sim::detail::note_finding(std::string(what) + " line " + std::to_string(gpio) +
+                                      ", which is claimed as an input");
         c->output = true;
     }
     return *c;
 }
 
 // Why an SPI transfer of `count` bytes is refused, or LG_OKAY.
-int spi_refusal(int handle, int count, bool buffers_given) {
+int spi_refusal(int handle, int count, bool buffers_given)
+{
     if (!is_open(handle, HandleKind::Spi)) return LG_BAD_HANDLE;
     if (count <= 0 || count > kMaxSpiCount) return LG_BAD_SPI_COUNT;
     if (count > kSpidevBuffer || !buffers_given) return LG_SPI_XFER_FAILED;
     return LG_OKAY;
 }
 
-void spi_bytes_to_panel(const char *buf, int count) {
-    if (faulty(epdsim::kNoPanel)) return;
-    epdsim::PanelController &panel = state().ctl;
+void spi_bytes_to_panel(const char *buf, int count)
+{
+    if (faulty(epd_sim::kNoPanel)) return;
+    epd_sim::PanelController &panel = state().ctl;
     const bool data = state().dc_level != 0;
-    const int64_t now = epdsim::detail::clock_ns();
+    const int64_t now = epd_sim::detail::clock_ns();
     for (int i = 0; i < count; ++i) panel.byte(static_cast<uint8_t>(buf[i]), data, now);
 }
 
-std::string bytes_text(const epdsim::EventBytes &bytes) {
+std::string bytes_text(const epd_sim::EventBytes &bytes)
+{
     std::string text = "[";
     char hex[4];
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -179,7 +195,8 @@ std::string bytes_text(const epdsim::EventBytes &bytes) {
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 
-std::string real_text(double value) {
+std::string real_text(double value)
+{
     char text[64];
     std::snprintf(text, sizeof text, "%f", value);
     return text;
@@ -187,7 +204,8 @@ std::string real_text(double value) {
 
 }  // namespace
 
-std::string epdsim::Event::str() const {
+std::string epd_sim::Event::str() const
+{
     auto arg = [this](std::size_t i) { return i < args.size() ? std::to_string(args[i]) : "?"; };
     auto real = [this](std::size_t i) { return i < reals.size() ? real_text(reals[i]) : "?"; };
     const std::string b = bytes_text(bytes);
@@ -248,20 +266,22 @@ std::string epdsim::Event::str() const {
 
 extern "C" {
 
-int lgGpiochipOpen(int gpioDev) {
-    const auto held = epdsim::detail::hold_header();
+int lgGpiochipOpen(int gpioDev)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::ChipOpen, {gpioDev});
-    const epdsim::Chip *chip = nullptr;
-    for (const epdsim::Chip &c : state().config.chips) {
+    const epd_sim::Chip *chip = nullptr;
+    for (const epd_sim::Chip &c : state().config.chips) {
         if (c.number == gpioDev) chip = &c;
     }
-    if (!chip || faulty(epdsim::kChipOpenFails)) return finish(std::move(e), LG_CANNOT_OPEN_CHIP);
+    if (!chip || faulty(epd_sim::kChipOpenFails)) return finish(std::move(e), LG_CANNOT_OPEN_CHIP);
     return finish(std::move(e), open_handle(HandleKind::Chip, *chip));
 }
 
-int lgGpiochipClose(int handle) {
-    const auto held = epdsim::detail::hold_header();
+int lgGpiochipClose(int handle)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     State &s = state();
     Event e = make(Event::Kind::ChipClose, {handle});
@@ -273,8 +293,9 @@ int lgGpiochipClose(int handle) {
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgGpioGetChipInfo(int handle, lgChipInfo_p chipInfo) {
-    const auto held = epdsim::detail::hold_header();
+int lgGpioGetChipInfo(int handle, lgChipInfo_p chipInfo)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::ChipInfo, {handle});
     const Handle *h = handle_of(handle, HandleKind::Chip);
@@ -282,29 +303,32 @@ int lgGpioGetChipInfo(int handle, lgChipInfo_p chipInfo) {
     // No place to put the answer: the emulator's choice of code.
     if (!chipInfo) return finish(std::move(e), LG_NOT_PERMITTED);
     std::memset(chipInfo, 0, sizeof *chipInfo);
-    chipInfo->lines = epdsim::detail::kHeaderLines;
+    chipInfo->lines = epd_sim::detail::kHeaderLines;
     std::snprintf(chipInfo->name, sizeof chipInfo->name, "gpiochip%d", h->chip.number);
     std::snprintf(chipInfo->label, sizeof chipInfo->label, "%s", h->chip.label.c_str());
     e.text = std::string(chipInfo->name) + " " + chipInfo->label;
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgGpioClaimInput(int handle, int lFlags, int gpio) {
-    const auto held = epdsim::detail::hold_header();
+int lgGpioClaimInput(int handle, int lFlags, int gpio)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     return claim(make(Event::Kind::ClaimInput, {handle, lFlags, gpio}), handle, lFlags, gpio,
                  false, 0);
 }
 
-int lgGpioClaimOutput(int handle, int lFlags, int gpio, int level) {
-    const auto held = epdsim::detail::hold_header();
+int lgGpioClaimOutput(int handle, int lFlags, int gpio, int level)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     return claim(make(Event::Kind::ClaimOutput, {handle, lFlags, gpio, level}), handle, lFlags,
                  gpio, true, level);
 }
 
-int lgGpioFree(int handle, int gpio) {
-    const auto held = epdsim::detail::hold_header();
+int lgGpioFree(int handle, int gpio)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::Free, {handle, gpio});
     if (!is_open(handle, HandleKind::Chip)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -315,8 +339,9 @@ int lgGpioFree(int handle, int gpio) {
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgGpioRead(int handle, int gpio) {
-    const auto held = epdsim::detail::hold_header();
+int lgGpioRead(int handle, int gpio)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::Read, {handle, gpio});
     const int refusal = line_refusal(handle, gpio);
@@ -324,21 +349,22 @@ int lgGpioRead(int handle, int gpio) {
     const Claim *c = claim_on_chip(handle, gpio);
     if (!c) {
         // The library claims it as an input, without flags; a driver should claim its lines.
-        epdsim::detail::note_finding("read of line " + std::to_string(gpio) +
-                                     ", which is not claimed");
+        epd_sim::detail::note_finding("read of line " + std::to_string(gpio) +
+                                      ", which is not claimed");
         c = &add_claim(handle, gpio, false, 0, 0);
     }
     if (c->output) return finish(std::move(e), c->level);
     const int pulled = (c->flags & LG_SET_PULL_UP) ? 1 : 0;
-    if (gpio != epdsim::kBusyLine || !on_header(handle)) return finish(std::move(e), pulled);
-    if (faulty(epdsim::kBusyReadFails)) return finish(std::move(e), LG_BAD_READ);
-    if (faulty(epdsim::kBusyStuckHigh)) return finish(std::move(e), 1);
-    if (faulty(epdsim::kNoPanel)) return finish(std::move(e), pulled);
-    return finish(std::move(e), state().ctl.busy(epdsim::detail::clock_ns()) ? 1 : 0);
+    if (gpio != epd_sim::kBusyLine || !on_header(handle)) return finish(std::move(e), pulled);
+    if (faulty(epd_sim::kBusyReadFails)) return finish(std::move(e), LG_BAD_READ);
+    if (faulty(epd_sim::kBusyStuckHigh)) return finish(std::move(e), 1);
+    if (faulty(epd_sim::kNoPanel)) return finish(std::move(e), pulled);
+    return finish(std::move(e), state().ctl.busy(epd_sim::detail::clock_ns()) ? 1 : 0);
 }
 
-int lgGpioWrite(int handle, int gpio, int level) {
-    const auto held = epdsim::detail::hold_header();
+int lgGpioWrite(int handle, int gpio, int level)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::Write, {handle, gpio, level});
     // One look-up of the chip and the claim: this runs before every byte on the bus.
@@ -352,8 +378,9 @@ int lgGpioWrite(int handle, int gpio, int level) {
 }
 
 int lgTxPwm(int handle, int gpio, float pwmFrequency, float pwmDutyCycle, int pwmOffset,
-            int pwmCycles) {
-    const auto held = epdsim::detail::hold_header();
+            int pwmCycles)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::TxPwm, {handle, gpio, pwmOffset, pwmCycles});
     e.reals = {pwmFrequency, pwmDutyCycle};
@@ -371,27 +398,30 @@ int lgTxPwm(int handle, int gpio, float pwmFrequency, float pwmDutyCycle, int pw
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgSpiOpen(int spiDev, int spiChan, int spiBaud, int spiFlags) {
-    const auto held = epdsim::detail::hold_header();
+int lgSpiOpen(int spiDev, int spiChan, int spiBaud, int spiFlags)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiOpen, {spiDev, spiChan, spiBaud, spiFlags});
     // Only /dev/spidev0.0 exists: the panel's chip select is CE0.
-    if (spiDev != 0 || spiChan != 0 || faulty(epdsim::kSpiOpenFails)) {
+    if (spiDev != 0 || spiChan != 0 || faulty(epd_sim::kSpiOpenFails)) {
         return finish(std::move(e), LG_SPI_OPEN_FAILED);
     }
     return finish(std::move(e), open_handle(HandleKind::Spi));
 }
 
-int lgSpiClose(int handle) {
-    const auto held = epdsim::detail::hold_header();
+int lgSpiClose(int handle)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiClose, {handle});
     if (!close_handle(handle, HandleKind::Spi)) return finish(std::move(e), LG_BAD_HANDLE);
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgSpiRead(int handle, char *rxBuf, int count) {
-    const auto held = epdsim::detail::hold_header();
+int lgSpiRead(int handle, char *rxBuf, int count)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiRead, {handle, count});
     const int refusal = spi_refusal(handle, count, rxBuf != nullptr);
@@ -402,8 +432,9 @@ int lgSpiRead(int handle, char *rxBuf, int count) {
     return finish(std::move(e), count);
 }
 
-int lgSpiWrite(int handle, const char *txBuf, int count) {
-    const auto held = epdsim::detail::hold_header();
+int lgSpiWrite(int handle, const char *txBuf, int count)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiWrite, {handle, count});
     e.dc = state().dc_level;
@@ -414,8 +445,9 @@ int lgSpiWrite(int handle, const char *txBuf, int count) {
     return finish(std::move(e), count);
 }
 
-int lgSpiXfer(int handle, const char *txBuf, char *rxBuf, int count) {
-    const auto held = epdsim::detail::hold_header();
+int lgSpiXfer(int handle, const char *txBuf, char *rxBuf, int count)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SpiXfer, {handle, count});
     e.dc = state().dc_level;
@@ -427,8 +459,9 @@ int lgSpiXfer(int handle, const char *txBuf, char *rxBuf, int count) {
     return finish(std::move(e), count);
 }
 
-int lgI2cOpen(int i2cDev, int i2cAddr, int i2cFlags) {
-    const auto held = epdsim::detail::hold_header();
+int lgI2cOpen(int i2cDev, int i2cAddr, int i2cFlags)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::I2cOpen, {i2cDev, i2cAddr, i2cFlags});
     // The header's I2C pins are bus 1; nothing answers on it, but the open works.
@@ -436,16 +469,18 @@ int lgI2cOpen(int i2cDev, int i2cAddr, int i2cFlags) {
     return finish(std::move(e), open_handle(HandleKind::I2c));
 }
 
-int lgI2cClose(int handle) {
-    const auto held = epdsim::detail::hold_header();
+int lgI2cClose(int handle)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::I2cClose, {handle});
     if (!close_handle(handle, HandleKind::I2c)) return finish(std::move(e), LG_BAD_HANDLE);
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgSerialOpen(const char *serDev, int serBaud, int serFlags) {
-    const auto held = epdsim::detail::hold_header();
+int lgSerialOpen(const char *serDev, int serBaud, int serFlags)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialOpen, {serBaud, serFlags});
     e.text = serDev ? serDev : "";
@@ -455,16 +490,18 @@ int lgSerialOpen(const char *serDev, int serBaud, int serFlags) {
     return finish(std::move(e), open_handle(HandleKind::Serial));
 }
 
-int lgSerialClose(int handle) {
-    const auto held = epdsim::detail::hold_header();
+int lgSerialClose(int handle)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialClose, {handle});
     if (!close_handle(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgSerialReadByte(int handle) {
-    const auto held = epdsim::detail::hold_header();
+int lgSerialReadByte(int handle)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     State &s = state();
     Event e = make(Event::Kind::SerialReadByte, {handle});
@@ -476,8 +513,9 @@ int lgSerialReadByte(int handle) {
     return finish(std::move(e), byte);
 }
 
-int lgSerialWriteByte(int handle, int byteVal) {
-    const auto held = epdsim::detail::hold_header();
+int lgSerialWriteByte(int handle, int byteVal)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialWriteByte, {handle, byteVal});
     if (!is_open(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -485,8 +523,9 @@ int lgSerialWriteByte(int handle, int byteVal) {
     return finish(std::move(e), LG_OKAY);
 }
 
-int lgSerialRead(int handle, char *rxBuf, int count) {
-    const auto held = epdsim::detail::hold_header();
+int lgSerialRead(int handle, char *rxBuf, int count)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     State &s = state();
     Event e = make(Event::Kind::SerialRead, {handle, count});
@@ -502,8 +541,9 @@ int lgSerialRead(int handle, char *rxBuf, int count) {
     return finish(std::move(e), got);
 }
 
-int lgSerialWrite(int handle, const char *txBuf, int count) {
-    const auto held = epdsim::detail::hold_header();
+int lgSerialWrite(int handle, const char *txBuf, int count)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e = make(Event::Kind::SerialWrite, {handle, count});
     if (!is_open(handle, HandleKind::Serial)) return finish(std::move(e), LG_BAD_HANDLE);
@@ -512,30 +552,34 @@ int lgSerialWrite(int handle, const char *txBuf, int count) {
     return finish(std::move(e), LG_OKAY);
 }
 
-void lguSleep(double sleepSecs) {
-    auto held = epdsim::detail::hold_header();
+void lguSleep(double sleepSecs)
+{
+    auto held = epd_sim::detail::hold_header();
     ensure_configured();
     Event e;
     e.kind = Event::Kind::Sleep;
     e.reals = {sleepSecs};
     record(std::move(e));
     // A real sleep lets the other threads' calls go on meanwhile.
-    epdsim::detail::clock_sleep(sleepSecs, held);
+    epd_sim::detail::clock_sleep(sleepSecs, held);
 }
 
-uint64_t lguTimestamp(void) {
-    const auto held = epdsim::detail::hold_header();
+uint64_t lguTimestamp(void)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
-    return static_cast<uint64_t>(epdsim::detail::wall_clock_ns());
+    return static_cast<uint64_t>(epd_sim::detail::wall_clock_ns());
 }
 
-double lguTime(void) {
-    const auto held = epdsim::detail::hold_header();
+double lguTime(void)
+{
+    const auto held = epd_sim::detail::hold_header();
     ensure_configured();
-    return static_cast<double>(epdsim::detail::wall_clock_ns()) / 1e9;
+    return static_cast<double>(epd_sim::detail::wall_clock_ns()) / 1e9;
 }
 
-const char *lguErrorText(int error) {
+const char *lguErrorText(int error)
+{
     switch (error) {
     case LG_OKAY: return "No error";
     case LG_INIT_FAILED: return "initialisation failed";

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;
@@ -18,19 +18,22 @@ constexpr int64_t kResetLowNs = 10 * kNsPerMs;
 constexpr int64_t kAfterResetNs = 10 * kNsPerMs;
 constexpr int64_t kDeepSleepSettleNs = 100 * kNsPerMs;
 
-std::string ms_text(int64_t ns) {
+std::string ms_text(int64_t ns)
+{
     char text[32];
     std::snprintf(text, sizeof text, "%.1f ms", static_cast<double>(ns) / kNsPerMs);
     return text;
 }
 
-std::string hex_text(unsigned value) {
+std::string hex_text(unsigned value)
+{
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
     return text;
 }
 
-uint8_t reverse_bits(uint8_t b) {
+uint8_t reverse_bits(uint8_t b)
+{
     b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
     b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
     b = static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
@@ -50,7 +53,8 @@ int row_number(const uint8_t *low_high) { return low_high[0] | low_high[1] << 8;
 // arrives; software reset and master activation when their command byte does; RAM writes
 // byte by byte.
 struct CommandActions {
-    static void enter_deep_sleep(PanelController &c, const uint8_t *p) {
+    static void enter_deep_sleep(PanelController &c, const uint8_t *p)
+    {
         if (enters_deep_sleep(p[0])) {
             c.asleep_ = true;
             c.told_asleep_ = false;
@@ -58,26 +62,31 @@ struct CommandActions {
         }
     }
 
-    static void set_entry_mode(PanelController &c, const uint8_t *p) {
+    static void set_entry_mode(PanelController &c, const uint8_t *p)
+    {
         c.entry_mode_ = entry_mode(p[0]);
     }
 
-    static void set_update_control_1(PanelController &c, const uint8_t *p) {
+    static void set_update_control_1(PanelController &c, const uint8_t *p)
+    {
         c.update_control_2nd_ = p[1];
     }
 
-    static void set_update_option(PanelController &c, const uint8_t *p) {
+    static void set_update_option(PanelController &c, const uint8_t *p)
+    {
         c.update_option_ = p[0];
     }
 
-    static void set_x_window(PanelController &c, const uint8_t *p) {
+    static void set_x_window(PanelController &c, const uint8_t *p)
+    {
         c.check_x("X window start", p[0]);
         c.check_x("X window end", p[1]);
         c.x_start_ = wrap_x(p[0]);
         c.x_end_ = wrap_x(p[1]);
     }
 
-    static void set_y_window(PanelController &c, const uint8_t *p) {
+    static void set_y_window(PanelController &c, const uint8_t *p)
+    {
         const int start = row_number(p), end = row_number(p + 2);
         c.check_y("Y window start", start);
         c.check_y("Y window end", end);
@@ -85,23 +94,27 @@ struct CommandActions {
         c.y_end_ = wrap_y(end);
     }
 
-    static void set_x_counter(PanelController &c, const uint8_t *p) {
+    static void set_x_counter(PanelController &c, const uint8_t *p)
+    {
         c.check_x("X counter", p[0]);
         c.x_ = wrap_x(p[0]);
     }
 
-    static void set_y_counter(PanelController &c, const uint8_t *p) {
+    static void set_y_counter(PanelController &c, const uint8_t *p)
+    {
         const int y = row_number(p);
         c.check_y("Y counter", y);
         c.y_ = wrap_y(y);
     }
 
-    static void software_reset(PanelController &c) {
+    static void software_reset(PanelController &c)
+    {
         c.registers_to_defaults();
         c.set_busy_for(c.lifelike() ? 10 : 1);
     }
 
-    static void master_activation(PanelController &c) {
+    static void master_activation(PanelController &c)
+    {
         const uint8_t option = c.update_option_;
         if (update_steps(option).display) c.redraw(option);
         // Busy counts from when the redraw is done, so the host always sees it high.
@@ -130,54 +143,87 @@ using A = CommandActions;
 const Command kCommands[] = {
     {{kCmdDriverOutputControl, "driver output control", 3,
       "gate lines in use and their scan order (the glass's 250 rows are fixed here)"},
-     nullptr, nullptr, nullptr},
+     nullptr,
+     nullptr,
+     nullptr},
     {{kCmdDeepSleepMode, "deep sleep mode", 1,
       "with a mode bit set, SPI is ignored and busy stays high until a hardware reset"},
-     nullptr, A::enter_deep_sleep, nullptr},
+     nullptr,
+     A::enter_deep_sleep,
+     nullptr},
     {{kCmdDataEntryMode, "data entry mode", 1,
       "the way the address counters step after each RAM byte"},
-     nullptr, A::set_entry_mode, nullptr},
+     nullptr,
+     A::set_entry_mode,
+     nullptr},
     {{kCmdSoftwareReset, "software reset", 0,
       "registers to their defaults, RAM kept; busy for a moment"},
-     A::software_reset, nullptr, nullptr},
+     A::software_reset,
+     nullptr,
+     nullptr},
     {{kCmdTemperatureSensor, "temperature sensor", 1,
       "the sensor a temperature load reads"},
-     nullptr, nullptr, nullptr},
+     nullptr,
+     nullptr,
+     nullptr},
     {{kCmdTemperatureRegister, "temperature register", 2,
       "the temperature a waveform load picks its waveform for"},
-     nullptr, nullptr, nullptr},
+     nullptr,
+     nullptr,
+     nullptr},
     {{kCmdMasterActivation, "master activation", 0,
       "runs the steps display update control 2 chose; busy until they are done"},
-     A::master_activation, nullptr, nullptr},
+     A::master_activation,
+     nullptr,
+     nullptr},
     {{kCmdDisplayUpdateControl1, "display update control 1", 2,
       "how a refresh reads each RAM, and the source line RAM column 0 drives"},
-     nullptr, A::set_update_control_1, nullptr},
+     nullptr,
+     A::set_update_control_1,
+     nullptr},
     {{kCmdDisplayUpdateControl2, "display update control 2", 1,
       "the steps master activation runs"},
-     nullptr, A::set_update_option, nullptr},
+     nullptr,
+     A::set_update_option,
+     nullptr},
     {{kCmdWriteRamBlackWhite, "write RAM black/white", kAnyDataBytes,
       "bytes into the black/white RAM from the counters on: 1 white, 0 black"},
-     nullptr, nullptr, A::write_black_white},
+     nullptr,
+     nullptr,
+     A::write_black_white},
     {{kCmdWriteRamRed, "write RAM red", kAnyDataBytes,
       "bytes into the red RAM from the counters on: 1 red"},
-     nullptr, nullptr, A::write_red},
+     nullptr,
+     nullptr,
+     A::write_red},
     {{kCmdBorderWaveform, "border waveform", 1,
       "what drives the border around the glass"},
-     nullptr, nullptr, nullptr},
+     nullptr,
+     nullptr,
+     nullptr},
     {{kCmdRamXWindow, "RAM X window", 2,
       "the X counter's window: start byte, end byte"},
-     nullptr, A::set_x_window, nullptr},
+     nullptr,
+     A::set_x_window,
+     nullptr},
     {{kCmdRamYWindow, "RAM Y window", 4,
       "the Y counter's window: start row low, high, end row low, high"},
-     nullptr, A::set_y_window, nullptr},
+     nullptr,
+     A::set_y_window,
+     nullptr},
     {{kCmdRamXCounter, "RAM X counter", 1, "the X address counter, in bytes"},
-     nullptr, A::set_x_counter, nullptr},
+     nullptr,
+     A::set_x_counter,
+     nullptr},
     {{kCmdRamYCounter, "RAM Y counter", 2, "the Y address counter, in rows: low, high"},
-     nullptr, A::set_y_counter, nullptr},
+     nullptr,
+     A::set_y_counter,
+     nullptr},
 };
 
 // The entry for a command byte; null for a byte the controller does not know.
-const Command *find_command(int code) {
+const Command *find_command(int code)
+{
     for (const Command &command : kCommands) {
         if (command.about.code == code) return &command;
     }
@@ -185,14 +231,16 @@ const Command *find_command(int code) {
 }
 
 // The name a finding or the trace gives a command byte: "write RAM black/white (0x24)".
-std::string command_label(int code) {
+std::string command_label(int code)
+{
     const Command *command = find_command(code);
     if (!command) return "unknown command " + hex_text(static_cast<unsigned>(code));
     return std::string(command->about.name) + " (" + hex_text(command->about.code) + ")";
 }
 
 // The name the trace gives an update option: "full refresh (0xF7)".
-std::string update_label(uint8_t option) {
+std::string update_label(uint8_t option)
+{
     if (const char *name = update_sequence_name(option)) {
         return std::string(name) + " (" + hex_text(option) + ")";
     }
@@ -201,17 +249,20 @@ std::string update_label(uint8_t option) {
 
 }  // namespace
 
-const ControllerCommand *controller_command(uint8_t code) {
+const ControllerCommand *controller_command(uint8_t code)
+{
     const Command *command = find_command(code);
     return command ? &command->about : nullptr;
 }
 
 PanelController::PanelController(const Settings &settings, Hooks hooks)
-    : settings_(settings), hooks_(std::move(hooks)) {
+    : settings_(settings), hooks_(std::move(hooks))
+{
     power_on();
 }
 
-void PanelController::power_on() {
+void PanelController::power_on()
+{
     std::memset(ram24_, 0xFF, sizeof ram24_);
     std::memset(ram26_, 0x00, sizeof ram26_);
     registers_to_defaults();
@@ -235,7 +286,8 @@ void PanelController::power_on() {
     redraws_ = 0;
 }
 
-void PanelController::registers_to_defaults() {
+void PanelController::registers_to_defaults()
+{
     entry_mode_ = entry_mode(kEntryModeAfterReset);
     x_start_ = 0;
     x_end_ = kRamBytesPerRow - 1;
@@ -247,30 +299,35 @@ void PanelController::registers_to_defaults() {
     update_control_2nd_ = 0x00;
 }
 
-void PanelController::finding(const std::string &text) const {
+void PanelController::finding(const std::string &text) const
+{
     if (hooks_.finding) hooks_.finding(text);
 }
 
-void PanelController::trace(const std::string &line) const {
+void PanelController::trace(const std::string &line) const
+{
     if (hooks_.trace) hooks_.trace(line);
 }
 
-void PanelController::set_busy_for(double milliseconds) {
+void PanelController::set_busy_for(double milliseconds)
+{
     busy_until_ns_ = now_ns_ + static_cast<int64_t>(milliseconds * kNsPerMs);
 }
 
 // How long an activation keeps busy high, by the update option it runs.
-double PanelController::activation_ms(uint8_t option) const {
+double PanelController::activation_ms(uint8_t option) const
+{
     if (!lifelike()) return 3;
     const UpdateSteps steps = update_steps(option);
-    if (!steps.display) return 100;       // loads temperature or waveform only
-    if (steps.partial_mode) return 600;   // partial
+    if (!steps.display) return 100;      // loads temperature or waveform only
+    if (steps.partial_mode) return 600;  // partial
     // Fast: the waveform loaded at set-up, for the temperature the host wrote.
     if (!steps.load_temperature && !steps.load_waveform) return 2000;
     return 15000;  // full three-colour refresh
 }
 
-void PanelController::step_counters() {
+void PanelController::step_counters()
+{
     const int xd = entry_mode_.x_up ? 1 : -1;
     const int yd = entry_mode_.y_up ? 1 : -1;
     if (entry_mode_.y_first) {
@@ -290,7 +347,8 @@ void PanelController::step_counters() {
     }
 }
 
-void PanelController::ram_write(uint8_t (*plane)[kRamBytesPerRow], uint8_t value) {
+void PanelController::ram_write(uint8_t (*plane)[kRamBytesPerRow], uint8_t value)
+{
     if (x_ < kRamBytesPerRow && y_ < kRamRows) {
         // With X decrementing the bits run from the high column down.
         plane[y_][x_] = entry_mode_.x_up ? value : reverse_bits(value);
@@ -302,7 +360,8 @@ void PanelController::ram_write(uint8_t (*plane)[kRamBytesPerRow], uint8_t value
     step_counters();
 }
 
-void PanelController::redraw(uint8_t option) {
+void PanelController::redraw(uint8_t option)
+{
     redraw_glass(*this, shown_, update_steps(option).partial_mode);
     ++redraws_;
     if (hooks_.trace) trace("# redraw " + std::to_string(redraws_) + ": " + update_label(option));
@@ -310,19 +369,22 @@ void PanelController::redraw(uint8_t option) {
     ram_writes_.clear();
 }
 
-void PanelController::check_x(const char *what, int value) {
+void PanelController::check_x(const char *what, int value)
+{
     if (value >= kRamBytesPerRow) {
         finding(std::string(what) + " " + std::to_string(value) + " outside RAM (X bytes 0-21)");
     }
 }
 
-void PanelController::check_y(const char *what, int value) {
+void PanelController::check_y(const char *what, int value)
+{
     if (value >= kRamRows) {
         finding(std::string(what) + " " + std::to_string(value) + " outside RAM (rows 0-295)");
     }
 }
 
-void PanelController::end_command() {
+void PanelController::end_command()
+{
     if (entry_ && entry_->about.data_bytes > 0 && received_ < entry_->about.data_bytes) {
         finding(command_label(command_) + " got " + std::to_string(received_) +
                 " data bytes, needs " + std::to_string(entry_->about.data_bytes));
@@ -331,7 +393,8 @@ void PanelController::end_command() {
     entry_ = nullptr;
 }
 
-void PanelController::on_command(uint8_t code, bool busy) {
+void PanelController::on_command(uint8_t code, bool busy)
+{
     end_command();
     const Command *command = find_command(code);
     if (command && hooks_.trace) trace("# command: " + command_label(code));
@@ -347,7 +410,8 @@ void PanelController::on_command(uint8_t code, bool busy) {
     if (command->on_command) command->on_command(*this);
 }
 
-void PanelController::on_data(uint8_t value, bool busy) {
+void PanelController::on_data(uint8_t value, bool busy)
+{
     if (command_ < 0) {
         finding("data byte " + hex_text(value) + " with no command");
         return;
@@ -380,12 +444,14 @@ void PanelController::on_data(uint8_t value, bool busy) {
 
 // Busy is high while the controller works and all through deep sleep; a controller held in
 // reset drives it low.
-bool PanelController::busy(int64_t now_ns) const {
+bool PanelController::busy(int64_t now_ns) const
+{
     if (in_reset()) return false;
     return asleep_ || now_ns < busy_until_ns_;
 }
 
-void PanelController::byte(uint8_t value, bool data, int64_t now_ns) {
+void PanelController::byte(uint8_t value, bool data, int64_t now_ns)
+{
     now_ns_ = now_ns;
     // Named only when a finding needs it: this runs for every byte on the bus.
     auto what = [&] { return data ? "data byte " + hex_text(value) : command_label(value); };
@@ -417,7 +483,8 @@ void PanelController::byte(uint8_t value, bool data, int64_t now_ns) {
     }
 }
 
-void PanelController::reset_level(int level, int64_t now_ns) {
+void PanelController::reset_level(int level, int64_t now_ns)
+{
     now_ns_ = now_ns;
     const int old = reset_level_;
     reset_level_ = level ? 1 : 0;
@@ -446,4 +513,4 @@ void PanelController::reset_level(int level, int64_t now_ns) {
     }
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace epdsim {
+namespace epd_sim {
 
 class PanelController {
 public:
@@ -51,23 +51,27 @@ public:
 
     // RAM as the controller holds it: `ram` is kCmdWriteRamBlackWhite or kCmdWriteRamRed
     // (the command that writes it); outside RAM reads 0.
-    uint8_t ram_byte(int ram, int xbyte, int row) const {
+    uint8_t ram_byte(int ram, int xbyte, int row) const
+    {
         if (xbyte < 0 || xbyte >= kRamBytesPerRow || row < 0 || row >= kRamRows) return 0;
         if (ram == kCmdWriteRamBlackWhite) return ram24_[row][xbyte];
         if (ram == kCmdWriteRamRed) return ram26_[row][xbyte];
         return 0;
     }
     // The 22 bytes of a row of `ram`, row 0-295 (no check: for loops over whole rows).
-    const uint8_t *ram_row(int ram, int row) const {
+    const uint8_t *ram_row(int ram, int row) const
+    {
         return ram == kCmdWriteRamRed ? ram26_[row] : ram24_[row];
     }
     // Controller column 0-175, row 0-295.
-    bool ram_bit(int ram, int column, int row) const {
+    bool ram_bit(int ram, int column, int row) const
+    {
         if (column < 0 || column >= kRamBytesPerRow * 8) return false;
         return (ram_byte(ram, column / 8, row) >> (7 - column % 8)) & 1;
     }
     // The glass: column 0-121, row 0-249; white outside.
-    Colour shown(int column, int row) const {
+    Colour shown(int column, int row) const
+    {
         if (column < 0 || column >= kPanelColumns || row < 0 || row >= kPanelRows) {
             return Colour::White;
         }
@@ -124,9 +128,9 @@ private:
     const Command *entry_;  // its table entry; null for an unknown command
     int received_;          // data bytes seen so far
     uint8_t params_[4];
-    bool told_extra_;       // "too many data bytes" said for this command
-    bool told_busy_data_;   // "data while busy" said for this command
-    bool told_outside_;     // "RAM write outside RAM" said for this command
+    bool told_extra_;      // "too many data bytes" said for this command
+    bool told_busy_data_;  // "data while busy" said for this command
+    bool told_outside_;    // "RAM write outside RAM" said for this command
 
     int reset_level_;  // the reset input idles high
     bool asleep_;
@@ -145,4 +149,4 @@ private:
     RamWrites ram_writes_;
 };
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -2,44 +2,52 @@
 // the glass, in the physical and the landscape view.
 #include "sim_internal.h"
 
-namespace epdsim {
+namespace epd_sim {
 
 // Each look holds the header, so a test may look while a thread of its own drives it.
-bool ram_bit(int ram, int column, int row) {
+bool ram_bit(int ram, int column, int row)
+{
     const auto held = detail::hold_header();
     return detail::state().ctl.ram_bit(ram, column, row);
 }
 
-uint8_t ram_byte(int ram, int xbyte, int row) {
+uint8_t ram_byte(int ram, int xbyte, int row)
+{
     const auto held = detail::hold_header();
     return detail::state().ctl.ram_byte(ram, xbyte, row);
 }
 
-bool asleep() {
+bool asleep()
+{
     const auto held = detail::hold_header();
     return detail::state().ctl.asleep();
 }
-bool busy() {
+bool busy()
+{
     const auto held = detail::hold_header();
     return detail::state().ctl.busy(detail::clock_ns());
 }
-bool in_reset() {
+bool in_reset()
+{
     const auto held = detail::hold_header();
     return detail::state().ctl.in_reset();
 }
-int redraw_count() {
+int redraw_count()
+{
     const auto held = detail::hold_header();
     return detail::state().ctl.redraws();
 }
 
-Colour shown(int column, int row) {
+Colour shown(int column, int row)
+{
     const auto held = detail::hold_header();
     return detail::state().ctl.shown(column, row);
 }
 
 Colour landscape(int x, int y) { return shown(kPanelColumns - 1 - y, x); }
 
-std::vector<std::string> landscape_ascii() {
+std::vector<std::string> landscape_ascii()
+{
     std::vector<std::string> lines;
     for (int y = 0; y < kPanelColumns; ++y) {
         std::string line(kPanelRows, '.');
@@ -53,4 +61,4 @@ std::vector<std::string> landscape_ascii() {
     return lines;
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

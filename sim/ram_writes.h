@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace epdsim {
+namespace epd_sim {
 
 // One RAM write command: the window set when its first byte came (X in bytes, Y in rows, as
 // the host set them: start may lie past end when a counter steps down) and the bytes it wrote.
@@ -25,7 +25,8 @@ public:
     // however many windows a frame has.
     RamWrites() { kept_.reserve(kKept); }
 
-    void begin(const RamWrite &write) {
+    void begin(const RamWrite &write)
+    {
         kept_now_ = kept_.size() < kKept;
         if (kept_now_) {
             kept_.push_back(write);
@@ -34,12 +35,14 @@ public:
         }
     }
     // One more byte for the write begun last.
-    void byte() {
+    void byte()
+    {
         if (kept_now_) ++kept_.back().bytes;
     }
     const std::vector<RamWrite> &kept() const { return kept_; }
     uint64_t more() const { return more_; }
-    void clear() {
+    void clear()
+    {
         kept_.clear();
         more_ = 0;
         kept_now_ = false;
@@ -51,4 +54,4 @@ private:
     bool kept_now_ = false;
 };
 
-}  // namespace epdsim
+}  // namespace epd_sim

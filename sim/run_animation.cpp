@@ -13,7 +13,7 @@
 #include <cstring>
 #include <utility>
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -21,11 +21,13 @@ constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr int64_t kLongestDelayMs = 65535;
 constexpr int64_t kShortestDelayMs = 10;
 
-void append_be32(std::vector<uint8_t> &out, uint32_t value) {
+void append_be32(std::vector<uint8_t> &out, uint32_t value)
+{
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
 }
 
-void append_be16(std::vector<uint8_t> &out, uint16_t value) {
+void append_be16(std::vector<uint8_t> &out, uint16_t value)
+{
     out.push_back(uint8_t(value >> 8));
     out.push_back(uint8_t(value));
 }
@@ -36,7 +38,8 @@ RunAnimation::RunAnimation(std::string path, Say say) : path_(std::move(path)), 
 
 RunAnimation::~RunAnimation() { finish(); }
 
-void RunAnimation::fail(const std::string &what, int error) {
+void RunAnimation::fail(const std::string &what, int error)
+{
     if (failed_) return;
     failed_ = true;
     if (fd_ >= 0) ::close(fd_);
@@ -48,7 +51,8 @@ void RunAnimation::fail(const std::string &what, int error) {
     }
 }
 
-bool RunAnimation::put(const void *bytes, size_t count) {
+bool RunAnimation::put(const void *bytes, size_t count)
+{
     const auto *p = static_cast<const uint8_t *>(bytes);
     while (count > 0) {
         const ssize_t n = ::write(fd_, p, count);
@@ -63,29 +67,31 @@ bool RunAnimation::put(const void *bytes, size_t count) {
     return true;
 }
 
-bool RunAnimation::put_chunk(const char *type, const std::vector<uint8_t> &data) {
+bool RunAnimation::put_chunk(const char *type, const std::vector<uint8_t> &data)
+{
     std::vector<uint8_t> chunk;
     chunk.reserve(data.size() + 12);
     append_be32(chunk, uint32_t(data.size()));
     chunk.insert(chunk.end(), type, type + 4);
     chunk.insert(chunk.end(), data.begin(), data.end());
-    append_be32(chunk, epdimage::png_crc32(0, chunk.data() + 4, data.size() + 4));
+    append_be32(chunk, epd_image::png_crc32(0, chunk.data() + 4, data.size() + 4));
     return put(chunk.data(), chunk.size());
 }
 
-bool RunAnimation::begin(const std::vector<uint8_t> &png) {
-    std::vector<epdimage::PngChunk> chunks;
-    if (!epdimage::png_chunks(png, chunks) || chunks.empty() ||
+bool RunAnimation::begin(const std::vector<uint8_t> &png)
+{
+    std::vector<epd_image::PngChunk> chunks;
+    if (!epd_image::png_chunks(png, chunks) || chunks.empty() ||
         std::strcmp(chunks[0].type, "IHDR") != 0 || chunks[0].length != 13) {
         fail("the first frame is not a PNG", EINVAL);
         return false;
     }
-    for (const epdimage::PngChunk &c : chunks) {
+    for (const epd_image::PngChunk &c : chunks) {
         if (std::strcmp(c.type, "IHDR") == 0) ihdr_.assign(c.data, c.data + c.length);
         if (std::strcmp(c.type, "PLTE") == 0) plte_.assign(c.data, c.data + c.length);
     }
-    width_ = epdimage::read_be32(ihdr_.data());
-    height_ = epdimage::read_be32(ihdr_.data() + 4);
+    width_ = epd_image::read_be32(ihdr_.data());
+    height_ = epd_image::read_be32(ihdr_.data() + 4);
 
     temporary_ = path_ + ".partXXXXXX";
     fd_ = ::mkstemp(temporary_.data());
@@ -106,7 +112,8 @@ bool RunAnimation::begin(const std::vector<uint8_t> &png) {
            put_chunk("acTL", control) && (plte_.empty() || put_chunk("PLTE", plte_));
 }
 
-bool RunAnimation::put_pending(int64_t shown_ms) {
+bool RunAnimation::put_pending(int64_t shown_ms)
+{
     const int64_t delay = std::clamp<int64_t>(shown_ms, kShortestDelayMs, kLongestDelayMs);
     std::vector<uint8_t> control;
     append_be32(control, sequence_++);
@@ -133,24 +140,26 @@ bool RunAnimation::put_pending(int64_t shown_ms) {
     return ok;
 }
 
-void RunAnimation::add(const std::vector<uint8_t> &png, int64_t start_ns) {
+void RunAnimation::add(const std::vector<uint8_t> &png, int64_t start_ns)
+{
     if (failed_ || finished_) return;
     if (fd_ < 0 && !begin(png)) return;
     if (have_pending_ && !put_pending((start_ns - pending_start_ns_) / 1000000)) return;
-    std::vector<epdimage::PngChunk> chunks;
-    if (!epdimage::png_chunks(png, chunks)) {
+    std::vector<epd_image::PngChunk> chunks;
+    if (!epd_image::png_chunks(png, chunks)) {
         fail("a frame is not a PNG", EINVAL);
         return;
     }
     pending_.clear();
-    for (const epdimage::PngChunk &c : chunks) {
+    for (const epd_image::PngChunk &c : chunks) {
         if (std::strcmp(c.type, "IDAT") == 0) pending_.insert(pending_.end(), c.data, c.data + c.length);
     }
     pending_start_ns_ = start_ns;
     have_pending_ = true;
 }
 
-void RunAnimation::finish() {
+void RunAnimation::finish()
+{
     if (finished_) return;
     finished_ = true;
     if (failed_ || fd_ < 0) return;
@@ -164,7 +173,7 @@ void RunAnimation::finish() {
     std::memcpy(patch, control.data(), 8);
     std::vector<uint8_t> crc_input = {'a', 'c', 'T', 'L'};
     crc_input.insert(crc_input.end(), control.begin(), control.end());
-    const uint32_t crc = epdimage::png_crc32(0, crc_input.data(), crc_input.size());
+    const uint32_t crc = epd_image::png_crc32(0, crc_input.data(), crc_input.size());
     for (int i = 0; i < 4; ++i) patch[8 + i] = uint8_t(crc >> (24 - 8 * i));
     if (::pwrite(fd_, patch, sizeof patch, frames_count_at_) != ssize_t(sizeof patch)) {
         fail("writing it", errno ? errno : EIO);
@@ -183,4 +192,4 @@ void RunAnimation::finish() {
     temporary_.clear();
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

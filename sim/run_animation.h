@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace epdsim {
+namespace epd_sim {
 
 class RunAnimation {
 public:
@@ -58,4 +58,4 @@ private:
     bool have_pending_ = false;
 };
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -18,12 +18,18 @@
 #include <string>
 #include <vector>
 
-namespace epdsim {
+namespace epd_sim {
 namespace detail {
 
 constexpr int kHeaderLines = 54;  // lines a Pi's gpiochip reports
 
-enum class HandleKind { Free, Chip, Spi, I2c, Serial };
+enum class HandleKind {
+    Free,
+    Chip,
+    Spi,
+    I2c,
+    Serial
+};
 struct Handle {
     HandleKind kind = HandleKind::Free;
     Chip chip{};  // for chip handles
@@ -66,13 +72,15 @@ struct State {
 // A program's threads may open panels at once, as with the real library: every lgpio call,
 // and every look at the header from outside, holds this while it touches the state.
 // Recursive, since a test's on_event may look at the header from inside a call.
-inline std::unique_lock<std::recursive_mutex> hold_header() {
+inline std::unique_lock<std::recursive_mutex> hold_header()
+{
     static std::recursive_mutex header;
     return std::unique_lock<std::recursive_mutex>(header);
 }
 
 // Inline: every lgpio call and every byte on the bus comes here.
-inline State &state() {
+inline State &state()
+{
     static State s;
     return s;
 }
@@ -83,16 +91,17 @@ inline State &state() {
 
 void configure_from_environment();
 // Reads the environment the first time the header is touched, unless reset() came first.
-inline void ensure_configured() {
+inline void ensure_configured()
+{
     if (!state().configured) configure_from_environment();
 }
 
 // Clock.
 void restart_clock();
-int64_t clock_ns();                 // since reset()
+int64_t clock_ns();  // since reset()
 // Sleeps, or moves the virtual clock on; `held` (the header's hold) is let go while it sleeps.
 void clock_sleep(double seconds, std::unique_lock<std::recursive_mutex> &held);
-int64_t wall_clock_ns();            // since the epoch
+int64_t wall_clock_ns();  // since the epoch
 
 void note_finding(const std::string &text);
 void trace_line(const std::string &line);
@@ -108,4 +117,4 @@ void frame_written_hook(int64_t now_ns);
 PanelController::Hooks controller_hooks();
 
 }  // namespace detail
-}  // namespace epdsim
+}  // namespace epd_sim

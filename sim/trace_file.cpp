@@ -11,11 +11,12 @@
 #include <cstring>
 #include <utility>
 
-namespace epdsim {
+namespace epd_sim {
 
 TraceFile::~TraceFile() { close(); }
 
-bool TraceFile::open(const std::string &path, Say say, std::string &error) {
+bool TraceFile::open(const std::string &path, Say say, std::string &error)
+{
     close();
     holder_.clear();
     // Emptied only once held: another program's trace must not be cut by opening it.
@@ -45,12 +46,14 @@ bool TraceFile::open(const std::string &path, Say say, std::string &error) {
     return true;
 }
 
-void TraceFile::close() {
+void TraceFile::close()
+{
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
-void TraceFile::fail(int error, bool cut_mid_line) {
+void TraceFile::fail(int error, bool cut_mid_line)
+{
     std::string where = "it ends after line " + std::to_string(lines_);
     if (cut_mid_line) {
         // Cut back to the last whole line where the file allows it.
@@ -67,7 +70,8 @@ void TraceFile::fail(int error, bool cut_mid_line) {
     }
 }
 
-void TraceFile::line(const std::string &text) {
+void TraceFile::line(const std::string &text)
+{
     if (fd_ < 0) return;
     buffer_.assign(text);
     buffer_ += '\n';
@@ -87,4 +91,4 @@ void TraceFile::line(const std::string &text) {
     ++lines_;
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-namespace epdsim {
+namespace epd_sim {
 
 class TraceFile {
 public:
@@ -48,4 +48,4 @@ private:
     std::string buffer_;
 };
 
-}  // namespace epdsim
+}  // namespace epd_sim

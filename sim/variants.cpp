@@ -11,14 +11,15 @@
 #define EPD_SIM_NO_COVERAGE
 #endif
 
-namespace epdsim {
+namespace epd_sim {
 namespace {
 
 constexpr int kGlassFirstSource = 8;
 
 // The RAM column that drives column 0 of the glass. The glass starts at source S8; with
 // S8-S167 selected RAM column 0 drives S8, otherwise S0.
-int first_source_column(const PanelController &c) {
+int first_source_column(const PanelController &c)
+{
     if ((c.variants() & kSourceOffset) && !sources_from_s8(c.update_control_2nd())) {
         return kGlassFirstSource;
     }
@@ -37,7 +38,8 @@ struct EightPixelMasks {
     EightPixels all_where_set[256];      // 0xFF for each 1 bit
 };
 
-EightPixels eight_bytes(uint8_t bits, uint8_t if_set, uint8_t if_clear) {
+EightPixels eight_bytes(uint8_t bits, uint8_t if_set, uint8_t if_clear)
+{
     uint8_t bytes[8];
     for (int k = 0; k < 8; ++k) bytes[k] = ((bits >> (7 - k)) & 1) ? if_set : if_clear;
     EightPixels eight;
@@ -45,7 +47,8 @@ EightPixels eight_bytes(uint8_t bits, uint8_t if_set, uint8_t if_clear) {
     return eight;
 }
 
-const EightPixelMasks &masks() {
+const EightPixelMasks &masks()
+{
     static const EightPixelMasks built = [] {
         EightPixelMasks m;
         for (int bits = 0; bits < 256; ++bits) {
@@ -60,7 +63,8 @@ const EightPixelMasks &masks() {
 // Eight pixels after a refresh that showed `before` there; the same colours as
 // redrawn_pixel gives, for each of the eight.
 EPD_SIM_NO_COVERAGE EightPixels refreshed(EightPixels before, uint8_t black_white, uint8_t red,
-                                          unsigned variants, bool partial) {
+                                          unsigned variants, bool partial)
+{
     const EightPixelMasks &m = masks();
     const EightPixels ones = eight_bytes(0xFF, 1, 0);
     const EightPixels black_or_white = m.black_where_clear[black_white];
@@ -79,7 +83,8 @@ EPD_SIM_NO_COVERAGE EightPixels refreshed(EightPixels before, uint8_t black_whit
 }
 
 EPD_SIM_NO_COVERAGE void refresh_row(const uint8_t *black_white, const uint8_t *red,
-                                     unsigned variants, bool partial, Colour *pixels) {
+                                     unsigned variants, bool partial, Colour *pixels)
+{
     constexpr int kWhole = kPanelColumns / 8, kTail = kPanelColumns % 8;
     EightPixels eight;
     for (int x = 0; x < kWhole; ++x) {
@@ -97,7 +102,8 @@ EPD_SIM_NO_COVERAGE void refresh_row(const uint8_t *black_white, const uint8_t *
 
 }  // namespace
 
-Colour redrawn_pixel(Colour before, bool white, bool red, unsigned variants, bool partial) {
+Colour redrawn_pixel(Colour before, bool white, bool red, unsigned variants, bool partial)
+{
     if (partial) {
         // A partial refresh drives only black and white; red particles stay put. Under
         // partial-diff 0x26 holds the previous picture and only changed pixels are driven.
@@ -113,7 +119,8 @@ Colour redrawn_pixel(Colour before, bool white, bool red, unsigned variants, boo
 bool reset_clears_registers(unsigned variants) { return (variants & kResetClears) != 0; }
 
 EPD_SIM_NO_COVERAGE void redraw_glass(const PanelController &controller,
-                                      Colour (&glass)[kPanelRows][kPanelColumns], bool partial) {
+                                      Colour (&glass)[kPanelRows][kPanelColumns], bool partial)
+{
     const int first = first_source_column(controller);
     static_assert(kGlassFirstSource + kPanelColumns <= kRamBytesPerRow * 8,
                   "every glass column has a RAM column");
@@ -126,4 +133,4 @@ EPD_SIM_NO_COVERAGE void redraw_glass(const PanelController &controller,
     }
 }
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -5,7 +5,7 @@
 
 #include "panel_controller.h"
 
-namespace epdsim {
+namespace epd_sim {
 
 // Whether the reset pulse puts the registers back to their defaults.
 bool reset_clears_registers(unsigned variants);
@@ -20,4 +20,4 @@ Colour redrawn_pixel(Colour before, bool white, bool red, unsigned variants, boo
 void redraw_glass(const PanelController &controller, Colour (&glass)[kPanelRows][kPanelColumns],
                   bool partial);
 
-}  // namespace epdsim
+}  // namespace epd_sim

@@ -33,14 +33,14 @@ void expect_shows(const uint8_t *bw, const uint8_t *red, const std::string &name
     int wrong = 0;
     for (int x = 0; x < 250; x++) {
         for (int y = 0; y < 122; y++) {
-            const epdsim::Colour want = asset_ink(red, x, y)  ? epdsim::Colour::Red
-                                        : asset_ink(bw, x, y) ? epdsim::Colour::Black
-                                                              : epdsim::Colour::White;
-            wrong += epdsim::landscape(x, y) != want;
+            const epd_sim::Colour want = asset_ink(red, x, y)  ? epd_sim::Colour::Red
+                                         : asset_ink(bw, x, y) ? epd_sim::Colour::Black
+                                                               : epd_sim::Colour::White;
+            wrong += epd_sim::landscape(x, y) != want;
         }
     }
     EXPECT_EQ(wrong, 0) << name;
-    EXPECT_TRUE(epdsim::write_png(artefact(name + ".png")));
+    EXPECT_TRUE(epd_sim::write_png(artefact(name + ".png")));
 }
 
 class Artefacts : public PanelTest {};
@@ -58,7 +58,7 @@ TEST_F(Artefacts, EachPicturePairThroughItsTransfer)
     EPD_HW_Init();
     EPD_SetRAMValue_BaseMap(gImage_basemap0, gImage_basemap1);
     expect_shows(gImage_basemap0, gImage_basemap1, "gImage_basemap-basemap");
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
 TEST_F(Artefacts, EveryFontsCharacterSet)
@@ -69,12 +69,18 @@ TEST_F(Artefacts, EveryFontsCharacterSet)
         int first, last;  // character codes
     };
     const Sheet sheets[] = {
-        {"font8", &Font8, 0x20, 0x7E},    {"font12", &Font12, 0x20, 0x7E},
-        {"font16", &Font16, 0x20, 0x7E},  {"font20", &Font20, 0x20, 0x7E},
-        {"font24-1", &Font24, 0x20, 0x4F}, {"font24-2", &Font24, 0x50, 0x7E},
-        {"font8-latin1", &Font8, 0xA0, 0xFF},     {"font12-latin1", &Font12, 0xA0, 0xFF},
-        {"font16-latin1", &Font16, 0xA0, 0xFF},   {"font20-latin1", &Font20, 0xA0, 0xFF},
-        {"font24-latin1-1", &Font24, 0xA0, 0xCF}, {"font24-latin1-2", &Font24, 0xD0, 0xFF},
+        {"font8", &Font8, 0x20, 0x7E},
+        {"font12", &Font12, 0x20, 0x7E},
+        {"font16", &Font16, 0x20, 0x7E},
+        {"font20", &Font20, 0x20, 0x7E},
+        {"font24-1", &Font24, 0x20, 0x4F},
+        {"font24-2", &Font24, 0x50, 0x7E},
+        {"font8-latin1", &Font8, 0xA0, 0xFF},
+        {"font12-latin1", &Font12, 0xA0, 0xFF},
+        {"font16-latin1", &Font16, 0xA0, 0xFF},
+        {"font20-latin1", &Font20, 0xA0, 0xFF},
+        {"font24-latin1-1", &Font24, 0xA0, 0xCF},
+        {"font24-latin1-2", &Font24, 0xD0, 0xFF},
     };
     for (const auto &s : sheets) {
         SCOPED_TRACE(s.name);
@@ -99,14 +105,14 @@ TEST_F(Artefacts, EveryFontsCharacterSet)
         EPD_HW_Init_GUI();
         EPD_Display(BWimage, RWimage);
         const std::string path = artefact(std::string(s.name) + ".png");
-        ASSERT_TRUE(epdsim::write_png(path));
-        std::vector<epdsim::Colour> back;
-        ASSERT_TRUE(epdsim::read_png(path, back));
+        ASSERT_TRUE(epd_sim::write_png(path));
+        std::vector<epd_sim::Colour> back;
+        ASSERT_TRUE(epd_sim::read_png(path, back));
         int black = 0;
         for (int y = 0; y < 122; y++) {
             for (int x = 0; x < 250; x++) {
-                ASSERT_EQ(back[y * 250 + x], epdsim::landscape(x, y));
-                black += back[y * 250 + x] == epdsim::Colour::Black;
+                ASSERT_EQ(back[y * 250 + x], epd_sim::landscape(x, y));
+                black += back[y * 250 + x] == epd_sim::Colour::Black;
             }
         }
         EXPECT_GT(black, 100);

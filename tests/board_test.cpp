@@ -17,7 +17,7 @@
 
 namespace {
 
-using Kind = epdsim::Event::Kind;
+using Kind = epd_sim::Event::Kind;
 
 std::string write_cpuinfo(const std::string &name, const std::string &text)
 {
@@ -26,13 +26,13 @@ std::string write_cpuinfo(const std::string &name, const std::string &text)
     return path;
 }
 
-using epdsim::Board;
+using epd_sim::Board;
 
 // The chip number behind the handle Lgpio_export kept, from the recorded opens.
 int chip_of_handle(int handle)
 {
     int chip = -1;
-    for (const auto &e : epdsim::events()) {
+    for (const auto &e : epd_sim::events()) {
         if (e.kind == Kind::ChipOpen && e.result == handle) {
             chip = e.args.at(0);
         }
@@ -43,7 +43,7 @@ int chip_of_handle(int handle)
 int open_chip_handles()
 {
     int open = 0;
-    for (const auto &e : epdsim::events()) {
+    for (const auto &e : epd_sim::events()) {
         open += e.kind == Kind::ChipOpen && e.result >= 0;
         open -= e.kind == Kind::ChipClose && e.result == 0;
     }
@@ -54,12 +54,12 @@ int open_chip_handles()
 // without labels, by the model), and every other chip opened on the way is closed again.
 TEST(BoardExport, FindsTheHeadersChipOnEveryBoard)
 {
-    for (Board board : epdsim::all_boards()) {
-        const epdsim::BoardProfile &profile = epdsim::board_profile(board);
+    for (Board board : epd_sim::all_boards()) {
+        const epd_sim::BoardProfile &profile = epd_sim::board_profile(board);
         SCOPED_TRACE(profile.name);
-        epdsim::Config config;
+        epd_sim::Config config;
         config.chips = profile.chips;
-        epdsim::reset(config);
+        epd_sim::reset(config);
         const std::string path = write_cpuinfo(std::string(profile.name) + ".cpuinfo", profile.cpuinfo);
         Lgpio_cpuinfo_path = path.c_str();
 
@@ -70,7 +70,7 @@ TEST(BoardExport, FindsTheHeadersChipOnEveryBoard)
 
         int header = -1;
         bool rp1 = false;
-        for (const epdsim::Chip &chip : profile.chips) {
+        for (const epd_sim::Chip &chip : profile.chips) {
             if (chip.header) {
                 header = chip.number;
                 rp1 = chip.label == "pinctrl-rp1";
@@ -86,9 +86,9 @@ TEST(BoardExport, FindsTheHeadersChipOnEveryBoard)
 
 TEST(BoardExport, NeedsNoCpuinfoWhenTheChipNamesTheBoard)
 {
-    epdsim::Config config;
-    config.chips = epdsim::board_profile(Board::Cm5OldKernel).chips;
-    epdsim::reset(config);
+    epd_sim::Config config;
+    config.chips = epd_sim::board_profile(Board::Cm5OldKernel).chips;
+    epd_sim::reset(config);
     Lgpio_cpuinfo_path = "/no/such/cpuinfo";
     OutputCapture printed(1);
     EXPECT_EQ(Lgpio_export(), 0);
@@ -99,7 +99,7 @@ TEST(BoardExport, NeedsNoCpuinfoWhenTheChipNamesTheBoard)
 
 struct ModelCase {
     const char *name;
-    std::vector<epdsim::Chip> chips;
+    std::vector<epd_sim::Chip> chips;
     std::string cpuinfo;  // empty: the file does not exist
     unsigned faults;
     std::string output;
@@ -127,8 +127,8 @@ const std::string kPi5ThenMore = kPi5Info + ending_at(1 << 20, "\n");
 const std::string kPi5EndingTheReadPart = ending_at(kReadPart, "\nModel\t\t: Raspberry Pi 5\n");
 const std::string kPi5PastTheReadPart = ending_at(kReadPart, "\n") + "Model\t\t: Raspberry Pi 5\n";
 const std::string kPi4FillingTheReadPart = ending_at(kReadPart, kPi4Info);
-const std::vector<epdsim::Chip> kUnlabelled0 = {{0, "", true}};
-const std::vector<epdsim::Chip> kUnlabelled4 = {{4, "", true}};
+const std::vector<epd_sim::Chip> kUnlabelled0 = {{0, "", true}};
+const std::vector<epd_sim::Chip> kUnlabelled4 = {{4, "", true}};
 
 // Without a chip that names itself, the model in cpuinfo decides, with its messages.
 class BoardExport : public testing::TestWithParam<ModelCase> {};
@@ -136,10 +136,10 @@ class BoardExport : public testing::TestWithParam<ModelCase> {};
 TEST_P(BoardExport, FallsBackToTheModel)
 {
     const ModelCase &c = GetParam();
-    epdsim::Config config;
+    epd_sim::Config config;
     config.chips = c.chips;
     config.faults = c.faults;
-    epdsim::reset(config);
+    epd_sim::reset(config);
     std::string path = c.cpuinfo.empty() ? scratch_dir() + "no-such-cpuinfo"
                                          : write_cpuinfo(std::string(c.name) + ".cpuinfo", c.cpuinfo);
     Lgpio_cpuinfo_path = path.c_str();
@@ -154,7 +154,7 @@ TEST_P(BoardExport, FallsBackToTheModel)
     EXPECT_EQ(result, c.result);
     if (c.result == 0) {
         EXPECT_EQ(chip_of_handle(Gpio_handle), c.chips.at(0).number);
-    } else if (c.faults & epdsim::kChipOpenFails) {
+    } else if (c.faults & epd_sim::kChipOpenFails) {
         EXPECT_EQ(Gpio_handle, LG_CANNOT_OPEN_CHIP);
     }
 }
@@ -174,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Longer than a Pi's could be, with no "Pi 5" where it was read: not a model known.
         ModelCase{"pi5_past_the_read_part", kUnlabelled4, kPi5PastTheReadPart, 0,
                   "The Raspberry PI model is not determine!\n", -1},
-        ModelCase{"pi4_chip_fails", kUnlabelled0, kPi4Info, epdsim::kChipOpenFails,
+        ModelCase{"pi4_chip_fails", kUnlabelled0, kPi4Info, epd_sim::kChipOpenFails,
                   "gpiochip0 open failed\n", -1},
-        ModelCase{"pi5_chip_fails", kUnlabelled4, kPi5Info, epdsim::kChipOpenFails,
+        ModelCase{"pi5_chip_fails", kUnlabelled4, kPi5Info, epd_sim::kChipOpenFails,
                   "gpiochip4 open failed\n", -1},
         ModelCase{"no_cpuinfo", kUnlabelled0, "", 0, "The Raspberry PI model is not determine!\n", -1}),
     [](const testing::TestParamInfo<ModelCase> &info) { return std::string(info.param.name); });
@@ -185,9 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
 // that a read that does not stop fails the test instead of hanging it.
 TEST(BoardExport, ModelReadStopsOnAFileThatNeverEnds)
 {
-    epdsim::Config config;
+    epd_sim::Config config;
     config.chips = kUnlabelled0;
-    epdsim::reset(config);
+    epd_sim::reset(config);
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     std::fflush(stdout);
@@ -220,18 +220,18 @@ class BoardWrappers : public testing::Test {
 protected:
     void SetUp() override
     {
-        epdsim::reset();
+        epd_sim::reset();
         Lgpio_cpuinfo_path = path_.c_str();
         OutputCapture printed(1);
         ASSERT_EQ(Lgpio_export(), 0);
         printed.take();
         Lgpio_cpuinfo_path = "/proc/cpuinfo";
-        epdsim::clear_events();
+        epd_sim::clear_events();
     }
-    const epdsim::Event &only_event()
+    const epd_sim::Event &only_event()
     {
-        EXPECT_EQ(epdsim::events().size(), 1u);
-        return epdsim::events().back();
+        EXPECT_EQ(epd_sim::events().size(), 1u);
+        return epd_sim::events().back();
     }
     std::string path_ = write_cpuinfo("wrappers.cpuinfo", kPi4Info);
 };
@@ -241,7 +241,7 @@ TEST_F(BoardWrappers, PinModesClaimOutputLowOrInputWithPullUp)
     EXPECT_EQ(Lgpio_set_pinmode(17, 1), 0);
     EXPECT_EQ(Lgpio_set_pinmode(24, 0), 0);
     EXPECT_EQ(Lgpio_set_pinmode(25, 2), 0);
-    const auto &events = epdsim::events();
+    const auto &events = epd_sim::events();
     ASSERT_EQ(events.size(), 2u) << "mode 2 claims nothing";
     EXPECT_EQ(events[0].kind, Kind::ClaimOutput);
     EXPECT_EQ(events[0].args, (std::vector<int>{Gpio_handle, 0, 17, 0}));
@@ -254,13 +254,13 @@ TEST_F(BoardWrappers, ReadGivesTheLevelOrTheErrorsLowByte)
     Lgpio_set_pinmode(24, 0);
     EXPECT_EQ(Lgpio_read_pin(24), 0) << "idle controller";
     EXPECT_EQ(Lgpio_read_level(24), 0);
-    const auto &e = epdsim::events().back();
+    const auto &e = epd_sim::events().back();
     EXPECT_EQ(e.kind, Kind::Read);
     EXPECT_EQ(e.args, (std::vector<int>{Gpio_handle, 24}));
 
-    epdsim::Config held;
+    epd_sim::Config held;
     held.held_lines = {5};
-    epdsim::reset(held);
+    epd_sim::reset(held);
     Gpio_handle = lgGpiochipOpen(0);
     EXPECT_EQ(Lgpio_read_pin(5), (uint8_t)LG_GPIO_BUSY) << "held by another program";
     EXPECT_EQ(Lgpio_read_level(5), LG_GPIO_BUSY);
@@ -268,9 +268,9 @@ TEST_F(BoardWrappers, ReadGivesTheLevelOrTheErrorsLowByte)
 
 TEST_F(BoardWrappers, PinModesReturnTheClaimsResult)
 {
-    epdsim::Config held;
+    epd_sim::Config held;
     held.held_lines = {25};
-    epdsim::reset(held);
+    epd_sim::reset(held);
     Gpio_handle = lgGpiochipOpen(0);
     EXPECT_EQ(Lgpio_set_pinmode(17, 1), 0);
     EXPECT_EQ(Lgpio_set_pinmode(25, 1), LG_GPIO_BUSY);
@@ -284,11 +284,11 @@ TEST_F(BoardWrappers, SpiWriteBytesSendsPiecesSpidevAccepts)
     for (size_t i = 0; i < bytes.size(); i++) {
         bytes[i] = (uint8_t)(i * 7);
     }
-    epdsim::clear_events();
+    epd_sim::clear_events();
     LG_SPI_write_bytes(bytes.data(), (int)bytes.size());
     std::vector<int> pieces;
     std::vector<uint8_t> sent;
-    for (const auto &e : epdsim::events()) {
+    for (const auto &e : epd_sim::events()) {
         ASSERT_EQ(e.kind, Kind::SpiWrite);
         EXPECT_EQ(e.result, e.args.at(1));
         pieces.push_back(e.args.at(1));
@@ -313,35 +313,24 @@ TEST_F(BoardWrappers, EachWrapperPassesItsArguments)
     static const uint8_t three[3] = {1, 2, 3};
     static uint8_t into[2];
     const std::vector<WrapperCase> cases = {
-        {"spi open", [] { LG_SPI_Init(0, 0, 8000000); }, Kind::SpiOpen,
-         [] { return std::vector<int>{0, 0, 8000000, 0}; }, {}, {}, ""},
-        {"spi byte", [] { LG_SPI_writebyte(0xA5); }, Kind::SpiWrite,
-         [] { return std::vector<int>{SPI_handle, 1}; }, {}, {0xA5}, ""},
-        {"spi read", [] { EXPECT_EQ(LG_SPI_readbyte(), 0); }, Kind::SpiRead,
-         [] { return std::vector<int>{SPI_handle, 1}; }, {}, {0x00}, ""},
-        {"spi bytes", [] { LG_SPI_write_bytes(three, 3); }, Kind::SpiWrite,
-         [] { return std::vector<int>{SPI_handle, 3}; }, {}, {1, 2, 3}, ""},
-        {"i2c", [] { LG_I2C_Init(0x3C); }, Kind::I2cOpen,
-         [] { return std::vector<int>{1, 0x3C, 0}; }, {}, {}, ""},
-        {"uart open", [] { LG_UART_Init("/dev/serial0", 115200); }, Kind::SerialOpen,
-         [] { return std::vector<int>{115200, 0}; }, {}, {}, "/dev/serial0"},
-        {"uart byte", [] { LG_UART_writebyte('A'); }, Kind::SerialWriteByte,
-         [] { return std::vector<int>{UART_handle, 'A'}; }, {}, {}, ""},
-        {"uart bytes", [] { LG_UART_writebytes(three, 3); }, Kind::SerialWrite,
-         [] { return std::vector<int>{UART_handle, 3}; }, {}, {1, 2, 3}, ""},
-        {"uart read", [] { LG_UART_readbytes(into, 2); }, Kind::SerialRead,
-         [] { return std::vector<int>{UART_handle, 2}; }, {}, {}, ""},
-        {"pwm", [] { LG_PWM(18, 50.0f, 7.5f); }, Kind::TxPwm,
-         [] { return std::vector<int>{Gpio_handle, 18, 0, 0}; }, {50.0, 7.5}, {}, ""},
-        {"delay", [] { delay(10); }, Kind::Sleep, [] { return std::vector<int>{}; }, {0.01}, {},
-         ""},
+        {"spi open", [] { LG_SPI_Init(0, 0, 8000000); }, Kind::SpiOpen, [] { return std::vector<int>{0, 0, 8000000, 0}; }, {}, {}, ""},
+        {"spi byte", [] { LG_SPI_writebyte(0xA5); }, Kind::SpiWrite, [] { return std::vector<int>{SPI_handle, 1}; }, {}, {0xA5}, ""},
+        {"spi read", [] { EXPECT_EQ(LG_SPI_readbyte(), 0); }, Kind::SpiRead, [] { return std::vector<int>{SPI_handle, 1}; }, {}, {0x00}, ""},
+        {"spi bytes", [] { LG_SPI_write_bytes(three, 3); }, Kind::SpiWrite, [] { return std::vector<int>{SPI_handle, 3}; }, {}, {1, 2, 3}, ""},
+        {"i2c", [] { LG_I2C_Init(0x3C); }, Kind::I2cOpen, [] { return std::vector<int>{1, 0x3C, 0}; }, {}, {}, ""},
+        {"uart open", [] { LG_UART_Init("/dev/serial0", 115200); }, Kind::SerialOpen, [] { return std::vector<int>{115200, 0}; }, {}, {}, "/dev/serial0"},
+        {"uart byte", [] { LG_UART_writebyte('A'); }, Kind::SerialWriteByte, [] { return std::vector<int>{UART_handle, 'A'}; }, {}, {}, ""},
+        {"uart bytes", [] { LG_UART_writebytes(three, 3); }, Kind::SerialWrite, [] { return std::vector<int>{UART_handle, 3}; }, {}, {1, 2, 3}, ""},
+        {"uart read", [] { LG_UART_readbytes(into, 2); }, Kind::SerialRead, [] { return std::vector<int>{UART_handle, 2}; }, {}, {}, ""},
+        {"pwm", [] { LG_PWM(18, 50.0f, 7.5f); }, Kind::TxPwm, [] { return std::vector<int>{Gpio_handle, 18, 0, 0}; }, {50.0, 7.5}, {}, ""},
+        {"delay", [] { delay(10); }, Kind::Sleep, [] { return std::vector<int>{}; }, {0.01}, {}, ""},
     };
     Lgpio_set_pinmode(18, 1);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        epdsim::clear_events();
+        epd_sim::clear_events();
         c.call();
-        const epdsim::Event &e = only_event();
+        const epd_sim::Event &e = only_event();
         EXPECT_EQ(e.kind, c.kind);
         EXPECT_EQ(e.args, c.args());
         ASSERT_EQ(e.reals.size(), c.reals.size());
@@ -369,7 +358,7 @@ TEST_F(BoardWrappers, TimeIsTheWallClockAndDelaySleepsThroughLgpio)
 TEST_F(BoardWrappers, UartReadByteReturnsWhatArrived)
 {
     LG_UART_Init("/dev/serial0", 9600);
-    epdsim::serial_receive({0x42});
+    epd_sim::serial_receive({0x42});
     EXPECT_EQ(LG_UART_readbyte(), 0x42);
     EXPECT_LT(LG_UART_readbyte(), 0) << "nothing left: lgpio's error comes through";
 }
@@ -378,9 +367,9 @@ TEST_F(BoardWrappers, UnexportClosesSpiThenTheChip)
 {
     LG_SPI_Init(0, 0, 8000000);
     const int spi = SPI_handle, chip = Gpio_handle;
-    epdsim::clear_events();
+    epd_sim::clear_events();
     Gpio_unexport();
-    const auto &events = epdsim::events();
+    const auto &events = epd_sim::events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, Kind::SpiClose);
     EXPECT_EQ(events[0].args, (std::vector<int>{spi}));
@@ -394,16 +383,16 @@ TEST_F(BoardWrappers, UnexportClosesSpiThenTheChip)
     const int reopened = lgI2cOpen(1, 0x3C, 0);
     LG_SPI_writebyte(0x12);
     LG_PWM(18, 100, 50);
-    EXPECT_EQ(epdsim::events().back().result, LG_BAD_HANDLE);
-    EXPECT_EQ(epdsim::events()[epdsim::events().size() - 2].result, LG_BAD_HANDLE);
+    EXPECT_EQ(epd_sim::events().back().result, LG_BAD_HANDLE);
+    EXPECT_EQ(epd_sim::events()[epd_sim::events().size() - 2].result, LG_BAD_HANDLE);
     lgI2cClose(reopened);
 }
 
 TEST_F(BoardWrappers, FailedOpensLeaveTheErrorInTheHandle)
 {
-    epdsim::Config config;
-    config.faults = epdsim::kSpiOpenFails;
-    epdsim::reset(config);
+    epd_sim::Config config;
+    config.faults = epd_sim::kSpiOpenFails;
+    epd_sim::reset(config);
     LG_SPI_Init(0, 0, 8000000);
     EXPECT_EQ(SPI_handle, LG_SPI_OPEN_FAILED);
     LG_I2C_Init(0x3C);

@@ -23,7 +23,7 @@
 
 namespace {
 
-using epdsim::Colour;
+using epd_sim::Colour;
 
 // The cells lie on picture rows 26-89, which are RAM columns 95 down to 32: X bytes 4-11.
 constexpr int kCellFirstXByte = 4, kCellXBytes = 8;
@@ -58,18 +58,18 @@ Cell cell_of(char c)
 // its refresh is done; the printed line is the hook where the frame is checked.
 struct DayCheck {
     bool minutes = false;
-    long start = 0;             // seconds of the day of the first update
-    long full_view_every = 1;   // updates between two checks of the whole picture
-    Cell cells[11];             // '0'-'9', ':'
+    long start = 0;            // seconds of the day of the first update
+    long full_view_every = 1;  // updates between two checks of the whole picture
+    Cell cells[11];            // '0'-'9', ':'
     char line[16] = {};
     size_t line_length = 0;
-    char previous[16] = {};     // the time on the panel before this update
+    char previous[16] = {};  // the time on the panel before this update
     long updates = 0;
     long faults = 0;
     std::string first_fault;
     size_t heap_after_first_hour = 0;
     size_t heap_after_last_hour = 0;
-    long hour_updates = 0;      // updates in an hour
+    long hour_updates = 0;  // updates in an hour
     long day_updates = 0;
 };
 
@@ -115,7 +115,7 @@ bool cells_in_ram_show(const char *text)
     }
     for (int x = 0; x < columns; x++) {
         for (int b = 0; b < kCellXBytes; b++) {
-            if (epdsim::ram_byte(kWriteRamBlackWhite, kCellFirstXByte + b, first + x) != expected[x][b]) {
+            if (epd_sim::ram_byte(kWriteRamBlackWhite, kCellFirstXByte + b, first + x) != expected[x][b]) {
                 return false;
             }
         }
@@ -134,7 +134,7 @@ bool changed_cells_show(const char *text)
         const int left = clock_cell_left(text, cell);
         for (int cx = 0; cx < kClockCellColumns; cx++) {
             for (int cy = 0; cy < kClockCellRows; cy++) {
-                if (epdsim::landscape(left + cx, kClockCellTop + cy) != shape.glass[cx][cy]) {
+                if (epd_sim::landscape(left + cx, kClockCellTop + cy) != shape.glass[cx][cy]) {
                     return false;
                 }
             }
@@ -148,7 +148,7 @@ std::string whole_view_differences(const char *text)
     std::vector<Colour> pixels(250 * 122);
     for (int y = 0; y < 122; y++) {
         for (int x = 0; x < 250; x++) {
-            pixels[size_t(y * 250 + x)] = epdsim::landscape(x, y);
+            pixels[size_t(y * 250 + x)] = epd_sim::landscape(x, y);
         }
     }
     return differences(pixels, clock_view(text));
@@ -167,8 +167,8 @@ void check_update(const char *text)
     const std::string want = expected_text();
     if (want != text) {
         fault(std::string("shows ") + text + ", not " + want);
-    } else if (epdsim::redraw_count() != day.updates) {
-        fault("redraw " + std::to_string(epdsim::redraw_count()) + ": one refresh an update");
+    } else if (epd_sim::redraw_count() != day.updates) {
+        fault("redraw " + std::to_string(epd_sim::redraw_count()) + ": one refresh an update");
     } else if (!cells_in_ram_show(text)) {
         fault(std::string("RAM over the cells does not hold ") + text);
     } else if (!changed_cells_show(text)) {
@@ -229,9 +229,9 @@ TEST(ClockDay, EveryFrameOfAWholeDayShowsItsTimeAndMemoryStaysFlat)
         for (int i = 0; i < 11; i++) {
             day.cells[i] = cell_of(i == 10 ? ':' : char('0' + i));
         }
-        epdsim::Config config;  // the virtual clock
+        epd_sim::Config config;  // the virtual clock
         config.keep_events = false;
-        epdsim::reset(config);
+        epd_sim::reset(config);
 
         cookie_io_functions_t io = {};
         io.write = write_lines;
@@ -247,17 +247,17 @@ TEST(ClockDay, EveryFrameOfAWholeDayShowsItsTimeAndMemoryStaysFlat)
         EXPECT_EQ(day.updates, day.day_updates);
         EXPECT_EQ(day.faults, 0) << day.first_fault;
         EXPECT_STREQ(day.previous, c.minutes ? "23:59" : "23:59:59");
-        EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
-        EXPECT_TRUE(epdsim::asleep());
-        EXPECT_TRUE(epdsim::events().empty());
-        EXPECT_EQ(epdsim::frame_count(), 0u);
+        EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
+        EXPECT_TRUE(epd_sim::asleep());
+        EXPECT_TRUE(epd_sim::events().empty());
+        EXPECT_EQ(epd_sim::frame_count(), 0u);
         EXPECT_GT(day.heap_after_first_hour, 0u);
         EXPECT_LE(day.heap_after_last_hour, day.heap_after_first_hour)
             << "the heap grew by " << day.heap_after_last_hour - day.heap_after_first_hour
             << " bytes from the first hour to the last";
         // The day took a day on the emulator's clock, and no more than a few seconds of it
         // went into refreshes and waits between updates.
-        const double hours = double(epdsim::clock_ns()) / 3.6e12;
+        const double hours = double(epd_sim::clock_ns()) / 3.6e12;
         EXPECT_GE(hours, 23.0);
         EXPECT_LE(hours, 24.1);
     }

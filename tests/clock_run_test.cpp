@@ -73,10 +73,10 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     fake.jumps = {{60.5, -20}, {120.5, 3600}};
 
     const fs::path frames = fs::path(scratch_dir()) / "frames";
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
     config.scale = 1;
-    epdsim::reset(config);
+    epd_sim::reset(config);
     const Pi4Cpuinfo cpuinfo;
 
     char *printed = nullptr;
@@ -92,30 +92,31 @@ TEST(ClockRun, EveryFrameShowsTheTimeItShouldAcrossMidnightAndJumps)
     std::free(printed);
 
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
     ASSERT_EQ(times.size(), size_t(kUpdates));
     for (long e = 0; e < kUpdates; e++) {
-        const double offset = e <= 60 ? 0 : e <= 120 ? -20 : 3580;
+        const double offset = e <= 60 ? 0 : e <= 120 ? -20
+                                                     : 3580;
         ASSERT_EQ(times[size_t(e)], text_of(fake.start + double(e) + offset)) << "update " << e;
     }
     EXPECT_EQ(times[60], "00:00:00");
     EXPECT_EQ(times[61], "23:59:41");
     EXPECT_EQ(times[121], "01:00:41");
 
-    ASSERT_EQ(epdsim::frame_count(), times.size()) << "one refresh an update, nothing in between";
-    const std::string folder = fs::path(epdsim::last_frame()).parent_path().string();
+    ASSERT_EQ(epd_sim::frame_count(), times.size()) << "one refresh an update, nothing in between";
+    const std::string folder = fs::path(epd_sim::last_frame()).parent_path().string();
     for (size_t i = 0; i < times.size(); i++) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%04zu.png", i + 1);
-        std::vector<epdsim::Colour> pixels;
-        ASSERT_TRUE(epdsim::read_png(folder + name, pixels)) << folder + name;
+        std::vector<epd_sim::Colour> pixels;
+        ASSERT_TRUE(epd_sim::read_png(folder + name, pixels)) << folder + name;
         ASSERT_EQ(differences(pixels, clock_view(times[i])), "") << "frame " << i << " " << times[i];
     }
-    EXPECT_TRUE(epdsim::asleep());
-    const auto &events = epdsim::events();
+    EXPECT_TRUE(epd_sim::asleep());
+    const auto &events = epd_sim::events();
     ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[events.size() - 2].kind, epdsim::Event::Kind::SpiClose);
-    EXPECT_EQ(events.back().kind, epdsim::Event::Kind::ChipClose);
+    EXPECT_EQ(events[events.size() - 2].kind, epd_sim::Event::Kind::SpiClose);
+    EXPECT_EQ(events.back().kind, epd_sim::Event::Kind::ChipClose);
 }
 
 }  // namespace

@@ -207,11 +207,11 @@ TEST(ClockSchedule, MidnightAndCarriesRewriteOneSpanInOneRefresh)
         int first, last;
     };
     const Case cases[] = {
-        {false, -1, 0, 7},        // 23:59:59 -> 00:00:00: every cell, colons between
+        {false, -1, 0, 7},  // 23:59:59 -> 00:00:00: every cell, colons between
         {false, 12 * 3600 + 34 * 60 + 56, 7, 7},
-        {false, 9 * 3600 + 59 * 60 + 59, 0, 7},  // 09:59:59 -> 10:00:00
+        {false, 9 * 3600 + 59 * 60 + 59, 0, 7},   // 09:59:59 -> 10:00:00
         {false, 12 * 3600 + 34 * 60 + 59, 4, 7},  // 12:34:59 -> 12:35:00
-        {true, -60, 0, 4},       // 23:59 -> 00:00
+        {true, -60, 0, 4},                        // 23:59 -> 00:00
         {true, 12 * 3600 + 9 * 60, 3, 4},         // 12:09 -> 12:10
         {true, 12 * 3600 + 34 * 60, 4, 4},
     };

@@ -26,7 +26,7 @@
 namespace fs = std::filesystem;
 
 #define FONT_DIR "/usr/share/fonts/truetype/dejavu/"
-using Colour = epdsim::Colour;
+using Colour = epd_sim::Colour;
 
 namespace {
 
@@ -261,7 +261,7 @@ TEST(Clock, TheReadmesPicturesShowWhatTheClockShows)
     };
     for (const auto &[file, text] : pictures) {
         std::vector<Colour> pixels;
-        ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR "/examples/clock/pictures/") + file, pixels))
+        ASSERT_TRUE(epd_sim::read_png(std::string(EPD_SOURCE_DIR "/examples/clock/pictures/") + file, pixels))
             << file;
         EXPECT_EQ(differences(pixels, clock_view(text)), "") << file;
     }
@@ -411,10 +411,12 @@ TEST(Clock, SigtermDuringALongRefreshStopsWithinASecondAndSleepsThePanel)
     double sent_at = -1;
     const fs::path trace = fs::path(scratch_dir()) / "clock-sigterm" / "trace.txt";
     ProgramRun run = run_clock("sigterm", {"--start", "08:00:00"},
-                             {"EPD_SIM_CLOCK=real", "EPD_SIM_TIMING=lifelike"},
-                             signal_when(SIGTERM, [trace](const ProcessResult &) {
-                                 return read_file(trace.string()).find("# redraw 1:") != std::string::npos;
-                             }, &sent_at));
+                               {"EPD_SIM_CLOCK=real", "EPD_SIM_TIMING=lifelike"},
+                               signal_when(
+                                   SIGTERM, [trace](const ProcessResult &) {
+                                       return read_file(trace.string()).find("# redraw 1:") != std::string::npos;
+                                   },
+                                   &sent_at));
     ASSERT_FALSE(run.process.timed_out);
     ASSERT_GE(sent_at, 0);
     EXPECT_EQ(run.process.exit_status, 0) << run.process.err;
@@ -471,9 +473,11 @@ TEST(Clock, SigintWhileWaitingEndsWithinASecond)
 {
     double sent_at = -1;
     ProgramRun run = run_clock("sigint", {}, {"EPD_SIM_CLOCK=real"},
-                             signal_when(SIGINT, [](const ProcessResult &p) {
-                                 return times_printed(p.out).size() >= 2;
-                             }, &sent_at));
+                               signal_when(
+                                   SIGINT, [](const ProcessResult &p) {
+                                       return times_printed(p.out).size() >= 2;
+                                   },
+                                   &sent_at));
     ASSERT_FALSE(run.process.timed_out);
     ASSERT_GE(sent_at, 0);
     EXPECT_EQ(run.process.exit_status, 0) << run.process.err;

@@ -18,7 +18,8 @@ namespace {
 
 constexpr int kAny = -1;  // a RAM write: as many data bytes as the host sends
 
-TEST(ControllerVocabulary, EveryDriverCommandIsTheEmulatorsCommandOfThatName) {
+TEST(ControllerVocabulary, EveryDriverCommandIsTheEmulatorsCommandOfThatName)
+{
     const struct {
         EpdCommand driver;
         const char *name;
@@ -43,15 +44,16 @@ TEST(ControllerVocabulary, EveryDriverCommandIsTheEmulatorsCommandOfThatName) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        const epdsim::ControllerCommand *known =
-            epdsim::controller_command(static_cast<uint8_t>(row.driver));
+        const epd_sim::ControllerCommand *known =
+            epd_sim::controller_command(static_cast<uint8_t>(row.driver));
         ASSERT_NE(known, nullptr) << "the emulator knows no command " << row.driver;
         EXPECT_STREQ(known->name, row.name);
         EXPECT_EQ(known->data_bytes, row.data_bytes);
     }
 }
 
-TEST(ControllerVocabulary, EntryModesStepTheCountersTheirNamesSay) {
+TEST(ControllerVocabulary, EntryModesStepTheCountersTheirNamesSay)
+{
     const struct {
         const char *driver_name;
         uint8_t value;
@@ -68,13 +70,14 @@ TEST(ControllerVocabulary, EntryModesStepTheCountersTheirNamesSay) {
         {"kEntryModeBits", kEntryModeBits, "X up, Y up, Y first"},
     };
     for (const auto &row : rows) {
-        EXPECT_EQ(epdsim::describe_entry_mode(row.value), row.steps) << row.driver_name;
+        EXPECT_EQ(epd_sim::describe_entry_mode(row.value), row.steps) << row.driver_name;
     }
-    EXPECT_EQ(epdsim::kEntryModeAfterReset, kXIncrementYIncrement)
+    EXPECT_EQ(epd_sim::kEntryModeAfterReset, kXIncrementYIncrement)
         << "the driver calls kXIncrementYIncrement the controller's default";
 }
 
-TEST(ControllerVocabulary, UpdateOptionsRunTheStepsTheirNamesSay) {
+TEST(ControllerVocabulary, UpdateOptionsRunTheStepsTheirNamesSay)
+{
     const struct {
         const char *driver_name;
         uint8_t value;
@@ -100,8 +103,8 @@ TEST(ControllerVocabulary, UpdateOptionsRunTheStepsTheirNamesSay) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.driver_name);
-        EXPECT_EQ(epdsim::describe_update_option(row.value), row.steps);
-        const char *sequence = epdsim::update_sequence_name(row.value);
+        EXPECT_EQ(epd_sim::describe_update_option(row.value), row.steps);
+        const char *sequence = epd_sim::update_sequence_name(row.value);
         EXPECT_EQ(std::string(sequence ? sequence : "(none)"),
                   std::string(row.sequence ? row.sequence : "(none)"));
     }
@@ -109,27 +112,28 @@ TEST(ControllerVocabulary, UpdateOptionsRunTheStepsTheirNamesSay) {
 
 using Decoder = std::string (*)(uint8_t);
 
-TEST(ControllerVocabulary, CommandDataMeanWhatTheDriverSendsThemFor) {
+TEST(ControllerVocabulary, CommandDataMeanWhatTheDriverSendsThemFor)
+{
     const struct {
         const char *driver_name;
         uint8_t value;
         Decoder decode;
         const char *meaning;
     } rows[] = {
-        {"kEnterDeepSleep", kEnterDeepSleep, epdsim::describe_deep_sleep,
+        {"kEnterDeepSleep", kEnterDeepSleep, epd_sim::describe_deep_sleep,
          "deep sleep mode 1, RAM kept"},
         {"kInternalTemperatureSensor", kInternalTemperatureSensor,
-         epdsim::describe_temperature_sensor, "internal sensor"},
+         epd_sim::describe_temperature_sensor, "internal sensor"},
         // The border follows the refresh's waveform for a full refresh, and is held still
         // (at VCOM) while partial windows refresh.
-        {"kBorderFullRefresh", kBorderFullRefresh, epdsim::describe_border,
+        {"kBorderFullRefresh", kBorderFullRefresh, epd_sim::describe_border,
          "follows the waveform, LUT 1"},
-        {"kBorderPartialRefresh", kBorderPartialRefresh, epdsim::describe_border,
+        {"kBorderPartialRefresh", kBorderPartialRefresh, epd_sim::describe_border,
          "held at VCOM"},
-        {"kUpdateRamAsWritten", kUpdateRamAsWritten, epdsim::describe_ram_options,
+        {"kUpdateRamAsWritten", kUpdateRamAsWritten, epd_sim::describe_ram_options,
          "black/white RAM as written, red RAM as written"},
-        {"kSourceFromS8", kSourceFromS8, epdsim::describe_source_select, "sources S8-S167"},
-        {"kGateScanDefault", kGateScanDefault, epdsim::describe_gate_scan,
+        {"kSourceFromS8", kSourceFromS8, epd_sim::describe_source_select, "sources S8-S167"},
+        {"kGateScanDefault", kGateScanDefault, epd_sim::describe_gate_scan,
          "first gate G0, gates in order, scanning up"},
     };
     for (const auto &row : rows) {
@@ -137,49 +141,51 @@ TEST(ControllerVocabulary, CommandDataMeanWhatTheDriverSendsThemFor) {
     }
 }
 
-TEST(ControllerVocabulary, DeepSleepModeBitsAreTheBitsThatPutTheControllerToSleep) {
+TEST(ControllerVocabulary, DeepSleepModeBitsAreTheBitsThatPutTheControllerToSleep)
+{
     for (int bit = 0; bit < 8; ++bit) {
         const uint8_t value = static_cast<uint8_t>(1u << bit);
-        EXPECT_EQ(epdsim::enters_deep_sleep(value), (kDeepSleepModeBits & value) != 0)
+        EXPECT_EQ(epd_sim::enters_deep_sleep(value), (kDeepSleepModeBits & value) != 0)
             << "bit " << bit;
     }
 }
 
 // The values next to the driver's, which a wrong byte would turn them into, read
 // differently: otherwise a changed byte could pass the rows above.
-TEST(ControllerVocabulary, DecodersTellNeighbouringValuesApart) {
+TEST(ControllerVocabulary, DecodersTellNeighbouringValuesApart)
+{
     const struct {
         Decoder decode;
         uint8_t value;
         const char *meaning;
     } rows[] = {
-        {epdsim::describe_border, 0x01, "follows the waveform, LUT 1, VCOM where red"},
-        {epdsim::describe_border, 0x06, "follows the waveform, LUT 2"},
-        {epdsim::describe_border, 0x15, "follows the waveform, LUT 1; bits 0x10 unused"},
-        {epdsim::describe_border, 0x50, "held at a fixed level, VSH1"},
-        {epdsim::describe_border, 0x81, "held at VCOM; bits 0x01 unused"},
-        {epdsim::describe_border, 0xC0, "high impedance"},
-        {epdsim::describe_entry_mode, 0x0B, "X up, Y up, X first; bits 0x08 unused"},
-        {epdsim::describe_update_option, 0x00, "nothing"},
-        {epdsim::describe_update_option, 0xCF,
+        {epd_sim::describe_border, 0x01, "follows the waveform, LUT 1, VCOM where red"},
+        {epd_sim::describe_border, 0x06, "follows the waveform, LUT 2"},
+        {epd_sim::describe_border, 0x15, "follows the waveform, LUT 1; bits 0x10 unused"},
+        {epd_sim::describe_border, 0x50, "held at a fixed level, VSH1"},
+        {epd_sim::describe_border, 0x81, "held at VCOM; bits 0x01 unused"},
+        {epd_sim::describe_border, 0xC0, "high impedance"},
+        {epd_sim::describe_entry_mode, 0x0B, "X up, Y up, X first; bits 0x08 unused"},
+        {epd_sim::describe_update_option, 0x00, "nothing"},
+        {epd_sim::describe_update_option, 0xCF,
          "clock on, analog on, display, partial mode, analog off, clock off"},
-        {epdsim::describe_deep_sleep, 0x00, "normal mode"},
-        {epdsim::describe_deep_sleep, 0x03, "deep sleep mode 2, RAM not kept"},
-        {epdsim::describe_deep_sleep, 0x11, "deep sleep mode 1, RAM kept; bits 0x10 unused"},
-        {epdsim::describe_temperature_sensor, 0x48, "external sensor"},
-        {epdsim::describe_temperature_sensor, 0x81, "sensor choice 0x81 (not documented)"},
-        {epdsim::describe_ram_options, 0x48, "black/white RAM inverted, red RAM as all 0"},
-        {epdsim::describe_source_select, 0x00, "sources S0-S175"},
-        {epdsim::describe_source_select, 0x81, "sources S8-S167; bits 0x01 unused"},
-        {epdsim::describe_gate_scan, 0x07, "first gate G1, even gates then odd, scanning down"},
+        {epd_sim::describe_deep_sleep, 0x00, "normal mode"},
+        {epd_sim::describe_deep_sleep, 0x03, "deep sleep mode 2, RAM not kept"},
+        {epd_sim::describe_deep_sleep, 0x11, "deep sleep mode 1, RAM kept; bits 0x10 unused"},
+        {epd_sim::describe_temperature_sensor, 0x48, "external sensor"},
+        {epd_sim::describe_temperature_sensor, 0x81, "sensor choice 0x81 (not documented)"},
+        {epd_sim::describe_ram_options, 0x48, "black/white RAM inverted, red RAM as all 0"},
+        {epd_sim::describe_source_select, 0x00, "sources S0-S175"},
+        {epd_sim::describe_source_select, 0x81, "sources S8-S167; bits 0x01 unused"},
+        {epd_sim::describe_gate_scan, 0x07, "first gate G1, even gates then odd, scanning down"},
     };
     for (const auto &row : rows) {
         EXPECT_EQ(row.decode(row.value), row.meaning) << "value " << int(row.value);
     }
     // The driver's set-ups ask for the glass's 250 gate lines, or all 296 of the RAM.
-    EXPECT_EQ(epdsim::gate_lines(0xF9, 0x00), 250);
-    EXPECT_EQ(epdsim::gate_lines(0x27, 0x01), 296);
-    EXPECT_EQ(epdsim::gate_lines(0x27, 0xFF), 296);  // only bit 0 of the high byte counts
+    EXPECT_EQ(epd_sim::gate_lines(0xF9, 0x00), 250);
+    EXPECT_EQ(epd_sim::gate_lines(0x27, 0x01), 296);
+    EXPECT_EQ(epd_sim::gate_lines(0x27, 0xFF), 296);  // only bit 0 of the high byte counts
 }
 
 // Everything the driver sends, as the wire carries it: every command is one the emulator
@@ -188,7 +194,8 @@ TEST(ControllerVocabulary, DecodersTellNeighbouringValuesApart) {
 // bytes arrive, finds nothing.
 class ControllerVocabularyOnTheWire : public PanelTest {};
 
-TEST_F(ControllerVocabularyOnTheWire, DriverSequencesSendKnownCommandsWithTheirDataCounts) {
+TEST_F(ControllerVocabularyOnTheWire, DriverSequencesSendKnownCommandsWithTheirDataCounts)
+{
     std::vector<uint8_t> window(4 * 2, 0x00);  // 4 rows of 16 pixels
     const struct {
         const char *name;
@@ -217,20 +224,20 @@ TEST_F(ControllerVocabularyOnTheWire, DriverSequencesSendKnownCommandsWithTheirD
         int byte;
         Decoder decode;
     } decoded[] = {
-        {epdsim::kCmdDeepSleepMode, 0, epdsim::describe_deep_sleep},
-        {epdsim::kCmdDataEntryMode, 0, epdsim::describe_entry_mode},
-        {epdsim::kCmdTemperatureSensor, 0, epdsim::describe_temperature_sensor},
-        {epdsim::kCmdDisplayUpdateControl1, 0, epdsim::describe_ram_options},
-        {epdsim::kCmdDisplayUpdateControl1, 1, epdsim::describe_source_select},
-        {epdsim::kCmdDisplayUpdateControl2, 0, epdsim::describe_update_option},
-        {epdsim::kCmdBorderWaveform, 0, epdsim::describe_border},
-        {epdsim::kCmdDriverOutputControl, 2, epdsim::describe_gate_scan},
+        {epd_sim::kCmdDeepSleepMode, 0, epd_sim::describe_deep_sleep},
+        {epd_sim::kCmdDataEntryMode, 0, epd_sim::describe_entry_mode},
+        {epd_sim::kCmdTemperatureSensor, 0, epd_sim::describe_temperature_sensor},
+        {epd_sim::kCmdDisplayUpdateControl1, 0, epd_sim::describe_ram_options},
+        {epd_sim::kCmdDisplayUpdateControl1, 1, epd_sim::describe_source_select},
+        {epd_sim::kCmdDisplayUpdateControl2, 0, epd_sim::describe_update_option},
+        {epd_sim::kCmdBorderWaveform, 0, epd_sim::describe_border},
+        {epd_sim::kCmdDriverOutputControl, 2, epd_sim::describe_gate_scan},
     };
     for (const auto &program : programs) {
         SCOPED_TRACE(program.name);
-        start(epdsim::Config{});
+        start(epd_sim::Config{});
         EPD_HW_Init();  // every program meets a controller that has been set up
-        epdsim::clear_events();
+        epd_sim::clear_events();
         program.run(window.data());
 
         struct Sent {
@@ -238,8 +245,8 @@ TEST_F(ControllerVocabularyOnTheWire, DriverSequencesSendKnownCommandsWithTheirD
             std::vector<uint8_t> data;
         };
         std::vector<Sent> sent;
-        for (const epdsim::Event &e : epdsim::events()) {
-            if (e.kind != epdsim::Event::Kind::SpiWrite) continue;
+        for (const epd_sim::Event &e : epd_sim::events()) {
+            if (e.kind != epd_sim::Event::Kind::SpiWrite) continue;
             for (uint8_t byte : e.bytes) {
                 if (e.dc == 0) {
                     sent.push_back({byte, {}});
@@ -251,10 +258,10 @@ TEST_F(ControllerVocabularyOnTheWire, DriverSequencesSendKnownCommandsWithTheirD
         }
         ASSERT_FALSE(sent.empty());
         for (const Sent &s : sent) {
-            const epdsim::ControllerCommand *known = epdsim::controller_command(s.command);
+            const epd_sim::ControllerCommand *known = epd_sim::controller_command(s.command);
             ASSERT_NE(known, nullptr) << "command " << int(s.command);
             SCOPED_TRACE(known->name);
-            if (known->data_bytes != epdsim::kAnyDataBytes) {
+            if (known->data_bytes != epd_sim::kAnyDataBytes) {
                 EXPECT_EQ(static_cast<int>(s.data.size()), known->data_bytes);
             }
             for (const auto &d : decoded) {
@@ -264,7 +271,7 @@ TEST_F(ControllerVocabularyOnTheWire, DriverSequencesSendKnownCommandsWithTheirD
                 EXPECT_EQ(meaning.find("not documented"), std::string::npos) << meaning;
             }
         }
-        EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+        EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
     }
 }
 

@@ -15,16 +15,16 @@
 
 namespace {
 
-using png2epd::Dither;
-using png2epd::RedRule;
-using png2epd::Fit;
-using png2epd::Separation;
+using epd_convert::Dither;
+using epd_convert::Fit;
+using epd_convert::RedRule;
+using epd_convert::Separation;
 
 // A smooth scene with grain (a photo), or the panel's three colours in blocks with a few
 // stray pixels (a drawing, which Auto leaves undithered); `alpha` adds transparency.
-epdimage::Rgba picture(uint32_t w, uint32_t h, bool drawn, bool alpha, std::mt19937 &random)
+epd_image::Rgba picture(uint32_t w, uint32_t h, bool drawn, bool alpha, std::mt19937 &random)
 {
-    epdimage::Rgba p(w, h);
+    epd_image::Rgba p(w, h);
     for (uint32_t y = 0; y < h; y++) {
         for (uint32_t x = 0; x < w; x++) {
             uint8_t *q = p.at(x, y);
@@ -67,12 +67,12 @@ TEST(ConversionReference, EveryOptionGivesThePlanesOfThePlainDefinition)
         int width, height;
     };
     const Size sizes[] = {{false, 0, 0}, {true, 0, 0}, {false, 37, 53}};
-    png2epd::Tone toned;
+    epd_convert::Tone toned;
     toned.gamma = 1.4, toned.brightness = 0.9, toned.contrast = 1.3, toned.saturation = 1.5, toned.sharpness = 2;
-    const png2epd::Tone tones[] = {{}, toned};
+    const epd_convert::Tone tones[] = {{}, toned};
     int count = 0;
     for (const Source &s : sources) {
-        const epdimage::Rgba source = picture(s.width, s.height, s.drawn, s.alpha, random);
+        const epd_image::Rgba source = picture(s.width, s.height, s.drawn, s.alpha, random);
         for (Fit fit : {Fit::Letterbox, Fit::Crop}) {
             for (const Size &size : sizes) {
                 for (int rotate : {0, 90, 180, 270}) {
@@ -83,7 +83,7 @@ TEST(ConversionReference, EveryOptionGivesThePlanesOfThePlainDefinition)
                             // option somewhere without the whole product.
                             const RedRule rules[] = {RedRule::Strong, RedRule::Any, RedRule::None};
                             const RedRule red = rules[count % 3];
-                            png2epd::Options o;
+                            epd_convert::Options o;
                             o.fit = fit;
                             o.portrait = size.portrait;
                             o.width = size.width;
@@ -99,18 +99,18 @@ TEST(ConversionReference, EveryOptionGivesThePlanesOfThePlainDefinition)
                                  << " separation " << int(separation) << " dither " << int(dither) << " red "
                                  << int(red) << " toned " << !o.tone.neutral();
                             SCOPED_TRACE(what.str());
-                            const epdimage::Picture expected = conversion_reference::separate(source, o);
-                            const epdimage::Picture got = png2epd::separate(source, o);
+                            const epd_image::Picture expected = epd_conversion_reference::separate(source, o);
+                            const epd_image::Picture got = epd_convert::separate(source, o);
                             ASSERT_EQ(got.width, expected.width);
                             ASSERT_EQ(got.height, expected.height);
                             ASSERT_EQ(got.pixels, expected.pixels);
-                            const png2epd::RowPlanes rows = png2epd::pack_rows(got);
-                            const png2epd::RowPlanes want_rows = conversion_reference::pack_rows(expected);
+                            const epd_convert::RowPlanes rows = epd_convert::pack_rows(got);
+                            const epd_convert::RowPlanes want_rows = epd_conversion_reference::pack_rows(expected);
                             ASSERT_EQ(rows.bw, want_rows.bw);
                             ASSERT_EQ(rows.red, want_rows.red);
                             if (size.width) continue;  // the column layout is the panel's only
-                            const png2epd::Planes planes = png2epd::convert(source, o);
-                            const png2epd::Planes want = conversion_reference::pack(expected);
+                            const epd_convert::Planes planes = epd_convert::convert(source, o);
+                            const epd_convert::Planes want = epd_conversion_reference::pack(expected);
                             ASSERT_EQ(planes.bw, want.bw);
                             ASSERT_EQ(planes.red, want.red);
                         }

@@ -82,7 +82,8 @@ struct Definition {
     int colour(int x, int y) const
     {
         const size_t i = size_t(y) * width + size_t(x);
-        return !red[i] ? EPD_RED : !bw[i] ? EPD_BLACK : EPD_WHITE;
+        return !red[i] ? EPD_RED : !bw[i] ? EPD_BLACK
+                                          : EPD_WHITE;
     }
 };
 
@@ -116,9 +117,7 @@ TEST(CoreCanvas, RandomShapesPaintWhatTheDefinitionPaints)
         int width, height;
         EpdRotation rotation;
     };
-    const Geometry geometries[] = {{250, 122, EPD_LANDSCAPE}, {13, 7, EPD_PORTRAIT},
-                                   {7, 13, EPD_LANDSCAPE_FLIPPED}, {64, 40, EPD_PORTRAIT_FLIPPED},
-                                   {1, 1, EPD_LANDSCAPE}};
+    const Geometry geometries[] = {{250, 122, EPD_LANDSCAPE}, {13, 7, EPD_PORTRAIT}, {7, 13, EPD_LANDSCAPE_FLIPPED}, {64, 40, EPD_PORTRAIT_FLIPPED}, {1, 1, EPD_LANDSCAPE}};
     std::mt19937 random(2024);
     auto value = [&](int near) {
         switch (random() % 4) {

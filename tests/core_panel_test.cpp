@@ -20,7 +20,7 @@
 
 namespace {
 
-using Kind = epdsim::Event::Kind;
+using Kind = epd_sim::Event::Kind;
 
 constexpr int kColumns = 122, kRows = 250, kPitch = 16, kPlane = kPitch * kRows;
 
@@ -56,12 +56,12 @@ struct TestCanvas {
     }
     // The glass as the planes say: red where the red bit is 0, else black where the black
     // bit is 0, else white.
-    epdsim::Colour expected(int column, int row) const
+    epd_sim::Colour expected(int column, int row) const
     {
         const int index = row * kPitch + column / 8;
         const uint8_t bit = uint8_t(0x80 >> (column % 8));
-        if (!(red[index] & bit)) return epdsim::Colour::Red;
-        return (bw[index] & bit) ? epdsim::Colour::White : epdsim::Colour::Black;
+        if (!(red[index] & bit)) return epd_sim::Colour::Red;
+        return (bw[index] & bit) ? epd_sim::Colour::White : epd_sim::Colour::Black;
     }
 };
 
@@ -72,9 +72,9 @@ std::string glass_differences(const TestCanvas &c, bool black_white_only = false
     int count = 0;
     for (int row = 0; row < kRows; row++) {
         for (int column = 0; column < kColumns; column++) {
-            epdsim::Colour want = c.expected(column, row);
-            if (black_white_only && want == epdsim::Colour::Red) continue;
-            if (epdsim::shown(column, row) != want && count++ < 3) {
+            epd_sim::Colour want = c.expected(column, row);
+            if (black_white_only && want == epd_sim::Colour::Red) continue;
+            if (epd_sim::shown(column, row) != want && count++ < 3) {
                 out += "(" + std::to_string(column) + ", " + std::to_string(row) + ") ";
             }
         }
@@ -86,7 +86,7 @@ class CorePanel : public testing::Test {
 protected:
     void SetUp() override
     {
-        epdsim::reset(epdsim::Config{});
+        epd_sim::reset(epd_sim::Config{});
         cpuinfo_.emplace();
     }
     void TearDown() override
@@ -103,7 +103,7 @@ protected:
     std::optional<Pi4Cpuinfo> cpuinfo_;
 };
 
-bool is_spi_write_of(const epdsim::Event &e, uint8_t byte, int dc)
+bool is_spi_write_of(const epd_sim::Event &e, uint8_t byte, int dc)
 {
     return e.kind == Kind::SpiWrite && e.dc == dc && e.bytes.size() == 1 && e.bytes[0] == byte;
 }
@@ -113,14 +113,14 @@ TEST_F(CorePanel, AFullFrameIsTenLgpioCallsAndShowsTheCanvas)
     EpdPanel *panel = open();
     TestCanvas c;
     c.pattern(0);
-    epdsim::clear_events();
+    epd_sim::clear_events();
     ASSERT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), 0);
     EXPECT_EQ(glass_differences(c), "");
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 
     // The frame: from the data/command write before the black/white RAM's command to the
     // master activation, both included.
-    const auto &e = epdsim::events();
+    const auto &e = epd_sim::events();
     size_t first = 0, last = 0;
     for (size_t i = 0; i < e.size(); i++) {
         if (is_spi_write_of(e[i], 0x24, 0)) first = i;
@@ -154,7 +154,7 @@ TEST_F(CorePanel, TwoCanvasesShownOneAfterTheOtherAreTwoPictures)
     ASSERT_EQ(epd_panel_show(panel, second.canvas, EPD_FAST, nullptr), 0);
     EXPECT_EQ(glass_differences(second), "");
     EXPECT_NE(glass_differences(first), "");
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
 // A partial refresh of a rectangle writes only its byte-aligned window, shows black and
@@ -167,7 +167,7 @@ TEST_F(CorePanel, APartialRefreshShowsItsWindowAndKeepsTheComparedRamInStep)
     ASSERT_EQ(epd_panel_show(panel, base.canvas, EPD_FULL, nullptr), 0);
     ASSERT_EQ(epd_panel_sleep(panel), 0);
     next.pattern(5);
-    next.red = base.red;  // a partial refresh moves black and white only
+    next.red = base.red;                    // a partial refresh moves black and white only
     const EpdRect box = {20, 100, 30, 12};  // columns 20-49, rows 100-111 of the portrait canvas
     ASSERT_EQ(epd_panel_show(panel, next.canvas, EPD_PARTIAL, &box), 0);
     EXPECT_EQ(epd_panel_last_refresh(panel), EPD_PARTIAL);
@@ -181,11 +181,11 @@ TEST_F(CorePanel, APartialRefreshShowsItsWindowAndKeepsTheComparedRamInStep)
     EXPECT_EQ(glass_differences(expected, true), "");
     for (int row = 0; row < kRows; row++) {
         for (int byte = 0; byte < kPitch; byte++) {
-            ASSERT_EQ(epdsim::ram_byte(0x26, byte, row), epdsim::ram_byte(0x24, byte, row))
+            ASSERT_EQ(epd_sim::ram_byte(0x26, byte, row), epd_sim::ram_byte(0x24, byte, row))
                 << "row " << row << " byte " << byte;
         }
     }
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
 // A partial refresh cannot draw or clear red: where the boxes' red differs from the glass's,
@@ -239,7 +239,7 @@ std::string read_text(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-int redraws_in(const std::vector<epdsim::Event> &events)
+int redraws_in(const std::vector<epd_sim::Event> &events)
 {
     int activations = 0;
     for (const auto &e : events) activations += is_spi_write_of(e, 0x20, 0);
@@ -250,9 +250,9 @@ int redraws_in(const std::vector<epdsim::Event> &events)
 // the glass, the frame's line names exactly those windows, and the compared RAM keeps step.
 TEST_F(CorePanel, SeveralBoxesAreShownWithOneRefreshOfTheirWindowsOnly)
 {
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = scratch_dir() + "frames";
-    epdsim::reset(config);
+    epd_sim::reset(config);
     EpdPanel *panel = open();
     TestCanvas base, next;
     base.pattern(0);
@@ -263,15 +263,17 @@ TEST_F(CorePanel, SeveralBoxesAreShownWithOneRefreshOfTheirWindowsOnly)
     // the second and runs off the canvas's right and bottom, so it is cut to 80-121 (bytes
     // 10-15) and rows 105-249.
     const EpdRect boxes[] = {{3, 10, 10, 5}, {60, 100, 30, 12}, {80, 105, 50, 200}};
-    epdsim::clear_events();
+    epd_sim::clear_events();
     ASSERT_EQ(epd_panel_show_boxes(panel, next.canvas, boxes, 3), 0);
-    EXPECT_EQ(redraws_in(epdsim::events()), 1);
+    EXPECT_EQ(redraws_in(epd_sim::events()), 1);
     EXPECT_EQ(epd_panel_last_refresh(panel), EPD_PARTIAL);
 
     TestCanvas expected;
     expected.bw = base.bw;
     expected.red = base.red;
-    const struct { int row0, row1, byte0, byte1; } windows[] = {{10, 14, 0, 1}, {100, 111, 7, 11}, {105, 249, 10, 15}};
+    const struct {
+        int row0, row1, byte0, byte1;
+    } windows[] = {{10, 14, 0, 1}, {100, 111, 7, 11}, {105, 249, 10, 15}};
     for (const auto &w : windows) {
         for (int row = w.row0; row <= w.row1; row++) {
             for (int byte = w.byte0; byte <= w.byte1; byte++) expected.bw[row * kPitch + byte] = next.bw[row * kPitch + byte];
@@ -280,10 +282,10 @@ TEST_F(CorePanel, SeveralBoxesAreShownWithOneRefreshOfTheirWindowsOnly)
     EXPECT_EQ(glass_differences(expected, true), "");
     for (int row = 0; row < kRows; row++) {
         for (int byte = 0; byte < kPitch; byte++) {
-            ASSERT_EQ(epdsim::ram_byte(0x26, byte, row), epdsim::ram_byte(0x24, byte, row)) << "row " << row << " byte " << byte;
+            ASSERT_EQ(epd_sim::ram_byte(0x26, byte, row), epd_sim::ram_byte(0x24, byte, row)) << "row " << row << " byte " << byte;
         }
     }
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 
     // The red RAM first takes the picture the full refresh showed, then the three windows;
     // their red copies, sent after the activation, belong to the next frame.
@@ -305,10 +307,10 @@ TEST_F(CorePanel, ShowingBoxesFollowsThePartialShowsRules)
     EpdPanel *panel = open();
     TestCanvas c;
     const EpdRect inside = {0, 0, 8, 8}, off = {122, 0, 4, 4}, empty = {10, 10, 0, 3};
-    epdsim::clear_events();
+    epd_sim::clear_events();
     EXPECT_EQ(epd_panel_show_boxes(panel, c.canvas, nullptr, 0), 0);
     EXPECT_EQ(epd_panel_show_boxes(panel, c.canvas, &inside, 0), 0);
-    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_TRUE(epd_sim::events().empty());
     EXPECT_EQ(epd_panel_last_refresh(panel), EPD_NO_REFRESH_YET) << "nothing shown";
 
     const EpdRect with_off[] = {inside, off}, with_empty[] = {empty, inside};
@@ -319,7 +321,7 @@ TEST_F(CorePanel, ShowingBoxesFollowsThePartialShowsRules)
     EXPECT_EQ(epd_panel_show_boxes(nullptr, c.canvas, &inside, 1), EPD_E_ARGUMENT);
     TestCanvas small(EPD_PORTRAIT, 64, 40);
     EXPECT_EQ(epd_panel_show_boxes(panel, small.canvas, &inside, 1), EPD_E_CANVAS_SIZE);
-    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_TRUE(epd_sim::events().empty());
     EXPECT_EQ(epd_panel_error(panel), 0);
 
     ASSERT_EQ(epd_panel_show_boxes(panel, c.canvas, &inside, 1), 0);
@@ -332,7 +334,7 @@ TEST_F(CorePanel, EveryTurnShowsItsCanvasPixelsWhereTheCanvasSaysTheyAre)
 {
     for (EpdRotation rotation : {EPD_PORTRAIT, EPD_LANDSCAPE, EPD_PORTRAIT_FLIPPED, EPD_LANDSCAPE_FLIPPED}) {
         SCOPED_TRACE(int(rotation));
-        epdsim::reset(epdsim::Config{});
+        epd_sim::reset(epd_sim::Config{});
         epd_panel_free(panel_);
         EpdPanel *panel = open();
         const bool landscape = rotation == EPD_LANDSCAPE || rotation == EPD_LANDSCAPE_FLIPPED;
@@ -345,9 +347,9 @@ TEST_F(CorePanel, EveryTurnShowsItsCanvasPixelsWhereTheCanvasSaysTheyAre)
         const int corner_row[] = {0, 0, kRows - 1, kRows - 1};
         const int turn = int(rotation) / 90;
         EXPECT_EQ(epd_canvas_get(c.canvas, 0, 0),
-                  c.expected(corner_column[turn], corner_row[turn]) == epdsim::Colour::Red     ? EPD_RED
-                  : c.expected(corner_column[turn], corner_row[turn]) == epdsim::Colour::Black ? EPD_BLACK
-                                                                                               : EPD_WHITE);
+                  c.expected(corner_column[turn], corner_row[turn]) == epd_sim::Colour::Red     ? EPD_RED
+                  : c.expected(corner_column[turn], corner_row[turn]) == epd_sim::Colour::Black ? EPD_BLACK
+                                                                                                : EPD_WHITE);
     }
 }
 
@@ -355,8 +357,8 @@ TEST_F(CorePanel, EveryTurnShowsItsCanvasPixelsWhereTheCanvasSaysTheyAre)
 // own canvas; the lgpio emulator sees nothing of them.
 TEST(CorePanels, ThreePanelsOverEmulatedBusesShowTheirOwnCanvases)
 {
-    epdsim::reset(epdsim::Config{});
-    epdsim::EmulatedPanel emulated[3];
+    epd_sim::reset(epd_sim::Config{});
+    epd_sim::EmulatedPanel emulated[3];
     EpdPanel *panels[3] = {};
     TestCanvas canvases[3];
     for (int i = 0; i < 3; i++) {
@@ -378,15 +380,15 @@ TEST(CorePanels, ThreePanelsOverEmulatedBusesShowTheirOwnCanvases)
                 expected.bw[row * kPitch + byte] = canvases[(i + 1) % 3].bw[row * kPitch + byte];
             }
         }
-        const std::vector<epdsim::Colour> glass = emulated[i].glass();
+        const std::vector<epd_sim::Colour> glass = emulated[i].glass();
         int differ = 0;
         for (int row = 0; row < kRows; row++) {
             for (int column = 0; column < kColumns; column++) {
-                const epdsim::Colour want = expected.expected(column, row);
-                const epdsim::Colour shown = glass[row * kColumns + column];
+                const epd_sim::Colour want = expected.expected(column, row);
+                const epd_sim::Colour shown = glass[row * kColumns + column];
                 // Red shown stays red through a partial refresh.
-                const bool red_kept = row < 64 && column < 64 && canvases[i].expected(column, row) == epdsim::Colour::Red;
-                differ += red_kept ? shown != epdsim::Colour::Red : shown != want;
+                const bool red_kept = row < 64 && column < 64 && canvases[i].expected(column, row) == epd_sim::Colour::Red;
+                differ += red_kept ? shown != epd_sim::Colour::Red : shown != want;
             }
         }
         EXPECT_EQ(differ, 0);
@@ -395,7 +397,7 @@ TEST(CorePanels, ThreePanelsOverEmulatedBusesShowTheirOwnCanvases)
         epd_panel_free(panels[i]);
         EXPECT_TRUE(emulated[i].asleep()) << "closing put it to sleep";
     }
-    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_TRUE(epd_sim::events().empty());
 }
 
 // ---- Failures ----
@@ -540,19 +542,19 @@ TEST(CorePanelFailures, ABusThatFailsInTheMiddleOfAFrameEndsAllTraffic)
 
 TEST_F(CorePanel, ANotAnsweringPanelGetsOneLastSleepAndReportsItsFailure)
 {
-    epdsim::Config config;
-    config.faults = epdsim::kBusyStuckHigh;
-    epdsim::reset(config);
+    epd_sim::Config config;
+    config.faults = epd_sim::kBusyStuckHigh;
+    epd_sim::reset(config);
     EpdPanel *panel = open();
     ASSERT_EQ(epd_panel_set_busy_timeout(panel, 50), 0);
     TestCanvas c;
     EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), EPD_E_NOT_ANSWERING);
-    epdsim::clear_events();
+    epd_sim::clear_events();
     EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), EPD_E_NOT_ANSWERING);
-    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_TRUE(epd_sim::events().empty());
     EXPECT_EQ(epd_panel_close(panel), EPD_E_NOT_ANSWERING);
     std::vector<std::string> wire;
-    for (const auto &e : epdsim::events()) {
+    for (const auto &e : epd_sim::events()) {
         if (e.kind == Kind::Write && e.args[1] == 17) wire.push_back("rst " + std::to_string(e.args[2]));
         if (e.kind == Kind::SpiWrite) {
             for (uint8_t b : e.bytes) wire.push_back((e.dc ? "D" : "C") + std::to_string(b));
@@ -564,7 +566,7 @@ TEST_F(CorePanel, ANotAnsweringPanelGetsOneLastSleepAndReportsItsFailure)
 TEST_F(CorePanel, BadArgumentsAreErrorsAndSendNothing)
 {
     EpdPanel *panel = open();
-    epdsim::clear_events();
+    epd_sim::clear_events();
     TestCanvas small(EPD_PORTRAIT, 64, 40);
     TestCanvas c;
     const EpdRect outside = {200, 0, 10, 10}, empty = {0, 0, 0, 5};
@@ -576,7 +578,7 @@ TEST_F(CorePanel, BadArgumentsAreErrorsAndSendNothing)
     EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_PARTIAL, &outside), EPD_E_OUTSIDE);
     EXPECT_EQ(epd_panel_show(panel, c.canvas, EPD_PARTIAL, &empty), EPD_E_OUTSIDE);
     EXPECT_EQ(epd_panel_show(nullptr, c.canvas, EPD_FULL, nullptr), EPD_E_ARGUMENT);
-    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_TRUE(epd_sim::events().empty());
     EXPECT_EQ(epd_panel_error(panel), 0);
 
     EpdCanvas *canvas = nullptr;
@@ -593,7 +595,7 @@ TEST_F(CorePanel, BadArgumentsAreErrorsAndSendNothing)
 
 // ---- Promises of an open and a closed panel ----
 
-int spi_writes(const std::vector<epdsim::Event> &events)
+int spi_writes(const std::vector<epd_sim::Event> &events)
 {
     int writes = 0;
     for (const auto &e : events) writes += e.kind == Kind::SpiWrite;
@@ -608,7 +610,7 @@ TEST_F(CorePanel, AClosedPanelRefusesEveryCallAndItsGettersSaySo)
     TestCanvas c;
     ASSERT_EQ(epd_panel_show(panel, c.canvas, EPD_FULL, nullptr), 0);
     ASSERT_EQ(epd_panel_close(panel), 0);
-    epdsim::clear_events();
+    epd_sim::clear_events();
     EpdRefreshPolicy policy;
     epd_refresh_policy_default(&policy);
     policy.full_after_partials = 3;
@@ -631,7 +633,7 @@ TEST_F(CorePanel, AClosedPanelRefusesEveryCallAndItsGettersSaySo)
     for (const auto &call : calls) EXPECT_EQ(call.run(), EPD_E_CLOSED) << call.call;
     EXPECT_STREQ(epd_panel_error_text(panel), epd_error_text(EPD_E_CLOSED));
     epd_panel_request_stop(panel);
-    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_TRUE(epd_sim::events().empty());
     epd_panel_free(panel);
     panel_ = nullptr;
 }
@@ -642,30 +644,30 @@ TEST_F(CorePanel, OpenedAndClosedWithNothingShownThePanelIsLeftAsItWas)
 {
     for (bool asleep_before : {false, true}) {
         SCOPED_TRACE(asleep_before);
-        epdsim::reset(epdsim::Config{});
+        epd_sim::reset(epd_sim::Config{});
         if (asleep_before) {
             EpdPanel *earlier = open();
             TestCanvas c;
             ASSERT_EQ(epd_panel_show(earlier, c.canvas, EPD_FULL, nullptr), 0);
             epd_panel_free(earlier);
             panel_ = nullptr;
-            ASSERT_TRUE(epdsim::asleep());
+            ASSERT_TRUE(epd_sim::asleep());
         }
-        epdsim::clear_events();
+        epd_sim::clear_events();
         EpdPanel *panel = open();
         EXPECT_EQ(epd_panel_close(panel), 0);
         epd_panel_free(panel);
         panel_ = nullptr;
         int reset_low = 0, claimed_low = 0;
-        for (const auto &e : epdsim::events()) {
+        for (const auto &e : epd_sim::events()) {
             reset_low += e.kind == Kind::Write && e.args[1] == 17 && e.args[2] == 0;
             claimed_low += e.kind == Kind::ClaimOutput && e.args[2] == 17 && e.args[3] == 0;
         }
-        EXPECT_EQ(spi_writes(epdsim::events()), 0);
+        EXPECT_EQ(spi_writes(epd_sim::events()), 0);
         EXPECT_EQ(reset_low + claimed_low, 0) << "the controller was held in reset";
-        EXPECT_EQ(epdsim::asleep(), asleep_before);
-        EXPECT_FALSE(epdsim::in_reset());
-        EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+        EXPECT_EQ(epd_sim::asleep(), asleep_before);
+        EXPECT_FALSE(epd_sim::in_reset());
+        EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
     }
 }
 
@@ -683,18 +685,16 @@ TEST_F(CorePanel, AnOpenThatFailsSaysWhyInLgpiosWords)
     } cases[] = {
         {0, {25}, -1, EPD_E_LINE, LG_GPIO_BUSY, "GPIO 25 could not be claimed (GPIO busy)"},
         {0, {24}, -1, EPD_E_LINE, LG_GPIO_BUSY, "GPIO 24 could not be claimed (GPIO busy)"},
-        {epdsim::kSpiOpenFails, {}, -1, EPD_E_SPI, LG_SPI_OPEN_FAILED,
-         "/dev/spidev0.0 could not be opened (can not open SPI device)"},
+        {epd_sim::kSpiOpenFails, {}, -1, EPD_E_SPI, LG_SPI_OPEN_FAILED, "/dev/spidev0.0 could not be opened (can not open SPI device)"},
         {0, {}, 3, EPD_E_CHIP, LG_CANNOT_OPEN_CHIP, "gpiochip3 could not be opened (can not open gpiochip)"},
-        {epdsim::kChipOpenFails, {}, -1, EPD_E_CHIP, LG_CANNOT_OPEN_CHIP,
-         "no GPIO chip is a Pi header's, and gpiochip0 could not be opened (can not open gpiochip)"},
+        {epd_sim::kChipOpenFails, {}, -1, EPD_E_CHIP, LG_CANNOT_OPEN_CHIP, "no GPIO chip is a Pi header's, and gpiochip0 could not be opened (can not open gpiochip)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        epdsim::Config config;
+        epd_sim::Config config;
         config.faults = c.faults;
         config.held_lines = c.held;
-        epdsim::reset(config);
+        epd_sim::reset(config);
         EpdWiring wiring;
         epd_wiring_default(&wiring);
         wiring.chip = c.chip;
@@ -709,12 +709,12 @@ TEST_F(CorePanel, AnOpenThatFailsSaysWhyInLgpiosWords)
         EXPECT_EQ(epd_panel_set_busy_timeout(panel, 10), c.error);
         EXPECT_EQ(epd_panel_close(panel), c.error);
         epd_panel_free(panel);
-        EXPECT_EQ(spi_writes(epdsim::events()), 0);
+        EXPECT_EQ(spi_writes(epd_sim::events()), 0);
     }
     // What it had claimed before the failure is free again.
-    epdsim::Config config;
+    epd_sim::Config config;
     config.held_lines = {24};
-    epdsim::reset(config);
+    epd_sim::reset(config);
     EpdPanel *failed = nullptr;
     ASSERT_EQ(epd_panel_open(nullptr, &failed), EPD_E_LINE);
     epd_panel_free(failed);

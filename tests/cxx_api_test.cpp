@@ -18,17 +18,17 @@
 
 namespace {
 
-using Kind = epdsim::Event::Kind;
+using Kind = epd_sim::Event::Kind;
 using Pixel = std::pair<int, int>;
 
 // The emulator afresh with `faults`, the board read as a Pi 4.
 class PanelObject : public testing::Test {
 protected:
-    void start(unsigned faults = epdsim::kNoFault)
+    void start(unsigned faults = epd_sim::kNoFault)
     {
-        epdsim::Config config;
+        epd_sim::Config config;
         config.faults = faults;
-        epdsim::reset(config);
+        epd_sim::reset(config);
         cpuinfo_.emplace();
     }
     void TearDown() override { cpuinfo_.reset(); }
@@ -38,13 +38,13 @@ protected:
 size_t count(Kind kind)
 {
     size_t n = 0;
-    for (const epdsim::Event &e : epdsim::events()) n += e.kind == kind;
+    for (const epd_sim::Event &e : epd_sim::events()) n += e.kind == kind;
     return n;
 }
 
 std::vector<Kind> last_kinds(size_t n)
 {
-    const auto &events = epdsim::events();
+    const auto &events = epd_sim::events();
     std::vector<Kind> kinds;
     for (size_t i = events.size() >= n ? events.size() - n : 0; i < events.size(); i++)
         kinds.push_back(events[i].kind);
@@ -87,16 +87,16 @@ TEST_F(PanelObject, ShowsTheCanvasThenSleepsAndReleasesTheLinkWhenItGoesOutOfSco
         canvas.rectangle(10, 20, 30, 40, epd::Colour::Black, epd::Fill::Solid);
         canvas.circle(100, 60, 10, epd::Colour::Red, epd::Fill::Solid);
         EXPECT_EQ(panel.show(canvas), epd::Error::None);
-        EXPECT_EQ(epdsim::redraw_count(), 1);
-        EXPECT_EQ(epdsim::landscape(10, 20), epdsim::Colour::Black);
-        EXPECT_EQ(epdsim::landscape(30, 40), epdsim::Colour::Black);
-        EXPECT_EQ(epdsim::landscape(9, 20), epdsim::Colour::White);
-        EXPECT_EQ(epdsim::landscape(100, 60), epdsim::Colour::Red);
-        EXPECT_FALSE(epdsim::asleep());
+        EXPECT_EQ(epd_sim::redraw_count(), 1);
+        EXPECT_EQ(epd_sim::landscape(10, 20), epd_sim::Colour::Black);
+        EXPECT_EQ(epd_sim::landscape(30, 40), epd_sim::Colour::Black);
+        EXPECT_EQ(epd_sim::landscape(9, 20), epd_sim::Colour::White);
+        EXPECT_EQ(epd_sim::landscape(100, 60), epd_sim::Colour::Red);
+        EXPECT_FALSE(epd_sim::asleep());
     }
-    EXPECT_TRUE(epdsim::asleep());
+    EXPECT_TRUE(epd_sim::asleep());
     EXPECT_EQ(last_kinds(2), (std::vector<Kind>{Kind::SpiClose, Kind::ChipClose}));
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
 TEST_F(PanelObject, APanelAlreadyAsleepIsNotSentToSleepAgain)
@@ -106,7 +106,7 @@ TEST_F(PanelObject, APanelAlreadyAsleepIsNotSentToSleepAgain)
         epd::Panel panel;
         EXPECT_EQ(panel.clear(), epd::Error::None);
         EXPECT_EQ(panel.sleep(), epd::Error::None);
-        epdsim::clear_events();
+        epd_sim::clear_events();
     }
     EXPECT_EQ(count(Kind::SpiWrite), 0u);
     EXPECT_EQ(last_kinds(2), (std::vector<Kind>{Kind::SpiClose, Kind::ChipClose}));
@@ -120,9 +120,9 @@ TEST_F(PanelObject, ALinkThatFailedToOpenIsReportedByEveryCallAndNothingIsSent)
         const char *text;
     };
     for (const Case &c :
-         {Case{epdsim::kChipOpenFails, epd::Error::ChipNotOpened,
+         {Case{epd_sim::kChipOpenFails, epd::Error::ChipNotOpened,
                "no GPIO chip is a Pi header's, and gpiochip0 could not be opened (can not open gpiochip)"},
-          Case{epdsim::kSpiOpenFails, epd::Error::SpiNotOpened, "/dev/spidev0.0 could not be opened (can not open SPI device)"}}) {
+          Case{epd_sim::kSpiOpenFails, epd::Error::SpiNotOpened, "/dev/spidev0.0 could not be opened (can not open SPI device)"}}) {
         SCOPED_TRACE(c.fault);
         start(c.fault);
         {
@@ -143,12 +143,12 @@ TEST_F(PanelObject, ALinkThatFailedToOpenIsReportedByEveryCallAndNothingIsSent)
 
 TEST_F(PanelObject, APanelThatDoesNotAnswerIsReportedAndNoLongerDriven)
 {
-    start(epdsim::kBusyStuckHigh);
+    start(epd_sim::kBusyStuckHigh);
     epd::Panel panel;
     ASSERT_EQ(panel.set_busy_timeout(20), epd::Error::None);
     epd::Canvas canvas;
     EXPECT_EQ(panel.show(canvas), epd::Error::PanelNotAnswering);
-    epdsim::clear_events();
+    epd_sim::clear_events();
     EXPECT_EQ(panel.clear(), epd::Error::PanelNotAnswering);
     EXPECT_EQ(count(Kind::SpiWrite), 0u);
     EXPECT_STRNE(epd::describe(panel.error()), epd::describe(epd::Error::None));
@@ -160,7 +160,7 @@ TEST_F(PanelObject, ASecondPanelOnTheSameLinesIsRefusedAndLeavesTheFirstAlone)
 {
     start();
     epd::Panel first;
-    epdsim::clear_events();
+    epd_sim::clear_events();
     {
         epd::Panel second;
         EXPECT_EQ(second.error(), epd::Error::LineNotClaimed);
@@ -176,7 +176,7 @@ TEST_F(PanelObject, ASecondPanelOnTheSameLinesIsRefusedAndLeavesTheFirstAlone)
 // Any number of Panels, movable, each over its own emulated panel.
 TEST(PanelObjects, MovedPanelsKeepTheirBusAndShowTheirOwnCanvas)
 {
-    epdsim::EmulatedPanel a, b;
+    epd_sim::EmulatedPanel a, b;
     std::vector<epd::Panel> panels;
     panels.emplace_back(a.bus());
     panels.emplace_back(b.bus());
@@ -187,25 +187,25 @@ TEST(PanelObjects, MovedPanelsKeepTheirBusAndShowTheirOwnCanvas)
     red.clear(epd::Colour::Red);
     EXPECT_EQ(panels[0].show(black), epd::Error::None);
     EXPECT_EQ(moved.show(red, epd::Refresh::Fast), epd::Error::None);
-    EXPECT_EQ(a.glass()[0], epdsim::Colour::Black);
-    EXPECT_EQ(b.glass()[0], epdsim::Colour::Red);
+    EXPECT_EQ(a.glass()[0], epd_sim::Colour::Black);
+    EXPECT_EQ(b.glass()[0], epd_sim::Colour::Red);
     EXPECT_EQ(a.redraws(), 1);
     EXPECT_EQ(b.redraws(), 1);
 }
 
 TEST(PanelObjects, APartialRefreshOfARectangleChangesOnlyItsWindow)
 {
-    epdsim::EmulatedPanel emulated;
+    epd_sim::EmulatedPanel emulated;
     epd::Panel panel(emulated.bus());
     epd::Canvas canvas(epd::Rotation::Portrait);
     ASSERT_EQ(panel.show(canvas, epd::Refresh::Base), epd::Error::None);
     canvas.clear(epd::Colour::Black);
     ASSERT_EQ(panel.show(canvas, epd::Refresh::Partial, epd::Rect{8, 16, 8, 4}), epd::Error::None);
-    const std::vector<epdsim::Colour> glass = emulated.glass();
+    const std::vector<epd_sim::Colour> glass = emulated.glass();
     for (int row = 0; row < 250; row++) {
         for (int column = 0; column < 122; column++) {
             const bool window = column >= 8 && column < 16 && row >= 16 && row < 20;
-            ASSERT_EQ(glass[row * 122 + column], window ? epdsim::Colour::Black : epdsim::Colour::White)
+            ASSERT_EQ(glass[row * 122 + column], window ? epd_sim::Colour::Black : epd_sim::Colour::White)
                 << column << ", " << row;
         }
     }
@@ -214,7 +214,7 @@ TEST(PanelObjects, APartialRefreshOfARectangleChangesOnlyItsWindow)
 
 TEST(PanelObjects, BoxesGivenAsAVectorAreShownWithOneRefresh)
 {
-    epdsim::EmulatedPanel emulated;
+    epd_sim::EmulatedPanel emulated;
     epd::Panel panel(emulated.bus());
     epd::Canvas canvas(epd::Rotation::Portrait);
     ASSERT_EQ(panel.show(canvas), epd::Error::None);
@@ -222,12 +222,12 @@ TEST(PanelObjects, BoxesGivenAsAVectorAreShownWithOneRefresh)
     const std::vector<epd::Rect> boxes = {{8, 16, 8, 4}, {96, 240, 8, 10}};
     ASSERT_EQ(panel.show_boxes(canvas, boxes), epd::Error::None);
     EXPECT_EQ(emulated.redraws(), 2);
-    const std::vector<epdsim::Colour> glass = emulated.glass();
+    const std::vector<epd_sim::Colour> glass = emulated.glass();
     for (int row = 0; row < 250; row++) {
         for (int column = 0; column < 122; column++) {
             const bool window = (column >= 8 && column < 16 && row >= 16 && row < 20) ||
                                 (column >= 96 && column < 104 && row >= 240);
-            ASSERT_EQ(glass[row * 122 + column], window ? epdsim::Colour::Black : epdsim::Colour::White)
+            ASSERT_EQ(glass[row * 122 + column], window ? epd_sim::Colour::Black : epd_sim::Colour::White)
                 << column << ", " << row;
         }
     }
@@ -412,7 +412,10 @@ TEST(CanvasObject, ClearsToEachColourAndDrawsTextFromAStringView)
     EXPECT_EQ(painted(canvas), painted(whole));
     EXPECT_FALSE(painted(canvas).empty());
 
-    EXPECT_EQ(epd::Canvas::text_width("\xC2\xB1" "5 \xC2\xB5m", epd::font16), 5 * 11);  // ±5 µm
+    EXPECT_EQ(epd::Canvas::text_width("\xC2\xB1"
+                                      "5 \xC2\xB5m",
+                                      epd::font16),
+              5 * 11);  // ±5 µm
     EXPECT_EQ(canvas.wrapped_text(0, 0, 70, 12, epd::Align::Left, "one two three", epd::font12),
               "three");
 }

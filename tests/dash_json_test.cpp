@@ -9,7 +9,7 @@
 
 namespace {
 
-using dash::Json;
+using epd_dash::Json;
 
 std::string read_back(const std::string &text)
 {
@@ -26,8 +26,8 @@ TEST(DashJson, ReadsDocumentsAndWritesThemBackCompactly)
     } cases[] = {
         {" { \"b\" : [1, 2.5, true, false, null], \"a\" : {} , \"c\":[]}\r\n", R"({"a":{},"b":[1,2.5,true,false,null],"c":[]})"},
         {R"({"a":1,"b":2,"a":3})", R"({"a":3,"b":2})"},  // a key given twice: the last
-        {"\xEF\xBB\xBF[1]", "[1]"},                     // a byte-order mark before it
-        {std::string("[1]\0[", 5), "[1]"},              // a NUL between tokens ends the text
+        {"\xEF\xBB\xBF[1]", "[1]"},                      // a byte-order mark before it
+        {std::string("[1]\0[", 5), "[1]"},               // a NUL between tokens ends the text
         // Whole numbers stay exact within 64 bits; others take the fewest digits that
         // read back, plain from 0.0001 to below 1e15.
         {"[0,-0,-0.0,0.0,18446744073709551615,-9223372036854775808]",
@@ -48,12 +48,47 @@ TEST(DashJson, ReadsDocumentsAndWritesThemBackCompactly)
 TEST(DashJson, RefusesWhatIsNotOneJsonValue)
 {
     const std::string refused[] = {
-        "", " ", "nul", "True", "NaN", "Infinity", "-", "+1", "01", "1.", ".5", "1e", "1e+", "0x10",
-        "1e400", "-1e400",                              // no double holds them
-        "[1,]", "[,1]", "[1 2]", "[1]]", "[1] x", "[", R"({"a":1,})", "{a:1}", R"({"a" 1})", R"({"a":})",
-        "/*c*/1", "1 // c", "\"abc", "\"\\x\"", "\"\\u12\"", "\"a\tb\"", std::string("\"a\0b\"", 5),
-        R"("\ud83d")", R"("\ude00")", R"("\ud83dx")", R"("\ud83d\u0041")",  // surrogates alone
-        "\"\xC3\"", "\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"",  // not UTF-8
+        "",
+        " ",
+        "nul",
+        "True",
+        "NaN",
+        "Infinity",
+        "-",
+        "+1",
+        "01",
+        "1.",
+        ".5",
+        "1e",
+        "1e+",
+        "0x10",
+        "1e400",
+        "-1e400",  // no double holds them
+        "[1,]",
+        "[,1]",
+        "[1 2]",
+        "[1]]",
+        "[1] x",
+        "[",
+        R"({"a":1,})",
+        "{a:1}",
+        R"({"a" 1})",
+        R"({"a":})",
+        "/*c*/1",
+        "1 // c",
+        "\"abc",
+        "\"\\x\"",
+        "\"\\u12\"",
+        "\"a\tb\"",
+        std::string("\"a\0b\"", 5),
+        R"("\ud83d")",
+        R"("\ude00")",
+        R"("\ud83dx")",
+        R"("\ud83d\u0041")",  // surrogates alone
+        "\"\xC3\"",
+        "\"\xC0\xAF\"",
+        "\"\xED\xA0\x80\"",
+        "\"\xF4\x90\x80\x80\"",  // not UTF-8
         "\xEF\xBB[1]",
     };
     for (const std::string &text : refused) {
@@ -103,11 +138,13 @@ TEST(DashJson, WritesBuiltValuesSortedAndAlwaysValid)
     state["list"].push_back(std::vector<std::string>{"a", "b"});
     state["list"].push_back(nullptr);
     state["alpha"]["x"] = false;  // replaced, not added
-    state["odd"] = std::string("a\xFF" "b\x01");
+    state["odd"] = std::string("a\xFF"
+                               "b\x01");
     state["reals"] = Json::array({std::nan(""), INFINITY, 1.0, 0.5});
     state["unnamed"] = static_cast<const char *>(nullptr);
     EXPECT_EQ(state.dump(), "{\"alpha\":{\"x\":false,\"y\":2},\"list\":[[\"a\",\"b\"],null],"
-                            "\"odd\":\"a\xEF\xBF\xBD" "b\\u0001\",\"reals\":[null,null,1.0,0.5],"
+                            "\"odd\":\"a\xEF\xBF\xBD"
+                            "b\\u0001\",\"reals\":[null,null,1.0,0.5],"
                             "\"unnamed\":null,\"zeta\":\"last\"}");
     EXPECT_EQ(read_back(state.dump()), state.dump()) << "what it writes reads back the same";
 }

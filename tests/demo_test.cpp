@@ -63,15 +63,15 @@ TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
 
     // A white clear, the test picture, a white clear.
     ASSERT_EQ(run.frames.size(), 3u);
-    const Picture white(size_t(250 * 122), epdsim::Colour::White);
+    const Picture white(size_t(250 * 122), epd_sim::Colour::White);
     for (size_t frame : {0, 2}) {
         EXPECT_EQ(differences(run.frames[frame], white), "") << "frame " << frame + 1;
     }
     EXPECT_TRUE(fs::exists(fs::path(run.dir) / "frames" / "latest.png"));
 
     // The picture, pixel for pixel against the golden one (scripts/update-golden.sh).
-    std::vector<epdsim::Colour> golden;
-    ASSERT_TRUE(epdsim::read_png(EPD_SOURCE_DIR "/tests/golden/demo-picture.png", golden));
+    std::vector<epd_sim::Colour> golden;
+    ASSERT_TRUE(epd_sim::read_png(EPD_SOURCE_DIR "/tests/golden/demo-picture.png", golden));
     EXPECT_EQ(differences(run.frames[1], golden), "") << "see " << run.dir << "/frames";
 }
 
@@ -79,16 +79,16 @@ TEST(Demo, RunsTheWholeSequenceOnAWorkingPanel)
 // found by its label, and the panel works the same.
 TEST(Demo, RunsOnEveryBoard)
 {
-    for (epdsim::Board board : epdsim::all_boards()) {
-        const epdsim::BoardProfile &profile = epdsim::board_profile(board);
+    for (epd_sim::Board board : epd_sim::all_boards()) {
+        const epd_sim::BoardProfile &profile = epd_sim::board_profile(board);
         if (profile.chips.front().label.empty()) {
             continue;  // without labels the host's own cpuinfo decides
         }
         SCOPED_TRACE(profile.name);
         ProgramRun run = run_demo(std::string("board-") + profile.name, "",
-                               {std::string("EPD_SIM_BOARD=") + profile.name});
+                                  {std::string("EPD_SIM_BOARD=") + profile.name});
         bool rp1 = false;
-        for (const epdsim::Chip &chip : profile.chips) {
+        for (const epd_sim::Chip &chip : profile.chips) {
             rp1 = rp1 || (chip.header && chip.label == "pinctrl-rp1");
         }
         const auto out = lines_of(run.process.out);
@@ -131,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, DemoFault,
     testing::Values(FaultCase{"chip_open", "chip-open", "gpiochip0 open failed", true},
                     FaultCase{"spi_open", "spi-open", "lgpio lib init failed! \r", true},
-                    FaultCase{"line_held", "", "GPIO 25 could not be claimed (GPIO busy)", true,
-                              {"EPD_SIM_HELD=25"}},
+                    FaultCase{"line_held", "", "GPIO 25 could not be claimed (GPIO busy)", true, {"EPD_SIM_HELD=25"}},
                     FaultCase{"busy_read", "busy-read", "could not be read (bad GPIO read)", false},
                     // Waits out the busy limit once; every later wait fails at once.
                     FaultCase{"no_panel", "no-panel", "did not answer", false}),

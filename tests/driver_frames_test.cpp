@@ -82,12 +82,12 @@ TEST_F(DriverFrames, DisplayOfWhitePlanesIsTheWhiteClearStream)
 {
     const Plane white(EPD_PLANE_BYTES, 0xFF);
     EPD_HW_Init_GUI();
-    epdsim::clear_events();
+    epd_sim::clear_events();
     EPD_Display(white.data(), white.data());
-    const auto display = traffic::collapse(traffic::tokens());
-    epdsim::clear_events();
+    const auto display = epd_traffic::collapse(epd_traffic::tokens());
+    epd_sim::clear_events();
     EPD_WhiteScreen_White();
-    EXPECT_EQ(display, traffic::collapse(traffic::tokens()));
+    EXPECT_EQ(display, epd_traffic::collapse(epd_traffic::tokens()));
 }
 
 TEST_F(DriverFrames, DisplaySendsBwAsItIsAndRedComplemented)
@@ -95,12 +95,12 @@ TEST_F(DriverFrames, DisplaySendsBwAsItIsAndRedComplemented)
     const Plane bw = pattern_plane(1), red = pattern_plane(2);
     EPD_HW_Init_GUI();
     EPD_Display(bw.data(), red.data());
-    EXPECT_EQ(traffic::data_after(kWriteRamBlackWhite), bw);
+    EXPECT_EQ(epd_traffic::data_after(kWriteRamBlackWhite), bw);
     Plane inverted = red;
     for (auto &b : inverted) {
         b = (uint8_t)~b;
     }
-    EXPECT_EQ(traffic::data_after(kWriteRamRed), inverted);
+    EXPECT_EQ(epd_traffic::data_after(kWriteRamRed), inverted);
 }
 
 TEST_F(DriverFrames, ShiftedTransfersSendTheTransformAndTheirRefresh)
@@ -115,17 +115,18 @@ TEST_F(DriverFrames, ShiftedTransfersSendTheTransformAndTheirRefresh)
                           {"fast", EPD_WhiteScreen_ALL_Fast, kUpdateFast}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        start(epdsim::Config{});
+        start(epd_sim::Config{});
         EPD_HW_Init();
-        epdsim::clear_events();
+        epd_sim::clear_events();
         c.send(bw.data(), red.data());
-        EXPECT_EQ(traffic::data_after(kWriteRamBlackWhite), shifted(bw, 0));
-        EXPECT_EQ(traffic::data_after(kWriteRamRed), shifted(red, 1));
-        const auto tokens = traffic::tokens();
+        EXPECT_EQ(epd_traffic::data_after(kWriteRamBlackWhite), shifted(bw, 0));
+        EXPECT_EQ(epd_traffic::data_after(kWriteRamRed), shifted(red, 1));
+        const auto tokens = epd_traffic::tokens();
         ASSERT_EQ(tokens.size(), 1 + 4000 + 1 + 4000 + 4u);
         EXPECT_EQ(std::vector<std::string>(tokens.end() - 4, tokens.end()),
-                  traffic::join({traffic::command(kDisplayUpdateControl2, {c.option}),
-                                 traffic::command(kMasterActivation), {"busy"}}));
+                  epd_traffic::join({epd_traffic::command(kDisplayUpdateControl2, {c.option}),
+                                     epd_traffic::command(kMasterActivation),
+                                     {"busy"}}));
     }
 }
 
@@ -133,32 +134,33 @@ TEST_F(DriverFrames, BaseMapLeavesTheShownPictureAsTheReference)
 {
     const Plane bw = pattern_plane(5), red = pattern_plane(6);
     EPD_HW_Init();
-    epdsim::clear_events();
+    epd_sim::clear_events();
     EPD_SetRAMValue_BaseMap(bw.data(), red.data());
-    EXPECT_EQ(traffic::data_after(kWriteRamBlackWhite), shifted(bw, 0));
-    EXPECT_EQ(traffic::data_after(kWriteRamRed, 0), shifted(red, 1));
-    EXPECT_EQ(traffic::data_after(kWriteRamRed, 1), shifted(bw, 0)) << "the plain transform of bw";
-    const auto tokens = traffic::tokens();
+    EXPECT_EQ(epd_traffic::data_after(kWriteRamBlackWhite), shifted(bw, 0));
+    EXPECT_EQ(epd_traffic::data_after(kWriteRamRed, 0), shifted(red, 1));
+    EXPECT_EQ(epd_traffic::data_after(kWriteRamRed, 1), shifted(bw, 0)) << "the plain transform of bw";
+    const auto tokens = epd_traffic::tokens();
     const size_t refresh = 1 + 4000 + 1 + 4000;
     ASSERT_EQ(tokens.size(), refresh + 5 + 1 + 4000) << "12,000 data bytes in three runs";
     EXPECT_EQ(std::vector<std::string>(tokens.begin() + refresh, tokens.begin() + refresh + 6),
-              traffic::join({traffic::command(kDisplayUpdateControl2, {kUpdateBaseMap}),
-                             traffic::command(kMasterActivation), {"busy", "busy"},
-                             traffic::command(kWriteRamRed)}));
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+              epd_traffic::join({epd_traffic::command(kDisplayUpdateControl2, {kUpdateBaseMap}),
+                                 epd_traffic::command(kMasterActivation),
+                                 {"busy", "busy"},
+                                 epd_traffic::command(kWriteRamRed)}));
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
 TEST_F(DriverFrames, NullPlanesSendNothing)
 {
     const Plane white(EPD_PLANE_BYTES, 0xFF);
     EPD_HW_Init();
-    epdsim::clear_events();
+    epd_sim::clear_events();
     for (auto send : {EPD_Display, EPD_WhiteScreen_ALL, EPD_WhiteScreen_ALL_Fast,
                       EPD_SetRAMValue_BaseMap}) {
         send(nullptr, white.data());
         send(white.data(), nullptr);
     }
-    EXPECT_TRUE(epdsim::events().empty());
+    EXPECT_TRUE(epd_sim::events().empty());
 }
 
 // A text-free test pattern on the 250 x 122 landscape picture: a border, a diagonal, a red
@@ -166,12 +168,12 @@ TEST_F(DriverFrames, NullPlanesSendNothing)
 char pattern(int x, int y)
 {
     if (x == 0 || y == 0 || x == 249 || y == 121) return '#';
-    if (x >= 3 && x < 13 && y >= 3 && y < 6) return '#';        // top left: wide bar
-    if (x >= 240 && x < 243 && y >= 3 && y < 13) return 'r';    // top right: tall red bar
-    if (x >= 3 && x < 6 && y >= 110 && y < 113) return '#';     // bottom left: small square
-    if (x >= 230 && x < 246 && y == 117) return 'r';            // bottom right: red line
-    if (x >= 150 && x < 190 && y >= 40 && y < 70) return 'r';   // red block
-    if (y == x / 2 && x < 120) return '#';                      // diagonal
+    if (x >= 3 && x < 13 && y >= 3 && y < 6) return '#';       // top left: wide bar
+    if (x >= 240 && x < 243 && y >= 3 && y < 13) return 'r';   // top right: tall red bar
+    if (x >= 3 && x < 6 && y >= 110 && y < 113) return '#';    // bottom left: small square
+    if (x >= 230 && x < 246 && y == 117) return 'r';           // bottom right: red line
+    if (x >= 150 && x < 190 && y >= 40 && y < 70) return 'r';  // red block
+    if (y == x / 2 && x < 120) return '#';                     // diagonal
     return '.';
 }
 
@@ -212,15 +214,15 @@ TEST_F(DriverFrames, BothLayoutsShowTheSamePictureTheRightWayRound)
     }
     EPD_HW_Init_GUI();
     EPD_Display(BWimage, RWimage);
-    EXPECT_EQ(epdsim::landscape_ascii(), pattern_ascii()) << "painted planes";
+    EXPECT_EQ(epd_sim::landscape_ascii(), pattern_ascii()) << "painted planes";
 
     Plane bw, red;
     pattern_assets(bw, red);
     EPD_HW_Init();
     EPD_WhiteScreen_ALL(bw.data(), red.data());
-    EXPECT_EQ(epdsim::landscape_ascii(), pattern_ascii()) << "picture assets";
-    EXPECT_EQ(epdsim::redraw_count(), 2);
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_EQ(epd_sim::landscape_ascii(), pattern_ascii()) << "picture assets";
+    EXPECT_EQ(epd_sim::redraw_count(), 2);
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -15,23 +15,23 @@
 
 namespace {
 
-using Kind = epdsim::Event::Kind;
+using Kind = epd_sim::Event::Kind;
 using Tokens = std::vector<std::string>;
-using traffic::command;
-using traffic::join;
+using epd_traffic::command;
+using epd_traffic::join;
 
 class DriverLink : public PanelTest {};
 
 TEST_F(DriverLink, GpioInitClaimsTheLinesAndOpensSpi)
 {
     Gpio_unexport();
-    epdsim::reset();
+    epd_sim::reset();
     OutputCapture printed(1);
     EPD_GPIO_Init();
     EXPECT_EQ(printed.take(), "open pi gpiochip\nInit gpio for lgpio\r\n");
     EXPECT_FALSE(EPD_Failed());
 
-    const auto &e = epdsim::events();
+    const auto &e = epd_sim::events();
     ASSERT_EQ(e.size(), 6u);
     EXPECT_EQ(e[0].kind, Kind::ChipOpen);
     EXPECT_EQ(e[0].args, (std::vector<int>{0}));
@@ -56,11 +56,11 @@ TEST_F(DriverLink, FailedOpensAreReportedAndRemembered)
         std::string first_lines;
     };
     const Case cases[] = {
-        {epdsim::kSpiOpenFails, "open pi gpiochip\nInit gpio for lgpio\r\nlgpio lib init failed! \r\n"},
-        {epdsim::kChipOpenFails, "gpiochip0 open failed\n"},
+        {epd_sim::kSpiOpenFails, "open pi gpiochip\nInit gpio for lgpio\r\nlgpio lib init failed! \r\n"},
+        {epd_sim::kChipOpenFails, "gpiochip0 open failed\n"},
     };
     for (const auto &c : cases) {
-        epdsim::Config config;
+        epd_sim::Config config;
         config.faults = c.fault;
         start(config);
         EXPECT_EQ(init_output.substr(0, c.first_lines.size()), c.first_lines);
@@ -72,7 +72,7 @@ TEST_F(DriverLink, FailedOpensAreReportedAndRemembered)
 int events_of(Kind kind)
 {
     int count = 0;
-    for (const auto &e : epdsim::events()) {
+    for (const auto &e : epd_sim::events()) {
         count += e.kind == kind;
     }
     return count;
@@ -90,12 +90,12 @@ TEST_F(DriverLink, AFailedLinkIsReportedWithLgpiosReasonAndSendsNothing)
     const Case cases[] = {
         {"dc line held", 0, {DC_LINE}, "GPIO 25 could not be claimed (GPIO busy)"},
         {"reset line held", 0, {RST_LINE}, "GPIO 17 could not be claimed (GPIO busy)"},
-        {"no gpio chip", epdsim::kChipOpenFails, {}, "could not be opened (can not open gpiochip)"},
-        {"no spi", epdsim::kSpiOpenFails, {}, "could not be opened (can not open SPI device)"},
+        {"no gpio chip", epd_sim::kChipOpenFails, {}, "could not be opened (can not open gpiochip)"},
+        {"no spi", epd_sim::kSpiOpenFails, {}, "could not be opened (can not open SPI device)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        epdsim::Config config;
+        epd_sim::Config config;
         config.faults = c.faults;
         config.held_lines = c.held;
         start(config);
@@ -114,7 +114,7 @@ TEST_F(DriverLink, AFailedLinkIsReportedWithLgpiosReasonAndSendsNothing)
 TEST_F(DriverLink, AFailedSpiWriteEndsTheLink)
 {
     lgSpiClose(SPI_handle);  // the device went away
-    epdsim::clear_events();
+    epd_sim::clear_events();
     OutputCapture printed(1);
     EPD_HW_Init();
     EPD_WhiteScreen_White();
@@ -128,7 +128,7 @@ TEST_F(DriverLink, EveryByteIsItsOwnTransferFramedByTheDcLine)
 {
     EPD_HW_Init();
     EPD_WhiteScreen_White();
-    EXPECT_TRUE(traffic::every_byte_framed());
+    EXPECT_TRUE(epd_traffic::every_byte_framed());
 }
 
 struct Sequence {
@@ -139,9 +139,9 @@ struct Sequence {
 
 TEST_F(DriverLink, SequencesSendExactlyTheirBytes)
 {
-    using traffic::command;
-    using traffic::command_spaced;
-    using traffic::join;
+    using epd_traffic::command;
+    using epd_traffic::command_spaced;
+    using epd_traffic::join;
     // Held low 10 ms, then 10 ms before the controller is spoken to.
     const Tokens reset_pulse = {"rst 0", "sleep 10ms", "rst 1", "sleep 10ms"};
     const Tokens busy = {"busy"};
@@ -188,6 +188,7 @@ TEST_F(DriverLink, SequencesSendExactlyTheirBytes)
         {"partial refresh", EPD_Part_Update, refresh(kUpdatePartial)},
         {"deep sleep", EPD_DeepSleep,
          join({command(kDeepSleepMode, {kEnterDeepSleep}), {"sleep 100ms"}})},
+        // clang-format off
         {"white clear", EPD_WhiteScreen_White,
          join({command(kWriteRamBlackWhite), {"data FF x4000"}, command(kWriteRamRed),
                {"data 00 x4000"}, refresh(kUpdateFull)})},
@@ -195,16 +196,17 @@ TEST_F(DriverLink, SequencesSendExactlyTheirBytes)
          join({command(kBorderWaveform, {kBorderFullRefresh}), command(kWriteRamBlackWhite),
                {"data FF x4000"}, command(kWriteRamRed), {"data 00 x4000"},
                refresh(kUpdateFast), command(kWriteRamRed), {"data FF x4000"}})},
+        // clang-format on
     };
     for (const auto &s : sequences) {
         SCOPED_TRACE(s.name);
-        start(epdsim::Config{});
+        start(epd_sim::Config{});
         EPD_HW_Init();  // every sequence meets a controller that has been set up
-        epdsim::clear_events();
+        epd_sim::clear_events();
         s.run();
-        EXPECT_EQ(traffic::collapse(traffic::tokens()), s.expected);
+        EXPECT_EQ(epd_traffic::collapse(epd_traffic::tokens()), s.expected);
         EXPECT_FALSE(EPD_Failed());
-        EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+        EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
     }
 }
 
@@ -213,30 +215,30 @@ TEST_F(DriverLink, WhiteClearShowsAWhitePanel)
     EPD_HW_Init();
     EPD_WhiteScreen_White();
     EPD_DeepSleep();
-    EXPECT_EQ(epdsim::redraw_count(), 1);
-    for (const auto &row : epdsim::landscape_ascii()) {
+    EXPECT_EQ(epd_sim::redraw_count(), 1);
+    for (const auto &row : epd_sim::landscape_ascii()) {
         ASSERT_EQ(row, std::string(250, '.'));
     }
-    EXPECT_TRUE(epdsim::asleep());
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_TRUE(epd_sim::asleep());
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
 TEST_F(DriverLink, WakingFromDeepSleepKeepsTheControllersWaits)
 {
     EPD_HW_Init();
     EPD_DeepSleep();
-    EXPECT_TRUE(epdsim::busy()) << "busy stays high in deep sleep";
+    EXPECT_TRUE(epd_sim::busy()) << "busy stays high in deep sleep";
     EPD_HW_Init();
     EPD_HW_Init_Fast();
     EPD_HW_Init_GUI();
-    EXPECT_FALSE(epdsim::asleep());
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_FALSE(epd_sim::asleep());
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
 int busy_reads()
 {
     int reads = 0;
-    for (const auto &e : epdsim::events()) {
+    for (const auto &e : epd_sim::events()) {
         reads += e.kind == Kind::Read;
     }
     return reads;
@@ -244,14 +246,14 @@ int busy_reads()
 
 TEST_F(DriverLink, BusyWaitPausesBetweenReadsUntilTheRefreshEnds)
 {
-    epdsim::Config config;
-    config.timing = epdsim::Timing::Lifelike;
+    epd_sim::Config config;
+    config.timing = epd_sim::Timing::Lifelike;
     start(config);
     EPD_HW_Init();
-    epdsim::clear_events();
+    epd_sim::clear_events();
     EPD_Part_Update();  // busy for about 0.6 s
     EXPECT_FALSE(EPD_Failed());
-    EXPECT_FALSE(epdsim::busy());
+    EXPECT_FALSE(epd_sim::busy());
     // A read every few milliseconds; a loop without a pause reads millions of times.
     EXPECT_GT(busy_reads(), 20);
     EXPECT_LT(busy_reads(), 1000);
@@ -259,20 +261,20 @@ TEST_F(DriverLink, BusyWaitPausesBetweenReadsUntilTheRefreshEnds)
 
 TEST_F(DriverLink, BusyStuckHighEndsAtTheLimitAndLaterWaitsFailAtOnce)
 {
-    epdsim::Config config;
-    config.faults = epdsim::kBusyStuckHigh;
+    epd_sim::Config config;
+    config.faults = epd_sim::kBusyStuckHigh;
     start(config);
     EPD_Set_Busy_Timeout(50);
     OutputCapture printed(1);
     Epaper_READBUSY();
     const std::string said = printed.take();
-    EXPECT_GE(epdsim::clock_ns(), 50000000) << "slept out the limit";
-    EXPECT_LT(epdsim::clock_ns(), 61000000) << "and not much more";
+    EXPECT_GE(epd_sim::clock_ns(), 50000000) << "slept out the limit";
+    EXPECT_LT(epd_sim::clock_ns(), 61000000) << "and not much more";
     EXPECT_NE(said.find("did not answer"), std::string::npos) << said;
     EXPECT_NE(said.find("wiring"), std::string::npos) << said;
     EXPECT_TRUE(EPD_Failed());
 
-    epdsim::clear_events();
+    epd_sim::clear_events();
     OutputCapture printed_again(1);
     Epaper_READBUSY();
     EXPECT_EQ(printed_again.take(), "") << "said once";
@@ -281,8 +283,8 @@ TEST_F(DriverLink, BusyStuckHighEndsAtTheLimitAndLaterWaitsFailAtOnce)
 
 TEST_F(DriverLink, FailedBusyReadIsAFailureAtOnce)
 {
-    epdsim::Config config;
-    config.faults = epdsim::kBusyReadFails;
+    epd_sim::Config config;
+    config.faults = epd_sim::kBusyReadFails;
     start(config);
     OutputCapture printed(1);
     Epaper_READBUSY();
@@ -296,8 +298,8 @@ TEST_F(DriverLink, FailedBusyReadIsAFailureAtOnce)
 // sends its one attempt: a reset pulse that ends what the controller does, then deep sleep.
 TEST_F(DriverLink, AfterAFailedWaitOnlyOneLastSleepGoesOut)
 {
-    epdsim::Config config;
-    config.faults = epdsim::kBusyStuckHigh;
+    epd_sim::Config config;
+    config.faults = epd_sim::kBusyStuckHigh;
     start(config);
     EPD_Set_Busy_Timeout(50);
     {
@@ -305,18 +307,19 @@ TEST_F(DriverLink, AfterAFailedWaitOnlyOneLastSleepGoesOut)
         EPD_HW_Init();
     }
     ASSERT_TRUE(EPD_Failed());
-    epdsim::clear_events();
+    epd_sim::clear_events();
     EPD_WhiteScreen_White();
     EPD_HW_Init_GUI();
     Epaper_Write_Command(kWriteRamBlackWhite);
     uint8_t window[4] = {};
     EPD_Dis_Part(0, 0, window, 4, 8);
-    EXPECT_EQ(traffic::tokens(), Tokens{}) << "nothing after the failed wait";
+    EXPECT_EQ(epd_traffic::tokens(), Tokens{}) << "nothing after the failed wait";
     EPD_DeepSleep();
     EPD_DeepSleep();
-    EXPECT_EQ(traffic::tokens(),
+    EXPECT_EQ(epd_traffic::tokens(),
               join({{"rst 0", "sleep 10ms", "rst 1", "sleep 10ms"},
-                    command(kDeepSleepMode, {kEnterDeepSleep}), {"sleep 100ms"}}))
+                    command(kDeepSleepMode, {kEnterDeepSleep}),
+                    {"sleep 100ms"}}))
         << "one attempt, however often asked";
 }
 
@@ -324,16 +327,16 @@ TEST_F(DriverLink, AfterAFailedWaitOnlyOneLastSleepGoesOut)
 // a second after the request, and counts as stopped, not as failed.
 TEST_F(DriverLink, AStopRequestEndsALongWaitWithinASecond)
 {
-    epdsim::Config config;
-    config.timing = epdsim::Timing::Lifelike;
+    epd_sim::Config config;
+    config.timing = epd_sim::Timing::Lifelike;
     start(config);
     EPD_HW_Init();
     EPD_Request_Stop();
     EPD_Part_Update();  // busy for about 0.6 s
     EXPECT_FALSE(EPD_Stopped()) << "the partial refresh ended within the second";
-    EXPECT_FALSE(epdsim::busy());
+    EXPECT_FALSE(epd_sim::busy());
 
-    const int64_t before = epdsim::clock_ns();
+    const int64_t before = epd_sim::clock_ns();
     std::string said;
     {
         OutputCapture printed(1);
@@ -341,18 +344,18 @@ TEST_F(DriverLink, AStopRequestEndsALongWaitWithinASecond)
         said = printed.take();
     }
     EXPECT_NE(said.find("still busy when asked to stop"), std::string::npos) << said;
-    const int64_t waited = epdsim::clock_ns() - before;
+    const int64_t waited = epd_sim::clock_ns() - before;
     EXPECT_GE(waited, 1000000000) << "a second of grace";
     EXPECT_LT(waited, 1100000000);
     EXPECT_TRUE(EPD_Stopped());
     EXPECT_FALSE(EPD_Failed());
 
-    epdsim::clear_events();
+    epd_sim::clear_events();
     EPD_WhiteScreen_White();
-    EXPECT_EQ(traffic::tokens(), Tokens{});
+    EXPECT_EQ(epd_traffic::tokens(), Tokens{});
     EPD_DeepSleep();
-    EXPECT_EQ(traffic::tokens().front(), "rst 0") << "the reset pulse ends the refresh";
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_EQ(epd_traffic::tokens().front(), "rst 0") << "the reset pulse ends the refresh";
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
 // A second init starts afresh: the first one's handles are closed, not leaked, and its
@@ -368,7 +371,7 @@ TEST_F(DriverLink, ASecondInitClosesTheFirstLinkAndOpensItAgain)
     }
     EXPECT_EQ(said, init_output) << "the same lines, no complaint of a busy line";
     EXPECT_FALSE(EPD_Failed());
-    const auto &e = epdsim::events();
+    const auto &e = epd_sim::events();
     ASSERT_GE(e.size(), 2u);
     EXPECT_EQ(e[0].kind, Kind::SpiClose);
     EXPECT_EQ(e[0].args, (std::vector<int>{spi}));
@@ -379,7 +382,7 @@ TEST_F(DriverLink, ASecondInitClosesTheFirstLinkAndOpensItAgain)
     EPD_HW_Init();
     EPD_WhiteScreen_White();
     EXPECT_FALSE(EPD_Failed());
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -19,10 +19,10 @@
 
 namespace {
 
-using Tokens = traffic::Tokens;
-using Colour = epdsim::Colour;
-using traffic::command;
-using traffic::join;
+using Tokens = epd_traffic::Tokens;
+using Colour = epd_sim::Colour;
+using epd_traffic::command;
+using epd_traffic::join;
 
 // Bytes that differ from one another and from their neighbours, so a byte sent twice,
 // skipped, reversed or complemented shows.
@@ -43,7 +43,7 @@ Tokens data_tokens(const uint8_t *bytes, size_t count)
 {
     Tokens t;
     for (size_t i = 0; i < count; i++) {
-        t.push_back(traffic::data(bytes[i]));
+        t.push_back(epd_traffic::data(bytes[i]));
     }
     return t;
 }
@@ -120,9 +120,9 @@ TEST_F(DriverWindows, ProgramsTheWindowAndSendsItsBytesUnchanged)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        start(epdsim::Config{});
+        start(epd_sim::Config{});
         EPD_HW_Init();
-        epdsim::clear_events();
+        epd_sim::clear_events();
         const auto data = pattern(c.data_bytes + 4);  // more than the window takes
         const std::string said = printed_by([&] {
             if (c.five) {
@@ -140,16 +140,16 @@ TEST_F(DriverWindows, ProgramsTheWindowAndSendsItsBytesUnchanged)
             append(expected, data_tokens(data.data(), c.data_bytes));
         }
         append(expected, kPartialRefresh);
-        EXPECT_EQ(traffic::tokens(), expected);
+        EXPECT_EQ(epd_traffic::tokens(), expected);
         EXPECT_EQ(said, "");
-        EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+        EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
     }
 }
 
 TEST_F(DriverWindows, FiveWindowsShareOneResetAndOneRefresh)
 {
     EPD_HW_Init();
-    epdsim::clear_events();
+    epd_sim::clear_events();
     std::array<std::vector<uint8_t>, 5> data;
     const uint32_t xs[5] = {0, 8, 16, 24, 32};
     const uint32_t ys[5] = {1, 40, 80, 120, 249};
@@ -168,8 +168,8 @@ TEST_F(DriverWindows, FiveWindowsShareOneResetAndOneRefresh)
         append(expected, data_tokens(data[i].data(), data[i].size()));
     }
     append(expected, kPartialRefresh);
-    EXPECT_EQ(traffic::tokens(), expected);
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_EQ(epd_traffic::tokens(), expected);
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
 // ---- Refusals: nothing on the wire, one line on standard output ----
@@ -198,7 +198,7 @@ TEST_F(DriverWindows, RefusesWindowsOutsideRamAndSendsNothing)
         SCOPED_TRACE(c.name);
         for (bool five : {false, true}) {
             SCOPED_TRACE(five ? "five windows" : "one window");
-            epdsim::clear_events();
+            epd_sim::clear_events();
             const uint8_t *bytes = c.null_data ? nullptr : data.data();
             const std::string said = printed_by([&] {
                 if (five) {
@@ -210,13 +210,13 @@ TEST_F(DriverWindows, RefusesWindowsOutsideRamAndSendsNothing)
                     EPD_Dis_Part(c.x_start, c.y_start, bytes, c.height, c.width);
                 }
             });
-            EXPECT_EQ(traffic::tokens(), Tokens{});
+            EXPECT_EQ(epd_traffic::tokens(), Tokens{});
             ASSERT_FALSE(said.empty());
             EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
         }
     }
     EXPECT_FALSE(EPD_Failed());
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
 }
 
 // ---- Landing: where a window shows over a base picture ----
@@ -246,7 +246,8 @@ Landscape base_landscape()
     Landscape view(122, std::string(250, '.'));
     for (int y = 0; y < 122; y++) {
         for (int x = 0; x < 250; x++) {
-            view[y][x] = base_red(x, y) ? 'r' : base_black(x, y) ? '#' : '.';
+            view[y][x] = base_red(x, y) ? 'r' : base_black(x, y) ? '#'
+                                                                 : '.';
         }
     }
     return view;
@@ -276,7 +277,7 @@ void paint_window(Landscape &view, uint32_t x_start, uint32_t y_start, const uin
 // Up to five pixels where the panel differs from `expected`, or "" when it matches.
 std::string differences(const Landscape &expected)
 {
-    const Landscape shown = epdsim::landscape_ascii();
+    const Landscape shown = epd_sim::landscape_ascii();
     std::ostringstream out;
     int count = 0;
     for (int y = 0; y < 122; y++) {
@@ -307,7 +308,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(epdsim::findings(), std::vector<std::string>{});
+        EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{});
         EXPECT_FALSE(EPD_Failed());
         DriverWindows::TearDown();
     }
@@ -381,7 +382,7 @@ TEST_F(WindowLanding, FiveWindowsLandOneColumnEarlier)
         paint_window(expected, xs[i], ys[i], data[i].data(), h, w, true);
     }
     EXPECT_EQ(differences(expected), "");
-    EXPECT_EQ(epdsim::redraw_count(), 2) << "base map, then one partial refresh";
+    EXPECT_EQ(epd_sim::redraw_count(), 2) << "base map, then one partial refresh";
 }
 
 TEST_F(WindowLanding, SecondUpdateOfAWindowLeavesNoTraceOfTheFirst)
@@ -407,9 +408,9 @@ TEST_F(WindowLanding, RowsPastThePanelAreWrittenButNotShown)
         }
         return r;
     };
-    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 15, 260), reversed(data[0]));
-    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 14, 260), reversed(data[1]));
-    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 15, 261), reversed(data[2]));
+    EXPECT_EQ(epd_sim::ram_byte(kWriteRamBlackWhite, 15, 260), reversed(data[0]));
+    EXPECT_EQ(epd_sim::ram_byte(kWriteRamBlackWhite, 14, 260), reversed(data[1]));
+    EXPECT_EQ(epd_sim::ram_byte(kWriteRamBlackWhite, 15, 261), reversed(data[2]));
 }
 
 }  // namespace

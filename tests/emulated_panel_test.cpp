@@ -26,33 +26,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using epdsim::Colour;
-using epdsim::EmulatedPanel;
+using epd_sim::Colour;
+using epd_sim::EmulatedPanel;
 using testing::HasSubstr;
 using testing::Not;
 
 // The commands from the emulator's own table; the option bytes checked against its reading.
-using epdsim::kCmdDataEntryMode;
-using epdsim::kCmdDeepSleepMode;
-using epdsim::kCmdDisplayUpdateControl2;
-using epdsim::kCmdMasterActivation;
-using epdsim::kCmdRamXCounter;
-using epdsim::kCmdRamXWindow;
-using epdsim::kCmdRamYCounter;
-using epdsim::kCmdRamYWindow;
-using epdsim::kCmdWriteRamBlackWhite;
-using epdsim::kCmdWriteRamRed;
+using epd_sim::kCmdDataEntryMode;
+using epd_sim::kCmdDeepSleepMode;
+using epd_sim::kCmdDisplayUpdateControl2;
+using epd_sim::kCmdMasterActivation;
+using epd_sim::kCmdRamXCounter;
+using epd_sim::kCmdRamXWindow;
+using epd_sim::kCmdRamYCounter;
+using epd_sim::kCmdRamYWindow;
+using epd_sim::kCmdWriteRamBlackWhite;
+using epd_sim::kCmdWriteRamRed;
 constexpr uint8_t kXUpYUp = 0x03;
-static_assert(epdsim::entry_mode(kXUpYUp).x_up && epdsim::entry_mode(kXUpYUp).y_up &&
-                  !epdsim::entry_mode(kXUpYUp).y_first,
+static_assert(epd_sim::entry_mode(kXUpYUp).x_up && epd_sim::entry_mode(kXUpYUp).y_up &&
+                  !epd_sim::entry_mode(kXUpYUp).y_first,
               "rows of X bytes, top to bottom");
 constexpr uint8_t kFullRefresh = 0xF7;
-static_assert(epdsim::update_steps(kFullRefresh).load_waveform &&
-                  epdsim::update_steps(kFullRefresh).display &&
-                  !epdsim::update_steps(kFullRefresh).partial_mode,
+static_assert(epd_sim::update_steps(kFullRefresh).load_waveform &&
+                  epd_sim::update_steps(kFullRefresh).display &&
+                  !epd_sim::update_steps(kFullRefresh).partial_mode,
               "a three-colour redraw");
 constexpr uint8_t kDeepSleepKeepingRam = 0x01;
-static_assert(epdsim::enters_deep_sleep(kDeepSleepKeepingRam), "deep sleep mode 1");
+static_assert(epd_sim::enters_deep_sleep(kDeepSleepKeepingRam), "deep sleep mode 1");
 
 constexpr int kColumns = 122, kRows = 250;
 constexpr int kRowBytes = 16;  // the X window the pictures here are written through
@@ -63,17 +63,20 @@ struct Host {
     EpdBus bus;
     explicit Host(const EmulatedPanel &panel) : bus(panel.bus()) {}
 
-    int cmd(uint8_t code, const std::vector<uint8_t> &parameters = {}) {
+    int cmd(uint8_t code, const std::vector<uint8_t> &parameters = {})
+    {
         return bus.command(bus.context, code, parameters.data(), uint32_t(parameters.size()));
     }
-    int data(const uint8_t *bytes, size_t count) {
+    int data(const uint8_t *bytes, size_t count)
+    {
         return bus.data(bus.context, bytes, uint32_t(count));
     }
     int busy() { return bus.busy(bus.context); }
     void sleep(uint32_t ms) { bus.sleep_ms(bus.context, ms); }
     int reset(int level) { return bus.reset(bus.context, level); }
     // Polls busy a millisecond at a time; false when it is not idle within a minute.
-    bool wait_idle() {
+    bool wait_idle()
+    {
         for (int ms = 0; ms < 60000; ++ms) {
             if (busy() == 0) return true;
             sleep(1);
@@ -89,7 +92,8 @@ struct Picture {
     std::vector<uint8_t> bw, red;
 };
 
-Picture random_picture(unsigned seed) {
+Picture random_picture(unsigned seed)
+{
     std::mt19937 random(seed);
     Picture p;
     for (int i = 0; i < kPlaneBytes; ++i) {
@@ -101,14 +105,16 @@ Picture random_picture(unsigned seed) {
 }
 
 // What the glass shows after a full refresh of `p`: red over black over white.
-std::vector<Colour> glass_of(const Picture &p) {
+std::vector<Colour> glass_of(const Picture &p)
+{
     std::vector<Colour> glass;
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             const size_t byte = size_t(row) * kRowBytes + column / 8;
             const int bit = 7 - column % 8;
             const bool red = (p.red[byte] >> bit) & 1, white = (p.bw[byte] >> bit) & 1;
-            glass.push_back(red ? Colour::Red : white ? Colour::White : Colour::Black);
+            glass.push_back(red ? Colour::Red : white ? Colour::White
+                                                      : Colour::Black);
         }
     }
     return glass;
@@ -116,7 +122,8 @@ std::vector<Colour> glass_of(const Picture &p) {
 
 // The landscape view a frame holds (250 x 122): picture pixel (x, y) is glass row x,
 // column 121 - y.
-std::vector<Colour> landscape_of(const std::vector<Colour> &glass) {
+std::vector<Colour> landscape_of(const std::vector<Colour> &glass)
+{
     std::vector<Colour> view;
     for (int y = 0; y < kColumns; ++y) {
         for (int x = 0; x < kRows; ++x) view.push_back(glass[size_t(x) * kColumns + 121 - y]);
@@ -126,7 +133,8 @@ std::vector<Colour> landscape_of(const std::vector<Colour> &glass) {
 
 // The steps that show `p` with a full refresh, each a call or a few on the bus, so that the
 // steps of several panels can be interleaved. The planes go in pieces of 400 bytes.
-std::vector<std::function<void(Host &)>> full_refresh_steps(const Picture &p) {
+std::vector<std::function<void(Host &)>> full_refresh_steps(const Picture &p)
+{
     std::vector<std::function<void(Host &)>> steps;
     auto plane = [&](uint8_t ram, const std::vector<uint8_t> &bytes) {
         steps.push_back([ram](Host &h) {
@@ -154,7 +162,8 @@ std::vector<std::function<void(Host &)>> full_refresh_steps(const Picture &p) {
 }
 
 // Runs each host's steps in turn, one step of each host after the other.
-void interleave(std::vector<Host> &hosts, const std::vector<Picture> &pictures) {
+void interleave(std::vector<Host> &hosts, const std::vector<Picture> &pictures)
+{
     std::vector<std::vector<std::function<void(Host &)>>> steps;
     for (const Picture &p : pictures) steps.push_back(full_refresh_steps(p));
     for (size_t i = 0; i < steps[0].size(); ++i) {
@@ -162,20 +171,23 @@ void interleave(std::vector<Host> &hosts, const std::vector<Picture> &pictures) 
     }
 }
 
-EpdEmulatorSettings settings_with(std::function<void(EpdEmulatorSettings &)> change) {
+EpdEmulatorSettings settings_with(std::function<void(EpdEmulatorSettings &)> change)
+{
     EpdEmulatorSettings s = EmulatedPanel::defaults();
     change(s);
     return s;
 }
 
-uint32_t png_width(const std::string &path) {
+uint32_t png_width(const std::string &path)
+{
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> head(24);
     in.read(reinterpret_cast<char *>(head.data()), 24);
     return uint32_t(head[16]) << 24 | uint32_t(head[17]) << 16 | uint32_t(head[18]) << 8 | head[19];
 }
 
-std::vector<std::string> names_in(const fs::path &dir) {
+std::vector<std::string> names_in(const fs::path &dir)
+{
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(dir)) {
         names.push_back(entry.path().filename().string());
@@ -184,7 +196,8 @@ std::vector<std::string> names_in(const fs::path &dir) {
     return names;
 }
 
-std::string read_file(const std::string &path) {
+std::string read_file(const std::string &path)
+{
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -193,25 +206,28 @@ std::string read_file(const std::string &path) {
 // picture folder is never made.
 class EmulatedPanels : public testing::Test {
 protected:
-    void SetUp() override {
-        epdsim::Config config;
+    void SetUp() override
+    {
+        epd_sim::Config config;
         config.frame_dir = lgpio_frames();
-        epdsim::reset(config);
+        epd_sim::reset(config);
     }
-    void TearDown() override {
-        EXPECT_TRUE(epdsim::events().empty());
-        EXPECT_TRUE(epdsim::findings().empty());
-        EXPECT_EQ(epdsim::redraw_count(), 0);
-        EXPECT_EQ(epdsim::frame_count(), 0u);
+    void TearDown() override
+    {
+        EXPECT_TRUE(epd_sim::events().empty());
+        EXPECT_TRUE(epd_sim::findings().empty());
+        EXPECT_EQ(epd_sim::redraw_count(), 0);
+        EXPECT_EQ(epd_sim::frame_count(), 0u);
         EXPECT_FALSE(fs::exists(lgpio_frames()));
-        EXPECT_EQ(epdsim::clock_ns(), 0);
-        EXPECT_EQ(epdsim::ram_byte(0x24, 0, 0), 0xFF);
-        epdsim::reset();
+        EXPECT_EQ(epd_sim::clock_ns(), 0);
+        EXPECT_EQ(epd_sim::ram_byte(0x24, 0, 0), 0xFF);
+        epd_sim::reset();
     }
     static std::string lgpio_frames() { return scratch_dir() + "lgpio-frames"; }
 };
 
-TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic) {
+TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic)
+{
     const fs::path dir_a = fs::path(scratch_dir()) / "a", dir_b = fs::path(scratch_dir()) / "b";
     const std::string a = dir_a.string(), b = dir_b.string() + "/";
     EmulatedPanel panel_a(settings_with([&](EpdEmulatorSettings &s) {
@@ -241,7 +257,7 @@ TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic) {
     EXPECT_GE(panel_c.clock_ms(), 5000u);
 
     const std::pair<const EmulatedPanel *, fs::path> pictured[] = {{&panel_a, dir_a},
-                                                                    {&panel_b, dir_b}};
+                                                                   {&panel_b, dir_b}};
     for (const auto &[panel, dir] : pictured) {
         SCOPED_TRACE(dir.string());
         EXPECT_EQ(panel->frame_count(), 1u);
@@ -249,7 +265,7 @@ TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic) {
         EXPECT_EQ(names_in(dir), (std::vector<std::string>{"frame-0001.json", "frame-0001.png", "latest.png"}));
         for (const char *name : {"frame-0001.png", "latest.png"}) {
             std::vector<Colour> frame;
-            ASSERT_TRUE(epdsim::read_png((dir / name).string(), frame)) << name;
+            ASSERT_TRUE(epd_sim::read_png((dir / name).string(), frame)) << name;
             EXPECT_EQ(frame, landscape_of(panel->glass())) << name;
         }
     }
@@ -270,11 +286,12 @@ TEST_F(EmulatedPanels, EachShowsAndPicturesItsOwnTraffic) {
     EXPECT_EQ(panel_a.glass(), glass_of(pictures[0]));
     EXPECT_EQ(names_in(dir_a), (std::vector<std::string>{"frame-0001.json", "frame-0001.png", "latest.png"}));
     std::vector<Colour> latest;
-    ASSERT_TRUE(epdsim::read_png((dir_b / "latest.png").string(), latest));
+    ASSERT_TRUE(epd_sim::read_png((dir_b / "latest.png").string(), latest));
     EXPECT_EQ(latest, landscape_of(glass_of(again)));
 }
 
-TEST_F(EmulatedPanels, FaultsActOnTheBusOnly) {
+TEST_F(EmulatedPanels, FaultsActOnTheBusOnly)
+{
     struct Case {
         const char *name;
         unsigned faults;
@@ -325,7 +342,8 @@ TEST_F(EmulatedPanels, FaultsActOnTheBusOnly) {
     EXPECT_THAT(bus.error_text(bus.context, EPD_EMULATOR_E_BUSY_READ), HasSubstr("busy"));
 }
 
-TEST_F(EmulatedPanels, FindingsAndTracesStayWithTheirPanel) {
+TEST_F(EmulatedPanels, FindingsAndTracesStayWithTheirPanel)
+{
     const std::string trace_a = scratch_dir() + "a.trace", trace_b = scratch_dir() + "b.trace";
     auto traced = [](const std::string &path) {
         return settings_with([&](EpdEmulatorSettings &s) { s.trace_path = path.c_str(); });
@@ -336,12 +354,12 @@ TEST_F(EmulatedPanels, FindingsAndTracesStayWithTheirPanel) {
     const uint8_t stray = 0x55;
 
     a.cmd(kCmdRamXWindow, {0});  // one byte short
-    b.data(&stray, 1);     // data before any command
+    b.data(&stray, 1);           // data before any command
     c.cmd(kCmdDataEntryMode, {kXUpYUp});
     a.cmd(kCmdDataEntryMode, {kXUpYUp});  // ends the short command
     b.cmd(kCmdDataEntryMode, {kXUpYUp});
 
-    const epdsim::ControllerCommand *x_window = epdsim::controller_command(kCmdRamXWindow);
+    const epd_sim::ControllerCommand *x_window = epd_sim::controller_command(kCmdRamXWindow);
     ASSERT_NE(x_window, nullptr);
     const std::string short_by_one = std::string(x_window->name) +
                                      " (0x44) got 1 data bytes, needs " +
@@ -361,7 +379,8 @@ TEST_F(EmulatedPanels, FindingsAndTracesStayWithTheirPanel) {
     EXPECT_THAT(text_b, Not(HasSubstr("0x44")));
 }
 
-TEST_F(EmulatedPanels, ClocksAreTheirOwn) {
+TEST_F(EmulatedPanels, ClocksAreTheirOwn)
+{
     EmulatedPanel panel_a, panel_b;
     Host a(panel_a), b(panel_b);
     a.sleep(100);
@@ -406,7 +425,8 @@ TEST_F(EmulatedPanels, ClocksAreTheirOwn) {
     EXPECT_EQ(panel_a.clock_ms(), 60200u);
 }
 
-TEST_F(EmulatedPanels, DeepSleepUntilAResetPulse) {
+TEST_F(EmulatedPanels, DeepSleepUntilAResetPulse)
+{
     EmulatedPanel panel;
     Host host(panel);
     host.cmd(kCmdDeepSleepMode, {kDeepSleepKeepingRam});
@@ -423,7 +443,8 @@ TEST_F(EmulatedPanels, DeepSleepUntilAResetPulse) {
     EXPECT_THAT(panel.findings(), testing::ElementsAre(HasSubstr("in deep sleep")));
 }
 
-TEST_F(EmulatedPanels, VariantsAreTheirOwn) {
+TEST_F(EmulatedPanels, VariantsAreTheirOwn)
+{
     EmulatedPanel plain, variant(settings_with([](EpdEmulatorSettings &s) {
         s.variants = EPD_EMULATOR_VARIANT_RED_OVER_BLACK;
     }));
@@ -436,7 +457,8 @@ TEST_F(EmulatedPanels, VariantsAreTheirOwn) {
     EXPECT_EQ(variant.glass(), std::vector<Colour>(kColumns * kRows, Colour::Black));
 }
 
-TEST_F(EmulatedPanels, RefusesWhatItCannotTake) {
+TEST_F(EmulatedPanels, RefusesWhatItCannotTake)
+{
     const std::string no_folder = scratch_dir() + "missing/trace.txt";
     struct Case {
         const char *name;

@@ -43,7 +43,7 @@ TEST_P(ExampleProgram, ShowsItsGoldenPictureWithOneRefreshAndExitsZero)
     EXPECT_TRUE(fs::exists(fs::path(run.dir) / "frames" / "latest.png"));
 
     Picture golden;
-    ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR "/") + GetParam().golden, golden));
+    ASSERT_TRUE(epd_sim::read_png(std::string(EPD_SOURCE_DIR "/") + GetParam().golden, golden));
     EXPECT_EQ(differences(run.frames[0], golden), "")
         << "against " << GetParam().golden << " (scripts/update-golden.sh rewrites it)";
 }
@@ -111,14 +111,15 @@ TEST(PhotoCard, ShowsThePhotoAndItsCaptionOnOneCanvas)
     int astray = 0, red = 0, black = 0, right_white = 0;
     for (int y = 0; y < 122; y++) {
         for (int x = 0; x < 250; x++) {
-            const epdsim::Colour c = shown[size_t(y) * 250 + x];
-            if (x < 122) astray += int(c) != int(*want.at(x, y) == epd::Colour::White ? 0
-                                                 : *want.at(x, y) == epd::Colour::Black ? 1 : 2);
-            if (x == 123) astray += c != epdsim::Colour::Black;
+            const epd_sim::Colour c = shown[size_t(y) * 250 + x];
+            if (x < 122) astray += int(c) != int(*want.at(x, y) == epd::Colour::White   ? 0
+                                                 : *want.at(x, y) == epd::Colour::Black ? 1
+                                                                                        : 2);
+            if (x == 123) astray += c != epd_sim::Colour::Black;
             if (x > 124) {
-                red += c == epdsim::Colour::Red && y < 24;
-                black += c == epdsim::Colour::Black && y >= 24;
-                right_white += c == epdsim::Colour::White;
+                red += c == epd_sim::Colour::Red && y < 24;
+                black += c == epd_sim::Colour::Black && y >= 24;
+                right_white += c == epd_sim::Colour::White;
             }
         }
     }

@@ -105,8 +105,7 @@ TEST(ProgramOutput, TheHelloExamplesTakeNoArguments)
         std::vector<std::string> args;
         int status;
     };
-    const Case cases[] = {{{"--help"}, 0}, {{"-h"}, 0}, {{"now"}, 2}, {{"--verbose"}, 2},
-                          {{"--help", "x"}, 2}};
+    const Case cases[] = {{{"--help"}, 0}, {{"-h"}, 0}, {{"now"}, 2}, {{"--verbose"}, 2}, {{"--help", "x"}, 2}};
     for (const char *path : {HELLO_C_PATH, HELLO_CXX_PATH}) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(path) + " " + c.args.front());

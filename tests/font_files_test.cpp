@@ -34,7 +34,11 @@ TEST(FontFiles, FilesThatAreNoUsableFontAreRefusedWithTheirReason)
     write(dir + "noise.ttf", std::vector<uint8_t>(5000, 0xA5));
     write(dir + "picture.ttf", read_bytes(std::string(EPD_SOURCE_DIR) + "/tests/golden/hello_c.png"));
     ASSERT_EQ(mkfifo((dir + "fifo.ttf").c_str(), 0600), 0);
-    const struct { std::string path; int32_t size; int expected; } cases[] = {
+    const struct {
+        std::string path;
+        int32_t size;
+        int expected;
+    } cases[] = {
         {dir + "missing.ttf", 17, EPD_E_FILE},
         {dir, 17, EPD_E_FONT},  // a directory
         {dir + "empty.ttf", 17, EPD_E_FONT},
@@ -60,7 +64,8 @@ TEST(FontFiles, FilesThatAreNoUsableFontAreRefusedWithTheirReason)
         if (!bytes.empty()) {
             font = nullptr;
             EXPECT_EQ(epd_font_load_memory(bytes.data(), bytes.size(), c.size, &font),
-                      c.expected == EPD_E_FILE ? EPD_E_FONT : c.expected) << c.path << " in memory";
+                      c.expected == EPD_E_FILE ? EPD_E_FONT : c.expected)
+                << c.path << " in memory";
             epd_font_free(font);
         }
     }
@@ -87,7 +92,10 @@ std::vector<uint8_t> inked(const EpdFont *font)
 
 TEST(FontFiles, AFontByNameIsTheFileOfThatFamilyAndAnUnknownFamilyIsNoStandIn)
 {
-    const struct { const char *name; const char *file; } found[] = {
+    const struct {
+        const char *name;
+        const char *file;
+    } found[] = {
         {"DejaVu Sans", "DejaVuSans.ttf"},
         {"dejavu sans", "DejaVuSans.ttf"},  // families match whatever their case
         {"DejaVu Sans:bold", "DejaVuSans-Bold.ttf"},
@@ -102,7 +110,10 @@ TEST(FontFiles, AFontByNameIsTheFileOfThatFamilyAndAnUnknownFamilyIsNoStandIn)
         epd_font_free(by_name);
         epd_font_free(by_file);
     }
-    const struct { const char *name; int expected; } refused[] = {
+    const struct {
+        const char *name;
+        int expected;
+    } refused[] = {
         {"No Such Family Anywhere", EPD_E_NO_SUCH_FONT},
         {"DejaVu Sanz:bold", EPD_E_NO_SUCH_FONT},  // a near miss is still another family
         {"nowhere.ttf", EPD_E_FILE},               // a font file's name: a path, missing
@@ -138,7 +149,11 @@ TEST(FontFiles, ABitmapFontLoadsAtItsSizeNearestTheOneAsked)
 TEST(FontFiles, AFontThatCannotDrawAsAskedSaysSoInItsNotes)
 {
     // 6x13 has one strike, 13 pixels: a pixel or two off is no news, a third off is.
-    const struct { const char *file; int32_t size; uint32_t notes; } cases[] = {
+    const struct {
+        const char *file;
+        int32_t size;
+        uint32_t notes;
+    } cases[] = {
         {"6x13.pcf.gz", 13, 0},
         {"6x13.pcf.gz", 14, 0},
         {"6x13.pcf.gz", 11, 0},
@@ -203,7 +218,8 @@ TEST(FontFiles, AMissingCharacterWhoseSignIsBlankIsAHollowBox)
     EpdTextResult r;
     epd_text_result_init(&r);
     ASSERT_EQ(epd_canvas_text_box(canvas.handle(), 0, 0, -1, 0, EPD_ALIGN_LEFT, 0, "A\uE000B", -1,
-                                  font, EPD_BLACK, EPD_NONE, &r), EPD_OK);
+                                  font, EPD_BLACK, EPD_NONE, &r),
+              EPD_OK);
     EXPECT_EQ(r.missing, 1);
     // Between A (columns 0-4) and B (six further on from the box) lies a box: a rectangle
     // of ink whose inside is clear.

@@ -33,28 +33,33 @@ size_t row_bytes(const GuiFont &f) { return (f.width + 7u) / 8u; }
 size_t glyph_bytes(const GuiFont &f) { return f.height * row_bytes(f); }
 
 // Where the text drawing finds character c: (c - 0x20) glyphs into the table.
-const uint8_t *glyph(const GuiFont &f, char c) {
+const uint8_t *glyph(const GuiFont &f, char c)
+{
     return f.table + static_cast<size_t>(c - 0x20) * glyph_bytes(f);
 }
 
-std::vector<uint8_t> glyph_vector(const GuiFont &f, char c) {
+std::vector<uint8_t> glyph_vector(const GuiFont &f, char c)
+{
     return std::vector<uint8_t>(glyph(f, c), glyph(f, c) + glyph_bytes(f));
 }
 
-bool ink(const GuiFont &f, char c, int x, int y) {
+bool ink(const GuiFont &f, char c, int x, int y)
+{
     return (glyph(f, c)[static_cast<size_t>(y) * row_bytes(f) + static_cast<size_t>(x) / 8] &
             (0x80 >> (x % 8))) != 0;
 }
 
 // Lowest cell row with ink, -1 for none.
-int lowest_ink_row(const GuiFont &f, char c) {
+int lowest_ink_row(const GuiFont &f, char c)
+{
     for (int y = f.height - 1; y >= 0; --y)
         for (int x = 0; x < f.width; ++x)
             if (ink(f, c, x, y)) return y;
     return -1;
 }
 
-TEST(Fonts, RecordsDescribeTheirTablesAndTheLastGlyphEndsAtTheTableEnd) {
+TEST(Fonts, RecordsDescribeTheirTablesAndTheLastGlyphEndsAtTheTableEnd)
+{
     const size_t expected_sizes[] = {760, 1140, 3040, 3800, 6840};
     for (size_t i = 0; i < std::size(kFonts); ++i) {
         const FontCase &fc = kFonts[i];
@@ -69,7 +74,8 @@ TEST(Fonts, RecordsDescribeTheirTablesAndTheLastGlyphEndsAtTheTableEnd) {
     }
 }
 
-TEST(Fonts, TellingGlyphsOfAAreExact) {
+TEST(Fonts, TellingGlyphsOfAAreExact)
+{
     struct Telling {
         const GuiFont *font;
         std::vector<uint8_t> bytes;
@@ -93,7 +99,8 @@ TEST(Fonts, TellingGlyphsOfAAreExact) {
     }
 }
 
-TEST(Fonts, SpaceIsTheOnlyBlankGlyph) {
+TEST(Fonts, SpaceIsTheOnlyBlankGlyph)
+{
     for (const FontCase &fc : kFonts) {
         SCOPED_TRACE(fc.name);
         for (int c = 0x20; c <= 0x7E; ++c) {
@@ -104,7 +111,8 @@ TEST(Fonts, SpaceIsTheOnlyBlankGlyph) {
     }
 }
 
-TEST(Fonts, BitsBeyondTheCellWidthAreZeroInEveryRow) {
+TEST(Fonts, BitsBeyondTheCellWidthAreZeroInEveryRow)
+{
     for (const FontCase &fc : kFonts) {
         SCOPED_TRACE(fc.name);
         const size_t rb = row_bytes(*fc.font);
@@ -119,7 +127,8 @@ TEST(Fonts, BitsBeyondTheCellWidthAreZeroInEveryRow) {
 
 // The flat-bottomed glyphs, the fixed 'A' among them, share one baseline, and the descenders
 // hang below it inside the cell rather than being pushed up onto it or cut off.
-TEST(Fonts, DescendersHangBelowTheCommonBaseline) {
+TEST(Fonts, DescendersHangBelowTheCommonBaseline)
+{
     for (const FontCase &fc : kFonts) {
         SCOPED_TRACE(fc.name);
         const int baseline = lowest_ink_row(*fc.font, 'x');
@@ -131,7 +140,8 @@ TEST(Fonts, DescendersHangBelowTheCommonBaseline) {
 
 // The Latin-1 tables: 96 glyphs U+00A0-U+00FF in the same cells and layout, the no-break
 // space the only blank one.
-TEST(Fonts, Latin1TablesHoldNinetySixGlyphsOnlyTheNoBreakSpaceBlank) {
+TEST(Fonts, Latin1TablesHoldNinetySixGlyphsOnlyTheNoBreakSpaceBlank)
+{
     const struct {
         const FontCase &font;
         const uint8_t *table;

@@ -10,7 +10,7 @@
 #include "support/plane_art.h"
 #include "support/scratch.h"
 
-using plane_art::Pixels;
+using epd_plane_art::Pixels;
 
 namespace {
 
@@ -44,10 +44,10 @@ bool SameImage(const GuiImage &a, const GuiImage &b) { return std::memcmp(&a, &b
 
 struct PixelCase {
     const char *name;
-    uint16_t rotate;   // given to Image_Init(BWimage, 122, 250, rotate, 255)
-    int set_rotate;    // Gui_SetRotate afterwards, -1 for none
-    int set_mirror;    // Gui_SetMirror afterwards, -1 for none
-    uint8_t fill;      // Gui_Clear before painting
+    uint16_t rotate;                                              // given to Image_Init(BWimage, 122, 250, rotate, 255)
+    int set_rotate;                                               // Gui_SetRotate afterwards, -1 for none
+    int set_mirror;                                               // Gui_SetMirror afterwards, -1 for none
+    uint8_t fill;                                                 // Gui_Clear before painting
     std::vector<std::tuple<uint16_t, uint16_t, uint16_t>> paint;  // x, y, colour
     std::vector<ByteChange> expected;
 };
@@ -55,6 +55,7 @@ struct PixelCase {
 TEST(GuiCanvas, PaintsTheRightBitOrNone)
 {
     const std::vector<PixelCase> cases = {
+        // clang-format off
         {"landscape origin is plane column 121 of row 0", 90, -1, -1, 0xFF,
          {{0, 0, GUI_BLACK}}, {{'B', 15, 0xBF}}},
         {"landscape far corner is plane column 0 of row 249", 90, -1, -1, 0xFF,
@@ -83,6 +84,7 @@ TEST(GuiCanvas, PaintsTheRightBitOrNone)
         {"a rotation Gui_SetRotate would refuse paints nothing", 45, -1, -1, 0xFF,
          {{0, 0, GUI_BLACK}, {5, 5, GUI_BLACK}}, {}},
     };
+    // clang-format on
     for (const PixelCase &c : cases) {
         SCOPED_TRACE(c.name);
         Image_Init(BWimage, 122, 250, c.rotate, 255);
@@ -96,11 +98,11 @@ TEST(GuiCanvas, PaintsTheRightBitOrNone)
 
 TEST(GuiCanvas, WhiteLeavesItsNeighboursBlackAndRed)
 {
-    plane_art::Portrait();
+    epd_plane_art::Portrait();
     for (uint16_t x = 0; x < 8; x++) Gui_SetPixel(x, 0, x % 2 ? GUI_RED : GUI_BLACK);
     Gui_SetPixel(3, 0, GUI_BLACK);  // pixel 3 black and red
     Gui_SetPixel(4, 0, GUI_WHITE);
-    EXPECT_TRUE(plane_art::ShowsOnly(0, 0, {"#r#*.r#r"}));
+    EXPECT_TRUE(epd_plane_art::ShowsOnly(0, 0, {"#r#*.r#r"}));
 }
 
 // Plane position of canvas (x, y) as origin + x * ex + y * ey, for each rotation on the
@@ -139,7 +141,7 @@ TEST(GuiCanvas, EveryRotationAndMirrorFollowsThePanelGeometry)
                 int py = f.oy + x * f.exy + y * f.eyy;
                 if (mirror & 1) px = 121 - px;
                 if (mirror & 2) py = 249 - py;
-                bw[px / 8 + py * 16] &= (uint8_t)~(0x80 >> (px % 8));
+                bw[px / 8 + py * 16] &= (uint8_t) ~(0x80 >> (px % 8));
             }
             // One past the canvas on either side is dropped in every frame.
             Gui_SetPixel((uint16_t)w, 0, GUI_BLACK);
@@ -277,32 +279,32 @@ TEST(GuiCanvas, ClearWritesWholeBytesOfBothPlanes)
 
 TEST(GuiCanvas, ClearWindowsPaintsTheHalfOpenRectangle)
 {
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_ClearWindows(3, 2, 7, 5, GUI_BLACK);
-    EXPECT_TRUE(plane_art::ShowsOnly(3, 2, {"####", "####", "####"}));
+    EXPECT_TRUE(epd_plane_art::ShowsOnly(3, 2, {"####", "####", "####"}));
 
     // Empty when an end is not past its start.
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_ClearWindows(7, 2, 7, 5, GUI_BLACK);
     Gui_ClearWindows(3, 5, 7, 2, GUI_BLACK);
-    EXPECT_TRUE(plane_art::Painted().empty());
+    EXPECT_TRUE(epd_plane_art::Painted().empty());
 
     // Up to the far end of the coordinate space: the canvas from (240, 120) on, and the
     // padding bits of the rows stay as they were.
     Gui_ClearWindows(240, 120, 65535, 65535, GUI_RED);
     Pixels red;
-    for (const auto &p : plane_art::Painted())
-        if (plane_art::CanvasPixel(p.first, p.second) == 'r') red.insert(p);
-    EXPECT_EQ(red, plane_art::Block(240, 120, 10, 2));
-    EXPECT_EQ(plane_art::Painted(), red);
-    EXPECT_TRUE(plane_art::PaddingIs(1));
+    for (const auto &p : epd_plane_art::Painted())
+        if (epd_plane_art::CanvasPixel(p.first, p.second) == 'r') red.insert(p);
+    EXPECT_EQ(red, epd_plane_art::Block(240, 120, 10, 2));
+    EXPECT_EQ(epd_plane_art::Painted(), red);
+    EXPECT_TRUE(epd_plane_art::PaddingIs(1));
 
     // When the size disagrees with the rotation, x = width still lands on the planes.
-    plane_art::Portrait();
+    epd_plane_art::Portrait();
     Gui_SetRotate(90);
     Gui_ClearWindows(120, 0, 65535, 1, GUI_BLACK);
     std::string column;
-    for (int py = 119; py <= 123; py++) column += plane_art::PlanePixel(121, py);
+    for (int py = 119; py <= 123; py++) column += epd_plane_art::PlanePixel(121, py);
     EXPECT_EQ(column, ".###.");
 }
 

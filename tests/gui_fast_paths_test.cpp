@@ -43,7 +43,7 @@ public:
     Caller(std::mt19937 &random, const std::vector<const GuiFont *> &fonts) : random_(random), fonts_(fonts) {}
 
     // One random call on the library and on the reference; what it was, for a failure.
-    std::string call(paint_reference::Canvas &ref)
+    std::string call(epd_paint_reference::Canvas &ref)
     {
         std::ostringstream what;
         switch (pick(8)) {
@@ -182,7 +182,7 @@ private:
     const std::vector<const GuiFont *> &fonts_;
 };
 
-::testing::AssertionResult SameAsReference(const paint_reference::Canvas &ref)
+::testing::AssertionResult SameAsReference(const epd_paint_reference::Canvas &ref)
 {
     for (int i = 0; i < GUI_PLANE_BYTES; i++) {
         if (BWimage[i] != ref.bw[i] || RWimage[i] != ref.red[i]) {
@@ -196,7 +196,7 @@ private:
 
 // The panel's canvas in each rotation and mirror in turn, its planes filled with random
 // bytes that the reference takes over, then `draw`; a fatal failure ends the rounds.
-void InEveryRotationAndMirror(std::mt19937 &random, paint_reference::Canvas &ref,
+void InEveryRotationAndMirror(std::mt19937 &random, epd_paint_reference::Canvas &ref,
                               const std::function<void()> &draw)
 {
     for (uint16_t rotate : {0, 90, 180, 270}) {
@@ -239,7 +239,7 @@ TEST(GuiFastPaths, PaintWhatThePixelDefinitionPaintsInEveryRotationAndMirror)
     const std::vector<const GuiFont *> fonts = {&Font8, &Font12, &Font16, &Font20, &Font24,
                                                 &tiny.font, &wide.font, &odd.font, &big.font};
     Caller caller(random, fonts);
-    paint_reference::Canvas ref;
+    epd_paint_reference::Canvas ref;
     for (const Geometry &g : geometries) {
         for (uint8_t mirror = 0; mirror < 4; mirror++) {
             SCOPED_TRACE(std::string(g.name) + ", rotate " + std::to_string(g.rotate) + " then " +
@@ -267,7 +267,7 @@ TEST(GuiFastPaths, GlyphsClipLikePixelsAtEveryEdge)
     std::mt19937 random(7);
     RandomFont wide(32, 32, random);
     const GuiFont *fonts[] = {&Font24, &Font12, &wide.font};
-    paint_reference::Canvas ref;
+    epd_paint_reference::Canvas ref;
     for (uint16_t rotate : {0, 90, 180, 270}) {
         for (uint8_t mirror = 0; mirror < 4; mirror++) {
             SCOPED_TRACE("rotate " + std::to_string(rotate) + " mirror " + std::to_string(mirror));
@@ -306,7 +306,7 @@ TEST(GuiFastPaths, ThinLinesAndCirclesClipLikePixelsAtEveryEdge)
         {"landscape size, rotation 0", 122, 250, 90, 0},
         {"portrait size, rotation 270", 122, 250, 0, 270},
     };
-    paint_reference::Canvas ref;
+    epd_paint_reference::Canvas ref;
     for (const Geometry &g : geometries) {
         for (uint8_t mirror = 0; mirror < 4; mirror++) {
             SCOPED_TRACE(std::string(g.name) + ", rotate " + std::to_string(g.rotate) + ", mirror " +
@@ -363,7 +363,7 @@ TEST(GuiFastPaths, BuiltInGlyphsPaintLikePixelsInEveryRotationMirrorAndBackgroun
     const GuiFont *fonts[] = {&Font8, &Font12, &Font16, &Font20, &Font24, &same_as_font16, &other_cell};
     const uint16_t backgrounds[] = {0xFF, GUI_WHITE, GUI_BLACK, GUI_RED};
     const uint16_t foregrounds[] = {GUI_BLACK, GUI_RED, GUI_WHITE};
-    paint_reference::Canvas ref;
+    epd_paint_reference::Canvas ref;
     InEveryRotationAndMirror(random, ref, [&] {
         const int w = Image.width, h = Image.height;
         for (const GuiFont *font : fonts) {
@@ -394,10 +394,12 @@ TEST(GuiFastPaths, BuiltInTextLinesPaintLikePixelsInEveryRotationAndMirror)
     const GuiFont same_as_font24 = {Font24_Table, 17, 24};
     const GuiFont other_cell = {Font16_Table, 16, 11};
     const GuiFont *fonts[] = {&Font8, &Font12, &Font16, &Font20, &Font24, &same_as_font24, &other_cell};
-    const std::string texts[] = {"KORVANTIS", "2.13\" E-Paper", "a", "ABCabc012345 ~}|{", "x\x01y\x7F" "z\xE9" "w",
+    const std::string texts[] = {"KORVANTIS", "2.13\" E-Paper", "a", "ABCabc012345 ~}|{", "x\x01y\x7F"
+                                                                                          "z\xE9"
+                                                                                          "w",
                                  "0123456789012345678901234567890123456789"};
     const uint16_t foregrounds[] = {GUI_BLACK, GUI_RED, GUI_WHITE, 0x1FF};
-    paint_reference::Canvas ref;
+    epd_paint_reference::Canvas ref;
     InEveryRotationAndMirror(random, ref, [&] {
         const int w = Image.width, h = Image.height;
         int n = 0;
@@ -433,12 +435,11 @@ TEST(GuiFastPaths, Utf8TextLinesPaintLikePixelsInEveryRotationAndMirror)
         const char *bytes;
         int c;  // the ASCII character, or -1 for a cell without a glyph
     };
-    const std::vector<Cell> cells = {{"K", 'K'}, {"o", 'o'}, {"\xE2\x82\xAC", -1}, {"r", 'r'}, {"\x80", -1},
-                                     {"v", 'v'}, {" ", ' '}, {"~", '~'},        {"4", '4'}, {"2", '2'}};
+    const std::vector<Cell> cells = {{"K", 'K'}, {"o", 'o'}, {"\xE2\x82\xAC", -1}, {"r", 'r'}, {"\x80", -1}, {"v", 'v'}, {" ", ' '}, {"~", '~'}, {"4", '4'}, {"2", '2'}};
     std::string text;
     for (const Cell &c : cells) text += c.bytes;
     std::mt19937 random(2112);
-    paint_reference::Canvas ref;
+    epd_paint_reference::Canvas ref;
     InEveryRotationAndMirror(random, ref, [&] {
         const int w = Image.width, h = Image.height;
         for (const GuiFont *font : {&Font8, &Font16, &Font24}) {
@@ -446,7 +447,8 @@ TEST(GuiFastPaths, Utf8TextLinesPaintLikePixelsInEveryRotationAndMirror)
             for (int x : {0, 3, w - 10 * fw, w - 4 * fw - 1, w - fw}) {
                 if (x < 0) continue;  // a line wider than the canvas: from 0 is the case
                 for (int y : {0, 7, h - fh}) {
-                    const uint16_t fg = (x + y) % 3 == 0 ? GUI_WHITE : (x + y) % 3 == 1 ? GUI_BLACK : GUI_RED;
+                    const uint16_t fg = (x + y) % 3 == 0 ? GUI_WHITE : (x + y) % 3 == 1 ? GUI_BLACK
+                                                                                        : GUI_RED;
                     Gui_Draw_Text((uint16_t)x, (uint16_t)y, text.c_str(), GUI_TEXT_ALL, font, 0xFF, fg);
                     for (size_t i = 0; i < cells.size() && x + (int)i * fw <= w; i++) {
                         if (cells[i].c >= 0) {

@@ -15,11 +15,11 @@
 
 namespace {
 
-plane_art::Snapshot After(const std::function<void()> &draw)
+epd_plane_art::Snapshot After(const std::function<void()> &draw)
 {
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     draw();
-    return plane_art::Take();
+    return epd_plane_art::Take();
 }
 
 // One line of text drawn unaligned at (x, y): the oracle for laid-out lines.
@@ -28,7 +28,7 @@ struct Line {
     std::string text;
 };
 
-plane_art::Snapshot Lines(const std::vector<Line> &lines, const GuiFont &font)
+epd_plane_art::Snapshot Lines(const std::vector<Line> &lines, const GuiFont &font)
 {
     return After([&] {
         for (const Line &l : lines)
@@ -45,20 +45,27 @@ TEST(TextUtf8, EachCharacterIsOneCellAndEachMalformedByteOneMore)
         uint32_t cells;
     } cases[] = {
         {"ascii", "abc", 3},
-        {"latin-1 letters", "\xC3\xA9t\xC3\xA9", 3},                   // été
+        {"latin-1 letters", "\xC3\xA9t\xC3\xA9", 3},  // été
         {"euro sign, three bytes", "\xE2\x82\xAC", 1},
         {"four bytes", "\xF0\x9F\x98\x80", 1},
-        {"lone continuation byte", "a\x80" "b", 3},
+        {"lone continuation byte", "a\x80"
+                                   "b",
+         3},
         {"overlong slash", "\xC0\xAF", 2},
         {"surrogate", "\xED\xA0\x80", 3},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", 4},
         {"cut short at the end", "a\xE2\x82", 3},
-        {"lead byte before ascii", "\xC3" "a", 2},
+        {"lead byte before ascii", "\xC3"
+                                   "a",
+         2},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(Gui_Text_Cells(c.text.data(), (uint32_t)c.text.size()), c.cells) << c.name;
     }
-    EXPECT_EQ(Gui_Text_Width("\xC2\xB0" "C", GUI_TEXT_ALL, &Font16), 2u * 11u);  // °C
+    EXPECT_EQ(Gui_Text_Width("\xC2\xB0"
+                             "C",
+                             GUI_TEXT_ALL, &Font16),
+              2u * 11u);  // °C
 }
 
 TEST(TextUtf8, StopsAtTheLengthGivenOrAtAZeroByte)
@@ -76,9 +83,7 @@ TEST(TextUtf8, LatinOneLettersDrawTheirGlyphFromTheLatinOneTableOfEveryFont)
     const struct {
         const GuiFont &font;
         const uint8_t *latin1;
-    } fonts[] = {{Font8, Font8_Latin1_Table},   {Font12, Font12_Latin1_Table},
-                 {Font16, Font16_Latin1_Table}, {Font20, Font20_Latin1_Table},
-                 {Font24, Font24_Latin1_Table}};
+    } fonts[] = {{Font8, Font8_Latin1_Table}, {Font12, Font12_Latin1_Table}, {Font16, Font16_Latin1_Table}, {Font20, Font20_Latin1_Table}, {Font24, Font24_Latin1_Table}};
     for (const auto &f : fonts) {
         SCOPED_TRACE(f.font.height);
         for (uint32_t code : {0xB0u, 0xE9u, 0xFFu}) {  // ° é ÿ
@@ -90,7 +95,7 @@ TEST(TextUtf8, LatinOneLettersDrawTheirGlyphFromTheLatinOneTableOfEveryFont)
             for (int y = 0; y < f.font.height; y++)
                 for (int x = 0; x < f.font.width; x++) {
                     const bool ink = glyph[y * rb + x / 8] & (0x80 >> (x % 8));
-                    differing += plane_art::CanvasPixel(3 + x, 2 + y) != (ink ? '#' : '.');
+                    differing += epd_plane_art::CanvasPixel(3 + x, 2 + y) != (ink ? '#' : '.');
                 }
             EXPECT_EQ(differing, 0) << "U+00" << std::hex << code;
         }
@@ -101,11 +106,13 @@ TEST(TextUtf8, CharactersWithoutAGlyphAreBlankCells)
 {
     // The euro sign and a malformed byte each take a cell: 'b' lands three cells on, and the
     // blank cells are painted in the background colour when there is one.
-    EXPECT_EQ(After([] { Gui_Draw_Text(0, 0, "a\xE2\x82\xAC\x80" "b", GUI_TEXT_ALL, &Font12,
+    EXPECT_EQ(After([] { Gui_Draw_Text(0, 0, "a\xE2\x82\xAC\x80"
+                                             "b",
+                                       GUI_TEXT_ALL, &Font12,
                                        GUI_RED, GUI_BLACK); }),
               Lines({{0, 0, "a"}, {21, 0, "b"}}, Font12));
     After([] { Gui_Draw_Text(0, 0, "\xE2\x82\xAC", GUI_TEXT_ALL, &Font12, GUI_BLACK, GUI_WHITE); });
-    EXPECT_EQ(plane_art::Painted(), plane_art::Block(0, 0, 7, 12));
+    EXPECT_EQ(epd_plane_art::Painted(), epd_plane_art::Block(0, 0, 7, 12));
 }
 
 TEST(TextUtf8, ALineIsNeverWrappedNorDrawnRoundPastTheCanvasEdge)
@@ -136,9 +143,13 @@ TEST(TextAligned, LeftCentreAndRightInTheBox)
             << "align " << c.align;
     }
     // Latin-1 letters count one cell each: "°C" right-aligned ends at the box's edge.
-    EXPECT_EQ(After([] { Gui_Draw_Text_Aligned(0, 0, 50, "\xC2\xB0" "C", GUI_TEXT_ALL, &Font12,
+    EXPECT_EQ(After([] { Gui_Draw_Text_Aligned(0, 0, 50, "\xC2\xB0"
+                                                         "C",
+                                               GUI_TEXT_ALL, &Font12,
                                                GUI_ALIGN_RIGHT, GUI_RED, GUI_BLACK); }),
-              Lines({{36, 0, "\xC2\xB0" "C"}}, Font12));
+              Lines({{36, 0, "\xC2\xB0"
+                             "C"}},
+                    Font12));
 }
 
 TEST(TextAligned, TextWiderThanTheBoxIsCutToWholeCellsAtItsRight)
@@ -163,27 +174,19 @@ TEST(TextWrapped, BreaksAtSpacesAlignsEachLineAndReportsWhatFitted)
         std::vector<Line> lines;  // relative to the box at (5, 3)
         size_t laid_out;          // bytes of the text
     } cases[] = {
-        {"words", "the quick brown fox", 60, GUI_ALIGN_LEFT,
-         {{0, 0, "the quick"}, {0, 12, "brown fox"}}, 19},
-        {"spaces at a break are dropped", "the quick   brown", 60, GUI_ALIGN_LEFT,
-         {{0, 0, "the quick"}, {0, 12, "brown"}}, 17},
-        {"a word longer than the line", "abcdefghijklmn op", 60, GUI_ALIGN_LEFT,
-         {{0, 0, "abcdefghij"}, {0, 12, "klmn op"}}, 17},
-        {"newline, indent kept", "one\n  two", 60, GUI_ALIGN_LEFT,
-         {{0, 0, "one"}, {0, 12, "  two"}}, 9},
-        {"centred", "the quick brown fox", 60, GUI_ALIGN_CENTRE,
-         {{3, 0, "the quick"}, {3, 12, "brown fox"}}, 19},
-        {"right, trailing spaces trimmed", "ab   \ncd", 60, GUI_ALIGN_RIGHT,
-         {{56, 0, "ab"}, {56, 12, "cd"}}, 8},
-        {"box full after two lines", "one two three four five six", 24, GUI_ALIGN_LEFT,
-         {{0, 0, "one two"}, {0, 12, "three four"}}, 19},
-        {"latin-1 counts cells, not bytes", "\xC3\xA9t\xC3\xA9 \xC3\xA0 Z\xC3\xBCrich", 60,
-         GUI_ALIGN_LEFT, {{0, 0, "\xC3\xA9t\xC3\xA9 \xC3\xA0"}, {0, 12, "Z\xC3\xBCrich"}}, 16},
+        {"words", "the quick brown fox", 60, GUI_ALIGN_LEFT, {{0, 0, "the quick"}, {0, 12, "brown fox"}}, 19},
+        {"spaces at a break are dropped", "the quick   brown", 60, GUI_ALIGN_LEFT, {{0, 0, "the quick"}, {0, 12, "brown"}}, 17},
+        {"a word longer than the line", "abcdefghijklmn op", 60, GUI_ALIGN_LEFT, {{0, 0, "abcdefghij"}, {0, 12, "klmn op"}}, 17},
+        {"newline, indent kept", "one\n  two", 60, GUI_ALIGN_LEFT, {{0, 0, "one"}, {0, 12, "  two"}}, 9},
+        {"centred", "the quick brown fox", 60, GUI_ALIGN_CENTRE, {{3, 0, "the quick"}, {3, 12, "brown fox"}}, 19},
+        {"right, trailing spaces trimmed", "ab   \ncd", 60, GUI_ALIGN_RIGHT, {{56, 0, "ab"}, {56, 12, "cd"}}, 8},
+        {"box full after two lines", "one two three four five six", 24, GUI_ALIGN_LEFT, {{0, 0, "one two"}, {0, 12, "three four"}}, 19},
+        {"latin-1 counts cells, not bytes", "\xC3\xA9t\xC3\xA9 \xC3\xA0 Z\xC3\xBCrich", 60, GUI_ALIGN_LEFT, {{0, 0, "\xC3\xA9t\xC3\xA9 \xC3\xA0"}, {0, 12, "Z\xC3\xBCrich"}}, 16},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         uint32_t laid_out = 0;
-        const plane_art::Snapshot wrapped = After([&] {
+        const epd_plane_art::Snapshot wrapped = After([&] {
             laid_out = Gui_Draw_Text_Wrapped(5, 3, 70, c.height, c.text.data(),
                                              (uint32_t)c.text.size(), &Font12, c.align, GUI_RED,
                                              GUI_BLACK);
@@ -197,14 +200,14 @@ TEST(TextWrapped, BreaksAtSpacesAlignsEachLineAndReportsWhatFitted)
 
 TEST(TextWrapped, ABoxTooSmallForOneCellLaysOutNothing)
 {
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     EXPECT_EQ(Gui_Draw_Text_Wrapped(0, 0, 6, 100, "abc", GUI_TEXT_ALL, &Font12, GUI_ALIGN_LEFT,
                                     GUI_RED, GUI_BLACK),
               0u);
     EXPECT_EQ(Gui_Draw_Text_Wrapped(0, 0, 100, 11, "abc", GUI_TEXT_ALL, &Font12, GUI_ALIGN_LEFT,
                                     GUI_RED, GUI_BLACK),
               0u);
-    EXPECT_EQ(plane_art::Painted(), plane_art::Pixels{});
+    EXPECT_EQ(epd_plane_art::Painted(), epd_plane_art::Pixels{});
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 #include "support/plane_art.h"
 #include "support/scratch.h"
 
-using plane_art::Block;
-using plane_art::Painted;
-using plane_art::Pixels;
-using plane_art::ShowsOnly;
+using epd_plane_art::Block;
+using epd_plane_art::Painted;
+using epd_plane_art::Pixels;
+using epd_plane_art::ShowsOnly;
 
 namespace {
 
@@ -55,16 +55,16 @@ TEST(GuiShapes, PointSizesStylesAndClipping)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_Draw_Point(c.x, c.y, GUI_BLACK, c.size, c.style);
         EXPECT_EQ(Painted(), c.expected);
     }
 
     // On a canvas whose size disagrees with its rotation, x = width reaches the planes.
-    plane_art::Portrait();
+    epd_plane_art::Portrait();
     Gui_SetRotate(90);
     Gui_Draw_Point(122, 10, GUI_BLACK, 2, 0);  // pixel (122, 9): plane column 112, row 122
-    EXPECT_EQ(plane_art::PlanePixel(112, 122), '#');
+    EXPECT_EQ(epd_plane_art::PlanePixel(112, 122), '#');
 }
 
 // The square is the set of (x + i - offset) modulo 65536 for i below its side, in both
@@ -90,7 +90,7 @@ TEST(GuiShapes, PointIsTheWrappedSquareForAnySize)
                 for (int y = 0; y < 122; y++)
                     for (int x = 0; x < 250; x++)
                         if (covers(x, at[0]) && covers(y, at[1])) expected.insert({x, y});
-                plane_art::Landscape();
+                epd_plane_art::Landscape();
                 Gui_Draw_Point((uint16_t)at[0], (uint16_t)at[1], GUI_BLACK, size, style);
                 ASSERT_EQ(Painted(), expected);
             }
@@ -124,10 +124,10 @@ TEST(GuiShapes, HugeSizesEndAndStayOnTheCanvas)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         c.draw();
         EXPECT_EQ(Painted(), c.expected);
-        EXPECT_TRUE(plane_art::PaddingIs(1));
+        EXPECT_TRUE(epd_plane_art::PaddingIs(1));
     }
 }
 
@@ -156,7 +156,7 @@ TEST(GuiShapes, LinesSolidDottedAndWide)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_Draw_Line(c.x0, c.y0, c.x1, c.y1, GUI_BLACK, c.width, c.style);
         EXPECT_EQ(Painted(), c.expected);
     }
@@ -166,6 +166,7 @@ TEST(GuiShapes, LinesSolidDottedAndWide)
         uint16_t x1, y1;
         std::vector<std::string> picture;
     };
+    // clang-format off
     const std::vector<Art> arts = {
         {15, 12, {"##....",
                   "..##..",
@@ -176,9 +177,10 @@ TEST(GuiShapes, LinesSolidDottedAndWide)
         {12, 11, {"#..",
                   ".##"}},
     };
+    // clang-format on
     for (const Art &a : arts) {
         SCOPED_TRACE("(10, 10) to (" + std::to_string(a.x1) + ", " + std::to_string(a.y1) + ")");
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_Draw_Line(10, 10, a.x1, a.y1, GUI_BLACK, 1, LINE_SOLID);
         EXPECT_TRUE(ShowsOnly(9, 9, a.picture));
     }
@@ -193,7 +195,7 @@ TEST(GuiShapes, LinesInEveryOctantEndOnTheEndPoint)
     for (const auto &e : ends) {
         const int dx = e[0], dy = e[1];
         SCOPED_TRACE("to (" + std::to_string(x0 + dx) + ", " + std::to_string(y0 + dy) + ")");
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_Draw_Line(x0, y0, (uint16_t)(x0 + dx), (uint16_t)(y0 + dy), GUI_BLACK, 1, LINE_SOLID);
         const Pixels p = Painted();
         EXPECT_TRUE(p.count({x0 - 1, y0 - 1}));
@@ -241,7 +243,7 @@ TEST(GuiShapes, RectanglesFilledOutlinedAndCornerOrder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_Draw_Rectangle(c.x0, c.y0, c.x1, c.y1, GUI_BLACK, c.fill, 1);
         if (c.picture.empty()) {
             EXPECT_EQ(Painted(), Pixels{});
@@ -251,7 +253,7 @@ TEST(GuiShapes, RectanglesFilledOutlinedAndCornerOrder)
     }
 
     // A corner on the far edge is drawn and clipped.
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_Draw_Rectangle(240, 3, 250, 6, GUI_BLACK, FILL_SOLID, 1);
     EXPECT_EQ(Painted(), Block(239, 2, 11, 3));
 }
@@ -264,6 +266,7 @@ TEST(GuiShapes, SmallCircles)
         uint32_t fill;
         std::vector<std::string> picture;  // centred on (19, 19), the point one up and left
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"radius 1: four places", 1, FILL_NONE, {".#.",
                                                  "#.#",
@@ -300,9 +303,10 @@ TEST(GuiShapes, SmallCircles)
                                             "..###..",
                                             "..###.."}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_Draw_Circle(20, 20, c.r, GUI_BLACK, c.fill, 1);
         const int half = int(c.picture.size()) / 2;
         EXPECT_TRUE(ShowsOnly(19 - half, 19 - half, c.picture));
@@ -310,7 +314,7 @@ TEST(GuiShapes, SmallCircles)
 
     for (uint32_t fill : {uint32_t(FILL_NONE), uint32_t(FILL_SOLID), uint32_t(2)}) {
         SCOPED_TRACE("radius 0 or fill 2, fill " + std::to_string(fill));
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_Draw_Circle(20, 20, 0, GUI_BLACK, fill, 1);
         Gui_Draw_Circle(60, 20, 5, GUI_BLACK, 2, 1);
         EXPECT_EQ(Painted(), Pixels{});
@@ -322,10 +326,10 @@ TEST(GuiShapes, FilledCircleIsSymmetricSolidAndHoldsItsOutline)
     const int xc = 125, yc = 61, cx = xc - 1, cy = yc - 1;  // drawn one up and left
     for (uint16_t r : {2, 5, 18, 40}) {
         SCOPED_TRACE("radius " + std::to_string(r));
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_Draw_Circle(xc, yc, r, GUI_BLACK, FILL_NONE, 1);
         const Pixels ring = Painted();
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_Draw_Circle(xc, yc, r, GUI_BLACK, FILL_SOLID, 1);
         const Pixels disc = Painted();
 
@@ -353,7 +357,7 @@ TEST(GuiShapes, CircleCentreOnTheEdgeIsClippedBeyondItIsReported)
 {
     const std::string message = "ERR:circle center point out of screen area!\r\n";
     // The same circle drawn where it fits, moved to the edge and cut there.
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_Draw_Circle(200, 100, 9, GUI_BLACK, FILL_SOLID, 1);
     Pixels inside = Painted();
     auto moved = [&](int ddx, int ddy) {
@@ -375,7 +379,7 @@ TEST(GuiShapes, CircleCentreOnTheEdgeIsClippedBeyondItIsReported)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("centre (" + std::to_string(c.xc) + ", " + std::to_string(c.yc) + ")");
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         OutputCapture printed(1);
         Gui_Draw_Circle(c.xc, c.yc, 9, GUI_BLACK, FILL_SOLID, 1);
         EXPECT_EQ(printed.take(), c.reported ? message : "");

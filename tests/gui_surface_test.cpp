@@ -105,8 +105,24 @@ const uint8_t *bitmap_source()
 // One paint call with its arguments, made on a surface or through the public calls.
 struct Call {
     enum Op {
-        kPixel, kClear, kClearWindows, kBitmap, kPoint, kLine, kRectangle, kCircle, kChar, kStr,
-        kNum, kTime, kText, kAligned, kWrapped, kRotate, kMirror, kOpCount
+        kPixel,
+        kClear,
+        kClearWindows,
+        kBitmap,
+        kPoint,
+        kLine,
+        kRectangle,
+        kCircle,
+        kChar,
+        kStr,
+        kNum,
+        kTime,
+        kText,
+        kAligned,
+        kWrapped,
+        kRotate,
+        kMirror,
+        kOpCount
     };
     Op op = kPixel;
     uint16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, colour = 0, bg = 0;
@@ -298,8 +314,8 @@ int paint_globals(const Call &c)
         Gui_Draw_Circle(c.x0, c.y0, c.x1, c.colour, c.style, c.size);
         const std::string printed = testing::internal::GetCapturedStdout();
         return printed == "ERR:circle center point out of screen area!\r\n" ? GUI_SURFACE_OFF_CANVAS
-               : printed.empty()                                             ? GUI_SURFACE_OK
-                                                                             : 1;
+               : printed.empty()                                            ? GUI_SURFACE_OK
+                                                                            : 1;
     }
     case Call::kChar: Gui_Draw_Char(c.x0, c.y0, (uint8_t)c.number, c.font, c.bg, c.colour); break;
     case Call::kStr: Gui_Draw_Str(c.x0, c.y0, text, c.font, c.bg, c.colour); break;

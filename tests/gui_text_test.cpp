@@ -12,10 +12,10 @@
 #include "epd_gui_layout.h"
 #include "support/plane_art.h"
 
-using plane_art::Block;
-using plane_art::Painted;
-using plane_art::Pixels;
-using plane_art::ShowsOnly;
+using epd_plane_art::Block;
+using epd_plane_art::Painted;
+using epd_plane_art::Pixels;
+using epd_plane_art::ShowsOnly;
 
 namespace {
 
@@ -25,16 +25,16 @@ struct Cell {
 };
 
 // The planes after `draw` on a white landscape canvas.
-plane_art::Snapshot After(const std::function<void()> &draw)
+epd_plane_art::Snapshot After(const std::function<void()> &draw)
 {
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     draw();
-    return plane_art::Take();
+    return epd_plane_art::Take();
 }
 
 // The planes with each cell's glyph drawn by itself, in order.
-plane_art::Snapshot Cells(const std::vector<Cell> &cells, const GuiFont &font, uint16_t bg,
-                          uint16_t fg)
+epd_plane_art::Snapshot Cells(const std::vector<Cell> &cells, const GuiFont &font, uint16_t bg,
+                              uint16_t fg)
 {
     return After([&] {
         for (const Cell &c : cells) Gui_Draw_Char((uint16_t)c.x, (uint16_t)c.y, (uint8_t)c.c, &font, bg, fg);
@@ -48,9 +48,9 @@ std::vector<Cell> Row(int x, int y, int pitch, const std::string &text)
     return out;
 }
 
-const plane_art::Snapshot &Blank()
+const epd_plane_art::Snapshot &Blank()
 {
-    static const plane_art::Snapshot blank = After([] {});
+    static const epd_plane_art::Snapshot blank = After([] {});
     return blank;
 }
 
@@ -68,20 +68,22 @@ std::vector<std::string> Recolour(const std::vector<std::string> &rows, char ink
 
 TEST(GuiText, CharDrawsTheFixedGlyphRows)
 {
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_Draw_Char(0, 0, 'A', &Font8, 0xFF, GUI_BLACK);
     EXPECT_TRUE(ShowsOnly(0, 0, kFont8A));
 
     // Two bytes a row: the row runs on into the second byte, whose spare bits are skipped.
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_Draw_Char(10, 5, 'A', &Font16, 0xFF, GUI_BLACK);
+    // clang-format off
     EXPECT_TRUE(ShowsOnly(10, 5, {"...........", "...........", "..######...", "....####...",
                                   "....#..#...", "...##..##..", "...##..##..", "...######..",
                                   "..##....##.", "..##....##.", ".####..####", "...........",
                                   "...........", "...........", "...........", "..........."}));
+    // clang-format on
 
     // On the right edge the cell is cut; one past it, nothing.
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_Draw_Char(247, 0, 'A', &Font8, 0xFF, GUI_BLACK);
     Gui_Draw_Char(251, 20, 'A', &Font8, 0x00, GUI_BLACK);
     Gui_Draw_Char(20, 123, 'A', &Font8, 0x00, GUI_BLACK);
@@ -102,7 +104,7 @@ TEST(GuiText, BackgroundCodes)
     const Case cases[] = {{0xFF, 'r'}, {0x00, '*'}, {0x1FF, '.'}, {0x01, '.'}};
     for (const Case &c : cases) {
         SCOPED_TRACE("background " + std::to_string(c.bg));
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_ClearWindows(30, 20, 35, 28, GUI_RED);
         Gui_Draw_Char(30, 20, 'A', &Font8, c.bg, GUI_WHITE);
         EXPECT_TRUE(ShowsOnly(30, 20, Recolour(kFont8A, '.', c.clear)));
@@ -116,10 +118,10 @@ TEST(GuiText, CharactersWithoutGlyphAreBlankCells)
         SCOPED_TRACE("character " + std::to_string(c));
         const auto transparent = After([&] { Gui_Draw_Char(40, 40, (uint8_t)c, &Font24, 0xFF, GUI_BLACK); });
         EXPECT_EQ(transparent, Blank());
-        plane_art::Landscape();
+        epd_plane_art::Landscape();
         Gui_Draw_Char(40, 40, (uint8_t)c, &Font24, GUI_BLACK, GUI_RED);
         EXPECT_EQ(Painted(), Block(40, 40, 17, 24));
-        EXPECT_EQ(plane_art::CanvasPixel(40, 40), '#');
+        EXPECT_EQ(epd_plane_art::CanvasPixel(40, 40), '#');
     }
 
     // In a string a line feed is one of them: no new line, one blank cell.
@@ -153,8 +155,7 @@ TEST(GuiText, StringCellPositions)
         {"x wraps to 16 bits", 65530, 0, "12", {{65530, 12, '1'}, {1, 12, '2'}}},
         // y + 12 is past the bottom, not 6: each cell goes a cell further right until the
         // line is full, and the next line, at 65530 + 12 in 16 bits, is in view.
-        {"y wraps to 16 bits once a line is full", 0, 65530, "abcdefghijklmnopqrst",
-         {{0, 6, 's'}, {7, 6, 't'}}},
+        {"y wraps to 16 bits once a line is full", 0, 65530, "abcdefghijklmnopqrst", {{0, 6, 's'}, {7, 6, 't'}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +166,7 @@ TEST(GuiText, StringCellPositions)
     }
 
     // The visible part of the column's cells: five columns each.
-    plane_art::Landscape();
+    epd_plane_art::Landscape();
     Gui_Draw_Str(245, 0, "ABCDEFGHIJK", &Font12, GUI_BLACK, GUI_RED);
     EXPECT_EQ(Painted(), Block(245, 12, 5, 108));
 }
@@ -177,8 +178,13 @@ TEST(GuiText, NumbersDrawTheirDecimalText)
         const char *text;
     };
     const Case cases[] = {
-        {305, "305"}, {7, "7"}, {-42, "-42"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"},
-        {-1, "-1"}, {1000000, "1000000"},
+        {305, "305"},
+        {7, "7"},
+        {-42, "-42"},
+        {2147483647, "2147483647"},
+        {INT32_MIN, "-2147483648"},
+        {-1, "-1"},
+        {1000000, "1000000"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

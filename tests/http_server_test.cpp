@@ -18,7 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Feed : public epdhttp::EventFeed {
+class Feed : public epd_http::EventFeed {
 public:
     explicit Feed(const std::atomic<int> &news) : news_(news) {}
     std::string next() override
@@ -37,9 +37,9 @@ private:
 // A server of the given bounds on a free port, answering on a thread of its own.
 class Running {
 public:
-    explicit Running(epdhttp::Bounds bounds) : server(bounds)
+    explicit Running(epd_http::Bounds bounds) : server(bounds)
     {
-        server.get("/", [] { return epdhttp::Reply{200, "text/html", "<p>page</p>", {}}; });
+        server.get("/", [] { return epd_http::Reply{200, "text/html", "<p>page</p>", {}}; });
         server.events("/events", [this] { return std::make_unique<Feed>(news); });
         std::string error;
         EXPECT_TRUE(server.listen("127.0.0.1", 0, error)) << error;
@@ -51,7 +51,7 @@ public:
         thread.join();
     }
 
-    epdhttp::HttpServer server;
+    epd_http::HttpServer server;
     std::atomic<int> news{0};  // what the feeds tell
     std::thread thread;
 };
@@ -102,13 +102,16 @@ std::string get(int port, const std::string &request)
 
 TEST(HttpServer, HeadersLateOverTheDeadlineAreGivenUpOnButAStreamIsNot)
 {
-    epdhttp::Bounds bounds;
+    epd_http::Bounds bounds;
     bounds.header_deadline_ms = 300;
     Running running(bounds);
+    // Timed from before the slow connection exists: the server's deadline runs from its
+    // accept, which may come well before this thread runs on (under emulation, by tens of
+    // milliseconds), so a later start could see a deadline kept seem short.
+    const auto began = Clock::now();
     const int slow = connect_to(running.server.port());
     const int stream = connect_to(running.server.port());
     send_text(stream, "GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
-    const auto began = Clock::now();
     bool closed = false;
     for (int i = 0; i < 8 && !closed; i++) {  // a byte every 100 ms keeps no connection alive
         send_text(slow, std::string(1, "GET / HT"[i]));
@@ -129,7 +132,7 @@ TEST(HttpServer, HeadersLateOverTheDeadlineAreGivenUpOnButAStreamIsNot)
 
 TEST(HttpServer, WhenFullTheLongestWaitingConnectionGivesWay)
 {
-    epdhttp::Bounds bounds;
+    epd_http::Bounds bounds;
     bounds.connections = 4;
     Running running(bounds);
     int idle[4];
@@ -150,7 +153,7 @@ TEST(HttpServer, WhenFullTheLongestWaitingConnectionGivesWay)
 
 TEST(HttpServer, RefusalsEachSayWhy)
 {
-    epdhttp::Bounds bounds;
+    epd_http::Bounds bounds;
     bounds.streams = 1;
     bounds.request_memory = 8 * 1024;
     Running running(bounds);
@@ -177,7 +180,7 @@ TEST(HttpServer, RefusalsEachSayWhy)
 
 TEST(HttpServer, AnswersBeyondTheBoundWaitTheirTurn)
 {
-    epdhttp::Bounds bounds;
+    epd_http::Bounds bounds;
     bounds.answers = 1;
     bounds.stream_keep_alive_ms = 200;  // a stream's peer that left is seen at its next keep-alive
     Running running(bounds);
@@ -196,7 +199,7 @@ TEST(HttpServer, AnswersBeyondTheBoundWaitTheirTurn)
 
 TEST(HttpServer, AStopBeforeRunEndsRunAtOnce)
 {
-    epdhttp::HttpServer server;
+    epd_http::HttpServer server;
     std::string error;
     ASSERT_TRUE(server.listen("127.0.0.1", 0, error)) << error;
     server.stop();

@@ -102,9 +102,9 @@ TEST(OutputFiles, ALinkToARegularFileReplacesTheFileItNames)
         const fs::path dir = fresh_dir("c");
         const fs::path lands = c.make(dir);
         std::string error;
-        ASSERT_TRUE(epdimage::write_files({{(dir / "out.bin").string(), bytes_of("new content")},
-                                           {(dir / "other.bin").string(), bytes_of("other")}},
-                                          error))
+        ASSERT_TRUE(epd_image::write_files({{(dir / "out.bin").string(), bytes_of("new content")},
+                                            {(dir / "other.bin").string(), bytes_of("other")}},
+                                           error))
             << error;
         EXPECT_EQ(read_file(lands.string()), "new content");
         EXPECT_EQ(read_file((dir / "other.bin").string()), "other");
@@ -115,7 +115,7 @@ TEST(OutputFiles, ALinkToARegularFileReplacesTheFileItNames)
     const fs::path dir = fresh_dir("nowhere");
     fs::create_symlink("missing/new.bin", dir / "out.bin");
     std::string error;
-    EXPECT_FALSE(epdimage::write_file((dir / "out.bin").string(), bytes_of("x"), error));
+    EXPECT_FALSE(epd_image::write_file((dir / "out.bin").string(), bytes_of("x"), error));
     EXPECT_EQ(error, "cannot write " + (dir / "out.bin").string() + ": No such file or directory");
     EXPECT_EQ(tree(dir), std::vector<std::string>{"out.bin -> missing/new.bin"});
 }
@@ -128,10 +128,10 @@ TEST(OutputFiles, AFifoIsWrittenInPlaceAndStaysAFifo)
     FifoReader fifo((dir / "pipe").string());
     fs::create_symlink("pipe", dir / "to-pipe");
     std::string error;
-    ASSERT_TRUE(epdimage::write_files({{(dir / "pipe").string(), bytes_of("first")},
-                                       {(dir / "to-pipe").string(), bytes_of("second")},
-                                       {(dir / "file.bin").string(), bytes_of("regular")}},
-                                      error))
+    ASSERT_TRUE(epd_image::write_files({{(dir / "pipe").string(), bytes_of("first")},
+                                        {(dir / "to-pipe").string(), bytes_of("second")},
+                                        {(dir / "file.bin").string(), bytes_of("regular")}},
+                                       error))
         << error;
     EXPECT_EQ(fifo.take(), "firstsecond");
     EXPECT_EQ(tree(dir), (std::vector<std::string>{"file.bin", "pipe (fifo)", "to-pipe -> pipe"}));
@@ -145,9 +145,9 @@ TEST(OutputFiles, DashIsStandardOutput)
     fs::current_path(dir);
     OutputCapture out(1);
     std::string error;
-    const bool ok = epdimage::write_files({{"-", bytes_of("to standard output\n")},
-                                           {"file.bin", bytes_of("regular")}},
-                                          error);
+    const bool ok = epd_image::write_files({{"-", bytes_of("to standard output\n")},
+                                            {"file.bin", bytes_of("regular")}},
+                                           error);
     const std::string printed = out.take();
     fs::current_path(cwd);
     ASSERT_TRUE(ok) << error;
@@ -168,10 +168,10 @@ TEST(OutputFiles, AFailureLeavesEveryOutputAsItWas)
         for (const char *bad : {"folder", "to-folder", "missing/x.bin"}) {
             SCOPED_TRACE(bad);
             std::string error;
-            EXPECT_FALSE(epdimage::write_files({{(dir / "kept.bin").string(), bytes_of("new")},
-                                                {(dir / "pipe").string(), bytes_of("new")},
-                                                {(dir / bad).string(), bytes_of("new")}},
-                                               error));
+            EXPECT_FALSE(epd_image::write_files({{(dir / "kept.bin").string(), bytes_of("new")},
+                                                 {(dir / "pipe").string(), bytes_of("new")},
+                                                 {(dir / bad).string(), bytes_of("new")}},
+                                                error));
             EXPECT_EQ(error.rfind("cannot write " + (dir / bad).string() + ": ", 0), 0u) << error;
         }
         EXPECT_EQ(fifo.take(), "") << "written in place before a failure";
@@ -190,9 +190,9 @@ TEST(OutputFiles, AFailureLeavesEveryOutputAsItWas)
     ASSERT_GE(listener, 0);
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     std::string error;
-    EXPECT_FALSE(epdimage::write_files({{(dir / "kept.bin").string(), bytes_of("new")},
-                                        {socket_path.string(), bytes_of("new")}},
-                                       error));
+    EXPECT_FALSE(epd_image::write_files({{(dir / "kept.bin").string(), bytes_of("new")},
+                                         {socket_path.string(), bytes_of("new")}},
+                                        error));
     ::close(listener);
     EXPECT_EQ(error, "cannot write " + socket_path.string() + ": No such device or address");
     EXPECT_EQ(read_file((dir / "kept.bin").string()), "old");

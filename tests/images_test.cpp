@@ -181,15 +181,15 @@ TEST_F(ImagesOnPanel, FullPicturesShowAsStored)
         int wrong = 0;
         for (int x = 0; x < 250; x++) {
             for (int y = 0; y < 122; y++) {
-                const epdsim::Colour want = ink(p.red, 16, x, y)  ? epdsim::Colour::Red
-                                            : ink(p.bw, 16, x, y) ? epdsim::Colour::Black
-                                                                  : epdsim::Colour::White;
-                wrong += epdsim::landscape(x, y) != want;
+                const epd_sim::Colour want = ink(p.red, 16, x, y)  ? epd_sim::Colour::Red
+                                             : ink(p.bw, 16, x, y) ? epd_sim::Colour::Black
+                                                                   : epd_sim::Colour::White;
+                wrong += epd_sim::landscape(x, y) != want;
             }
         }
         EXPECT_EQ(wrong, 0) << p.name;
     }
-    EXPECT_TRUE(epdsim::findings().empty());
+    EXPECT_TRUE(epd_sim::findings().empty());
 }
 
 // A clock digit as a 32 x 64 window at x_start 32 (the X byte under which a Num cell's 64
@@ -201,7 +201,7 @@ TEST_F(ImagesOnPanel, NumCellInAWindowFitsInsideTheBasemapFrame)
     EPD_SetRAMValue_BaseMap(gImage_basemap0, gImage_basemap1);
     const uint32_t left = 60;
     EPD_Dis_Part(32, left, Num + 256 * 8, 32, 64);
-    ASSERT_TRUE(epdsim::findings().empty()) << epdsim::findings().front();
+    ASSERT_TRUE(epd_sim::findings().empty()) << epd_sim::findings().front();
 
     for (int x = 0; x < 250; x++) {
         for (int y = 0; y < 122; y++) {
@@ -209,10 +209,10 @@ TEST_F(ImagesOnPanel, NumCellInAWindowFitsInsideTheBasemapFrame)
             const bool want_black = in_cell ? ink(Num + 256 * 8, 8, x - left, y - 26)
                                             : ink(gImage_basemap0, 16, x, y);
             const bool want_red = !in_cell && ink(gImage_basemap1, 16, x, y);
-            const epdsim::Colour want = want_red     ? epdsim::Colour::Red
-                                        : want_black ? epdsim::Colour::Black
-                                                     : epdsim::Colour::White;
-            ASSERT_EQ(epdsim::landscape(x, y), want) << "(" << x << ", " << y << ")";
+            const epd_sim::Colour want = want_red     ? epd_sim::Colour::Red
+                                         : want_black ? epd_sim::Colour::Black
+                                                      : epd_sim::Colour::White;
+            ASSERT_EQ(epd_sim::landscape(x, y), want) << "(" << x << ", " << y << ")";
         }
     }
 }

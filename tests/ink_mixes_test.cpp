@@ -15,7 +15,7 @@
 
 namespace {
 
-using epdimage::Colour;
+using epd_image::Colour;
 
 struct Lab {
     double l, a, b;
@@ -73,10 +73,10 @@ double to_greys(const uint8_t *c)
 
 // A 250 x 122 picture, each pixel `ink` over `paper` by the share of its 4 x 4 samples that
 // `inside` says are inked, blended in sRGB values.
-epdimage::Rgba painted(std::array<uint8_t, 3> paper, std::array<uint8_t, 3> ink,
-                       const std::function<bool(double, double)> &inside)
+epd_image::Rgba painted(std::array<uint8_t, 3> paper, std::array<uint8_t, 3> ink,
+                        const std::function<bool(double, double)> &inside)
 {
-    epdimage::Rgba p(250, 122);
+    epd_image::Rgba p(250, 122);
     for (uint32_t y = 0; y < 122; y++) {
         for (uint32_t x = 0; x < 250; x++) {
             int covered = 0;
@@ -105,7 +105,7 @@ TEST(InkMixes, RedAndWhiteEdgesAreNeverBlack)
     const std::array<uint8_t, 3> white{255, 255, 255};
     struct Case {
         const char *what;
-        epdimage::Rgba picture;
+        epd_image::Rgba picture;
         std::array<uint8_t, 3> red;
     };
     const std::array<uint8_t, 3> panel_red{200, 0, 0}, pure_red{255, 0, 0};
@@ -123,7 +123,7 @@ TEST(InkMixes, RedAndWhiteEdgesAreNeverBlack)
          pure_red},
     };
     for (const Case &c : cases) {
-        const png2epd::Picture got = png2epd::separate(c.picture, {});
+        const epd_convert::Picture got = epd_convert::separate(c.picture, {});
         size_t edges = 0, black = 0, red = 0;
         for (uint32_t y = 0; y < 122; y++) {
             for (uint32_t x = 0; x < 250; x++) {
@@ -143,7 +143,7 @@ TEST(InkMixes, RedAndWhiteEdgesAreNeverBlack)
 
 TEST(InkMixes, AGreyRampKeepsItsStepsInOrderWithNoRed)
 {
-    epdimage::Rgba ramp(250, 122);
+    epd_image::Rgba ramp(250, 122);
     for (uint32_t y = 0; y < 122; y++) {
         for (uint32_t x = 0; x < 250; x++) {
             uint8_t *q = ramp.at(x, y);
@@ -151,7 +151,7 @@ TEST(InkMixes, AGreyRampKeepsItsStepsInOrderWithNoRed)
             q[3] = 255;
         }
     }
-    const png2epd::Picture got = png2epd::separate(ramp, {});
+    const epd_convert::Picture got = epd_convert::separate(ramp, {});
     double last = 2.0;
     for (int step = 0; step < 10; step++) {
         size_t black = 0, red = 0;

@@ -120,7 +120,8 @@ TEST(LoadedFontPillow, FallbackTakesMissingCharactersFromTheNextFontOnTheSameBas
     EpdTextResult r;
     epd_text_result_init(&r);
     ASSERT_EQ(epd_canvas_text_box(canvas.c, 3, 20, -1, 0, EPD_ALIGN_LEFT, 0, "Hi नमस्ते ok", -1,
-                                  latin.f, EPD_BLACK, EPD_NONE, &r), EPD_OK);
+                                  latin.f, EPD_BLACK, EPD_NONE, &r),
+              EPD_OK);
     EXPECT_EQ(r.missing, 0);
     // Pillow draws each font's part where the one before it ends, on the first font's
     // baseline: the space after the Devanagari stays in its font.
@@ -144,14 +145,19 @@ TEST(LoadedFontPillow, ACharacterNoFontHasIsTheFontsOwnSignAndCounted)
     // A private-use character and a Tibetan one: in neither font.
     const char *text = "a\uE000b \u0F40 c";
     ASSERT_EQ(epd_canvas_text_box(canvas.c, 5, 30, -1, 0, EPD_ALIGN_LEFT, 0, text, -1, sans.f,
-                                  EPD_BLACK, EPD_NONE, &r), EPD_OK);
+                                  EPD_BLACK, EPD_NONE, &r),
+              EPD_OK);
     EXPECT_EQ(r.missing, 2);
     expect_as_pillow(canvas.c, {{font_file("DejaVuSans.ttf"), 17, 5, 30, text}});
 }
 
 TEST(LoadedFontPillow, WidthsAreTheAdvancesPillowMeasuresRounded)
 {
-    const struct { const char *font; int size; const char *text; } cases[] = {
+    const struct {
+        const char *font;
+        int size;
+        const char *text;
+    } cases[] = {
         {"DejaVuSans.ttf", 17, "Grüße aus Köln – 12 °C, leicht bewölkt"},
         {"NotoSans-Regular.ttf", 31, "AVATAR Wa"},
         {"NotoSansArabic-Regular.ttf", 20, "مرحبا بالعالم"},
@@ -207,7 +213,8 @@ TEST(LoadedFontLines, ALineTooWideIsCutAtAGraphemeAndSaysSo)
         epd_text_result_init(&r);
         ASSERT_EQ(epd_canvas_text_box(canvas.c, 4, 10, 150, 0, EPD_ALIGN_LEFT,
                                       ellipsis ? EPD_TEXT_ELLIPSIS : 0, text.c_str(), -1, font.f,
-                                      EPD_BLACK, EPD_NONE, &r), EPD_OK);
+                                      EPD_BLACK, EPD_NONE, &r),
+                  EPD_OK);
         EXPECT_EQ(r.cut, 1);
         EXPECT_EQ(r.lines, 1);
         ASSERT_GT(r.used, 0);
@@ -237,10 +244,12 @@ TEST(LoadedFontLines, AlignedLinesSitInTheirBox)
         EpdTextResult r;
         epd_text_result_init(&r);
         ASSERT_EQ(epd_canvas_text_box(canvas.c, 10, 40, 200, 0, align, 0, text, -1, font.f,
-                                      EPD_BLACK, EPD_NONE, &r), EPD_OK);
+                                      EPD_BLACK, EPD_NONE, &r),
+                  EPD_OK);
         EXPECT_EQ(r.cut, 0);
         EXPECT_EQ(r.width, width);
-        const int x = align == EPD_ALIGN_LEFT ? 10 : align == EPD_ALIGN_CENTRE ? 10 + (200 - width) / 2 : 10 + 200 - width;
+        const int x = align == EPD_ALIGN_LEFT ? 10 : align == EPD_ALIGN_CENTRE ? 10 + (200 - width) / 2
+                                                                               : 10 + 200 - width;
         expect_as_pillow(canvas.c, {{font_file("NotoSans-Regular.ttf"), 16, double(x), 40, text}});
     }
 }
@@ -250,12 +259,12 @@ TEST(LoadedFontLines, AlignedLinesSitInTheirBox)
 struct Wrap {
     const char *name;
     std::string text;
-    int chars;       // the box's width in characters
-    int lines;       // the box's height in lines
+    int chars;  // the box's width in characters
+    int lines;  // the box's height in lines
     bool ellipsis;
     std::vector<std::string> shown;
     bool cut;
-    size_t used;     // bytes laid out
+    size_t used;  // bytes laid out
 };
 
 TEST(LoadedFontLines, WrappingBreaksWhereTextMayBreakAndNeverInsideAGrapheme)
@@ -269,8 +278,7 @@ TEST(LoadedFontLines, WrappingBreaksWhereTextMayBreakAndNeverInsideAGrapheme)
         {"not before digits", "10-15 km", 4, 5, false, {"10-1", "5 km"}, false, 8},
         {"en dash", "Köln–Bonn–Berlin", 10, 5, false, {"Köln–Bonn–", "Berlin"}, false, 21},
         {"line feeds", "ab\n\ncd ef", 10, 5, false, {"ab", "", "cd ef"}, false, 9},
-        {"graphemes", e_acute + e_acute + e_acute + e_acute + e_acute, 4, 1, false,
-         {e_acute + e_acute + e_acute + e_acute}, true, 12},
+        {"graphemes", e_acute + e_acute + e_acute + e_acute + e_acute, 4, 1, false, {e_acute + e_acute + e_acute + e_acute}, true, 12},
         {"ideographs", "漢字漢字漢字", 4, 5, false, {"漢字漢字", "漢字"}, false, 18},
     };
     const std::string mono = font_file("DejaVuSansMono.ttf");
@@ -285,7 +293,8 @@ TEST(LoadedFontLines, WrappingBreaksWhereTextMayBreakAndNeverInsideAGrapheme)
         const int32_t box = (advance * w.chars + 5) / 10;
         ASSERT_EQ(epd_canvas_text_box(canvas.c, 2, 1, box, w.lines * line, EPD_ALIGN_LEFT,
                                       w.ellipsis ? EPD_TEXT_ELLIPSIS : 0, w.text.c_str(), -1, font.f,
-                                      EPD_BLACK, EPD_NONE, &r), EPD_OK);
+                                      EPD_BLACK, EPD_NONE, &r),
+                  EPD_OK);
         EXPECT_EQ(r.lines, int32_t(w.shown.size()));
         EXPECT_EQ(r.cut, w.cut ? 1 : 0);
         EXPECT_EQ(r.used, int32_t(w.used));
@@ -327,22 +336,24 @@ TEST(LoadedFontPillow, TheTextCardShowsItsLinesWherePillowDrawsThem)
     ASSERT_EQ(run.frames.size(), 1u);
     const std::string bold = font_file("DejaVuSans-Bold.ttf"), regular = font_file("DejaVuSans.ttf");
     std::string error;
+    // clang-format off
     const auto pillow = pillow_draw({{"red", 250, 122, {{bold, 22, 6, 3, "Köln – 12 °C"}}},
                                      {"black", 250, 122, {{regular, 15, 6, 34, "Grüße, leicht bewölkt – 3,50 €"},
                                                           {regular, 15, 6, 58, "Αθήνα – 25 °C, ηλιοφάνεια"},
                                                           {regular, 15, 6, 82, "Москва — −3 °C, снег"}}}},
                                     &error);
+    // clang-format on
     ASSERT_TRUE(error.empty()) << error;
     const Picture expected = transformed(run.frames[0], [&](int x, int y) {
         const size_t i = size_t(y) * 250 + size_t(x);
-        if (pillow.at("red")[i]) return epdsim::Colour::Red;
-        if (pillow.at("black")[i] || (y == 30 && x >= 6 && x <= 243)) return epdsim::Colour::Black;
-        return epdsim::Colour::White;
+        if (pillow.at("red")[i]) return epd_sim::Colour::Red;
+        if (pillow.at("black")[i] || (y == 30 && x >= 6 && x <= 243)) return epd_sim::Colour::Black;
+        return epd_sim::Colour::White;
     });
     EXPECT_EQ(differences(run.frames[0], expected), "");
     // The README shows the glass as the emulator draws it.
-    std::vector<epdsim::Colour> readme;
-    ASSERT_TRUE(epdsim::read_png(std::string(EPD_SOURCE_DIR) + "/docs/text/text_card.png", readme));
+    std::vector<epd_sim::Colour> readme;
+    ASSERT_TRUE(epd_sim::read_png(std::string(EPD_SOURCE_DIR) + "/docs/text/text_card.png", readme));
     EXPECT_EQ(differences(readme, run.frames[0]), "") << "docs/text/text_card.png is not what the program shows";
 }
 

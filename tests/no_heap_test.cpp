@@ -130,7 +130,8 @@ TEST(NoHeap, DemoPictureAndEveryPaintCallAllocateNothing)
         const GuiTime t = {2024, 1, 2, 12, 34, 156};
         Gui_draw_time(0, 200, &t, &Font20, GUI_WHITE, GUI_RED);
         // UTF-8 text and its layout, from C and through the C++ canvas.
-        const char *text = "Z\xC3\xBCrich 21 \xC2\xB0" "C, \xE2\x82\xAC 5 \xC2\xB1 0.5 \xC2\xB5m";
+        const char *text = "Z\xC3\xBCrich 21 \xC2\xB0"
+                           "C, \xE2\x82\xAC 5 \xC2\xB1 0.5 \xC2\xB5m";
         Gui_Draw_Text_Wrapped(0, 0, 120, 60, text, GUI_TEXT_ALL, &Font16, GUI_ALIGN_CENTRE,
                               GUI_WHITE, GUI_BLACK);
         Gui_Draw_Text_Aligned(0, 100, 100, text, GUI_TEXT_ALL, &Font8, GUI_ALIGN_RIGHT, 0xFF,

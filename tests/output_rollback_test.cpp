@@ -82,7 +82,7 @@ std::string with_tmpfs(const fs::path &folder, const std::function<std::string()
 // in the folder `b`, renamed last.
 struct Outputs {
     fs::path a, b;
-    std::vector<epdimage::Output> outputs() const
+    std::vector<epd_image::Output> outputs() const
     {
         return {{(a / "kept.bin").string(), bytes_of("new")},
                 {(a / "made.bin").string(), bytes_of("new")},
@@ -115,7 +115,7 @@ TEST(OutputRollback, AReplacedFileKeepsItsPermissions)
 {
     const Outputs run = fresh_run("modes");
     std::string error;
-    ASSERT_TRUE(epdimage::write_files(run.outputs(), error)) << error;
+    ASSERT_TRUE(epd_image::write_files(run.outputs(), error)) << error;
     EXPECT_EQ(read_file((run.a / "kept.bin").string()), "new");
     EXPECT_EQ(mode_of(run.a / "kept.bin"), 0640u);
     const mode_t mask = ::umask(0);
@@ -127,14 +127,14 @@ TEST(OutputRollback, AReplacedFileKeepsItsPermissions)
 TEST(OutputRollback, ADirectoryInTheWayOfTheLastRenamePutsTheOthersBack)
 {
     const Outputs run = fresh_run("directory");
-    epdimage::WriteSteps steps;
+    epd_image::WriteSteps steps;
     steps.before_rename = [&](size_t i) {
         if (i != 2) return;
         fs::create_directories(run.b / "red.bin");
         std::ofstream(run.b / "red.bin" / "inside") << "x";
     };
     std::string error;
-    EXPECT_FALSE(epdimage::write_files(run.outputs(), error, &steps));
+    EXPECT_FALSE(epd_image::write_files(run.outputs(), error, &steps));
     EXPECT_EQ(error.rfind("cannot write " + (run.b / "red.bin").string() + ": ", 0), 0u) << error;
     EXPECT_EQ(first_folder_untouched(run), "");
     EXPECT_EQ(names_in(run.b), std::vector<std::string>{"red.bin"}) << "the temporary is gone";
@@ -144,13 +144,13 @@ TEST(OutputRollback, AFolderTurnedReadOnlyBeforeTheLastRenamePutsTheOthersBack)
 {
     const Outputs run = fresh_run("read-only");
     const std::string said = with_tmpfs(run.b, [&] {
-        epdimage::WriteSteps steps;
+        epd_image::WriteSteps steps;
         steps.before_rename = [&](size_t i) {
             if (i == 2) ::mount("epd-test", run.b.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k");
         };
         std::string error;
         std::string wrong;
-        if (epdimage::write_files(run.outputs(), error, &steps)) return std::string("the run succeeded");
+        if (epd_image::write_files(run.outputs(), error, &steps)) return std::string("the run succeeded");
         if (error.find("Read-only file system") == std::string::npos) wrong += "error: " + error + "; ";
         if (fs::exists(run.b / "red.bin")) wrong += "red.bin was made; ";
         return wrong + first_folder_untouched(run);
@@ -170,7 +170,7 @@ TEST(OutputRollback, AFullFilesystemChangesNoOutput)
         }
         std::string error;
         std::string wrong;
-        if (epdimage::write_files(run.outputs(), error)) return std::string("the run succeeded");
+        if (epd_image::write_files(run.outputs(), error)) return std::string("the run succeeded");
         if (error.find("No space left on device") == std::string::npos) wrong += "error: " + error + "; ";
         if (names_in(run.b) != std::vector<std::string>{"filler"}) wrong += "b/ holds more than the filler; ";
         return wrong + first_folder_untouched(run);

@@ -15,8 +15,8 @@
 
 namespace {
 
-using epdsim::Colour;
-using epdsim::PanelController;
+using epd_sim::Colour;
+using epd_sim::PanelController;
 
 constexpr int64_t kMs = 1000000;
 
@@ -32,7 +32,8 @@ struct Host {
     explicit Host(PanelController::Settings settings = {}, bool tracing = false)
         : panel(settings, hooks(tracing)) {}
 
-    PanelController::Hooks hooks(bool tracing) {
+    PanelController::Hooks hooks(bool tracing)
+    {
         PanelController::Hooks h;
         h.finding = [this](const std::string &text) { findings.push_back(text); };
         if (tracing) h.trace = [this](const std::string &line) { trace.push_back(line); };
@@ -43,30 +44,35 @@ struct Host {
         return h;
     }
 
-    void cmd(uint8_t code, std::initializer_list<uint8_t> data = {}) {
+    void cmd(uint8_t code, std::initializer_list<uint8_t> data = {})
+    {
         panel.byte(code, false, now);
         for (uint8_t b : data) panel.byte(b, true, now);
     }
-    void data(const std::vector<uint8_t> &bytes) {
+    void data(const std::vector<uint8_t> &bytes)
+    {
         for (uint8_t b : bytes) panel.byte(b, true, now);
     }
     // Advances the clock until busy falls; false if it stays high for a minute.
-    bool wait_idle() {
+    bool wait_idle()
+    {
         for (int ms = 0; panel.busy(now); ++ms) {
             if (ms > 60000) return false;
             now += kMs;
         }
         return true;
     }
-    void refresh(uint8_t option) {
+    void refresh(uint8_t option)
+    {
         cmd(kDisplayUpdateControl2, {option});
         cmd(kMasterActivation);
     }
     // Fills both RAMs from the start, X and Y incrementing over the whole RAM.
-    void write_rams(const std::vector<uint8_t> &black_white, const std::vector<uint8_t> &red) {
+    void write_rams(const std::vector<uint8_t> &black_white, const std::vector<uint8_t> &red)
+    {
         cmd(kDataEntryMode, {kXIncrementYIncrement});
-        cmd(kRamXWindow, {0, epdsim::kRamBytesPerRow - 1});
-        cmd(kRamYWindow, {0, 0, (epdsim::kRamRows - 1) & 0xFF, (epdsim::kRamRows - 1) >> 8});
+        cmd(kRamXWindow, {0, epd_sim::kRamBytesPerRow - 1});
+        cmd(kRamYWindow, {0, 0, (epd_sim::kRamRows - 1) & 0xFF, (epd_sim::kRamRows - 1) >> 8});
         cmd(kRamXCounter, {0});
         cmd(kRamYCounter, {0, 0});
         cmd(kWriteRamBlackWhite);
@@ -78,7 +84,8 @@ struct Host {
     }
 };
 
-TEST(PanelController, RamWritesAndAFullRefreshReachTheGlassThroughTheRedrawHook) {
+TEST(PanelController, RamWritesAndAFullRefreshReachTheGlassThroughTheRedrawHook)
+{
     Host host;
     // Row 0: the first 8 columns black, the next 8 red (and black beneath), the rest white.
     host.cmd(kRamXCounter, {0});
@@ -109,22 +116,23 @@ TEST(PanelController, RamWritesAndAFullRefreshReachTheGlassThroughTheRedrawHook)
     EXPECT_EQ(host.panel.redraws(), 1);
 }
 
-TEST(PanelController, BusyLastsByUpdateOptionAndTimingOnTheCallersClock) {
+TEST(PanelController, BusyLastsByUpdateOptionAndTimingOnTheCallersClock)
+{
     struct Case {
         uint8_t option;
-        epdsim::Timing timing;
+        epd_sim::Timing timing;
         int64_t busy_ms;
     };
     const Case cases[] = {
-        {kUpdateFull, epdsim::Timing::Short, 3},
-        {kUpdateFull, epdsim::Timing::Lifelike, 15000},
-        {kUpdateFast, epdsim::Timing::Lifelike, 2000},
-        {kUpdatePartial, epdsim::Timing::Lifelike, 600},
-        {kLoadTemperatureAndWaveform, epdsim::Timing::Lifelike, 100},
+        {kUpdateFull, epd_sim::Timing::Short, 3},
+        {kUpdateFull, epd_sim::Timing::Lifelike, 15000},
+        {kUpdateFast, epd_sim::Timing::Lifelike, 2000},
+        {kUpdatePartial, epd_sim::Timing::Lifelike, 600},
+        {kLoadTemperatureAndWaveform, epd_sim::Timing::Lifelike, 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "option " << int(c.option) << " busy " << c.busy_ms);
-        Host host({c.timing, epdsim::kNoVariant});
+        Host host({c.timing, epd_sim::kNoVariant});
         host.now = 1000 * kMs;
         host.refresh(c.option);
         EXPECT_TRUE(host.panel.busy(host.now + c.busy_ms * kMs - 1));
@@ -139,7 +147,8 @@ TEST(PanelController, BusyLastsByUpdateOptionAndTimingOnTheCallersClock) {
     EXPECT_FALSE(slow.panel.busy(43 * kMs));
 }
 
-TEST(PanelController, ResetLineWakesFromDeepSleepAndTheCheckerTimesThePulse) {
+TEST(PanelController, ResetLineWakesFromDeepSleepAndTheCheckerTimesThePulse)
+{
     Host host;
     host.cmd(kDeepSleepMode, {kEnterDeepSleep});
     EXPECT_TRUE(host.panel.asleep());
@@ -169,24 +178,20 @@ TEST(PanelController, ResetLineWakesFromDeepSleepAndTheCheckerTimesThePulse) {
                              }));
 }
 
-TEST(PanelController, CheckerFindingsNameTheCommand) {
+TEST(PanelController, CheckerFindingsNameTheCommand)
+{
     struct Case {
         const char *name;
         std::vector<std::pair<bool, uint8_t>> bytes;  // (data?, byte)
         std::vector<std::string> findings;
     };
     const std::vector<Case> cases = {
-        {"short", {{false, kRamXWindow}, {true, 1}, {false, kMasterActivation}},
-         {"RAM X window (0x44) got 1 data bytes, needs 2"}},
-        {"long", {{false, kDataEntryMode}, {true, 3}, {true, 3}, {true, 3}},
-         {"data entry mode (0x11) got 2 data bytes, needs 1"}},
+        {"short", {{false, kRamXWindow}, {true, 1}, {false, kMasterActivation}}, {"RAM X window (0x44) got 1 data bytes, needs 2"}},
+        {"long", {{false, kDataEntryMode}, {true, 3}, {true, 3}, {true, 3}}, {"data entry mode (0x11) got 2 data bytes, needs 1"}},
         {"no command", {{true, 0x5A}}, {"data byte 0x5A with no command"}},
         {"unknown", {{false, 0x77}, {true, 1}}, {"unknown command 0x77"}},
-        {"outside", {{false, kRamYCounter}, {true, 0x28}, {true, 0x01}},
-         {"Y counter 296 outside RAM (rows 0-295)"}},
-        {"busy", {{false, kMasterActivation}, {false, kRamXCounter}, {true, 0}},
-         {"RAM X counter (0x4E) while busy",
-          "data byte 0x00 for RAM X counter (0x4E) while busy"}},
+        {"outside", {{false, kRamYCounter}, {true, 0x28}, {true, 0x01}}, {"Y counter 296 outside RAM (rows 0-295)"}},
+        {"busy", {{false, kMasterActivation}, {false, kRamXCounter}, {true, 0}}, {"RAM X counter (0x4E) while busy", "data byte 0x00 for RAM X counter (0x4E) while busy"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +209,8 @@ TEST(PanelController, CheckerFindingsNameTheCommand) {
     EXPECT_EQ(quiet.ram_byte(kWriteRamBlackWhite, 2, 0), 0x0F);
 }
 
-TEST(PanelController, TraceLinesOnlyWithATraceHook) {
+TEST(PanelController, TraceLinesOnlyWithATraceHook)
+{
     Host traced({}, true);
     traced.cmd(kWriteRamBlackWhite, {0xFF});
     traced.refresh(kUpdateFull);
@@ -223,9 +229,10 @@ TEST(PanelController, TraceLinesOnlyWithATraceHook) {
 
 // The glass is redrawn eight pixels at a time; it must show what the pixel-by-pixel reading
 // gives for every pixel, in every variant, after full and partial refreshes of random RAM.
-TEST(PanelController, RedrawMatchesThePixelByPixelReadingInEveryVariant) {
+TEST(PanelController, RedrawMatchesThePixelByPixelReadingInEveryVariant)
+{
     std::mt19937 random(14);
-    const std::size_t plane = std::size_t(epdsim::kRamBytesPerRow) * epdsim::kRamRows;
+    const std::size_t plane = std::size_t(epd_sim::kRamBytesPerRow) * epd_sim::kRamRows;
     auto random_plane = [&] {
         std::vector<uint8_t> bytes(plane);
         for (uint8_t &b : bytes) b = static_cast<uint8_t>(random());
@@ -235,15 +242,15 @@ TEST(PanelController, RedrawMatchesThePixelByPixelReadingInEveryVariant) {
         for (const uint8_t source_select : {uint8_t(0x00), uint8_t(kSourceFromS8)}) {
             SCOPED_TRACE(testing::Message() << "variants " << variants << " source select "
                                             << int(source_select));
-            Host host({epdsim::Timing::Short, variants});
+            Host host({epd_sim::Timing::Short, variants});
             host.cmd(kDisplayUpdateControl1, {kUpdateRamAsWritten, source_select});
             const int first =
-                (variants & epdsim::kSourceOffset) && !(source_select & kSourceFromS8) ? 8 : 0;
+                (variants & epd_sim::kSourceOffset) && !(source_select & kSourceFromS8) ? 8 : 0;
             for (const uint8_t option : {kUpdateFull, kUpdatePartial, kUpdatePartial, kUpdateFast}) {
                 host.write_rams(random_plane(), random_plane());
                 std::vector<Colour> before;
-                for (int row = 0; row < epdsim::kPanelRows; ++row) {
-                    for (int column = 0; column < epdsim::kPanelColumns; ++column) {
+                for (int row = 0; row < epd_sim::kPanelRows; ++row) {
+                    for (int column = 0; column < epd_sim::kPanelColumns; ++column) {
                         before.push_back(host.panel.shown(column, row));
                     }
                 }
@@ -251,10 +258,10 @@ TEST(PanelController, RedrawMatchesThePixelByPixelReadingInEveryVariant) {
                 host.refresh(option);
                 const bool partial = option & kUpdateStepPartialMode;
                 int wrong = 0;
-                for (int row = 0; row < epdsim::kPanelRows; ++row) {
-                    for (int column = 0; column < epdsim::kPanelColumns; ++column) {
-                        const Colour want = epdsim::redrawn_pixel(
-                            before[std::size_t(row) * epdsim::kPanelColumns + column],
+                for (int row = 0; row < epd_sim::kPanelRows; ++row) {
+                    for (int column = 0; column < epd_sim::kPanelColumns; ++column) {
+                        const Colour want = epd_sim::redrawn_pixel(
+                            before[std::size_t(row) * epd_sim::kPanelColumns + column],
                             host.panel.ram_bit(kWriteRamBlackWhite, first + column, row),
                             host.panel.ram_bit(kWriteRamRed, first + column, row), variants,
                             partial);

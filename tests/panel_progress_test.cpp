@@ -34,7 +34,8 @@ struct Said {
     int error;
 };
 
-void record(void *context, const EpdProgress *p) {
+void record(void *context, const EpdProgress *p)
+{
     static_cast<std::vector<Said> *>(context)->push_back(
         {p->stage, p->refresh, p->name, p->expected_ms, p->elapsed_ms, p->error});
 }
@@ -42,22 +43,25 @@ void record(void *context, const EpdProgress *p) {
 // An emulated panel with a real panel's busy periods (15 s full, 2 s fast, 0.6 s partial)
 // on its virtual clock, and a core panel over it.
 struct LifelikePanel {
-    epdsim::EmulatedPanel emulated{settings()};
+    epd_sim::EmulatedPanel emulated{settings()};
     EpdPanel *panel = nullptr;
     EpdCanvas *canvas = nullptr;
 
-    static EpdEmulatorSettings settings(unsigned faults = 0) {
-        EpdEmulatorSettings s = epdsim::EmulatedPanel::defaults();
+    static EpdEmulatorSettings settings(unsigned faults = 0)
+    {
+        EpdEmulatorSettings s = epd_sim::EmulatedPanel::defaults();
         s.lifelike = 1;
         s.faults = faults;
         return s;
     }
-    explicit LifelikePanel(unsigned faults = 0) : emulated(settings(faults)) {
+    explicit LifelikePanel(unsigned faults = 0) : emulated(settings(faults))
+    {
         const EpdBus bus = emulated.bus();
         EXPECT_EQ(epd_panel_open_bus(&bus, &panel), 0);
         EXPECT_EQ(epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas), 0);
     }
-    ~LifelikePanel() {
+    ~LifelikePanel()
+    {
         epd_canvas_free(canvas);
         epd_panel_free(panel);
     }
@@ -66,7 +70,8 @@ struct LifelikePanel {
 // Each refresh kind is said as it begins, with how long a real panel takes, and as its
 // wait ends, with how long it took; the waveform loads of the fast set-up redraw nothing
 // and say nothing.
-TEST(PanelProgress, EachRefreshIsSaidAsItBeginsAndEnds) {
+TEST(PanelProgress, EachRefreshIsSaidAsItBeginsAndEnds)
+{
     LifelikePanel p;
     std::vector<Said> said;
     ASSERT_EQ(epd_panel_set_progress(p.panel, record, &said), 0);
@@ -109,7 +114,8 @@ TEST(PanelProgress, EachRefreshIsSaidAsItBeginsAndEnds) {
 
 // A refresh whose wait runs out ends with the failure; the waits before it, for the
 // set-up, kept to the short limit and passed.
-TEST(PanelProgress, ARefreshThatRunsOutEndsWithItsFailureAfterItsOwnLimit) {
+TEST(PanelProgress, ARefreshThatRunsOutEndsWithItsFailureAfterItsOwnLimit)
+{
     LifelikePanel p;
     std::vector<Said> said;
     epd_panel_set_progress(p.panel, record, &said);
@@ -125,7 +131,8 @@ TEST(PanelProgress, ARefreshThatRunsOutEndsWithItsFailureAfterItsOwnLimit) {
 
 // A panel that never lowers busy is given up at the first wait after its reset, a second
 // on, not after the minute a cold refresh may take; a working one still gets the minute.
-TEST(PanelProgress, AMissingPanelIsGivenUpWithinASecond) {
+TEST(PanelProgress, AMissingPanelIsGivenUpWithinASecond)
+{
     for (unsigned fault : {EPD_EMULATOR_FAULT_NO_PANEL, EPD_EMULATOR_FAULT_BUSY_STUCK}) {
         SCOPED_TRACE(fault);
         LifelikePanel p(fault);
@@ -147,7 +154,8 @@ TEST(PanelProgress, AMissingPanelIsGivenUpWithinASecond) {
 
 class ClassicProgress : public PanelTest {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         EPD_Set_Progress(nullptr, nullptr);
         PanelTest::TearDown();
     }
@@ -155,9 +163,10 @@ protected:
 
 // The classic calls say the same, whether the refresh comes from a transfer, a window or
 // an option sent by hand; the call stays set through a new EPD_GPIO_Init.
-TEST_F(ClassicProgress, TheClassicCallsSayTheirRefreshes) {
-    epdsim::Config config;
-    config.timing = epdsim::Timing::Lifelike;
+TEST_F(ClassicProgress, TheClassicCallsSayTheirRefreshes)
+{
+    epd_sim::Config config;
+    config.timing = epd_sim::Timing::Lifelike;
     start(config);
     std::vector<Said> said;
     EPD_Set_Progress(record, &said);
@@ -185,9 +194,10 @@ TEST_F(ClassicProgress, TheClassicCallsSayTheirRefreshes) {
 
 // The classic message names the limit that ran out: a second for a panel that does not
 // answer its reset, the refresh's own limit for a refresh.
-TEST_F(ClassicProgress, TheClassicMessageNamesTheLimitThatRanOut) {
-    epdsim::Config missing;
-    missing.faults = epdsim::kNoPanel;
+TEST_F(ClassicProgress, TheClassicMessageNamesTheLimitThatRanOut)
+{
+    epd_sim::Config missing;
+    missing.faults = epd_sim::kNoPanel;
     start(missing);
     std::string said;
     {
@@ -196,10 +206,10 @@ TEST_F(ClassicProgress, TheClassicMessageNamesTheLimitThatRanOut) {
         said = printed.take();
     }
     EXPECT_NE(said.find("e-Paper did not answer: busy (GPIO 24) stayed high for 1000 ms;"), std::string::npos) << said;
-    EXPECT_LT(epdsim::clock_ns(), 1100000000) << "given up a second after the reset";
+    EXPECT_LT(epd_sim::clock_ns(), 1100000000) << "given up a second after the reset";
 
-    epdsim::Config slow;
-    slow.timing = epdsim::Timing::Lifelike;
+    epd_sim::Config slow;
+    slow.timing = epd_sim::Timing::Lifelike;
     start(slow);
     EPD_Set_Busy_Timeout(5000);
     EPD_HW_Init();
@@ -213,7 +223,8 @@ TEST_F(ClassicProgress, TheClassicMessageNamesTheLimitThatRanOut) {
 
 // Runs `argv` with standard error on a terminal of its own; what it printed there.
 std::string run_on_a_terminal(const std::vector<std::string> &argv_given, const std::vector<std::string> &env,
-                              const std::string &cwd) {
+                              const std::string &cwd)
+{
     const std::vector<std::string> argv = as_started(argv_given);
     int terminal = -1, side = -1;
     if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return "openpty failed";
@@ -247,7 +258,8 @@ std::string run_on_a_terminal(const std::vector<std::string> &argv_given, const 
 
 // The demo says each refresh on a terminal, and under a pipe only when asked; its
 // standard output stays its six lines either way.
-TEST(ProgressLines, OnATerminalOrWhenAskedAndNeverOnStandardOutput) {
+TEST(ProgressLines, OnATerminalOrWhenAskedAndNeverOnStandardOutput)
+{
     const std::string dir = scratch_dir();
     const std::vector<std::string> env = {"EPD_SIM_FRAMES=off", "EPD_SIM_CLOCK=virtual",
                                           "EPD_SIM_TIMING=lifelike"};

@@ -32,7 +32,8 @@ std::vector<uint8_t> pattern_rgba(int w, int h, int stride)
         for (int x = 0; x < w; x++) {
             const epd::Colour c = pattern(x, y);
             uint8_t *p = &pixels[size_t(y) * stride + x * 4];
-            p[0] = c == epd::Colour::Black ? 0 : c == epd::Colour::Red ? 200 : 255;
+            p[0] = c == epd::Colour::Black ? 0 : c == epd::Colour::Red ? 200
+                                                                       : 255;
             p[1] = p[2] = c == epd::Colour::White ? 255 : 0;
             p[3] = 255;
         }
@@ -88,17 +89,17 @@ TEST(PictureOnCanvas, APhotoBesideTextIsUprightOnCanvasesOfEveryTurnAndMirror)
             }
             EXPECT_EQ(wrong, 0);
             // Shown, the glass has each canvas pixel where the turn and mirror put it.
-            epdsim::EmulatedPanel emulated;
+            epd_sim::EmulatedPanel emulated;
             epd::Panel panel(emulated.bus());
             ASSERT_EQ(panel.show(canvas), epd::Error::None);
-            const std::vector<epdsim::Colour> glass = emulated.glass();
+            const std::vector<epd_sim::Colour> glass = emulated.glass();
             int astray = 0;
             for (int y = 0; y < canvas.height(); y++) {
                 for (int x = 0; x < canvas.width(); x++) {
                     const auto [c, row] = on_glass(r, m, x, y);
-                    astray += int(glass[size_t(row) * 122 + c]) != int(*canvas.at(x, y) == epd::Colour::White ? 0
-                                                                      : *canvas.at(x, y) == epd::Colour::Black ? 1
-                                                                                                             : 2);
+                    astray += int(glass[size_t(row) * 122 + c]) != int(*canvas.at(x, y) == epd::Colour::White   ? 0
+                                                                       : *canvas.at(x, y) == epd::Colour::Black ? 1
+                                                                                                                : 2);
                 }
             }
             EXPECT_EQ(astray, 0);
@@ -111,13 +112,13 @@ TEST(PictureCalls, PixelsInMemoryGiveWhatTheirFileGives)
     // The pattern as a PNG file, and as RGBA, RGB and grey pixels with padded rows.
     const int w = 40, h = 30;
     const std::vector<uint8_t> rgba = pattern_rgba(w, h, w * 4);
-    epdimage::Rgba picture(w, h);
+    epd_image::Rgba picture(w, h);
     picture.pixels = rgba;
     const std::string file = scratch_dir() + "pattern.png";
     std::string error;
-    ASSERT_TRUE(epdimage::write_png_file(file, picture, error)) << error;
+    ASSERT_TRUE(epd_image::write_png_file(file, picture, error)) << error;
     std::vector<uint8_t> rgb(size_t(w * 3 + 5) * h), grey(size_t(w + 3) * h);
-    epdimage::Rgba grey_picture(w, h);
+    epd_image::Rgba grey_picture(w, h);
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
             const uint8_t *p = &rgba[size_t(y) * w * 4 + x * 4];
@@ -128,7 +129,7 @@ TEST(PictureCalls, PixelsInMemoryGiveWhatTheirFileGives)
         }
     }
     const std::string grey_file = scratch_dir() + "pattern-grey.png";
-    ASSERT_TRUE(epdimage::write_png_file(grey_file, grey_picture, error)) << error;
+    ASSERT_TRUE(epd_image::write_png_file(grey_file, grey_picture, error)) << error;
     const char *options = "--crop --dither fs";
     const epd::Picture from_file = epd::load_picture(file, 61, 47, options);
     const epd::Picture from_grey_file = epd::load_picture(grey_file, 61, 47, options);
@@ -166,19 +167,24 @@ TEST(PictureCalls, PixelsInMemoryGiveWhatTheirFileGives)
 
 TEST(PictureCalls, TheSizeIsGivenOrThePanelsOrFollowsThePicture)
 {
-    epdimage::Rgba wide(400, 200);
+    epd_image::Rgba wide(400, 200);
     const std::string file = scratch_dir() + "wide.png";
     std::string error;
-    ASSERT_TRUE(epdimage::write_png_file(file, wide, error)) << error;
+    ASSERT_TRUE(epd_image::write_png_file(file, wide, error)) << error;
     struct Case {
         int32_t width, height;
         const char *options;
         int32_t want_width, want_height;
     };
     const Case cases[] = {
-        {0, 0, "", 250, 122},           {0, 0, "--portrait", 122, 250}, {60, 45, "", 60, 45},
-        {100, 0, "", 100, 50},          {0, 100, "", 200, 100},         {100, 0, "--rotate 90", 100, 200},
-        {4096, 0, "", 4096, 2048},      {1, 0, "", 1, 1},
+        {0, 0, "", 250, 122},
+        {0, 0, "--portrait", 122, 250},
+        {60, 45, "", 60, 45},
+        {100, 0, "", 100, 50},
+        {0, 100, "", 200, 100},
+        {100, 0, "--rotate 90", 100, 200},
+        {4096, 0, "", 4096, 2048},
+        {1, 0, "", 1, 1},
     };
     for (const Case &c : cases) {
         const epd::Picture p = epd::load_picture(file, c.width, c.height, c.options);
@@ -250,29 +256,29 @@ TEST(OptionText, ReadsTheProgramsWords)
 {
     struct Good {
         const char *text;
-        bool (*holds)(const png2epd::Options &);
+        bool (*holds)(const epd_convert::Options &);
     };
     const Good good[] = {
-        {nullptr, [](const png2epd::Options &o) { return o.fit == png2epd::Fit::Letterbox && o.red == png2epd::RedRule::Strong; }},
-        {"", [](const png2epd::Options &o) { return o.dither == png2epd::Dither::Auto && o.tone.neutral(); }},
-        {"  --crop\t--rotate 90 ", [](const png2epd::Options &o) { return o.fit == png2epd::Fit::Crop && o.rotate == 90; }},
-        {"--rotate=270", [](const png2epd::Options &o) { return o.rotate == 270; }},
-        {"--threshold", [](const png2epd::Options &o) { return o.separation == png2epd::Separation::Threshold && o.luminance_threshold == 128; }},
-        {"--threshold 100 --crop", [](const png2epd::Options &o) { return o.luminance_threshold == 100 && o.fit == png2epd::Fit::Crop; }},
-        {"--threshold=256", [](const png2epd::Options &o) { return o.luminance_threshold == 256; }},
-        {"--threshold --red any", [](const png2epd::Options &o) { return o.luminance_threshold == 128 && o.red == png2epd::RedRule::Any; }},
-        {"--colours bw", [](const png2epd::Options &o) { return o.red == png2epd::RedRule::None; }},
-        {"--red any --colours bwr", [](const png2epd::Options &o) { return o.red == png2epd::RedRule::Any; }},
+        {nullptr, [](const epd_convert::Options &o) { return o.fit == epd_convert::Fit::Letterbox && o.red == epd_convert::RedRule::Strong; }},
+        {"", [](const epd_convert::Options &o) { return o.dither == epd_convert::Dither::Auto && o.tone.neutral(); }},
+        {"  --crop\t--rotate 90 ", [](const epd_convert::Options &o) { return o.fit == epd_convert::Fit::Crop && o.rotate == 90; }},
+        {"--rotate=270", [](const epd_convert::Options &o) { return o.rotate == 270; }},
+        {"--threshold", [](const epd_convert::Options &o) { return o.separation == epd_convert::Separation::Threshold && o.luminance_threshold == 128; }},
+        {"--threshold 100 --crop", [](const epd_convert::Options &o) { return o.luminance_threshold == 100 && o.fit == epd_convert::Fit::Crop; }},
+        {"--threshold=256", [](const epd_convert::Options &o) { return o.luminance_threshold == 256; }},
+        {"--threshold --red any", [](const epd_convert::Options &o) { return o.luminance_threshold == 128 && o.red == epd_convert::RedRule::Any; }},
+        {"--colours bw", [](const epd_convert::Options &o) { return o.red == epd_convert::RedRule::None; }},
+        {"--red any --colours bwr", [](const epd_convert::Options &o) { return o.red == epd_convert::RedRule::Any; }},
         {"--gamma 2.2 --brightness 0.75 --contrast 1.5 --saturation 0 --sharpness 2.",
-         [](const png2epd::Options &o) {
+         [](const epd_convert::Options &o) {
              return o.tone.gamma == 2.2 && o.tone.brightness == 0.75 && o.tone.contrast == 1.5 &&
                     o.tone.saturation == 0 && o.tone.sharpness == 2;
          }},
     };
     for (const Good &g : good) {
-        png2epd::Options o;
+        epd_convert::Options o;
         std::string error;
-        ASSERT_TRUE(png2epd::parse_option_text(g.text, o, error)) << (g.text ? g.text : "null") << ": " << error;
+        ASSERT_TRUE(epd_convert::parse_option_text(g.text, o, error)) << (g.text ? g.text : "null") << ": " << error;
         EXPECT_TRUE(g.holds(o)) << (g.text ? g.text : "null");
     }
     struct Bad {
@@ -293,9 +299,9 @@ TEST(OptionText, ReadsTheProgramsWords)
         {"-o x", "'-o' is not a conversion option"},
     };
     for (const Bad &b : bad) {
-        png2epd::Options o;
+        epd_convert::Options o;
         std::string error;
-        EXPECT_FALSE(png2epd::parse_option_text(b.text, o, error)) << b.text;
+        EXPECT_FALSE(epd_convert::parse_option_text(b.text, o, error)) << b.text;
         EXPECT_EQ(error.rfind(b.says, 0), 0u) << b.text << ": " << error;
     }
 }

@@ -23,12 +23,12 @@
 
 namespace {
 
-using png2epd::Colour;
-using png2epd::Dither;
+using epd_convert::Colour;
+using epd_convert::Dither;
 
-epdimage::Rgba filled(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
+epd_image::Rgba filled(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
 {
-    epdimage::Rgba picture(w, h);
+    epd_image::Rgba picture(w, h);
     for (uint32_t i = 0; i < w * h; i++) {
         uint8_t *p = &picture.pixels[size_t(i) * 4];
         p[0] = r;
@@ -39,16 +39,16 @@ epdimage::Rgba filled(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b, u
     return picture;
 }
 
-double share_of(const png2epd::Picture &p, Colour c)
+double share_of(const epd_convert::Picture &p, Colour c)
 {
     size_t n = 0;
     for (Colour x : p.pixels) n += x == c;
     return double(n) / double(p.pixels.size());
 }
 
-png2epd::Options with(Dither dither, png2epd::RedRule red = png2epd::RedRule::Strong)
+epd_convert::Options with(Dither dither, epd_convert::RedRule red = epd_convert::RedRule::Strong)
 {
-    png2epd::Options o;
+    epd_convert::Options o;
     o.dither = dither;
     o.red = red;
     return o;
@@ -74,7 +74,7 @@ TEST(Dithering, KeepsEachGreysLightnessBetweenTheGlasssBlackAndWhite)
 {
     struct Case {
         const char *what;
-        epdimage::Rgba picture;
+        epd_image::Rgba picture;
         double white;
     };
     const Case cases[] = {
@@ -86,8 +86,8 @@ TEST(Dithering, KeepsEachGreysLightnessBetweenTheGlasssBlackAndWhite)
     EXPECT_NEAR(glass_share(0.216), 0.32, 0.01);  // a mid grey: a third white, not a fifth
     for (const Case &c : cases) {
         for (Dither d : {Dither::Diffusion, Dither::Ordered}) {
-            for (auto red : {png2epd::RedRule::Strong, png2epd::RedRule::Any, png2epd::RedRule::None}) {
-                const png2epd::Picture shown = png2epd::separate(c.picture, with(d, red));
+            for (auto red : {epd_convert::RedRule::Strong, epd_convert::RedRule::Any, epd_convert::RedRule::None}) {
+                const epd_convert::Picture shown = epd_convert::separate(c.picture, with(d, red));
                 SCOPED_TRACE(std::string(c.what) + (d == Dither::Ordered ? " ordered" : " fs") + " red rule " +
                              std::to_string(int(red)));
                 EXPECT_NEAR(share_of(shown, Colour::White), c.white, 0.02);
@@ -101,13 +101,13 @@ TEST(Dithering, BlackAndWhiteOnlyLeavesTheRedPlaneEmpty)
 {
     // A red picture: in black and white its luminance decides (a fifth of white's light,
     // which the glass shows with about three tenths of its pixels white).
-    const epdimage::Rgba red = filled(250, 122, 255, 0, 0);
+    const epd_image::Rgba red = filled(250, 122, 255, 0, 0);
     for (Dither d : {Dither::None, Dither::Diffusion, Dither::Ordered}) {
-        const png2epd::Planes planes = png2epd::convert(red, with(d, png2epd::RedRule::None));
+        const epd_convert::Planes planes = epd_convert::convert(red, with(d, epd_convert::RedRule::None));
         for (uint8_t byte : planes.red) ASSERT_EQ(byte, 0xFF);
     }
-    const png2epd::Picture shown =
-        png2epd::separate(red, with(Dither::Diffusion, png2epd::RedRule::None));
+    const epd_convert::Picture shown =
+        epd_convert::separate(red, with(Dither::Diffusion, epd_convert::RedRule::None));
     EXPECT_NEAR(share_of(shown, Colour::White), glass_share(0.2126), 0.02);
 }
 
@@ -115,7 +115,7 @@ TEST(Dithering, BlackAndWhiteOnlyLeavesTheRedPlaneEmpty)
 // picture's dots as they were, while error diffusion carries the change on.
 TEST(Dithering, OrderedDotsStayPutWhenAnotherPartChanges)
 {
-    epdimage::Rgba before(250, 122);
+    epd_image::Rgba before(250, 122);
     for (uint32_t y = 0; y < 122; y++) {
         for (uint32_t x = 0; x < 250; x++) {
             uint8_t *p = before.at(x, y);
@@ -123,13 +123,13 @@ TEST(Dithering, OrderedDotsStayPutWhenAnotherPartChanges)
             p[1] = p[2] = uint8_t(y * 2);
         }
     }
-    epdimage::Rgba after = before;
+    epd_image::Rgba after = before;
     for (uint32_t y = 0; y < 20; y++) {
         for (uint32_t x = 0; x < 20; x++) after.at(x, y)[1] = 255;
     }
     auto changed_outside_corner = [&](Dither d) {
-        const png2epd::Picture a = png2epd::separate(before, with(d));
-        const png2epd::Picture b = png2epd::separate(after, with(d));
+        const epd_convert::Picture a = epd_convert::separate(before, with(d));
+        const epd_convert::Picture b = epd_convert::separate(after, with(d));
         int changed = 0;
         for (int y = 0; y < 122; y++) {
             for (int x = 0; x < 250; x++) changed += (x >= 20 || y >= 20) && a.at(x, y) != b.at(x, y);
@@ -146,48 +146,48 @@ TEST(DitherChoice, FollowsThePictureContent)
 {
     for (const auto &pair : {std::make_pair(gImage_0, gImage_1), std::make_pair(gImage_2, gImage_3),
                              std::make_pair(gImage_basemap0, gImage_basemap1)}) {
-        const epdimage::Rgba drawn = png2epd::render(png2epd::unpack(pair.first, pair.second), 3);
-        EXPECT_EQ(png2epd::chosen_dither(drawn, {}), Dither::None);
-        const png2epd::Planes back = png2epd::convert(drawn, {});
+        const epd_image::Rgba drawn = epd_convert::render(epd_convert::unpack(pair.first, pair.second), 3);
+        EXPECT_EQ(epd_convert::chosen_dither(drawn, {}), Dither::None);
+        const epd_convert::Planes back = epd_convert::convert(drawn, {});
         EXPECT_TRUE(std::equal(back.bw.begin(), back.bw.end(), pair.first));
         EXPECT_TRUE(std::equal(back.red.begin(), back.red.end(), pair.second));
     }
-    epdimage::Rgba blue_box = filled(250, 122, 255, 255, 255);
+    epd_image::Rgba blue_box = filled(250, 122, 255, 255, 255);
     for (uint32_t y = 20; y < 100; y++) {
         for (uint32_t x = 50; x < 200; x++) {
             uint8_t *p = blue_box.at(x, y);
             p[0] = 120, p[1] = 160, p[2] = 255;
         }
     }
-    EXPECT_EQ(png2epd::chosen_dither(blue_box, {}), Dither::Diffusion);
+    EXPECT_EQ(epd_convert::chosen_dither(blue_box, {}), Dither::Diffusion);
     // Nearest colour would lose the box in white; dithered, it shows as a mid-tone block.
-    const png2epd::Picture shown = png2epd::separate(blue_box, {});
+    const epd_convert::Picture shown = epd_convert::separate(blue_box, {});
     int dark = 0;
     for (int y = 20; y < 100; y++) {
         for (int x = 50; x < 200; x++) dark += shown.at(x, y) != Colour::White;
     }
     EXPECT_GT(dark, 150 * 80 / 5);
 
-    png2epd::Decoded photo;
+    epd_convert::Decoded photo;
     std::string error;
-    ASSERT_TRUE(png2epd::read_picture(EPD_SOURCE_DIR "/tests/fixtures/photos/chelsea.jpg", png2epd::need_for({}), photo, error)) << error;
-    EXPECT_EQ(png2epd::chosen_dither(photo.pixels, {}), Dither::Diffusion);
-    png2epd::Options threshold;
-    threshold.separation = png2epd::Separation::Threshold;
-    EXPECT_EQ(png2epd::chosen_dither(photo.pixels, threshold), Dither::None);
+    ASSERT_TRUE(epd_convert::read_picture(EPD_SOURCE_DIR "/tests/fixtures/photos/chelsea.jpg", epd_convert::need_for({}), photo, error)) << error;
+    EXPECT_EQ(epd_convert::chosen_dither(photo.pixels, {}), Dither::Diffusion);
+    epd_convert::Options threshold;
+    threshold.separation = epd_convert::Separation::Threshold;
+    EXPECT_EQ(epd_convert::chosen_dither(photo.pixels, threshold), Dither::None);
 }
 
 // ---- JPEG ----
 
 // Four quadrants of clearly different colours, so each turn and mirror shows.
-const epdimage::Rgb kQuadrant[4] = {{230, 30, 30}, {30, 200, 30}, {30, 30, 220}, {240, 240, 240}};
+const epd_image::Rgb kQuadrant[4] = {{230, 30, 30}, {30, 200, 30}, {30, 30, 220}, {240, 240, 240}};
 
-epdimage::Rgba quadrants(uint32_t w, uint32_t h)
+epd_image::Rgba quadrants(uint32_t w, uint32_t h)
 {
-    epdimage::Rgba p(w, h);
+    epd_image::Rgba p(w, h);
     for (uint32_t y = 0; y < h; y++) {
         for (uint32_t x = 0; x < w; x++) {
-            const epdimage::Rgb c = kQuadrant[(y >= h / 2) * 2 + (x >= w / 2)];
+            const epd_image::Rgb c = kQuadrant[(y >= h / 2) * 2 + (x >= w / 2)];
             uint8_t *q = p.at(x, y);
             q[0] = c.r, q[1] = c.g, q[2] = c.b;
         }
@@ -196,7 +196,7 @@ epdimage::Rgba quadrants(uint32_t w, uint32_t h)
 }
 
 // Which quadrant colour a pixel is nearest, -1 for none near.
-int quadrant_at(const epdimage::Rgba &p, uint32_t x, uint32_t y)
+int quadrant_at(const epd_image::Rgba &p, uint32_t x, uint32_t y)
 {
     const uint8_t *q = p.at(x, y);
     for (int i = 0; i < 4; i++) {
@@ -208,7 +208,7 @@ int quadrant_at(const epdimage::Rgba &p, uint32_t x, uint32_t y)
 }
 
 // The quadrants seen in the four corners: top-left, top-right, bottom-left, bottom-right.
-std::vector<int> corners(const epdimage::Rgba &p)
+std::vector<int> corners(const epd_image::Rgba &p)
 {
     const uint32_t r = p.width - 4, b = p.height - 4;
     return {quadrant_at(p, 3, 3), quadrant_at(p, r, 3), quadrant_at(p, 3, b), quadrant_at(p, r, b)};
@@ -223,16 +223,21 @@ TEST(Jpeg, ExifOrientationTurnsThePictureUpright)
         std::vector<int> corners;
     };
     const Case cases[] = {
-        {1, 64, 32, {0, 1, 2, 3}}, {2, 64, 32, {1, 0, 3, 2}}, {3, 64, 32, {3, 2, 1, 0}},
-        {4, 64, 32, {2, 3, 0, 1}}, {5, 32, 64, {0, 2, 1, 3}}, {6, 32, 64, {2, 0, 3, 1}},
-        {7, 32, 64, {3, 1, 2, 0}}, {8, 32, 64, {1, 3, 0, 2}},
+        {1, 64, 32, {0, 1, 2, 3}},
+        {2, 64, 32, {1, 0, 3, 2}},
+        {3, 64, 32, {3, 2, 1, 0}},
+        {4, 64, 32, {2, 3, 0, 1}},
+        {5, 32, 64, {0, 2, 1, 3}},
+        {6, 32, 64, {2, 0, 3, 1}},
+        {7, 32, 64, {3, 1, 2, 0}},
+        {8, 32, 64, {1, 3, 0, 2}},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> jpeg;
         std::string error;
-        ASSERT_TRUE(png2epd::encode_jpeg(quadrants(64, 32), 95, c.orientation, jpeg, error)) << error;
-        png2epd::Decoded d;
-        ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), {}, d, error)) << error;
+        ASSERT_TRUE(epd_convert::encode_jpeg(quadrants(64, 32), 95, c.orientation, jpeg, error)) << error;
+        epd_convert::Decoded d;
+        ASSERT_TRUE(epd_convert::decode_picture(jpeg.data(), jpeg.size(), {}, d, error)) << error;
         EXPECT_STREQ(d.format, "JPEG");
         EXPECT_EQ(d.pixels.width, c.width) << "orientation " << c.orientation;
         EXPECT_EQ(d.pixels.height, c.height) << "orientation " << c.orientation;
@@ -253,7 +258,7 @@ TEST(Jpeg, ExifBlocksThatSayNothingUsableMeanUpright)
     out_of_range[18] = 9;
     std::vector<uint8_t> many_entries = little;
     many_entries[8] = 0xFF, many_entries[9] = 0xFF;  // more entries than the block holds,
-    many_entries[10] = 0x00;                          // and the first is another tag
+    many_entries[10] = 0x00;                         // and the first is another tag
     std::vector<uint8_t> far_directory = little;
     far_directory[7] = 0x7F;  // the directory past the end
     std::vector<uint8_t> long_type = little;
@@ -269,7 +274,7 @@ TEST(Jpeg, ExifBlocksThatSayNothingUsableMeanUpright)
         {"empty", {}, 1},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(png2epd::exif_orientation(c.block.data(), c.block.size()), c.want) << c.what;
+        EXPECT_EQ(epd_convert::exif_orientation(c.block.data(), c.block.size()), c.want) << c.what;
     }
 }
 
@@ -278,7 +283,7 @@ TEST(Jpeg, ExifBlocksThatSayNothingUsableMeanUpright)
 TEST(Jpeg, TheDecoderScalesAsFarAsTheTargetAllows)
 {
     auto need = [](uint32_t w, uint32_t h, bool crop, int rotate) {
-        png2epd::DecodeNeed n;
+        epd_convert::DecodeNeed n;
         n.width = w, n.height = h, n.crop = crop, n.rotate = rotate;
         return n;
     };
@@ -286,7 +291,7 @@ TEST(Jpeg, TheDecoderScalesAsFarAsTheTargetAllows)
         const char *what;
         uint32_t width, height;
         int orientation;
-        png2epd::DecodeNeed need;
+        epd_convert::DecodeNeed need;
         unsigned denominator;
     };
     const Case cases[] = {
@@ -303,14 +308,14 @@ TEST(Jpeg, TheDecoderScalesAsFarAsTheTargetAllows)
         {"tall, fitted: its height decides", 1000, 4000, 1, need(250, 122, false, 0), 8},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(png2epd::decode_scale(c.width, c.height, c.orientation, c.need), c.denominator) << c.what;
+        EXPECT_EQ(epd_convert::decode_scale(c.width, c.height, c.orientation, c.need), c.denominator) << c.what;
     }
     // Decoded as chosen (fitted, so every row), the corners where they were.
     std::vector<uint8_t> jpeg;
     std::string error;
-    ASSERT_TRUE(png2epd::encode_jpeg(quadrants(4000, 3000), 80, 0, jpeg, error)) << error;
-    png2epd::JpegPicture d;
-    ASSERT_TRUE(png2epd::decode_jpeg(jpeg.data(), jpeg.size(), need(250, 122, false, 0), d, error)) << error;
+    ASSERT_TRUE(epd_convert::encode_jpeg(quadrants(4000, 3000), 80, 0, jpeg, error)) << error;
+    epd_convert::JpegPicture d;
+    ASSERT_TRUE(epd_convert::decode_jpeg(jpeg.data(), jpeg.size(), need(250, 122, false, 0), d, error)) << error;
     EXPECT_EQ(d.pixels.width, 500u);
     EXPECT_EQ(d.pixels.height, 375u);
     EXPECT_EQ(d.stored_width, 4000u);
@@ -321,7 +326,7 @@ TEST(Jpeg, TheDecoderScalesAsFarAsTheTargetAllows)
 // it converts to is what the whole picture, decoded at the same scale, converts to.
 TEST(Jpeg, ACropDecodesOnlyTheRowsItKeeps)
 {
-    epdimage::Rgba scene(4000, 3000);
+    epd_image::Rgba scene(4000, 3000);
     for (uint32_t y = 0; y < 3000; y++) {
         for (uint32_t x = 0; x < 4000; x++) {
             uint8_t *p = scene.at(x, y);
@@ -330,12 +335,12 @@ TEST(Jpeg, ACropDecodesOnlyTheRowsItKeeps)
     }
     std::vector<uint8_t> jpeg;
     std::string error;
-    ASSERT_TRUE(png2epd::encode_jpeg(scene, 85, 0, jpeg, error)) << error;
-    png2epd::Options crop;
-    crop.fit = png2epd::Fit::Crop;
-    png2epd::Decoded banded, whole;
-    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for(crop), banded, error)) << error;
-    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for({}), whole, error)) << error;
+    ASSERT_TRUE(epd_convert::encode_jpeg(scene, 85, 0, jpeg, error)) << error;
+    epd_convert::Options crop;
+    crop.fit = epd_convert::Fit::Crop;
+    epd_convert::Decoded banded, whole;
+    ASSERT_TRUE(epd_convert::decode_picture(jpeg.data(), jpeg.size(), epd_convert::need_for(crop), banded, error)) << error;
+    ASSERT_TRUE(epd_convert::decode_picture(jpeg.data(), jpeg.size(), epd_convert::need_for({}), whole, error)) << error;
     ASSERT_EQ(banded.pixels.width, whole.pixels.width);
     ASSERT_EQ(banded.pixels.height, whole.pixels.height);
     // The crop keeps 244 of the 375 rows at 1/8: the top and bottom rows were not decoded.
@@ -344,8 +349,8 @@ TEST(Jpeg, ACropDecodesOnlyTheRowsItKeeps)
     EXPECT_NE(whole.pixels.at(250, 374)[2], 255);
     for (int rotate : {0, 180}) {  // (turned a quarter, a crop takes columns: every row is decoded)
         crop.rotate = rotate;
-        ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for(crop), banded, error));
-        EXPECT_EQ(png2epd::separate(banded.pixels, crop).pixels, png2epd::separate(whole.pixels, crop).pixels)
+        ASSERT_TRUE(epd_convert::decode_picture(jpeg.data(), jpeg.size(), epd_convert::need_for(crop), banded, error));
+        EXPECT_EQ(epd_convert::separate(banded.pixels, crop).pixels, epd_convert::separate(whole.pixels, crop).pixels)
             << "turned " << rotate;
     }
 }
@@ -354,7 +359,7 @@ TEST(Jpeg, APixelBudgetRefusesLargerDecodesBeforeDecoding)
 {
     std::vector<uint8_t> jpeg;
     std::string error;
-    ASSERT_TRUE(png2epd::encode_jpeg(quadrants(4000, 3000), 80, 0, jpeg, error)) << error;
+    ASSERT_TRUE(epd_convert::encode_jpeg(quadrants(4000, 3000), 80, 0, jpeg, error)) << error;
     struct Case {
         bool scaled;
         uint64_t budget;
@@ -368,9 +373,9 @@ TEST(Jpeg, APixelBudgetRefusesLargerDecodesBeforeDecoding)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.scaled) + " " + std::to_string(c.budget));
-        png2epd::Decoded d;
-        const png2epd::DecodeNeed need = c.scaled ? png2epd::need_for({}) : png2epd::DecodeNeed{};
-        EXPECT_EQ(png2epd::decode_picture(jpeg.data(), jpeg.size(), need, d, error, c.budget), c.ok);
+        epd_convert::Decoded d;
+        const epd_convert::DecodeNeed need = c.scaled ? epd_convert::need_for({}) : epd_convert::DecodeNeed{};
+        EXPECT_EQ(epd_convert::decode_picture(jpeg.data(), jpeg.size(), need, d, error, c.budget), c.ok);
         if (c.ok) {
             EXPECT_EQ(uint64_t(d.pixels.width) * d.pixels.height, c.budget);
         } else {
@@ -385,7 +390,7 @@ TEST(Jpeg, BadDataIsRefusedWithOneLine)
 {
     std::vector<uint8_t> good;
     std::string error;
-    ASSERT_TRUE(png2epd::encode_jpeg(quadrants(64, 48), 90, 0, good, error)) << error;
+    ASSERT_TRUE(epd_convert::encode_jpeg(quadrants(64, 48), 90, 0, good, error)) << error;
     // A frame header with a precision of 7 bits, which no JPEG has.
     const std::vector<uint8_t> bad_marker = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x07, 0x00, 0x10, 0x00,
                                              0x10, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9};
@@ -411,9 +416,9 @@ TEST(Jpeg, BadDataIsRefusedWithOneLine)
         {"65500 x 65500", huge, "too large"},
     };
     for (const Case &c : cases) {
-        png2epd::Decoded d;
+        epd_convert::Decoded d;
         d.pixels.width = 7;  // must be cleared
-        EXPECT_FALSE(png2epd::decode_picture(c.bytes.data(), c.bytes.size(), png2epd::need_for({}), d, error)) << c.what;
+        EXPECT_FALSE(epd_convert::decode_picture(c.bytes.data(), c.bytes.size(), epd_convert::need_for({}), d, error)) << c.what;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
         EXPECT_EQ(d.pixels.width, 0u) << c.what;
@@ -442,10 +447,10 @@ std::vector<uint8_t> adobe_cmyk_jpeg(uint32_t w, uint32_t h)
     std::vector<uint8_t> row(size_t(w) * 4);
     for (uint32_t x = 0; x < w; x++) {
         const bool red = x < w / 2;
-        row[x * 4 + 0] = 255;              // no cyan
-        row[x * 4 + 1] = red ? 0 : 255;    // magenta
-        row[x * 4 + 2] = red ? 0 : 255;    // yellow
-        row[x * 4 + 3] = red ? 255 : 0;    // black
+        row[x * 4 + 0] = 255;            // no cyan
+        row[x * 4 + 1] = red ? 0 : 255;  // magenta
+        row[x * 4 + 2] = red ? 0 : 255;  // yellow
+        row[x * 4 + 3] = red ? 255 : 0;  // black
     }
     while (cinfo.next_scanline < h) {
         JSAMPROW rows[1] = {row.data()};
@@ -461,9 +466,9 @@ std::vector<uint8_t> adobe_cmyk_jpeg(uint32_t w, uint32_t h)
 TEST(Jpeg, AdobeCmykComesOutInItsColours)
 {
     const std::vector<uint8_t> jpeg = adobe_cmyk_jpeg(64, 32);
-    png2epd::Decoded d;
+    epd_convert::Decoded d;
     std::string error;
-    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), {}, d, error)) << error;
+    ASSERT_TRUE(epd_convert::decode_picture(jpeg.data(), jpeg.size(), {}, d, error)) << error;
     const uint8_t *left = d.pixels.at(10, 16), *right = d.pixels.at(54, 16);
     EXPECT_GT(left[0], 230);
     EXPECT_LT(left[1] + left[2], 30);
@@ -474,7 +479,7 @@ TEST(Jpeg, AdobeCmykComesOutInItsColours)
 // and red below, fitted at x 64-185, has its black half where the turn puts the top.
 TEST(Rotate, TurnsThePictureClockwiseFirst)
 {
-    epdimage::Rgba halves(50, 50);
+    epd_image::Rgba halves(50, 50);
     for (uint32_t y = 0; y < 50; y++) {
         for (uint32_t x = 0; x < 50; x++) {
             uint8_t *p = halves.at(x, y);
@@ -492,9 +497,9 @@ TEST(Rotate, TurnsThePictureClockwiseFirst)
         {270, [](int x, int) { return x < 125; }},
     };
     for (const Case &c : cases) {
-        png2epd::Options o;
+        epd_convert::Options o;
         o.rotate = c.degrees;
-        const png2epd::Picture p = png2epd::separate(halves, o);
+        const epd_convert::Picture p = epd_convert::separate(halves, o);
         int wrong = 0;
         for (int y = 0; y < 122; y++) {
             for (int x = 0; x < 250; x++) {
@@ -512,7 +517,7 @@ TEST(Rotate, TurnsThePictureClockwiseFirst)
 // unless the options turn it themselves or say not to. Its top half is black, its bottom red.
 TEST(Turn, APortraitPictureTurnsAQuarterToFillALandscapeTarget)
 {
-    epdimage::Rgba upright(122, 250);
+    epd_image::Rgba upright(122, 250);
     for (uint32_t y = 0; y < 250; y++) {
         for (uint32_t x = 0; x < 122; x++) {
             uint8_t *p = upright.at(x, y);
@@ -530,16 +535,18 @@ TEST(Turn, APortraitPictureTurnsAQuarterToFillALandscapeTarget)
         {"--rotate 270", 250, 122, [](int x, int) { return x < 125 ? Colour::Black : Colour::Red; }},
         // Fitted as it stands: 60 x 122 in the middle, white either side.
         {"--turn none", 250, 122,
-         [](int x, int y) { return x < 95 || x >= 155 ? Colour::White : y < 61 ? Colour::Black : Colour::Red; }},
+         [](int x, int y) { return x < 95 || x >= 155 ? Colour::White : y < 61 ? Colour::Black
+                                                                               : Colour::Red; }},
         {"--rotate 0", 250, 122,
-         [](int x, int y) { return x < 95 || x >= 155 ? Colour::White : y < 61 ? Colour::Black : Colour::Red; }},
+         [](int x, int y) { return x < 95 || x >= 155 ? Colour::White : y < 61 ? Colour::Black
+                                                                               : Colour::Red; }},
         {"--portrait", 122, 250, [](int, int y) { return y < 125 ? Colour::Black : Colour::Red; }},
     };
     for (const Case &c : cases) {
-        png2epd::Options o;
+        epd_convert::Options o;
         std::string error;
-        ASSERT_TRUE(png2epd::parse_option_text(c.options, o, error)) << error;
-        const png2epd::Picture p = png2epd::separate(upright, o);
+        ASSERT_TRUE(epd_convert::parse_option_text(c.options, o, error)) << error;
+        const epd_convert::Picture p = epd_convert::separate(upright, o);
         ASSERT_EQ(p.width, c.width) << c.options;
         ASSERT_EQ(p.height, c.height) << c.options;
         int wrong = 0;
@@ -549,7 +556,7 @@ TEST(Turn, APortraitPictureTurnsAQuarterToFillALandscapeTarget)
         EXPECT_EQ(wrong, 0) << "'" << c.options << "'";
     }
     // A square or landscape picture stays as it is.
-    const png2epd::Picture square = png2epd::separate(filled(50, 50, 0, 0, 0), {});
+    const epd_convert::Picture square = epd_convert::separate(filled(50, 50, 0, 0, 0), {});
     EXPECT_EQ(square.at(100, 60), Colour::Black);
     EXPECT_EQ(square.at(30, 60), Colour::White);
 }
@@ -558,7 +565,7 @@ TEST(Turn, APortraitPictureTurnsAQuarterToFillALandscapeTarget)
 // would be the wrong one once the picture lies on its side.
 TEST(Turn, APortraitJpegCroppedIsDecodedWhole)
 {
-    epdimage::Rgba scene(1500, 2000);
+    epd_image::Rgba scene(1500, 2000);
     for (uint32_t y = 0; y < 2000; y++) {
         for (uint32_t x = 0; x < 1500; x++) {
             uint8_t *p = scene.at(x, y);
@@ -567,17 +574,17 @@ TEST(Turn, APortraitJpegCroppedIsDecodedWhole)
     }
     std::vector<uint8_t> jpeg;
     std::string error;
-    ASSERT_TRUE(png2epd::encode_jpeg(scene, 85, 0, jpeg, error)) << error;
-    png2epd::Options crop;
-    crop.fit = png2epd::Fit::Crop;
-    png2epd::Options fit;
-    png2epd::Decoded cropped, fitted;
-    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for(crop), cropped, error)) << error;
-    ASSERT_TRUE(png2epd::decode_picture(jpeg.data(), jpeg.size(), png2epd::need_for(fit), fitted, error)) << error;
+    ASSERT_TRUE(epd_convert::encode_jpeg(scene, 85, 0, jpeg, error)) << error;
+    epd_convert::Options crop;
+    crop.fit = epd_convert::Fit::Crop;
+    epd_convert::Options fit;
+    epd_convert::Decoded cropped, fitted;
+    ASSERT_TRUE(epd_convert::decode_picture(jpeg.data(), jpeg.size(), epd_convert::need_for(crop), cropped, error)) << error;
+    ASSERT_TRUE(epd_convert::decode_picture(jpeg.data(), jpeg.size(), epd_convert::need_for(fit), fitted, error)) << error;
     ASSERT_EQ(cropped.pixels.width, fitted.pixels.width);
     ASSERT_EQ(cropped.pixels.height, fitted.pixels.height);
     EXPECT_EQ(cropped.pixels.pixels, fitted.pixels.pixels);
-    EXPECT_EQ(png2epd::separate(cropped.pixels, crop).pixels, png2epd::separate(fitted.pixels, crop).pixels);
+    EXPECT_EQ(epd_convert::separate(cropped.pixels, crop).pixels, epd_convert::separate(fitted.pixels, crop).pixels);
 }
 
 }  // namespace
@@ -625,12 +632,12 @@ TEST(Dithering, APhotoLooksAsLightOnTheGlassAsItIs)
 {
     for (const char *name : {"astronaut", "chelsea", "coffee", "rocket", "storm", "meadow"}) {
         SCOPED_TRACE(name);
-        png2epd::Decoded photo;
+        epd_convert::Decoded photo;
         std::string error;
-        ASSERT_TRUE(png2epd::read_picture(std::string(EPD_SOURCE_DIR "/tests/fixtures/photos/") + name + ".jpg",
-                                          {}, photo, error))
+        ASSERT_TRUE(epd_convert::read_picture(std::string(EPD_SOURCE_DIR "/tests/fixtures/photos/") + name + ".jpg",
+                                              {}, photo, error))
             << error;
-        const epdimage::Rgba &p = photo.pixels;
+        const epd_image::Rgba &p = photo.pixels;
         // Cropped to 250 x 122 around the middle, each target pixel the mean light of its box.
         const double step = std::min(p.width / 250.0, p.height / 122.0);
         const double left = (p.width - 250 * step) / 2, top = (p.height - 122 * step) / 2;
@@ -653,13 +660,14 @@ TEST(Dithering, APhotoLooksAsLightOnTheGlassAsItIs)
                 source[size_t(y) * 250 + x] = sum / double((x1 - x0) * (y1 - y0));
             }
         }
-        png2epd::Options crop;
-        crop.fit = png2epd::Fit::Crop;
-        const png2epd::Picture shown = png2epd::separate(p, crop);
+        epd_convert::Options crop;
+        crop.fit = epd_convert::Fit::Crop;
+        const epd_convert::Picture shown = epd_convert::separate(p, crop);
         std::vector<double> glass(250 * 122);
         for (size_t i = 0; i < glass.size(); i++) {
             const Colour c = shown.pixels[i];
-            glass[i] = luminance_from(c == Colour::White ? 79 : c == Colour::Black ? 20 : 34);
+            glass[i] = luminance_from(c == Colour::White ? 79 : c == Colour::Black ? 20
+                                                                                   : 34);
         }
         EXPECT_NEAR(blocks_lightness(glass, true), blocks_lightness(source, false), 6);
     }

@@ -46,8 +46,11 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"img2epd", IMG2EPD_PATH}, {"png2epd", PNG2EPD_PATH}, {"show_picture", SHOW_PICTURE_PATH},
-    {"epd_demo", EPD_DEMO_PATH}, {"epd_clock", EPD_CLOCK_PATH},
+    {"img2epd", IMG2EPD_PATH},
+    {"png2epd", PNG2EPD_PATH},
+    {"show_picture", SHOW_PICTURE_PATH},
+    {"epd_demo", EPD_DEMO_PATH},
+    {"epd_clock", EPD_CLOCK_PATH},
 };
 
 TEST(ProgramConventions, HelpGoesToStandardOutputAndUsageErrorsExitTwo)
@@ -139,7 +142,8 @@ TEST(ProgramInput, StandardInputGivesWhatTheFileGives)
         SCOPED_TRACE(picture);
         const std::string file = kFixtures + picture;
         ASSERT_EQ(run_process({IMG2EPD_PATH, "--planes", (dir / "f-bw").string(), (dir / "f-red").string(), file})
-                      .exit_status, 0);
+                      .exit_status,
+                  0);
         ASSERT_EQ(read_bytes(dir / "f-bw").size(), 4000u) << "two files never written would compare equal";
         const ProcessResult r = run_process_reading(
             file, {IMG2EPD_PATH, "--planes", (dir / "s-bw").string(), (dir / "s-red").string(), "-"});
@@ -185,7 +189,8 @@ TEST(ProgramOutput, OutputsThatAreNotRegularFilesAreWrittenInPlace)
     const std::string picture = kFixtures + "three_colours.png";
     ASSERT_EQ(run_process({IMG2EPD_PATH, "--planes", (dir / "bw").string(), (dir / "red").string(),
                            "--preview", (dir / "preview.png").string(), picture})
-                  .exit_status, 0);
+                  .exit_status,
+              0);
     const ProcessResult source = run_process({IMG2EPD_PATH, picture});
     ASSERT_EQ(source.exit_status, 0) << source.err;
 
@@ -248,18 +253,18 @@ TEST(ShowPictureFile, ShowsThePhotoAsTheConverterConvertsIt)
     const ProcessResult r = run_process({SHOW_PICTURE_PATH, "--crop", "--rotate", "90", photo},
                                         {"EPD_SIM_FRAMES=" + (dir / "frames").string()}, "", 60);
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    std::vector<epdsim::Colour> shown;
-    ASSERT_TRUE(epdsim::read_png((dir / "frames" / "latest.png").string(), shown));
+    std::vector<epd_sim::Colour> shown;
+    ASSERT_TRUE(epd_sim::read_png((dir / "frames" / "latest.png").string(), shown));
     const std::vector<uint8_t> bw = read_bytes(dir / "bw"), red = read_bytes(dir / "red");
     ASSERT_EQ(bw.size(), 4000u);
-    const epdimage::Picture want = epdimage::unpack(bw.data(), red.data());
+    const epd_image::Picture want = epd_image::unpack(bw.data(), red.data());
     int wrong = 0, red_pixels = 0, black_pixels = 0;
     for (int y = 0; y < 122; y++) {
         for (int x = 0; x < 250; x++) {
-            const epdsim::Colour s = shown[size_t(y) * 250 + x];
+            const epd_sim::Colour s = shown[size_t(y) * 250 + x];
             wrong += int(s) != int(want.at(x, y));  // both list white, black, red
-            red_pixels += s == epdsim::Colour::Red;
-            black_pixels += s == epdsim::Colour::Black;
+            red_pixels += s == epd_sim::Colour::Red;
+            black_pixels += s == epd_sim::Colour::Black;
         }
     }
     EXPECT_EQ(wrong, 0);

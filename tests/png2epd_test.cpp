@@ -29,8 +29,7 @@ const std::string kFixtures = std::string(EPD_SOURCE_DIR) + "/tests/fixtures/";
 
 void write_bytes(const std::string &path, const std::vector<uint8_t> &bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // What the three-colour fixtures hold, landscape 250 x 122: '.' white, '#' black, 'r' red.
@@ -63,7 +62,7 @@ Planes planes_of(const std::function<char(int, int)> &pixel)
     return p;
 }
 
-Planes planes_of(const png2epd::Planes &p) { return {p.bw, p.red}; }
+Planes planes_of(const epd_convert::Planes &p) { return {p.bw, p.red}; }
 
 // Where two plane pairs first differ, for a readable failure.
 std::string first_difference(const Planes &got, const Planes &want)
@@ -82,12 +81,12 @@ std::string first_difference(const Planes &got, const Planes &want)
     return "";
 }
 
-Planes convert_file(const std::string &name, const png2epd::Options &options = {})
+Planes convert_file(const std::string &name, const epd_convert::Options &options = {})
 {
-    epdimage::Rgba image;
+    epd_image::Rgba image;
     std::string error;
-    EXPECT_TRUE(epdimage::read_png_file(kFixtures + name, image, error)) << name << ": " << error;
-    return planes_of(png2epd::convert(image, options));
+    EXPECT_TRUE(epd_image::read_png_file(kFixtures + name, image, error)) << name << ": " << error;
+    return planes_of(epd_convert::convert(image, options));
 }
 
 // The same picture stored three ways: 8-bit RGB; a 2-bit palette; 16-bit RGBA, interlaced,
@@ -106,21 +105,23 @@ TEST(Png2EpdLibrary, FitCropAndPortraitPlaceTheSquareAsExpected)
 {
     struct Case {
         const char *what;
-        png2epd::Options options;
+        epd_convert::Options options;
         std::function<char(int, int)> pixel;
     };
-    png2epd::Options crop;
-    crop.fit = png2epd::Fit::Crop;
-    png2epd::Options portrait;
+    epd_convert::Options crop;
+    crop.fit = epd_convert::Fit::Crop;
+    epd_convert::Options portrait;
     portrait.portrait = true;
     const Case cases[] = {
         // Scaled to 122 x 122, centred at x 64-185 on white; the halves meet at row 61.
-        {"fit", {}, [](int x, int y) { return x < 64 || x > 185 ? '.' : y < 61 ? '#' : 'r'; }},
+        {"fit", {}, [](int x, int y) { return x < 64 || x > 185 ? '.' : y < 61 ? '#'
+                                                                               : 'r'; }},
         // Scaled to 250 x 250, the middle 122 rows kept: the halves meet at row 61.
         {"crop", crop, [](int, int y) { return y < 61 ? '#' : 'r'; }},
         // Upright 122 x 250: the square at rows 64-185, black on top. Stored turned, the
         // upright top lies along the landscape's left edge.
-        {"portrait", portrait, [](int x, int) { return x < 64 || x > 185 ? '.' : x < 125 ? '#' : 'r'; }},
+        {"portrait", portrait, [](int x, int) { return x < 64 || x > 185 ? '.' : x < 125 ? '#'
+                                                                                         : 'r'; }},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(first_difference(convert_file("halves_50x50.png", c.options), planes_of(c.pixel)), "")
@@ -131,18 +132,18 @@ TEST(Png2EpdLibrary, FitCropAndPortraitPlaceTheSquareAsExpected)
 // One colour all over, undithered: what each rule makes of it.
 TEST(Png2EpdLibrary, ColourSeparation)
 {
-    png2epd::Options nearest;
-    nearest.dither = png2epd::Dither::None;
-    png2epd::Options photo;
-    photo.separation = png2epd::Separation::Threshold;
-    png2epd::Options dark_photo = photo;
+    epd_convert::Options nearest;
+    nearest.dither = epd_convert::Dither::None;
+    epd_convert::Options photo;
+    photo.separation = epd_convert::Separation::Threshold;
+    epd_convert::Options dark_photo = photo;
     dark_photo.luminance_threshold = 90;
-    png2epd::Options any_red = photo;
-    any_red.red = png2epd::RedRule::Any;
-    using png2epd::Colour;
+    epd_convert::Options any_red = photo;
+    any_red.red = epd_convert::RedRule::Any;
+    using epd_convert::Colour;
     struct Case {
         uint8_t r, g, b;
-        const png2epd::Options *options;
+        const epd_convert::Options *options;
         Colour want;
     };
     const Case cases[] = {
@@ -153,27 +154,27 @@ TEST(Png2EpdLibrary, ColourSeparation)
         {128, 128, 128, &nearest, Colour::White},  // a mid grey is never red
         {160, 160, 160, &nearest, Colour::White},
         {200, 40, 30, &nearest, Colour::Red},
-        {255, 128, 128, &nearest, Colour::Red},    // pink, half red and half white: the nearer
-        {100, 100, 100, &photo, Colour::Black},    // luminance 100 < 128
+        {255, 128, 128, &nearest, Colour::Red},  // pink, half red and half white: the nearer
+        {100, 100, 100, &photo, Colour::Black},  // luminance 100 < 128
         {140, 140, 140, &photo, Colour::White},
         {100, 100, 100, &dark_photo, Colour::White},
         {80, 80, 80, &dark_photo, Colour::Black},
-        {200, 60, 60, &photo, Colour::Red},        // R - max(G, B) = 140
-        {255, 165, 0, &photo, Colour::White},      // orange is no red of the panel's...
-        {255, 165, 0, &any_red, Colour::Red},      // ...unless any colour may be
-        {120, 30, 30, &photo, Colour::Red},        // dark red stays red, not black
-        {255, 200, 200, &photo, Colour::White},    // pink: only 55 redder
-        {224, 172, 105, &photo, Colour::White},    // skin tone: 52 redder
-        {0, 0, 255, &nearest, Colour::Black},      // blue has no place: black by its light
+        {200, 60, 60, &photo, Colour::Red},      // R - max(G, B) = 140
+        {255, 165, 0, &photo, Colour::White},    // orange is no red of the panel's...
+        {255, 165, 0, &any_red, Colour::Red},    // ...unless any colour may be
+        {120, 30, 30, &photo, Colour::Red},      // dark red stays red, not black
+        {255, 200, 200, &photo, Colour::White},  // pink: only 55 redder
+        {224, 172, 105, &photo, Colour::White},  // skin tone: 52 redder
+        {0, 0, 255, &nearest, Colour::Black},    // blue has no place: black by its light
     };
     for (const Case &c : cases) {
-        png2epd::Options o = *c.options;
+        epd_convert::Options o = *c.options;
         o.width = o.height = 8;
-        epdimage::Rgba one(8, 8);
+        epd_image::Rgba one(8, 8);
         for (uint32_t i = 0; i < 64; i++) {
             one.pixels[i * 4] = c.r, one.pixels[i * 4 + 1] = c.g, one.pixels[i * 4 + 2] = c.b;
         }
-        const png2epd::Picture shown = png2epd::separate(one, o);
+        const epd_convert::Picture shown = epd_convert::separate(one, o);
         EXPECT_EQ(shown.at(4, 4), c.want) << int(c.r) << "," << int(c.g) << "," << int(c.b)
                                           << (c.options == &nearest ? " nearest" : " threshold");
     }
@@ -239,10 +240,10 @@ std::vector<BadInput> bad_inputs()
 TEST(Png2EpdLibrary, BadInputIsRefusedWithOneLine)
 {
     for (const BadInput &bad : bad_inputs()) {
-        epdimage::Rgba image;
+        epd_image::Rgba image;
         image.width = 7;  // must be cleared
         std::string error;
-        EXPECT_FALSE(epdimage::decode_png(bad.bytes.data(), bad.bytes.size(), image, error)) << bad.name;
+        EXPECT_FALSE(epd_image::decode_png(bad.bytes.data(), bad.bytes.size(), image, error)) << bad.name;
         EXPECT_NE(error.find(bad.says), std::string::npos) << bad.name << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << bad.name;
         EXPECT_EQ(image.width, 0u) << bad.name;
@@ -254,11 +255,11 @@ TEST(Png2EpdLibrary, BadInputIsRefusedWithOneLine)
 TEST(Png2EpdLibrary, EveryTruncationOfAFileIsAnError)
 {
     const std::vector<uint8_t> good = read_bytes(kFixtures + "halves_50x50.png");
-    epdimage::Rgba image;
+    epd_image::Rgba image;
     std::string error;
-    ASSERT_TRUE(epdimage::decode_png(good.data(), good.size(), image, error)) << error;
+    ASSERT_TRUE(epd_image::decode_png(good.data(), good.size(), image, error)) << error;
     for (size_t n = 0; n < good.size(); n++) {
-        EXPECT_FALSE(epdimage::decode_png(good.data(), n, image, error)) << n << " bytes";
+        EXPECT_FALSE(epd_image::decode_png(good.data(), n, image, error)) << n << " bytes";
         EXPECT_FALSE(error.empty()) << n << " bytes";
     }
 }
@@ -344,7 +345,8 @@ TEST(Png2EpdProgram, AcceptedNamesCompileAsCAndCxx)
         for (const char *compiler : {EPD_C_COMPILER " -std=c11 -x c", EPD_CXX_COMPILER " -std=c++17 -x c++"}) {
             const std::string command = std::string(compiler) + " -Wall -Werror -c -o /dev/null " + out;
             const ProcessResult c = run_process({"/bin/sh", "-c", command});
-            EXPECT_EQ(c.exit_status, 0) << names << ", " << command << ":\n" << c.err;
+            EXPECT_EQ(c.exit_status, 0) << names << ", " << command << ":\n"
+                                        << c.err;
         }
     }
 }
@@ -412,8 +414,8 @@ TEST_F(Png2EpdOnPanel, ConvertedPlanesShowTheFixture)
 
     EPD_HW_Init();
     EPD_WhiteScreen_ALL(bw_plane.data(), red_plane.data());
-    EXPECT_TRUE(epdsim::findings().empty());
-    const std::vector<std::string> shown = epdsim::landscape_ascii();
+    EXPECT_TRUE(epd_sim::findings().empty());
+    const std::vector<std::string> shown = epd_sim::landscape_ascii();
     ASSERT_EQ(shown.size(), 122u);
     for (int y = 0; y < 122; y++) {
         std::string want(250, '.');
@@ -425,25 +427,26 @@ TEST_F(Png2EpdOnPanel, ConvertedPlanesShowTheFixture)
 }
 
 // show_picture as a user runs it: the emulator's last frame is the picture it was given.
-std::vector<epdsim::Colour> shown_by_show_picture(const std::string &name,
-                                                  const std::vector<std::string> &args,
-                                                  ProcessResult &r)
+std::vector<epd_sim::Colour> shown_by_show_picture(const std::string &name,
+                                                   const std::vector<std::string> &args,
+                                                   ProcessResult &r)
 {
     const fs::path frames = fs::path(scratch_dir()) / ("show-picture-" + name);
     fs::remove_all(frames);
     std::vector<std::string> argv = {SHOW_PICTURE_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     r = run_process(argv, {"EPD_SIM_FRAMES=" + frames.string()}, "", 60);
-    std::vector<epdsim::Colour> pixels;
-    if (!epdsim::read_png((frames / "latest.png").string(), pixels)) {
+    std::vector<epd_sim::Colour> pixels;
+    if (!epd_sim::read_png((frames / "latest.png").string(), pixels)) {
         pixels.clear();
     }
     return pixels;
 }
 
-epdsim::Colour colour_of(char c)
+epd_sim::Colour colour_of(char c)
 {
-    return c == 'r' ? epdsim::Colour::Red : c == '#' ? epdsim::Colour::Black : epdsim::Colour::White;
+    return c == 'r' ? epd_sim::Colour::Red : c == '#' ? epd_sim::Colour::Black
+                                                      : epd_sim::Colour::White;
 }
 
 TEST(ShowPicture, ShowsPlaneFilesOrTheBuiltInPicture)
@@ -454,7 +457,8 @@ TEST(ShowPicture, ShowsPlaneFilesOrTheBuiltInPicture)
 
     const auto asset_pixel = [](int x, int y) {
         const uint8_t bit = uint8_t(0x80 >> (y % 8));
-        return !(gImage_1[x * 16 + y / 8] & bit) ? 'r' : !(gImage_0[x * 16 + y / 8] & bit) ? '#' : '.';
+        return !(gImage_1[x * 16 + y / 8] & bit) ? 'r' : !(gImage_0[x * 16 + y / 8] & bit) ? '#'
+                                                                                           : '.';
     };
     struct Case {
         std::string name;
@@ -467,7 +471,7 @@ TEST(ShowPicture, ShowsPlaneFilesOrTheBuiltInPicture)
     };
     for (const Case &c : cases) {
         ProcessResult r;
-        const std::vector<epdsim::Colour> shown = shown_by_show_picture(c.name, c.args, r);
+        const std::vector<epd_sim::Colour> shown = shown_by_show_picture(c.name, c.args, r);
         EXPECT_EQ(r.exit_status, 0) << c.name << ": " << r.out << r.err;
         ASSERT_EQ(shown.size(), 250u * 122) << c.name << ": no frame";
         int wrong = 0;
@@ -485,7 +489,7 @@ TEST(ShowPicture, RefusesAFileThatIsNotOnePlane)
     const std::string short_file = temp_path("short.bin");
     write_bytes(short_file, std::vector<uint8_t>(3999, 0xFF));
     ProcessResult r;
-    const std::vector<epdsim::Colour> shown =
+    const std::vector<epd_sim::Colour> shown =
         shown_by_show_picture("short", {short_file, short_file}, r);
     EXPECT_EQ(r.exit_status, 1);  // a file that cannot be used, not a usage error
     EXPECT_NE(r.err.find("3999 bytes"), std::string::npos) << r.err;

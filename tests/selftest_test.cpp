@@ -12,15 +12,26 @@
 #include "support/program_frames.h"
 #include "test_picture.h"
 
-using Colour = epdsim::Colour;
+using Colour = epd_sim::Colour;
 
 namespace {
 
 constexpr int kWidth = 250, kHeight = 122;
 constexpr int kSteps = 11;
 // Frames in step order: one refresh a step.
-enum Frame { kClear, kFull, kPaint, kFast, kFastClear, kBaseMap, kFiveWindows, kOneWindow,
-             kFiveBack, kOneBack, kClearAndSleep };
+enum Frame {
+    kClear,
+    kFull,
+    kPaint,
+    kFast,
+    kFastClear,
+    kBaseMap,
+    kFiveWindows,
+    kOneWindow,
+    kFiveBack,
+    kOneBack,
+    kClearAndSleep
+};
 
 ProgramRun run_selftest(const std::string &variant, const std::vector<std::string> &args = {},
                         const std::string &faults = "")
@@ -40,12 +51,12 @@ const ProgramRun &default_run()
     return run;
 }
 
-bool inside(const selftest::Box &b, int x, int y)
+bool inside(const epd_selftest::Box &b, int x, int y)
 {
     return x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
 }
 
-int count_in(const Picture &p, const selftest::Box &b, Colour colour)
+int count_in(const Picture &p, const epd_selftest::Box &b, Colour colour)
 {
     int n = 0;
     for (int y = b.y; y < b.y + b.h; y++) {
@@ -93,7 +104,7 @@ TEST(Selftest, DefaultRunShowsEveryPathAndEndsWhiteAndAsleep)
     }
     // Every path shows the picture the same way round: frame, corner marks and patches in
     // their places, the arrow's tip above its shaft; only the names differ.
-    const selftest::Box name{52, 20, 88, 16};
+    const epd_selftest::Box name{52, 20, 88, 16};
     for (int picture : {kFull, kPaint, kFast, kBaseMap}) {
         SCOPED_TRACE("frame of step " + std::to_string(picture + 1));
         const Picture &p = run.frames[size_t(picture)];
@@ -109,10 +120,10 @@ TEST(Selftest, DefaultRunShowsEveryPathAndEndsWhiteAndAsleep)
         EXPECT_EQ(at(p, kWidth - 5, kHeight - 5), Colour::Black);
         EXPECT_EQ(at(p, 36, 20), Colour::Black);  // the tip
         EXPECT_EQ(at(p, 36 - 5, 21), Colour::White);
-        EXPECT_EQ(count_in(p, selftest::kBlackPatch, Colour::Black), 400);
-        EXPECT_EQ(count_in(p, selftest::kRedPatch, Colour::Red), 400);
-        EXPECT_EQ(count_in(p, selftest::kBothPatch, Colour::Red), 400);
-        EXPECT_EQ(count_in(p, selftest::kCellBand, Colour::White), 14 * 5 * 32);
+        EXPECT_EQ(count_in(p, epd_selftest::kBlackPatch, Colour::Black), 400);
+        EXPECT_EQ(count_in(p, epd_selftest::kRedPatch, Colour::Red), 400);
+        EXPECT_EQ(count_in(p, epd_selftest::kBothPatch, Colour::Red), 400);
+        EXPECT_EQ(count_in(p, epd_selftest::kCellBand, Colour::White), 14 * 5 * 32);
         const Picture &full = run.frames[kFull];
         EXPECT_EQ(differences(transformed(p, [&](int x, int y) {
                                   return inside(name, x, y) ? Colour::White : at(p, x, y);
@@ -124,11 +135,11 @@ TEST(Selftest, DefaultRunShowsEveryPathAndEndsWhiteAndAsleep)
     }
     // The windows: blocks, then the bar, then each back to the base picture.
     const Picture &base = run.frames[kBaseMap];
-    EXPECT_GT(count_in(run.frames[kFiveWindows], selftest::kCellBand, Colour::Black), 1500);
-    EXPECT_EQ(count_in(run.frames[kFiveWindows], selftest::kWideBand, Colour::White),
+    EXPECT_GT(count_in(run.frames[kFiveWindows], epd_selftest::kCellBand, Colour::Black), 1500);
+    EXPECT_EQ(count_in(run.frames[kFiveWindows], epd_selftest::kWideBand, Colour::White),
               14 * 5 * 32);
-    EXPECT_GT(count_in(run.frames[kOneWindow], selftest::kWideBand, Colour::Black), 400);
-    EXPECT_EQ(count_in(run.frames[kFiveBack], selftest::kCellBand, Colour::White), 14 * 5 * 32);
+    EXPECT_GT(count_in(run.frames[kOneWindow], epd_selftest::kWideBand, Colour::Black), 400);
+    EXPECT_EQ(count_in(run.frames[kFiveBack], epd_selftest::kCellBand, Colour::White), 14 * 5 * 32);
     EXPECT_EQ(differences(run.frames[kOneBack], base), "");
 
     // Asleep at the end: the deep-sleep command is the last thing sent.
@@ -157,8 +168,8 @@ Picture red_over_black(const std::vector<Picture> &d, int frame)
 {
     const Picture &p = d[size_t(frame)];
     return transformed(p, [&](int x, int y) {
-        return inside(selftest::kBothPatch, x, y) && at(p, x, y) == Colour::Red ? Colour::Black
-                                                                                 : at(p, x, y);
+        return inside(epd_selftest::kBothPatch, x, y) && at(p, x, y) == Colour::Red ? Colour::Black
+                                                                                    : at(p, x, y);
     });
 }
 
@@ -181,8 +192,7 @@ TEST(Selftest, EachVariantShowsWhatItsReadingPredicts)
     ASSERT_EQ(base.frames.size(), size_t(kSteps));
     const std::vector<VariantCase> cases = {
         {"source-offset", source_offset, {kPaint, kFast}},
-        {"red-over-black", red_over_black,
-         {kFull, kPaint, kFast, kBaseMap, kFiveWindows, kOneWindow, kFiveBack, kOneBack}},
+        {"red-over-black", red_over_black, {kFull, kPaint, kFast, kBaseMap, kFiveWindows, kOneWindow, kFiveBack, kOneBack}},
         {"partial-diff", partial_diff, {kFiveBack, kOneBack}},
         // Windows are checked below: their bytes land where no prediction can put them.
         {"reset-clears", unchanged, {}},
@@ -221,8 +231,8 @@ TEST(Selftest, ResetClearsSendsTheWindowsAstray)
     ASSERT_EQ(run.frames.size(), size_t(kSteps));
     // With X counting up again after the pulse, no block appears where it belongs, the
     // bytes run on past the window's end and the controller sees writes outside its RAM.
-    EXPECT_LT(count_in(run.frames[kFiveWindows], selftest::kCellBand, Colour::Black),
-              count_in(base.frames[kFiveWindows], selftest::kCellBand, Colour::Black) / 4);
+    EXPECT_LT(count_in(run.frames[kFiveWindows], epd_selftest::kCellBand, Colour::Black),
+              count_in(base.frames[kFiveWindows], epd_selftest::kCellBand, Colour::Black) / 4);
     EXPECT_NE(run.frames[kOneWindow], base.frames[kOneWindow]);
     EXPECT_NE(run.trace.find("outside RAM"), std::string::npos);
     EXPECT_TRUE(all_white(run.frames[kClearAndSleep]));
@@ -282,9 +292,8 @@ TEST(Selftest, UsageAndPanelFailures)
         {"argument", {"now"}, "", 2, "", "epd_selftest: unexpected argument now\nusage: "},
         {"no chip", {}, "chip-open", 1, "gpiochip0 open failed", "no step was run"},
         {"no SPI", {}, "spi-open", 1, "open pi gpiochip", "no step was run"},
-        {"busy unreadable", {}, "busy-read", 1, "open pi gpiochip",
-         "epd_selftest: stopped at step 1 (clear: EPD_HW_Init, EPD_WhiteScreen_White): the "
-         "panel failed",
+        {"busy unreadable", {}, "busy-read", 1, "open pi gpiochip", "epd_selftest: stopped at step 1 (clear: EPD_HW_Init, EPD_WhiteScreen_White): the "
+                                                                    "panel failed",
          0},
     };
     for (const Case &c : cases) {

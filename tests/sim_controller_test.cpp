@@ -13,24 +13,26 @@
 
 namespace {
 
-using epdsim::Colour;
-using simtest::Link;
+using epd_sim::Colour;
+using epd_sim_test::Link;
 
 class SimController : public ::testing::Test {
 protected:
-    void SetUp() override { epdsim::reset(); }
+    void SetUp() override { epd_sim::reset(); }
 };
 
-bool has_finding(const std::string &part) {
-    for (const std::string &f : epdsim::findings()) {
+bool has_finding(const std::string &part)
+{
+    for (const std::string &f : epd_sim::findings()) {
         if (f.find(part) != std::string::npos) return true;
     }
     return false;
 }
 
-std::string all_findings() {
+std::string all_findings()
+{
     std::string text;
-    for (const std::string &f : epdsim::findings()) text += f + "\n";
+    for (const std::string &f : epd_sim::findings()) text += f + "\n";
     return text;
 }
 
@@ -46,47 +48,47 @@ struct Placement {
     std::vector<Cell> cells;
 };
 
-TEST_F(SimController, RamBytesLandByEntryDirection) {
+TEST_F(SimController, RamBytesLandByEntryDirection)
+{
     const std::vector<Placement> cases = {
         // X incrementing: bytes go left to right, MSB on the lowest column.
-        {"x-up", kXIncrementYIncrement, 2, 5, {0x3F, 0x01, 0x80},
-         {{2, 5, 0x3F}, {3, 5, 0x01}, {4, 5, 0x80}}},
+        {"x-up", kXIncrementYIncrement, 2, 5, {0x3F, 0x01, 0x80}, {{2, 5, 0x3F}, {3, 5, 0x01}, {4, 5, 0x80}}},
         // X decrementing: bytes go right to left, MSB on the highest column.
-        {"x-down", kXDecrementYIncrement, 4, 5, {0x3F, 0x01, 0x80},
-         {{4, 5, 0xFC}, {3, 5, 0x80}, {2, 5, 0x01}}},
+        {"x-down", kXDecrementYIncrement, 4, 5, {0x3F, 0x01, 0x80}, {{4, 5, 0xFC}, {3, 5, 0x80}, {2, 5, 0x01}}},
         // Rows beyond 255 through the counter's high byte.
         {"row-290", kXIncrementYIncrement, 21, 290, {0x0F}, {{21, 290, 0x0F}}},
     };
     for (const Placement &c : cases) {
         SCOPED_TRACE(c.name);
-        epdsim::reset();
+        epd_sim::reset();
         Link link;
         link.position(c.entry, c.x, c.y);
         link.cmd(kWriteRamBlackWhite);
         link.data(c.bytes);
         for (const auto &cell : c.cells) {
-            EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, cell.xbyte, cell.row), cell.stored)
+            EXPECT_EQ(epd_sim::ram_byte(kWriteRamBlackWhite, cell.xbyte, cell.row), cell.stored)
                 << "X byte " << cell.xbyte << " row " << cell.row;
         }
-        EXPECT_EQ(epdsim::ram_byte(kWriteRamRed, c.cells[0].xbyte, c.cells[0].row), 0x00)
+        EXPECT_EQ(epd_sim::ram_byte(kWriteRamRed, c.cells[0].xbyte, c.cells[0].row), 0x00)
             << "red RAM untouched";
-        EXPECT_TRUE(epdsim::findings().empty()) << all_findings();
+        EXPECT_TRUE(epd_sim::findings().empty()) << all_findings();
     }
     // Bit level, last case: 0x0F at X byte 21 makes columns 168-171 black, 172-175 white.
-    EXPECT_TRUE(epdsim::ram_bit(kWriteRamBlackWhite, 21 * 8 + 4, 290));
-    EXPECT_FALSE(epdsim::ram_bit(kWriteRamBlackWhite, 21 * 8 + 3, 290));
+    EXPECT_TRUE(epd_sim::ram_bit(kWriteRamBlackWhite, 21 * 8 + 4, 290));
+    EXPECT_FALSE(epd_sim::ram_bit(kWriteRamBlackWhite, 21 * 8 + 3, 290));
 }
 
-TEST_F(SimController, BitsOfOneByteInColumnsPerDirection) {
+TEST_F(SimController, BitsOfOneByteInColumnsPerDirection)
+{
     for (uint8_t entry : {uint8_t{kXIncrementYIncrement}, uint8_t{kXDecrementYIncrement}}) {
         SCOPED_TRACE(entry);
-        epdsim::reset();
+        epd_sim::reset();
         Link link;
         link.position(entry, 1, 0);
         link.cmd(kWriteRamBlackWhite, {0x7F});  // the first bit sent is black
         for (int column = 8; column < 16; ++column) {
             const int first = (entry & kEntryXIncrements) ? 8 : 15;
-            EXPECT_EQ(epdsim::ram_bit(kWriteRamBlackWhite, column, 0), column != first)
+            EXPECT_EQ(epd_sim::ram_bit(kWriteRamBlackWhite, column, 0), column != first)
                 << "column " << column;
         }
     }
@@ -102,20 +104,17 @@ struct WrapCase {
     std::vector<std::pair<int, int>> at;
 };
 
-TEST_F(SimController, CountersWrapInsideTheWindow) {
+TEST_F(SimController, CountersWrapInsideTheWindow)
+{
     const std::vector<WrapCase> cases = {
-        {"x-up y-up", kXIncrementYIncrement, {3, 4}, {10, 0, 11, 0}, 3, 10,
-         {{3, 10}, {4, 10}, {3, 11}, {4, 11}, {3, 10}}},
-        {"x-down y-up", kXDecrementYIncrement, {4, 3}, {10, 0, 11, 0}, 4, 10,
-         {{4, 10}, {3, 10}, {4, 11}, {3, 11}, {4, 10}}},
-        {"x-up y-down", kXIncrementYDecrement, {3, 4}, {11, 0, 10, 0}, 3, 11,
-         {{3, 11}, {4, 11}, {3, 10}, {4, 10}, {3, 11}}},
-        {"y first", kXIncrementYIncrement | kEntryYFirst, {3, 4}, {10, 0, 11, 0}, 3, 10,
-         {{3, 10}, {3, 11}, {4, 10}, {4, 11}, {3, 10}}},
+        {"x-up y-up", kXIncrementYIncrement, {3, 4}, {10, 0, 11, 0}, 3, 10, {{3, 10}, {4, 10}, {3, 11}, {4, 11}, {3, 10}}},
+        {"x-down y-up", kXDecrementYIncrement, {4, 3}, {10, 0, 11, 0}, 4, 10, {{4, 10}, {3, 10}, {4, 11}, {3, 11}, {4, 10}}},
+        {"x-up y-down", kXIncrementYDecrement, {3, 4}, {11, 0, 10, 0}, 3, 11, {{3, 11}, {4, 11}, {3, 10}, {4, 10}, {3, 11}}},
+        {"y first", kXIncrementYIncrement | kEntryYFirst, {3, 4}, {10, 0, 11, 0}, 3, 10, {{3, 10}, {3, 11}, {4, 10}, {4, 11}, {3, 10}}},
     };
     for (const WrapCase &c : cases) {
         SCOPED_TRACE(c.name);
-        epdsim::reset();
+        epd_sim::reset();
         Link link;
         link.cmd(kDataEntryMode, {c.entry});
         link.cmd(kRamXWindow, {c.x_window[0], c.x_window[1]});
@@ -127,55 +126,59 @@ TEST_F(SimController, CountersWrapInsideTheWindow) {
         const uint8_t marks[] = {0x81, 0x42, 0x24, 0x18, 0xFF};
         for (std::size_t i = 0; i < c.at.size(); ++i) link.data({marks[i]});
         for (std::size_t i = 1; i < c.at.size(); ++i) {
-            EXPECT_EQ(epdsim::ram_byte(kWriteRamRed, c.at[i].first, c.at[i].second), marks[i]) << i;
+            EXPECT_EQ(epd_sim::ram_byte(kWriteRamRed, c.at[i].first, c.at[i].second), marks[i]) << i;
         }
-        EXPECT_EQ(epdsim::ram_byte(kWriteRamRed, 5, 10), 0x00) << "nothing outside the window";
-        EXPECT_EQ(epdsim::ram_byte(kWriteRamRed, 3, 12), 0x00) << "nothing outside the window";
-        EXPECT_TRUE(epdsim::findings().empty()) << all_findings();
+        EXPECT_EQ(epd_sim::ram_byte(kWriteRamRed, 5, 10), 0x00) << "nothing outside the window";
+        EXPECT_EQ(epd_sim::ram_byte(kWriteRamRed, 3, 12), 0x00) << "nothing outside the window";
+        EXPECT_TRUE(epd_sim::findings().empty()) << all_findings();
     }
 }
 
 // Sets the black/white and red RAM bits of panel row `row`, columns 0..3, to the four
 // combinations.
-void four_pixels(const Link &link, int row) {
+void four_pixels(const Link &link, int row)
+{
     link.position(kXIncrementYIncrement, 0, row);
     link.cmd(kWriteRamBlackWhite, {0xAF});  // columns 0 and 2 white, 1 and 3 black
     link.position(kXIncrementYIncrement, 0, row);
     link.cmd(kWriteRamRed, {0x30});  // columns 2 and 3 red
 }
 
-TEST_F(SimController, FullRefreshColoursRedOverBlack) {
+TEST_F(SimController, FullRefreshColoursRedOverBlack)
+{
     for (uint8_t option : {uint8_t{kUpdateFull}, uint8_t{kUpdateBaseMap}, uint8_t{kUpdateFast}}) {
         SCOPED_TRACE(option);
-        epdsim::reset();
+        epd_sim::reset();
         Link link;
         four_pixels(link, 7);
         ASSERT_TRUE(link.refresh(option));
-        EXPECT_EQ(epdsim::redraw_count(), 1);
-        EXPECT_EQ(epdsim::shown(0, 7), Colour::White);
-        EXPECT_EQ(epdsim::shown(1, 7), Colour::Black);
-        EXPECT_EQ(epdsim::shown(2, 7), Colour::Red);
-        EXPECT_EQ(epdsim::shown(3, 7), Colour::Red);
-        EXPECT_EQ(epdsim::shown(4, 7), Colour::White);
+        EXPECT_EQ(epd_sim::redraw_count(), 1);
+        EXPECT_EQ(epd_sim::shown(0, 7), Colour::White);
+        EXPECT_EQ(epd_sim::shown(1, 7), Colour::Black);
+        EXPECT_EQ(epd_sim::shown(2, 7), Colour::Red);
+        EXPECT_EQ(epd_sim::shown(3, 7), Colour::Red);
+        EXPECT_EQ(epd_sim::shown(4, 7), Colour::White);
         // Landscape: picture pixel (x, y) is row x, column 121 - y.
-        EXPECT_EQ(epdsim::landscape(7, 121 - 1), Colour::Black);
-        EXPECT_EQ(epdsim::landscape_ascii()[121 - 2][7], 'r');
-        EXPECT_EQ(epdsim::landscape_ascii()[121 - 1][7], '#');
-        EXPECT_EQ(epdsim::landscape_ascii()[121 - 0][7], '.');
-        EXPECT_TRUE(epdsim::findings().empty()) << all_findings();
+        EXPECT_EQ(epd_sim::landscape(7, 121 - 1), Colour::Black);
+        EXPECT_EQ(epd_sim::landscape_ascii()[121 - 2][7], 'r');
+        EXPECT_EQ(epd_sim::landscape_ascii()[121 - 1][7], '#');
+        EXPECT_EQ(epd_sim::landscape_ascii()[121 - 0][7], '.');
+        EXPECT_TRUE(epd_sim::findings().empty()) << all_findings();
     }
 }
 
-TEST_F(SimController, OptionsWithoutDisplayBitRedrawNothing) {
+TEST_F(SimController, OptionsWithoutDisplayBitRedrawNothing)
+{
     Link link;
     four_pixels(link, 0);
     ASSERT_TRUE(link.refresh(kLoadTemperatureAndWaveform));
     ASSERT_TRUE(link.refresh(kLoadWaveform));
-    EXPECT_EQ(epdsim::redraw_count(), 0);
-    EXPECT_EQ(epdsim::shown(1, 0), Colour::White);
+    EXPECT_EQ(epd_sim::redraw_count(), 0);
+    EXPECT_EQ(epd_sim::shown(1, 0), Colour::White);
 }
 
-TEST_F(SimController, PartialRefreshMovesOnlyBlackAndWhite) {
+TEST_F(SimController, PartialRefreshMovesOnlyBlackAndWhite)
+{
     Link link;
     four_pixels(link, 3);
     ASSERT_TRUE(link.refresh(kUpdateFull));
@@ -185,65 +188,69 @@ TEST_F(SimController, PartialRefreshMovesOnlyBlackAndWhite) {
     link.position(kXIncrementYIncrement, 0, 3);
     link.cmd(kWriteRamRed, {0xFF});
     ASSERT_TRUE(link.refresh(kUpdatePartial));
-    EXPECT_EQ(epdsim::redraw_count(), 2);
-    EXPECT_EQ(epdsim::shown(0, 3), Colour::Black);  // white -> black
-    EXPECT_EQ(epdsim::shown(1, 3), Colour::White);  // black -> white
-    EXPECT_EQ(epdsim::shown(2, 3), Colour::Red);    // red stays although black/white is white
-    EXPECT_EQ(epdsim::shown(3, 3), Colour::Red);
-    EXPECT_EQ(epdsim::shown(4, 3), Colour::White);  // red RAM bit set, but no red appears
+    EXPECT_EQ(epd_sim::redraw_count(), 2);
+    EXPECT_EQ(epd_sim::shown(0, 3), Colour::Black);  // white -> black
+    EXPECT_EQ(epd_sim::shown(1, 3), Colour::White);  // black -> white
+    EXPECT_EQ(epd_sim::shown(2, 3), Colour::Red);    // red stays although black/white is white
+    EXPECT_EQ(epd_sim::shown(3, 3), Colour::Red);
+    EXPECT_EQ(epd_sim::shown(4, 3), Colour::White);  // red RAM bit set, but no red appears
 }
 
-TEST_F(SimController, DeepSleepIgnoresTrafficUntilHardwareReset) {
+TEST_F(SimController, DeepSleepIgnoresTrafficUntilHardwareReset)
+{
     Link link;
     link.cmd(kDeepSleepMode, {kEnterDeepSleep});
-    EXPECT_TRUE(epdsim::asleep());
+    EXPECT_TRUE(epd_sim::asleep());
     link.position(kXIncrementYIncrement, 0, 0);
     link.cmd(kWriteRamBlackWhite, {0x00});
-    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 0, 0), 0xFF)
+    EXPECT_EQ(epd_sim::ram_byte(kWriteRamBlackWhite, 0, 0), 0xFF)
         << "write while asleep reached RAM";
-    ASSERT_EQ(epdsim::findings().size(), 1u) << all_findings();
-    EXPECT_NE(epdsim::findings()[0].find("deep sleep"), std::string::npos);
+    ASSERT_EQ(epd_sim::findings().size(), 1u) << all_findings();
+    EXPECT_NE(epd_sim::findings()[0].find("deep sleep"), std::string::npos);
 
     lguSleep(0.1);  // the controller's time to settle into deep sleep
     link.hardware_reset();
-    EXPECT_FALSE(epdsim::asleep());
+    EXPECT_FALSE(epd_sim::asleep());
     link.position(kXIncrementYIncrement, 0, 0);
     link.cmd(kWriteRamBlackWhite, {0x00});
-    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 0, 0), 0x00);
-    EXPECT_EQ(epdsim::findings().size(), 1u) << all_findings();
+    EXPECT_EQ(epd_sim::ram_byte(kWriteRamBlackWhite, 0, 0), 0x00);
+    EXPECT_EQ(epd_sim::findings().size(), 1u) << all_findings();
 }
 
-TEST_F(SimController, SoftwareResetRestoresRegistersAndKeepsRam) {
+TEST_F(SimController, SoftwareResetRestoresRegistersAndKeepsRam)
+{
     Link link;
     link.position(kXDecrementYIncrement, 9, 100);
     link.cmd(kWriteRamBlackWhite, {0x0F});
     link.cmd(kSoftwareReset);
-    EXPECT_TRUE(epdsim::busy());
+    EXPECT_TRUE(epd_sim::busy());
     ASSERT_TRUE(link.wait_idle());
     link.cmd(kWriteRamBlackWhite, {0x3F});  // defaults: X up from (0, 0)
-    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 0, 0), 0x3F);
-    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 9, 100), 0xF0) << "RAM kept";
-    EXPECT_TRUE(epdsim::findings().empty()) << all_findings();
+    EXPECT_EQ(epd_sim::ram_byte(kWriteRamBlackWhite, 0, 0), 0x3F);
+    EXPECT_EQ(epd_sim::ram_byte(kWriteRamBlackWhite, 9, 100), 0xF0) << "RAM kept";
+    EXPECT_TRUE(epd_sim::findings().empty()) << all_findings();
 }
 
-TEST_F(SimController, HardwareResetKeepsRegistersAndRaisesBusy) {
+TEST_F(SimController, HardwareResetKeepsRegistersAndRaisesBusy)
+{
     Link link;
     link.position(kXDecrementYIncrement, 6, 40);
-    lgGpioWrite(link.chip, epdsim::kResetLine, 0);
-    EXPECT_TRUE(epdsim::in_reset());
+    lgGpioWrite(link.chip, epd_sim::kResetLine, 0);
+    EXPECT_TRUE(epd_sim::in_reset());
     lguSleep(0.01);
-    lgGpioWrite(link.chip, epdsim::kResetLine, 1);
-    EXPECT_FALSE(epdsim::in_reset());
-    EXPECT_TRUE(epdsim::busy());
-    EXPECT_EQ(lgGpioRead(link.chip, epdsim::kBusyLine), 1);
+    lgGpioWrite(link.chip, epd_sim::kResetLine, 1);
+    EXPECT_FALSE(epd_sim::in_reset());
+    EXPECT_TRUE(epd_sim::busy());
+    EXPECT_EQ(lgGpioRead(link.chip, epd_sim::kBusyLine), 1);
     ASSERT_TRUE(link.wait_idle());
     lguSleep(0.01);
     link.cmd(kWriteRamBlackWhite, {0x01, 0x80});  // X down from byte 6
-    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 6, 40), 0x80);
-    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 5, 40), 0x01);
+    EXPECT_EQ(epd_sim::ram_byte(kWriteRamBlackWhite, 6, 40), 0x80);
+    EXPECT_EQ(epd_sim::ram_byte(kWriteRamBlackWhite, 5, 40), 0x01);
 }
 
-TEST_F(SimController, CorrectSetUpAndRefreshLeaveNoFindings) {
+TEST_F(SimController, CorrectSetUpAndRefreshLeaveNoFindings)
+{
     Link link;
     link.cmd(kSoftwareReset);
     ASSERT_TRUE(link.wait_idle());
@@ -264,11 +271,11 @@ TEST_F(SimController, CorrectSetUpAndRefreshLeaveNoFindings) {
     link.data(std::vector<uint8_t>(4000, 0x00));
     ASSERT_TRUE(link.refresh(kUpdateFull));
     link.cmd(kDeepSleepMode, {kEnterDeepSleep});
-    EXPECT_TRUE(epdsim::findings().empty()) << all_findings();
+    EXPECT_TRUE(epd_sim::findings().empty()) << all_findings();
     // All black: the 16-byte window covers columns 0..127, so the whole panel.
-    EXPECT_EQ(epdsim::shown(0, 0), Colour::Black);
-    EXPECT_EQ(epdsim::shown(121, 249), Colour::Black);
-    EXPECT_EQ(epdsim::ram_byte(kWriteRamBlackWhite, 0, 250), 0xFF)
+    EXPECT_EQ(epd_sim::shown(0, 0), Colour::Black);
+    EXPECT_EQ(epd_sim::shown(121, 249), Colour::Black);
+    EXPECT_EQ(epd_sim::ram_byte(kWriteRamBlackWhite, 0, 250), 0xFF)
         << "row 250 is outside the window";
 }
 
@@ -278,7 +285,8 @@ struct Misuse {
     bool long_busy = false;  // life-like timing, so busy cannot end before the next byte
 };
 
-TEST_F(SimController, CheckerFlagsEachMisuse) {
+TEST_F(SimController, CheckerFlagsEachMisuse)
+{
     const std::vector<Misuse> cases = {
         {"data byte 0x05 with no command", [](const Link &l) { l.data({0x05}); }},
         {"data entry mode (0x11) while busy",
@@ -320,20 +328,20 @@ TEST_F(SimController, CheckerFlagsEachMisuse) {
          }},
         {"write RAM black/white (0x24) while the reset line holds the controller in reset",
          [](const Link &l) {
-             lgGpioWrite(l.chip, epdsim::kResetLine, 0);
+             lgGpioWrite(l.chip, epd_sim::kResetLine, 0);
              l.cmd(kWriteRamBlackWhite);
          }},
         // Timing: the waits around a reset and after deep sleep, and a refresh while busy.
         {"reset held low for 0.0 ms, less than 10.0 ms",
          [](const Link &l) {
-             lgGpioWrite(l.chip, epdsim::kResetLine, 0);
-             lgGpioWrite(l.chip, epdsim::kResetLine, 1);
+             lgGpioWrite(l.chip, epd_sim::kResetLine, 0);
+             lgGpioWrite(l.chip, epd_sim::kResetLine, 1);
          }},
         {"software reset (0x12) 2.0 ms after the reset ended, sooner than 10.0 ms",
          [](const Link &l) {
-             lgGpioWrite(l.chip, epdsim::kResetLine, 0);
+             lgGpioWrite(l.chip, epd_sim::kResetLine, 0);
              lguSleep(0.01);
-             lgGpioWrite(l.chip, epdsim::kResetLine, 1);
+             lgGpioWrite(l.chip, epd_sim::kResetLine, 1);
              l.wait_idle();  // the reset's own busy time is shorter than the wait needed
              l.cmd(kSoftwareReset);
          }},
@@ -351,15 +359,15 @@ TEST_F(SimController, CheckerFlagsEachMisuse) {
         {"write to line 5, which is not claimed",
          [](const Link &l) { lgGpioWrite(l.chip, 5, 1); }},
         {"write to line 24, which is claimed as an input",
-         [](const Link &l) { lgGpioWrite(l.chip, epdsim::kBusyLine, 1); }},
+         [](const Link &l) { lgGpioWrite(l.chip, epd_sim::kBusyLine, 1); }},
     };
     for (const Misuse &c : cases) {
         SCOPED_TRACE(c.expected);
-        epdsim::Config config;
-        if (c.long_busy) config.timing = epdsim::Timing::Lifelike;
-        epdsim::reset(config);
+        epd_sim::Config config;
+        if (c.long_busy) config.timing = epd_sim::Timing::Lifelike;
+        epd_sim::reset(config);
         Link link;
-        ASSERT_TRUE(epdsim::findings().empty()) << all_findings();
+        ASSERT_TRUE(epd_sim::findings().empty()) << all_findings();
         c.act(link);
         EXPECT_TRUE(has_finding(c.expected)) << all_findings();
     }
@@ -373,7 +381,8 @@ struct NamedCommand {
 
 // Each command sent bare while busy: every finding names it, and those that take a fixed
 // number of data bytes say how many.
-TEST_F(SimController, FindingsNameEveryCommandAndItsDataCount) {
+TEST_F(SimController, FindingsNameEveryCommandAndItsDataCount)
+{
     const NamedCommand commands[] = {
         {kDriverOutputControl, "driver output control (0x01)", 3},
         {kDeepSleepMode, "deep sleep mode (0x10)", 1},
@@ -392,9 +401,9 @@ TEST_F(SimController, FindingsNameEveryCommandAndItsDataCount) {
         {kRamYCounter, "RAM Y counter (0x4F)", 2},
         {kSoftwareReset, "software reset (0x12)", 0},  // last: it shortens the busy time
     };
-    epdsim::Config config;
-    config.timing = epdsim::Timing::Lifelike;
-    epdsim::reset(config);
+    epd_sim::Config config;
+    config.timing = epd_sim::Timing::Lifelike;
+    epd_sim::reset(config);
     Link link;
     link.cmd(kDisplayUpdateControl2, {kLoadTemperatureAndWaveform});
     link.cmd(kMasterActivation);
@@ -409,34 +418,36 @@ TEST_F(SimController, FindingsNameEveryCommandAndItsDataCount) {
     EXPECT_FALSE(has_finding("unknown")) << all_findings();
 }
 
-TEST_F(SimController, RepeatedMisuseIsSaidOnceOnStandardError) {
+TEST_F(SimController, RepeatedMisuseIsSaidOnceOnStandardError)
+{
     Link link;
     OutputCapture errors(2);
     link.cmd(0xEE);
     link.cmd(0xEE);
     const std::string err = errors.take();
-    EXPECT_EQ(epdsim::findings().size(), 2u);
+    EXPECT_EQ(epd_sim::findings().size(), 2u);
     EXPECT_EQ(err, "epd-sim: unknown command 0xEE\n");
 }
 
-TEST_F(SimController, LifelikeTimingKeepsBusyForTheRefresh) {
-    epdsim::Config config;
-    config.timing = epdsim::Timing::Lifelike;
-    epdsim::reset(config);
+TEST_F(SimController, LifelikeTimingKeepsBusyForTheRefresh)
+{
+    epd_sim::Config config;
+    config.timing = epd_sim::Timing::Lifelike;
+    epd_sim::reset(config);
     Link link;
     link.cmd(kDisplayUpdateControl2, {kLoadTemperatureAndWaveform});
     link.cmd(kMasterActivation);
     lguSleep(0.05);
-    EXPECT_TRUE(epdsim::busy()) << "loading temperature and waveform lasts 100 ms";
+    EXPECT_TRUE(epd_sim::busy()) << "loading temperature and waveform lasts 100 ms";
     EXPECT_TRUE(link.wait_idle());
 
-    epdsim::reset();
+    epd_sim::reset();
     Link quick;
     quick.cmd(kDisplayUpdateControl2, {kUpdateFull});
     quick.cmd(kMasterActivation);
-    EXPECT_TRUE(epdsim::busy()) << "busy is seen right after activation";
+    EXPECT_TRUE(epd_sim::busy()) << "busy is seen right after activation";
     lguSleep(0.02);
-    EXPECT_FALSE(epdsim::busy()) << "short timing";
+    EXPECT_FALSE(epd_sim::busy()) << "short timing";
 }
 
 }  // namespace

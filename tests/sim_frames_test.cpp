@@ -32,17 +32,19 @@ namespace {
 
 class SimFrames : public ::testing::Test {
 protected:
-    void SetUp() override { epdsim::reset(); }
-    void TearDown() override { epdsim::reset(); }
+    void SetUp() override { epd_sim::reset(); }
+    void TearDown() override { epd_sim::reset(); }
 
-    fs::path dir(const std::string &name) {
+    fs::path dir(const std::string &name)
+    {
         const fs::path d = fs::path(scratch_dir()) / name;
         fs::remove_all(d);
         return d;
     }
 };
 
-uint32_t be32(const std::vector<uint8_t> &b, size_t at) {
+uint32_t be32(const std::vector<uint8_t> &b, size_t at)
+{
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
@@ -52,7 +54,8 @@ struct Chunk {
 };
 
 // The chunks of a PNG file, read here byte by byte (not through the emulator's walker).
-std::vector<Chunk> chunks_of(const std::vector<uint8_t> &png) {
+std::vector<Chunk> chunks_of(const std::vector<uint8_t> &png)
+{
     std::vector<Chunk> chunks;
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, png.begin())) return chunks;
@@ -67,7 +70,8 @@ std::vector<Chunk> chunks_of(const std::vector<uint8_t> &png) {
     return chunks;
 }
 
-std::vector<std::string> names_in(const fs::path &d) {
+std::vector<std::string> names_in(const fs::path &d)
+{
     std::vector<std::string> names;
     for (const auto &e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -76,7 +80,8 @@ std::vector<std::string> names_in(const fs::path &d) {
 
 // Black in the top half of the landscape view, red in a band, white elsewhere; `shift`
 // moves the band so that pictures differ.
-void draw(const simtest::Link &link, int shift) {
+void draw(const epd_sim_test::Link &link, int shift)
+{
     std::vector<uint8_t> bw, red;
     for (int row = 0; row < 250; ++row) {
         for (int x = 0; x < 22; ++x) {
@@ -93,7 +98,8 @@ void draw(const simtest::Link &link, int shift) {
 }
 
 // Black and white bits that compress poorly: a picture of some kilobytes.
-void draw_noise(const simtest::Link &link) {
+void draw_noise(const epd_sim_test::Link &link)
+{
     std::vector<uint8_t> bw;
     uint32_t state = 12345;
     for (int i = 0; i < 250 * 22; ++i) {
@@ -108,22 +114,23 @@ void draw_noise(const simtest::Link &link) {
 // Each frame is a palette PNG of the three inks at two bits a pixel; beside it one line
 // says what the page shows: the refresh kind and option, when it began and how long the
 // panel stays busy on the emulator's clock, and the findings since the frame before.
-TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside) {
+TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside)
+{
     const fs::path frames = dir("frames");
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
     config.scale = 2;
-    config.timing = epdsim::Timing::Lifelike;
-    epdsim::reset(config);
+    config.timing = epd_sim::Timing::Lifelike;
+    epd_sim::reset(config);
     OutputCapture errors(2);
-    simtest::Link link;
+    epd_sim_test::Link link;
     draw(link, 0);
     link.cmd(kRamXWindow, {0x00});  // one byte short: a finding for the first frame
-    const int64_t first_start_ms = epdsim::clock_ns() / 1000000;
+    const int64_t first_start_ms = epd_sim::clock_ns() / 1000000;
     ASSERT_TRUE(link.refresh(kUpdateFull));
     draw(link, 30);
     lguSleep(1.5);
-    const int64_t second_start_ms = epdsim::clock_ns() / 1000000;
+    const int64_t second_start_ms = epd_sim::clock_ns() / 1000000;
     ASSERT_TRUE(link.refresh(kUpdatePartial));
     errors.take();
 
@@ -139,16 +146,17 @@ TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside) {
     ASSERT_NE(plte, chunks.end());
     EXPECT_EQ(plte->data, (std::vector<uint8_t>{255, 255, 255, 0, 0, 0, 200, 0, 0}));
     EXPECT_EQ(chunks.back().type, "IEND");
-    std::vector<epdsim::Colour> back;
-    ASSERT_TRUE(epdsim::read_png((frames / "frame-0001.png").string(), back));
+    std::vector<epd_sim::Colour> back;
+    ASSERT_TRUE(epd_sim::read_png((frames / "frame-0001.png").string(), back));
     // Red RAM set over rows 100-139 from column 80 on; the glass ends at column 121.
-    EXPECT_EQ(std::count(back.begin(), back.end(), epdsim::Colour::Red), 40 * (122 - 80));
+    EXPECT_EQ(std::count(back.begin(), back.end(), epd_sim::Colour::Red), 40 * (122 - 80));
 
     const std::string first = read_file((frames / "frame-0001.json").string());
     const std::string second = read_file((frames / "frame-0002.json").string());
     EXPECT_EQ(first,
               "{\"frame\":\"frame-0001.png\",\"number\":1,\"refresh\":\"full refresh\","
-              "\"option\":\"0xF7\",\"start_ms\":" + std::to_string(first_start_ms) +
+              "\"option\":\"0xF7\",\"start_ms\":" +
+                  std::to_string(first_start_ms) +
                   ",\"duration_ms\":15000,\"wall\":\"" + first.substr(first.find("\"wall\":\"") + 8, 24) +
                   "\",\"findings\":[\"RAM X window (0x44) got 1 data bytes, needs 2\"],"
                   "\"more_findings\":0,\"windows\":["
@@ -165,13 +173,14 @@ TEST_F(SimFrames, EachFrameIsAPalettePngWithItsLineBeside) {
 
 // A run that misuses the controller without end keeps each line small: the first 20
 // findings and a count of the rest.
-TEST_F(SimFrames, ALineKeepsTheFirstFindingsAndCountsTheRest) {
+TEST_F(SimFrames, ALineKeepsTheFirstFindingsAndCountsTheRest)
+{
     const fs::path frames = dir("frames");
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
-    epdsim::reset(config);
+    epd_sim::reset(config);
     OutputCapture errors(2);
-    simtest::Link link;
+    epd_sim_test::Link link;
     for (int i = 0; i < 25; ++i) link.cmd(kRamYCounter, {0x30, 0x01});  // row 304: outside RAM
     ASSERT_TRUE(link.refresh(kUpdateFull));
     errors.take();
@@ -186,14 +195,15 @@ TEST_F(SimFrames, ALineKeepsTheFirstFindingsAndCountsTheRest) {
 
 // Each RAM write since the refresh before is listed with its window as the host set it, and
 // what of the glass that covers; off the glass it covers nothing. The first 64 are kept.
-TEST_F(SimFrames, ALineListsTheRamWindowsWrittenSinceTheFrameBefore) {
+TEST_F(SimFrames, ALineListsTheRamWindowsWrittenSinceTheFrameBefore)
+{
     const fs::path frames = dir("frames");
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
-    epdsim::reset(config);
-    simtest::Link link;
+    epd_sim::reset(config);
+    epd_sim_test::Link link;
     link.cmd(kDataEntryMode, {kXDecrementYIncrement});
-    link.cmd(kRamXWindow, {0x05, 0x03});     // bytes 5 down to 3: columns 24-47
+    link.cmd(kRamXWindow, {0x05, 0x03});              // bytes 5 down to 3: columns 24-47
     link.cmd(kRamYWindow, {0x0A, 0x00, 0x13, 0x00});  // rows 10-19
     link.cmd(kRamXCounter, {0x05});
     link.cmd(kRamYCounter, {0x0A, 0x00});
@@ -220,15 +230,16 @@ TEST_F(SimFrames, ALineListsTheRamWindowsWrittenSinceTheFrameBefore) {
 }
 
 // With a limit only the newest frames stay, each with its line; latest.png is the newest.
-TEST_F(SimFrames, OnlyTheNewestFramesStayWhenALimitIsSet) {
+TEST_F(SimFrames, OnlyTheNewestFramesStayWhenALimitIsSet)
+{
     const fs::path frames = dir("frames");
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
     config.scale = 1;
     config.keep_frames = 3;
-    epdsim::reset(config);
+    epd_sim::reset(config);
     OutputCapture errors(2);
-    simtest::Link link;
+    epd_sim_test::Link link;
     for (int i = 0; i < 10; ++i) {
         draw(link, i);
         ASSERT_TRUE(link.refresh(kUpdateFull));
@@ -238,23 +249,24 @@ TEST_F(SimFrames, OnlyTheNewestFramesStayWhenALimitIsSet) {
               (std::vector<std::string>{"frame-0008.json", "frame-0008.png", "frame-0009.json",
                                         "frame-0009.png", "frame-0010.json", "frame-0010.png",
                                         "latest.png"}));
-    EXPECT_EQ(epdsim::frame_count(), 10u);
+    EXPECT_EQ(epd_sim::frame_count(), 10u);
     EXPECT_EQ(read_bytes((frames / "latest.png").string()),
               read_bytes((frames / "frame-0010.png").string()));
 }
 
 // Frames cost no memory that stays: after the first few, a thousand more leave the heap
 // where it was.
-TEST_F(SimFrames, MemoryStaysFlatOverAnyNumberOfFrames) {
+TEST_F(SimFrames, MemoryStaysFlatOverAnyNumberOfFrames)
+{
     const fs::path frames = dir("frames");
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
     config.scale = 1;
     config.keep_frames = 2;
     config.keep_events = false;
-    epdsim::reset(config);
+    epd_sim::reset(config);
     OutputCapture errors(2);
-    simtest::Link link;
+    epd_sim_test::Link link;
     auto refreshes = [&](int count) {
         for (int i = 0; i < count; ++i) ASSERT_TRUE(link.refresh(kUpdatePartial));
     };
@@ -263,33 +275,34 @@ TEST_F(SimFrames, MemoryStaysFlatOverAnyNumberOfFrames) {
     refreshes(1000);
     const size_t after = heap_in_use();
     errors.take();
-    EXPECT_EQ(epdsim::frame_count(), 1020u);
+    EXPECT_EQ(epd_sim::frame_count(), 1020u);
     EXPECT_LE(after, before + 1024) << "the heap grew by " << after - before << " bytes";
 }
 
 // The animation holds every frame of the run, each shown for as long as the panel showed
 // it (the last for two seconds); it appears under its name only when the run ends.
-TEST_F(SimFrames, TheAnimationOfARunHoldsEveryFrameForAsLongAsItShowed) {
+TEST_F(SimFrames, TheAnimationOfARunHoldsEveryFrameForAsLongAsItShowed)
+{
     const fs::path out = dir("animation");
     fs::create_directories(out);
     const fs::path animation = out / "run.png";
-    epdsim::Config config;
+    epd_sim::Config config;
     config.animation_path = animation.string();  // and no frames
-    epdsim::reset(config);
-    simtest::Link link;
+    epd_sim::reset(config);
+    epd_sim_test::Link link;
     const int gaps_ms[] = {1250, 40};
-    std::vector<epdsim::Colour> first;
+    std::vector<epd_sim::Colour> first;
     for (int i = 0; i < 3; ++i) {
         draw(link, i * 20);
         ASSERT_TRUE(link.refresh(kUpdateFull));
         if (i == 0) {
             for (int y = 0; y < 122; ++y)
-                for (int x = 0; x < 250; ++x) first.push_back(epdsim::landscape(x, y));
+                for (int x = 0; x < 250; ++x) first.push_back(epd_sim::landscape(x, y));
         }
         if (i < 2) lguSleep(gaps_ms[i] / 1000.0);
     }
     EXPECT_FALSE(fs::exists(animation)) << "in place before the run ended";
-    epdsim::reset();
+    epd_sim::reset();
 
     EXPECT_EQ(names_in(out), std::vector<std::string>{"run.png"}) << "a temporary left behind";
     const std::vector<Chunk> chunks = chunks_of(read_bytes(animation.string()));
@@ -314,24 +327,25 @@ TEST_F(SimFrames, TheAnimationOfARunHoldsEveryFrameForAsLongAsItShowed) {
     // Between two redraws lie the gap slept and the busy wait of the first (3 ms).
     EXPECT_EQ(delays, (std::vector<uint32_t>{1250 + 3, 40 + 3, 2000}));
     // A reader that knows no animation sees the first frame.
-    std::vector<epdsim::Colour> still;
-    ASSERT_TRUE(epdsim::read_png(animation.string(), still));
+    std::vector<epd_sim::Colour> still;
+    ASSERT_TRUE(epd_sim::read_png(animation.string(), still));
     EXPECT_EQ(still, first);
 }
 
 // Emulated panels take the same settings: the newest frames kept, and the animation put in
 // place when the emulator is freed.
-TEST_F(SimFrames, EmulatedPanelsKeepTheNewestFramesAndFinishTheirAnimation) {
+TEST_F(SimFrames, EmulatedPanelsKeepTheNewestFramesAndFinishTheirAnimation)
+{
     const fs::path frames = dir("panel-frames");
     const fs::path animation = fs::path(scratch_dir()) / "panel-run.png";
-    EpdEmulatorSettings settings = epdsim::EmulatedPanel::defaults();
+    EpdEmulatorSettings settings = epd_sim::EmulatedPanel::defaults();
     const std::string frames_text = frames.string(), animation_text = animation.string();
     settings.frames_dir = frames_text.c_str();
     settings.scale = 1;
     settings.keep_frames = 2;
     settings.animation_path = animation_text.c_str();
     {
-        epdsim::EmulatedPanel emulated(settings);
+        epd_sim::EmulatedPanel emulated(settings);
         const EpdBus bus = emulated.bus();
         EpdPanel *panel = nullptr;
         EpdCanvas *canvas = nullptr;
@@ -360,14 +374,16 @@ TEST_F(SimFrames, EmulatedPanelsKeepTheNewestFramesAndFinishTheirAnimation) {
 // a full filesystem.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
         getrlimit(RLIMIT_FSIZE, &saved_);
         old_handler_ = signal(SIGXFSZ, SIG_IGN);
         rlimit limit = saved_;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit() {
+    ~FileSizeLimit()
+    {
         setrlimit(RLIMIT_FSIZE, &saved_);
         signal(SIGXFSZ, old_handler_);
     }
@@ -379,12 +395,13 @@ private:
 
 // A frame that cannot be written is said once, with the reason; no partial file is left
 // and no later frame is tried.
-TEST_F(SimFrames, AFrameThatCannotBeWrittenIsSaidOnceAndLeavesNothingHalfWritten) {
+TEST_F(SimFrames, AFrameThatCannotBeWrittenIsSaidOnceAndLeavesNothingHalfWritten)
+{
     const fs::path frames = dir("frames");
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = frames.string();
-    epdsim::reset(config);
-    simtest::Link link;
+    epd_sim::reset(config);
+    epd_sim_test::Link link;
     OutputCapture errors(2);
     {
         const FileSizeLimit limit(1000);  // a line fits, a picture (some kilobytes) does not
@@ -396,25 +413,26 @@ TEST_F(SimFrames, AFrameThatCannotBeWrittenIsSaidOnceAndLeavesNothingHalfWritten
     EXPECT_EQ(said[1], "epd-sim: cannot write " + (frames / "frame-0001.png").string() +
                            ": File too large; no more pictures are written");
     EXPECT_EQ(names_in(frames), std::vector<std::string>{}) << "a line or a part left behind";
-    EXPECT_EQ(epdsim::frame_count(), 0u);
+    EXPECT_EQ(epd_sim::frame_count(), 0u);
 }
 
 // A trace that runs out of room ends at the end of a whole line, and says where once.
-TEST_F(SimFrames, ATraceThatCannotBeWrittenEndsOnAWholeLineAndSaysSoOnce) {
+TEST_F(SimFrames, ATraceThatCannotBeWrittenEndsOnAWholeLineAndSaysSoOnce)
+{
     const fs::path out = dir("trace");
     fs::create_directories(out);
     const fs::path trace = out / "run.trace";
-    epdsim::Config config;
+    epd_sim::Config config;
     config.trace_path = trace.string();
-    epdsim::reset(config);
+    epd_sim::reset(config);
     OutputCapture errors(2);
     {
         const FileSizeLimit limit(1000);
-        simtest::Link link;
+        epd_sim_test::Link link;
         draw(link, 0);
         link.refresh(kUpdateFull);
     }
-    epdsim::reset();
+    epd_sim::reset();
     const std::string text = read_file(trace.string());
     const std::vector<std::string> lines = lines_of(text);
     EXPECT_LE(text.size(), 1000u);
@@ -428,13 +446,16 @@ TEST_F(SimFrames, ATraceThatCannotBeWrittenEndsOnAWholeLineAndSaysSoOnce) {
 }
 
 // A device that takes nothing (a full disk) gets no line at all, and is said once.
-TEST_F(SimFrames, ATraceOnAFullDeviceIsSaidOnce) {
-    epdsim::Config config;
+TEST_F(SimFrames, ATraceOnAFullDeviceIsSaidOnce)
+{
+    epd_sim::Config config;
     config.trace_path = "/dev/full";
-    epdsim::reset(config);
+    epd_sim::reset(config);
     OutputCapture errors(2);
-    { simtest::Link link; }
-    epdsim::reset();
+    {
+        epd_sim_test::Link link;
+    }
+    epd_sim::reset();
     EXPECT_EQ(lines_of(errors.take()),
               std::vector<std::string>{"epd-sim: cannot write the trace file /dev/full (No space "
                                        "left on device); it ends after line 0, and nothing more "
@@ -443,20 +464,21 @@ TEST_F(SimFrames, ATraceOnAFullDeviceIsSaidOnce) {
 
 // Every frame's line is JSON a real parser takes, whatever its numbers: JSON has no NaN or
 // infinity, and a duration of 1e308 ms has 309 digits.
-TEST(FrameSidecarLine, IsJsonForAnyDurationAndTime) {
+TEST(FrameSidecarLine, IsJsonForAnyDurationAndTime)
+{
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const double durations[] = {nan, -nan, inf, -inf, 1e308, -DBL_MAX, 0.4, -0.4, 15000};
     const int64_t times[] = {INT64_MIN, -1, INT64_MAX};
-    epdsim::PendingFindings findings;
+    epd_sim::PendingFindings findings;
     findings.add("bad byte \xFF and a \"quote\"");
     std::string lines;
     for (const double duration : durations) {
         for (const int64_t t : times) {
             char given[64];
             std::snprintf(given, sizeof given, "%a ", duration);
-            lines += given + epdsim::frame_sidecar_line("frame-0001.png", 1, {0xF7, t, t, duration}, findings,
-                                                       epdsim::RamWrites{});
+            lines += given + epd_sim::frame_sidecar_line("frame-0001.png", 1, {0xF7, t, t, duration}, findings,
+                                                         epd_sim::RamWrites{});
         }
     }
     const std::string path = scratch_dir() + "lines";
@@ -474,7 +496,8 @@ TEST(FrameSidecarLine, IsJsonForAnyDurationAndTime) {
         "    assert ok and got['frame'] == 'frame-0001.png', (n, given, d)\n"
         "print('checked', n + 1)\n";
     const ProcessResult run = run_process({EPD_PYTHON, "-c", check, path});
-    EXPECT_EQ(run.exit_status, 0) << run.err << "\n" << lines;
+    EXPECT_EQ(run.exit_status, 0) << run.err << "\n"
+                                  << lines;
     EXPECT_EQ(run.out, "checked 27\n");
 }
 

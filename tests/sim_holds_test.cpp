@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every file of a folder with its bytes.
-std::map<std::string, std::string> contents_of(const fs::path &dir) {
+std::map<std::string, std::string> contents_of(const fs::path &dir)
+{
     std::map<std::string, std::string> files;
     for (const auto &entry : fs::directory_iterator(dir)) {
         files[entry.path().filename().string()] = read_file(entry.path().string());
@@ -33,36 +34,41 @@ std::map<std::string, std::string> contents_of(const fs::path &dir) {
     return files;
 }
 
-void write_text(const fs::path &path, const std::string &text) {
+void write_text(const fs::path &path, const std::string &text)
+{
     std::ofstream(path, std::ios::binary) << text;
 }
 
 // A panel object writing into `frames`, and a full refresh of a picture that differs per call.
 struct PanelOnFolder {
-    explicit PanelOnFolder(const std::string &frames) : dir(frames) {
-        EpdEmulatorSettings settings = epdsim::EmulatedPanel::defaults();
+    explicit PanelOnFolder(const std::string &frames) : dir(frames)
+    {
+        EpdEmulatorSettings settings = epd_sim::EmulatedPanel::defaults();
         settings.frames_dir = dir.c_str();
         settings.scale = 1;
-        emulated = std::make_unique<epdsim::EmulatedPanel>(settings);
+        emulated = std::make_unique<epd_sim::EmulatedPanel>(settings);
         const EpdBus bus = emulated->bus();
         EXPECT_EQ(epd_panel_open_bus(&bus, &panel), 0);
         EXPECT_EQ(epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas), 0);
     }
-    ~PanelOnFolder() {
+    ~PanelOnFolder()
+    {
         epd_canvas_free(canvas);
         epd_panel_free(panel);
     }
-    void show(int n) {
+    void show(int n)
+    {
         epd_canvas_rectangle(canvas, 5 * n, 10, 5 * n + 20, 60, EPD_BLACK, 1, 1);
         EXPECT_EQ(epd_panel_show(panel, canvas, EPD_FULL, nullptr), 0);
     }
     std::string dir;
-    std::unique_ptr<epdsim::EmulatedPanel> emulated;
+    std::unique_ptr<epd_sim::EmulatedPanel> emulated;
     EpdPanel *panel = nullptr;
     EpdCanvas *canvas = nullptr;
 };
 
-TEST(FolderHold, ASecondPanelOnTheFolderWritesNothingAndTheFirstKeepsEveryFrame) {
+TEST(FolderHold, ASecondPanelOnTheFolderWritesNothingAndTheFirstKeepsEveryFrame)
+{
     const std::string frames = scratch_dir() + "frames";
     OutputCapture errors(2);
     PanelOnFolder first(frames), second(frames);
@@ -87,14 +93,15 @@ TEST(FolderHold, ASecondPanelOnTheFolderWritesNothingAndTheFirstKeepsEveryFrame)
 
 // Two panel objects on one trace file: the second is refused, saying who has it, and the
 // first one's lines stay whole.
-TEST(FolderHold, ASecondPanelOnTheTraceIsRefusedAndTheFirstKeepsItsLines) {
+TEST(FolderHold, ASecondPanelOnTheTraceIsRefusedAndTheFirstKeepsItsLines)
+{
     const std::string trace = scratch_dir() + "trace";
-    EpdEmulatorSettings settings = epdsim::EmulatedPanel::defaults();
+    EpdEmulatorSettings settings = epd_sim::EmulatedPanel::defaults();
     settings.trace_path = trace.c_str();
     OutputCapture errors(2);
     EpdEmulator *second = nullptr;
     {
-        epdsim::EmulatedPanel tracing(settings);
+        epd_sim::EmulatedPanel tracing(settings);
         const EpdBus bus = tracing.bus();
         EpdPanel *panel = nullptr;
         EpdCanvas *canvas = nullptr;
@@ -117,7 +124,8 @@ TEST(FolderHold, ASecondPanelOnTheTraceIsRefusedAndTheFirstKeepsItsLines) {
 
 // The test holds the folder or the trace as a program on the emulator would; the demo
 // started after it must stop at once, leaving every byte where it was.
-TEST(FolderHold, AProgramOnAHeldFolderOrTraceExitsOneNamingTheHolder) {
+TEST(FolderHold, AProgramOnAHeldFolderOrTraceExitsOneNamingTheHolder)
+{
     for (const std::string held : {"frames", "trace"}) {
         SCOPED_TRACE(held);
         const fs::path dir = fs::path(scratch_dir()) / held;
@@ -132,8 +140,7 @@ TEST(FolderHold, AProgramOnAHeldFolderOrTraceExitsOneNamingTheHolder) {
         const auto before = contents_of(frames);
 
         const ProcessResult run = run_process(
-            {EPD_DEMO_PATH}, {"EPD_SIM_CLOCK=virtual", "EPD_SIM_FRAMES=" + frames.string(),
-                              "EPD_SIM_TRACE=" + trace.string()},
+            {EPD_DEMO_PATH}, {"EPD_SIM_CLOCK=virtual", "EPD_SIM_FRAMES=" + frames.string(), "EPD_SIM_TRACE=" + trace.string()},
             dir.string(), 60);
         ::close(fd);
         EXPECT_EQ(run.exit_status, 1) << run.err;
@@ -148,7 +155,8 @@ TEST(FolderHold, AProgramOnAHeldFolderOrTraceExitsOneNamingTheHolder) {
 // A run killed between writing a frame and renaming it left temporaries, and a line whose
 // picture never came. The next run removes those of its own names that are regular files,
 // and nothing else.
-TEST(FolderHold, ARunClearsWhatAKilledRunLeft) {
+TEST(FolderHold, ARunClearsWhatAKilledRunLeft)
+{
     const fs::path frames = fs::path(scratch_dir()) / "frames";
     fs::create_directories(frames / "frame-0004.png.partQ1w2E3");  // a folder: not ours
     const std::vector<std::string> leftovers = {"frame-0003.png.partAb12Cd", "frame-0003.json",

@@ -23,14 +23,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using epdsim::Colour;
+using epd_sim::Colour;
 
 class SimOutput : public ::testing::Test {
 protected:
-    void SetUp() override { epdsim::reset(); }
-    void TearDown() override { epdsim::reset(); }
+    void SetUp() override { epd_sim::reset(); }
+    void TearDown() override { epd_sim::reset(); }
 
-    fs::path fresh_dir(const std::string &name) {
+    fs::path fresh_dir(const std::string &name)
+    {
         const fs::path dir = fs::path(scratch_dir()) / name;
         fs::remove_all(dir);
         return dir;
@@ -38,7 +39,8 @@ protected:
 };
 
 // A picture with all three colours in rows and columns that tell the axes apart.
-void draw_pattern(const simtest::Link &link) {
+void draw_pattern(const epd_sim_test::Link &link)
+{
     std::vector<uint8_t> bw, red;
     for (int row = 0; row < 250; ++row) {
         for (int x = 0; x < 22; ++x) {
@@ -54,25 +56,27 @@ void draw_pattern(const simtest::Link &link) {
     link.data(red);
 }
 
-std::vector<Colour> landscape_now() {
+std::vector<Colour> landscape_now()
+{
     std::vector<Colour> pixels;
     for (int y = 0; y < 122; ++y) {
-        for (int x = 0; x < 250; ++x) pixels.push_back(epdsim::landscape(x, y));
+        for (int x = 0; x < 250; ++x) pixels.push_back(epd_sim::landscape(x, y));
     }
     return pixels;
 }
 
-TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
+TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack)
+{
     const fs::path dir = fresh_dir("sim_frames");
     fs::create_directories(dir);
     std::ofstream(dir / "frame-0099.png") << "left from an earlier run";
     std::ofstream(dir / "notes.txt") << "not ours";
 
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = dir.string();
     config.scale = 2;
-    epdsim::reset(config);
-    simtest::Link link;
+    epd_sim::reset(config);
+    epd_sim_test::Link link;
     draw_pattern(link);
     OutputCapture errors(2);
     ASSERT_TRUE(link.refresh(kUpdateFull));
@@ -81,14 +85,14 @@ TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
         << err;
 
     const std::vector<Colour> expected = landscape_now();
-    ASSERT_EQ(epdsim::frame_count(), 1u);
-    ASSERT_EQ(epdsim::last_frame(), (dir / "frame-0001.png").string());
+    ASSERT_EQ(epd_sim::frame_count(), 1u);
+    ASSERT_EQ(epd_sim::last_frame(), (dir / "frame-0001.png").string());
     EXPECT_FALSE(fs::exists(dir / "frame-0099.png")) << "stale frame kept";
     EXPECT_TRUE(fs::exists(dir / "notes.txt"));
     std::vector<Colour> back;
-    ASSERT_TRUE(epdsim::read_png(epdsim::last_frame(), back));
+    ASSERT_TRUE(epd_sim::read_png(epd_sim::last_frame(), back));
     EXPECT_EQ(back, expected);
-    ASSERT_TRUE(epdsim::read_png((dir / "latest.png").string(), back));
+    ASSERT_TRUE(epd_sim::read_png((dir / "latest.png").string(), back));
     EXPECT_EQ(back, expected);
     int counts[3] = {};
     for (Colour c : expected) ++counts[static_cast<int>(c)];
@@ -101,14 +105,15 @@ TEST_F(SimOutput, EachRedrawWritesAFrameThatReadsBack) {
     link.cmd(kWriteRamRed);
     link.data(std::vector<uint8_t>(22 * 250, 0x00));
     ASSERT_TRUE(link.refresh(kUpdateFull));
-    ASSERT_EQ(epdsim::frame_count(), 2u);
-    EXPECT_EQ(epdsim::last_frame(), (dir / "frame-0002.png").string());
-    ASSERT_TRUE(epdsim::read_png((dir / "latest.png").string(), back));
+    ASSERT_EQ(epd_sim::frame_count(), 2u);
+    EXPECT_EQ(epd_sim::last_frame(), (dir / "frame-0002.png").string());
+    ASSERT_TRUE(epd_sim::read_png((dir / "latest.png").string(), back));
     EXPECT_EQ(back, landscape_now());
     EXPECT_NE(back, expected);
 }
 
-std::vector<std::string> names_in(const fs::path &dir) {
+std::vector<std::string> names_in(const fs::path &dir)
+{
     std::vector<std::string> names;
     for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -118,7 +123,8 @@ std::vector<std::string> names_in(const fs::path &dir) {
 // The picture folder may hold what is not the emulator's own. A FIFO or a link at a
 // picture's name is written through, never replaced; the clean-up of an earlier run
 // removes only regular files named as the emulator names its frames.
-TEST_F(SimOutput, FramesGoThroughFifosAndLinksAndLeaveOthersAlone) {
+TEST_F(SimOutput, FramesGoThroughFifosAndLinksAndLeaveOthersAlone)
+{
     const fs::path dir = fresh_dir("sim_frames_kinds");
     const fs::path elsewhere = fresh_dir("sim_frames_elsewhere");
     fs::create_directories(dir);
@@ -132,11 +138,11 @@ TEST_F(SimOutput, FramesGoThroughFifosAndLinksAndLeaveOthersAlone) {
     std::ofstream(dir / "frame-0009.png") << "left from an earlier run";
     std::ofstream(dir / "frame-notes.png") << "a person's own";
 
-    epdsim::Config config;
+    epd_sim::Config config;
     config.frame_dir = dir.string();
     config.scale = 1;
-    epdsim::reset(config);
-    simtest::Link link;
+    epd_sim::reset(config);
+    epd_sim_test::Link link;
     draw_pattern(link);
     OutputCapture errors(2);
     ASSERT_TRUE(link.refresh(kUpdateFull));
@@ -150,7 +156,7 @@ TEST_F(SimOutput, FramesGoThroughFifosAndLinksAndLeaveOthersAlone) {
 
     EXPECT_TRUE(fs::is_symlink(dir / "frame-0001.png"));
     std::vector<Colour> back;
-    ASSERT_TRUE(epdsim::read_png((elsewhere / "first.png").string(), back));
+    ASSERT_TRUE(epd_sim::read_png((elsewhere / "first.png").string(), back));
     EXPECT_EQ(back, first);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "frame-0002.png")));
     EXPECT_TRUE(fs::is_fifo(dir / "latest.png"));
@@ -168,7 +174,8 @@ TEST_F(SimOutput, FramesGoThroughFifosAndLinksAndLeaveOthersAlone) {
 
 // The trace is written where it is named: to a FIFO's reader, or through a link into the
 // file the link names.
-TEST_F(SimOutput, TraceGoesThroughAFifoOrALink) {
+TEST_F(SimOutput, TraceGoesThroughAFifoOrALink)
+{
     const fs::path dir = fresh_dir("sim_trace_kinds");
     fs::create_directories(dir);
     FifoReader fifo((dir / "trace.pipe").string());
@@ -176,11 +183,13 @@ TEST_F(SimOutput, TraceGoesThroughAFifoOrALink) {
     fs::create_symlink("real.trace", dir / "run.trace");
     for (const char *name : {"trace.pipe", "run.trace"}) {
         SCOPED_TRACE(name);
-        epdsim::Config config;
+        epd_sim::Config config;
         config.trace_path = (dir / name).string();
-        epdsim::reset(config);
-        { simtest::Link link; }
-        epdsim::reset();  // closes the trace
+        epd_sim::reset(config);
+        {
+            epd_sim_test::Link link;
+        }
+        epd_sim::reset();  // closes the trace
     }
     const std::string through_fifo = fifo.take();
     EXPECT_EQ(through_fifo.rfind("lgGpiochipOpen(0) = 0\n", 0), 0u) << through_fifo;
@@ -189,70 +198,75 @@ TEST_F(SimOutput, TraceGoesThroughAFifoOrALink) {
     EXPECT_EQ(fs::read_symlink(dir / "run.trace"), "real.trace");
 }
 
-TEST_F(SimOutput, WritePngScalesAndReadPngRefusesOtherFiles) {
+TEST_F(SimOutput, WritePngScalesAndReadPngRefusesOtherFiles)
+{
     const fs::path dir = fresh_dir("sim_png");
     fs::create_directories(dir);
-    simtest::Link link;
+    epd_sim_test::Link link;
     draw_pattern(link);
     ASSERT_TRUE(link.refresh(kUpdateFull));
-    EXPECT_EQ(epdsim::frame_count(), 0u) << "no folder configured";
+    EXPECT_EQ(epd_sim::frame_count(), 0u) << "no folder configured";
 
     const std::string path = (dir / "one.png").string();
-    ASSERT_TRUE(epdsim::write_png(path));
+    ASSERT_TRUE(epd_sim::write_png(path));
     EXPECT_GT(fs::file_size(path), 0u);
     std::vector<Colour> back;
-    ASSERT_TRUE(epdsim::read_png(path, back));
+    ASSERT_TRUE(epd_sim::read_png(path, back));
     EXPECT_EQ(back, landscape_now());
 
     std::ofstream(dir / "text.png") << "not a picture";
-    EXPECT_FALSE(epdsim::read_png((dir / "text.png").string(), back));
-    EXPECT_FALSE(epdsim::read_png((dir / "missing.png").string(), back));
+    EXPECT_FALSE(epd_sim::read_png((dir / "text.png").string(), back));
+    EXPECT_FALSE(epd_sim::read_png((dir / "missing.png").string(), back));
 }
 
 class ScopedEnvironment {
 public:
-    ScopedEnvironment() {
+    ScopedEnvironment()
+    {
         for (const char *name : kNames) {
             if (const char *v = std::getenv(name)) saved_.emplace_back(name, v);
             unsetenv(name);
         }
     }
-    ~ScopedEnvironment() {
+    ~ScopedEnvironment()
+    {
         for (const char *name : kNames) unsetenv(name);
         for (const auto &[name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
     }
     static constexpr const char *kNames[] = {"EPD_SIM_FRAMES", "EPD_SIM_SCALE", "EPD_SIM_TIMING",
-                                             "EPD_SIM_TRACE",  "EPD_SIM_FAULT", "EPD_SIM_BOARD",
-                                             "EPD_SIM_CLOCK",  "EPD_SIM_HELD"};
+                                             "EPD_SIM_TRACE", "EPD_SIM_FAULT", "EPD_SIM_BOARD",
+                                             "EPD_SIM_CLOCK", "EPD_SIM_HELD"};
 
 private:
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 
-std::vector<int> chip_numbers(const epdsim::Config &c) {
+std::vector<int> chip_numbers(const epd_sim::Config &c)
+{
     std::vector<int> numbers;
-    for (const epdsim::Chip &chip : c.chips) numbers.push_back(chip.number);
+    for (const epd_sim::Chip &chip : c.chips) numbers.push_back(chip.number);
     return numbers;
 }
 
 struct EnvCase {
     const char *name;
     std::vector<std::pair<const char *, const char *>> vars;
-    std::function<bool(const epdsim::Config &)> holds;
+    std::function<bool(const epd_sim::Config &)> holds;
     const char *warning;  // part of the line on standard error, or "" for none
 };
 
-TEST_F(SimOutput, ConfigurationFromEnvironment) {
-    using epdsim::Config;
+TEST_F(SimOutput, ConfigurationFromEnvironment)
+{
+    using epd_sim::Config;
     const std::vector<EnvCase> cases = {
-        {"defaults", {},
-         [](const Config &c) {
+        {"defaults", {}, [](const Config &c) {
              return c.frame_dir == "epd-frames" && c.scale == 3 &&
-                    c.timing == epdsim::Timing::Short && c.trace_path.empty() && c.faults == 0 &&
-                    chip_numbers(c) == std::vector<int>{0, 1} && c.clock == epdsim::Clock::Real &&
+                    c.timing == epd_sim::Timing::Short && c.trace_path.empty() && c.faults == 0 &&
+                    chip_numbers(c) == std::vector<int>{0, 1} && c.clock == epd_sim::Clock::Real &&
                     c.held_lines.empty() && !c.keep_events;
          },
          ""},
+        // clang-format off
         {"all set",
          {{"EPD_SIM_FRAMES", "pics/"}, {"EPD_SIM_SCALE", "16"}, {"EPD_SIM_TIMING", "lifelike"},
           {"EPD_SIM_TRACE", "run.trace"}, {"EPD_SIM_FAULT", "no-panel, busy-read"},
@@ -260,45 +274,34 @@ TEST_F(SimOutput, ConfigurationFromEnvironment) {
           {"EPD_SIM_HELD", "25, 8"}},
          [](const Config &c) {
              return c.frame_dir == "pics" && c.scale == 16 &&
-                    c.timing == epdsim::Timing::Lifelike && c.trace_path == "run.trace" &&
-                    c.faults == (epdsim::kNoPanel | epdsim::kBusyReadFails) &&
+                    c.timing == epd_sim::Timing::Lifelike && c.trace_path == "run.trace" &&
+                    c.faults == (epd_sim::kNoPanel | epd_sim::kBusyReadFails) &&
                     chip_numbers(c) == std::vector<int>{0, 1, 4} &&
-                    c.clock == epdsim::Clock::Virtual && c.held_lines == std::vector<int>{25, 8};
+                    c.clock == epd_sim::Clock::Virtual && c.held_lines == std::vector<int>{25, 8};
          },
          ""},
-        {"other faults",
-         {{"EPD_SIM_FAULT", "chip-open,spi-open,busy-stuck"}},
-         [](const Config &c) {
+        // clang-format on
+        {"other faults", {{"EPD_SIM_FAULT", "chip-open,spi-open,busy-stuck"}}, [](const Config &c) {
              return c.faults ==
-                    (epdsim::kChipOpenFails | epdsim::kSpiOpenFails | epdsim::kBusyStuckHigh);
+                    (epd_sim::kChipOpenFails | epd_sim::kSpiOpenFails | epd_sim::kBusyStuckHigh);
          },
          ""},
-        {"frames off", {{"EPD_SIM_FRAMES", "off"}},
-         [](const Config &c) { return c.frame_dir.empty(); }, ""},
-        {"frames empty", {{"EPD_SIM_FRAMES", ""}},
-         [](const Config &c) { return c.frame_dir.empty(); }, ""},
-        {"scale 0", {{"EPD_SIM_SCALE", "0"}}, [](const Config &c) { return c.scale == 3; },
-         "EPD_SIM_SCALE=0"},
-        {"scale text", {{"EPD_SIM_SCALE", "3x"}}, [](const Config &c) { return c.scale == 3; },
-         "EPD_SIM_SCALE=3x"},
-        {"timing", {{"EPD_SIM_TIMING", "slow"}},
-         [](const Config &c) { return c.timing == epdsim::Timing::Short; }, "EPD_SIM_TIMING=slow"},
-        {"fault", {{"EPD_SIM_FAULT", "no-panel,smoke"}},
-         [](const Config &c) { return c.faults == epdsim::kNoPanel; }, "'smoke'"},
-        {"board", {{"EPD_SIM_BOARD", "pi9"}},
-         [](const Config &c) { return chip_numbers(c) == std::vector<int>{0, 1}; },
-         "EPD_SIM_BOARD=pi9"},
-        {"clock", {{"EPD_SIM_CLOCK", "fast"}},
-         [](const Config &c) { return c.clock == epdsim::Clock::Real; }, "EPD_SIM_CLOCK=fast"},
-        {"held", {{"EPD_SIM_HELD", "25,x"}},
-         [](const Config &c) { return c.held_lines == std::vector<int>{25}; }, "'x'"},
+        {"frames off", {{"EPD_SIM_FRAMES", "off"}}, [](const Config &c) { return c.frame_dir.empty(); }, ""},
+        {"frames empty", {{"EPD_SIM_FRAMES", ""}}, [](const Config &c) { return c.frame_dir.empty(); }, ""},
+        {"scale 0", {{"EPD_SIM_SCALE", "0"}}, [](const Config &c) { return c.scale == 3; }, "EPD_SIM_SCALE=0"},
+        {"scale text", {{"EPD_SIM_SCALE", "3x"}}, [](const Config &c) { return c.scale == 3; }, "EPD_SIM_SCALE=3x"},
+        {"timing", {{"EPD_SIM_TIMING", "slow"}}, [](const Config &c) { return c.timing == epd_sim::Timing::Short; }, "EPD_SIM_TIMING=slow"},
+        {"fault", {{"EPD_SIM_FAULT", "no-panel,smoke"}}, [](const Config &c) { return c.faults == epd_sim::kNoPanel; }, "'smoke'"},
+        {"board", {{"EPD_SIM_BOARD", "pi9"}}, [](const Config &c) { return chip_numbers(c) == std::vector<int>{0, 1}; }, "EPD_SIM_BOARD=pi9"},
+        {"clock", {{"EPD_SIM_CLOCK", "fast"}}, [](const Config &c) { return c.clock == epd_sim::Clock::Real; }, "EPD_SIM_CLOCK=fast"},
+        {"held", {{"EPD_SIM_HELD", "25,x"}}, [](const Config &c) { return c.held_lines == std::vector<int>{25}; }, "'x'"},
     };
     for (const EnvCase &c : cases) {
         SCOPED_TRACE(c.name);
         ScopedEnvironment env;
         for (const auto &[name, value] : c.vars) setenv(name, value, 1);
         OutputCapture errors(2);
-        const epdsim::Config config = epdsim::config_from_environment();
+        const epd_sim::Config config = epd_sim::config_from_environment();
         const std::string err = errors.take();
         EXPECT_TRUE(c.holds(config));
         if (*c.warning) {

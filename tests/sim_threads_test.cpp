@@ -17,11 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(HeaderThreads, TwoThreadsOpeningPanelsShareTheHeaderSafely) {
-    epdsim::Config config;
+TEST(HeaderThreads, TwoThreadsOpeningPanelsShareTheHeaderSafely)
+{
+    epd_sim::Config config;
     config.frame_dir = scratch_dir() + "frames";
     config.scale = 1;
-    epdsim::reset(config);
+    epd_sim::reset(config);
 
     std::atomic<int> shown{0}, refused{0}, other{0};
     auto open_and_show = [&] {
@@ -49,10 +50,10 @@ TEST(HeaderThreads, TwoThreadsOpeningPanelsShareTheHeaderSafely) {
     EXPECT_EQ(other, 0) << "every open either showed or found the lines held";
     EXPECT_GT(shown, 0);
     EXPECT_EQ(shown + refused, 50);
-    EXPECT_EQ(epdsim::findings(), std::vector<std::string>{}) << "no panel's traffic crossed another's";
-    EXPECT_EQ(epdsim::frame_count(), static_cast<uint32_t>(shown.load()));
+    EXPECT_EQ(epd_sim::findings(), std::vector<std::string>{}) << "no panel's traffic crossed another's";
+    EXPECT_EQ(epd_sim::frame_count(), static_cast<uint32_t>(shown.load()));
     EXPECT_TRUE(fs::exists(fs::path(config.frame_dir) / "latest.png"));
-    epdsim::reset();
+    epd_sim::reset();
 }
 
 }  // namespace

@@ -24,11 +24,11 @@ struct Program {
 // library's emulator (with the real backend, its link to lgpio) to hold them before a file
 // of its opens: photo_card's picture and text_card's fonts are read and closed before that.
 const Program kPrograms[] = {{"demo", {EPD_DEMO_PATH}},
-                            {"hello_c", {HELLO_C_PATH}},
-                            {"hello_cxx", {HELLO_CXX_PATH}},
-                            {"dashboard", {DASHBOARD_PATH}},
-                            {"photo_card", {PHOTO_CARD_PATH, EPD_SOURCE_DIR "/tests/fixtures/photos/chelsea.jpg"}},
-                            {"text_card", {TEXT_CARD_PATH}}};
+                             {"hello_c", {HELLO_C_PATH}},
+                             {"hello_cxx", {HELLO_CXX_PATH}},
+                             {"dashboard", {DASHBOARD_PATH}},
+                             {"photo_card", {PHOTO_CARD_PATH, EPD_SOURCE_DIR "/tests/fixtures/photos/chelsea.jpg"}},
+                             {"text_card", {TEXT_CARD_PATH}}};
 const char *const kClosings[] = {">&-", "2>&-"};
 
 ProcessResult run_in(const fs::path &dir, const Program &program, const std::string &closing)
@@ -70,10 +70,10 @@ TEST(ClosedStandardStreams, PrintedLinesStayOutOfTheProgramsFiles)
                 EXPECT_EQ(trace.find(text), std::string::npos) << "in the trace: " << text;
                 EXPECT_EQ(animation.find(text), std::string::npos) << "in the animation: " << text;
             }
-            epdimage::Rgba picture;
+            epd_image::Rgba picture;
             std::string error;
-            EXPECT_TRUE(epdimage::read_png_file((dir / "run.png").string(), picture, error)) << error;
-            EXPECT_TRUE(epdimage::read_png_file((dir / "frames" / "latest.png").string(), picture, error))
+            EXPECT_TRUE(epd_image::read_png_file((dir / "run.png").string(), picture, error)) << error;
+            EXPECT_TRUE(epd_image::read_png_file((dir / "frames" / "latest.png").string(), picture, error))
                 << error;
         }
     }

@@ -33,11 +33,11 @@ struct Case {
 
 class StructSizes : public testing::Test {
 protected:
-    void SetUp() override { epdsim::reset(); }
-    void TearDown() override { epdsim::reset(); }
+    void SetUp() override { epd_sim::reset(); }
+    void TearDown() override { epd_sim::reset(); }
 };
 
-std::vector<Case> takers(epdsim::EmulatedPanel &emulated, EpdCanvas *canvas, EpdPanel *open)
+std::vector<Case> takers(epd_sim::EmulatedPanel &emulated, EpdCanvas *canvas, EpdPanel *open)
 {
     return {
         {"a wiring (epd_panel_open)",
@@ -109,10 +109,10 @@ std::vector<Case> takers(epdsim::EmulatedPanel &emulated, EpdCanvas *canvas, Epd
 
 TEST_F(StructSizes, AStructNeverStartedOrSmallerThanItsFirstVersionIsRefused)
 {
-    epdsim::EmulatedPanel emulated;
+    epd_sim::EmulatedPanel emulated;
     EpdCanvas *canvas = nullptr;
     ASSERT_EQ(epd_canvas_new(122, 250, EPD_PORTRAIT, &canvas), 0);
-    epdsim::EmulatedPanel for_policy;
+    epd_sim::EmulatedPanel for_policy;
     const EpdBus policy_bus = for_policy.bus();
     EpdPanel *open = nullptr;
     ASSERT_EQ(epd_panel_open_bus(&policy_bus, &open), 0);
@@ -172,7 +172,7 @@ TEST_F(StructSizes, AResultIsFilledAsFarAsThisVersionKnowsAndSaysHowFar)
 
 TEST_F(StructSizes, AProgressSaysItsOwnSize)
 {
-    epdsim::EmulatedPanel emulated;
+    epd_sim::EmulatedPanel emulated;
     const EpdBus bus = emulated.bus();
     EpdPanel *panel = nullptr;
     ASSERT_EQ(epd_panel_open_bus(&bus, &panel), 0);

@@ -11,15 +11,15 @@
 
 namespace {
 
-using png2epd::Colour;
-using png2epd::Dither;
-using png2epd::RedRule;
+using epd_convert::Colour;
+using epd_convert::Dither;
+using epd_convert::RedRule;
 
 struct Rgb {
     uint8_t r, g, b;
 };
 
-void put(epdimage::Rgba &p, uint32_t x, uint32_t y, Rgb c)
+void put(epd_image::Rgba &p, uint32_t x, uint32_t y, Rgb c)
 {
     uint8_t *q = p.at(x, y);
     q[0] = c.r, q[1] = c.g, q[2] = c.b, q[3] = 255;
@@ -28,7 +28,7 @@ void put(epdimage::Rgba &p, uint32_t x, uint32_t y, Rgb c)
 // Every way the converter has of reducing colours, by name.
 struct Reduction {
     const char *name;
-    png2epd::Options options;
+    epd_convert::Options options;
 };
 
 std::vector<Reduction> reductions()
@@ -40,7 +40,7 @@ std::vector<Reduction> reductions()
         {"strong", RedRule::Strong}, {"any", RedRule::Any}, {"none", RedRule::None}};
     for (const auto &d : dithers) {
         for (const auto &r : rules) {
-            png2epd::Options o;
+            epd_convert::Options o;
             o.dither = d.second;
             o.red = r.second;
             out.push_back({nullptr, o});
@@ -52,8 +52,8 @@ std::vector<Reduction> reductions()
         (void)d;
     }
     for (const auto &r : rules) {
-        png2epd::Options o;
-        o.separation = png2epd::Separation::Threshold;
+        epd_convert::Options o;
+        o.separation = epd_convert::Separation::Threshold;
         o.red = r.second;
         static std::vector<std::string> names;
         names.push_back(std::string("--threshold --red ") + r.first);
@@ -62,7 +62,7 @@ std::vector<Reduction> reductions()
     return out;
 }
 
-int count(const png2epd::Picture &p, Colour c, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1)
+int count(const epd_convert::Picture &p, Colour c, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1)
 {
     if (x1 < 0) x1 = p.width;
     if (y1 < 0) y1 = p.height;
@@ -74,9 +74,9 @@ int count(const png2epd::Picture &p, Colour c, int x0 = 0, int y0 = 0, int x1 = 
 }
 
 // Greys of every level: across, down, in steps, and a light page with grey lines of text.
-std::vector<std::pair<const char *, epdimage::Rgba>> grey_pictures()
+std::vector<std::pair<const char *, epd_image::Rgba>> grey_pictures()
 {
-    epdimage::Rgba across(256, 100), down(250, 256), steps(250, 122), page(500, 244);
+    epd_image::Rgba across(256, 100), down(250, 256), steps(250, 122), page(500, 244);
     for (uint32_t y = 0; y < 100; y++) {
         for (uint32_t x = 0; x < 256; x++) put(across, x, y, {uint8_t(x), uint8_t(x), uint8_t(x)});
     }
@@ -103,10 +103,10 @@ TEST(ThreeInks, NoGreyEverTurnsRed)
 {
     for (const auto &[what, picture] : grey_pictures()) {
         for (const Reduction &r : reductions()) {
-            for (png2epd::Fit fit : {png2epd::Fit::Letterbox, png2epd::Fit::Crop}) {
-                png2epd::Options o = r.options;
+            for (epd_convert::Fit fit : {epd_convert::Fit::Letterbox, epd_convert::Fit::Crop}) {
+                epd_convert::Options o = r.options;
                 o.fit = fit;
-                const png2epd::Picture shown = png2epd::separate(picture, o);
+                const epd_convert::Picture shown = epd_convert::separate(picture, o);
                 EXPECT_EQ(count(shown, Colour::Red), 0) << what << ", " << r.name;
                 // And the ramps, from black to white, show both.
                 if (std::string(what) == "page of grey") continue;
@@ -119,17 +119,27 @@ TEST(ThreeInks, NoGreyEverTurnsRed)
 
 // Light to dark skin, woods and oranges in bands on the left 150 columns, and three strong
 // reds on the right.
-epdimage::Rgba skin_wood_and_red()
+epd_image::Rgba skin_wood_and_red()
 {
     const Rgb tones[] = {
         {255, 224, 196}, {241, 194, 125}, {224, 172, 105}, {198, 134, 66}, {141, 85, 36}, {92, 51, 23},  // skin
-        {232, 190, 172}, {197, 140, 133}, {176, 112, 96},                                               // pinkish skin
-        {222, 184, 135}, {193, 154, 107}, {150, 111, 51}, {133, 94, 66}, {101, 67, 33}, {160, 82, 45},   // wood
-        {255, 165, 0}, {255, 140, 0}, {255, 127, 80}, {255, 79, 0},                                     // orange
+        {232, 190, 172},
+        {197, 140, 133},
+        {176, 112, 96},  // pinkish skin
+        {222, 184, 135},
+        {193, 154, 107},
+        {150, 111, 51},
+        {133, 94, 66},
+        {101, 67, 33},
+        {160, 82, 45},  // wood
+        {255, 165, 0},
+        {255, 140, 0},
+        {255, 127, 80},
+        {255, 79, 0},  // orange
     };
     const Rgb reds[] = {{220, 30, 40}, {200, 0, 0}, {178, 34, 52}};
     const uint32_t n = sizeof tones / sizeof tones[0];
-    epdimage::Rgba p(250, 122);
+    epd_image::Rgba p(250, 122);
     for (uint32_t y = 0; y < 122; y++) {
         for (uint32_t x = 0; x < 250; x++) {
             // Each tone a band of rows, lightened and darkened a little along it, as in a photo.
@@ -148,10 +158,10 @@ epdimage::Rgba skin_wood_and_red()
 
 TEST(ThreeInks, SkinWoodAndOrangeStayFreeOfRedWhileAStrongRedStaysRed)
 {
-    const epdimage::Rgba picture = skin_wood_and_red();
+    const epd_image::Rgba picture = skin_wood_and_red();
     for (const Reduction &r : reductions()) {
         if (r.options.red != RedRule::Strong) continue;
-        const png2epd::Picture shown = png2epd::separate(picture, r.options);
+        const epd_convert::Picture shown = epd_convert::separate(picture, r.options);
         // The ordered matrix places a dot by its position alone: where the rule grants a
         // shaded skin a sliver of red (a weight of a few hundredths), one position in
         // thousands may take it.
@@ -160,17 +170,17 @@ TEST(ThreeInks, SkinWoodAndOrangeStayFreeOfRedWhileAStrongRedStaysRed)
         EXPECT_GT(count(shown, Colour::Red, 152, 0, 250, 122), 98 * 122 * 6 / 10) << r.name;
     }
     // The default is the strong rule; the old one put red into the tones.
-    const png2epd::Picture by_default = png2epd::separate(picture, {});
+    const epd_convert::Picture by_default = epd_convert::separate(picture, {});
     EXPECT_EQ(count(by_default, Colour::Red, 0, 0, 150, 122), 0);
-    png2epd::Options any;
+    epd_convert::Options any;
     any.red = RedRule::Any;
-    EXPECT_GT(count(png2epd::separate(picture, any), Colour::Red, 0, 0, 150, 122), 1000);
+    EXPECT_GT(count(epd_convert::separate(picture, any), Colour::Red, 0, 0, 150, 122), 1000);
 }
 
 // Text in the core's own font, black on a white canvas, as a picture of `grey` ink: twice the
 // panel's size, so that its strokes come out lighter still once scaled to the panel.
 struct Page {
-    epdimage::Rgba picture;
+    epd_image::Rgba picture;
     std::vector<bool> text;  // at the panel's size: a pixel some stroke of the text touches
 };
 
@@ -183,7 +193,7 @@ Page page_of_text(uint8_t grey)
     for (int i = 0; i < 5; i++) {
         epd_canvas_text(canvas, 10, 10 + i * 46, lines[i], -1, epd_font(24), EPD_BLACK, EPD_NONE);
     }
-    Page page{epdimage::Rgba(500, 244), std::vector<bool>(250 * 122, false)};
+    Page page{epd_image::Rgba(500, 244), std::vector<bool>(250 * 122, false)};
     for (uint32_t y = 0; y < 244; y++) {
         for (uint32_t x = 0; x < 500; x++) {
             const bool ink = epd_canvas_get(canvas, int32_t(x), int32_t(y)) == EPD_BLACK;
@@ -200,8 +210,8 @@ TEST(ThreeInks, APageOfGreyTextStaysText)
     for (uint8_t grey : {0, 100, 160, 200, 220}) {
         SCOPED_TRACE("ink of grey " + std::to_string(grey));
         const Page page = page_of_text(grey);
-        png2epd::Notes notes;
-        const png2epd::Picture shown = png2epd::separate(page.picture, {}, &notes);
+        epd_convert::Notes notes;
+        const epd_convert::Picture shown = epd_convert::separate(page.picture, {}, &notes);
         int text = 0, kept = 0, stray = 0;
         for (int y = 0; y < 122; y++) {
             for (int x = 0; x < 250; x++) {
@@ -222,24 +232,24 @@ TEST(ThreeInks, APageOfGreyTextStaysText)
 TEST(ThreeInks, AResultWithAlmostNoInkNamesTheOptionThatKeepsIt)
 {
     const Page page = page_of_text(200);
-    png2epd::Options fixed;
+    epd_convert::Options fixed;
     fixed.dither = Dither::None;  // black below the middle: light grey text goes
-    png2epd::Notes notes;
-    const png2epd::Picture lost = png2epd::separate(page.picture, fixed, &notes);
+    epd_convert::Notes notes;
+    const epd_convert::Picture lost = epd_convert::separate(page.picture, fixed, &notes);
     ASSERT_LT(count(lost, Colour::Black), 30);
     const size_t at = notes.warning.find("--threshold=");
     ASSERT_NE(at, std::string::npos) << notes.warning;
     EXPECT_NE(notes.warning.find("--dither fs"), std::string::npos) << notes.warning;
     // The threshold it names keeps the text.
-    png2epd::Options advised;
-    advised.separation = png2epd::Separation::Threshold;
+    epd_convert::Options advised;
+    advised.separation = epd_convert::Separation::Threshold;
     advised.luminance_threshold = std::stoi(notes.warning.substr(at + 12));
-    png2epd::Notes again;
-    EXPECT_GT(count(png2epd::separate(page.picture, advised, &again), Colour::Black), 500);
+    epd_convert::Notes again;
+    EXPECT_GT(count(epd_convert::separate(page.picture, advised, &again), Colour::Black), 500);
     EXPECT_EQ(again.warning, "");
     // A white picture has no ink to lose: no warning.
-    epdimage::Rgba white(250, 122);
-    png2epd::separate(white, fixed, &notes);
+    epd_image::Rgba white(250, 122);
+    epd_convert::separate(white, fixed, &notes);
     EXPECT_EQ(notes.warning, "");
 }
 

@@ -22,7 +22,7 @@ const std::vector<std::string> kClock = {EPD_CLOCK_PATH, "--updates", "4", "--st
 TEST(VariantPrograms, DemoPictureMovesOnlyUnderSourceOffset)
 {
     Picture golden;
-    ASSERT_TRUE(epdsim::read_png(EPD_SOURCE_DIR "/tests/golden/demo-picture.png", golden));
+    ASSERT_TRUE(epd_sim::read_png(EPD_SOURCE_DIR "/tests/golden/demo-picture.png", golden));
     struct Case {
         const char *variant;
         Picture picture;  // what the second of its three refreshes shows

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using epdview::FrameIndex;
-using epdview::FrameRecord;
+using epd_view::FrameIndex;
+using epd_view::FrameRecord;
 
 FrameRecord frame(uint32_t number, const std::string &facts = "")
 {
@@ -113,17 +113,17 @@ TEST(ViewFolder, AScanKeepsTheNewestWholeFramesWithTheirLines)
     std::ofstream(dir / "frame-notes.png") << png;
     std::ofstream(dir / "latest.png") << png;
 
-    EXPECT_TRUE(epdview::png_is_complete((dir / "frame-0011.png").string()));
-    EXPECT_FALSE(epdview::png_is_complete((dir / "frame-0012.png").string())) << "cut short";
+    EXPECT_TRUE(epd_view::png_is_complete((dir / "frame-0011.png").string()));
+    EXPECT_FALSE(epd_view::png_is_complete((dir / "frame-0012.png").string())) << "cut short";
     uint32_t number = 0;
-    EXPECT_TRUE(epdview::frame_number("frame-100000.png", ".png", number));
+    EXPECT_TRUE(epd_view::frame_number("frame-100000.png", ".png", number));
     EXPECT_EQ(number, 100000u);
     for (const char *name : {"frame-123.png", "frame-0012.png.part1234", "frame-00a2.png", "frame-99999999999.png"}) {
-        EXPECT_FALSE(epdview::frame_number(name, ".png", number)) << name;
+        EXPECT_FALSE(epd_view::frame_number(name, ".png", number)) << name;
     }
 
     FrameIndex index(3);
-    epdview::FolderWatch watch(dir.string(), index);
+    epd_view::FolderWatch watch(dir.string(), index);
     watch.start();
     uint64_t seen = 0;
     // The scan may be done before the state is asked for: then the state holds the frames,
@@ -135,7 +135,8 @@ TEST(ViewFolder, AScanKeepsTheNewestWholeFramesWithTheirLines)
     const std::string frames = state.substr(state.find("\"frames\":"));
     EXPECT_NE(frames.find("frame-0010.png"), std::string::npos) << frames;
     EXPECT_NE(frames.find("\"frame\":\"frame-0011.png\",\"number\":11,\"facts\":\"{\\\"refresh\\\":\\\"fast refresh\\\"}\""),
-              std::string::npos) << frames;
+              std::string::npos)
+        << frames;
     EXPECT_EQ(frames.find("frame-0012.png"), std::string::npos) << frames;
     EXPECT_EQ(frames.find("frame-0009.png"), std::string::npos) << frames;
     EXPECT_EQ(frames.find("notes"), std::string::npos);
@@ -160,7 +161,7 @@ TEST(ViewFolder, AKeptFrameCostsAboutItsLine)
     const size_t before = heap_in_use();
     FrameIndex index(kFrames);
     {
-        epdview::FolderWatch watch(dir.string(), index);
+        epd_view::FolderWatch watch(dir.string(), index);
         watch.start();
         uint64_t seen = 0;
         std::string state = index.state_event(seen);

@@ -69,6 +69,7 @@ constexpr uint8_t kNoRed = 0x00;     // red RAM of a three-colour picture
 
 /* Full refresh; X decrements so that the shifted-row pictures and the windows land
  * mirrored the way the panel's glass is wired. */
+// clang-format off
 constexpr EpdStep kInitFull[] = {
     kResetPulse, kBusyWait,
     cmd(kSoftwareReset), kBusyWait,
@@ -121,6 +122,7 @@ constexpr EpdStep kInitFast[] = {
     cmd(kDisplayUpdateControl2, {kLoadWaveform}), cmd(kMasterActivation),
     kBusyWait,
 };
+// clang-format on
 
 void activate(uint8_t option)
 {

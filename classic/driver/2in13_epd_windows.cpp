@@ -15,11 +15,11 @@ const uint32_t kLastRow = 295;
 
 /* One window's RAM addresses; X runs downwards, mirrored against the panel's columns. */
 struct Window {
-    uint8_t x_first;   // X start byte (the highest)
-    uint8_t x_last;    // X end byte
+    uint8_t x_first;  // X start byte (the highest)
+    uint8_t x_last;   // X end byte
     uint32_t y_first;
     uint32_t y_last;
-    uint32_t bytes;    // data bytes sent: height rows of the window's whole bytes
+    uint32_t bytes;  // data bytes sent: height rows of the window's whole bytes
     const uint8_t *data;
 };
 

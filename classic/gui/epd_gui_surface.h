@@ -25,8 +25,8 @@ extern "C" {
 /* Statuses; 0 is done. */
 #define GUI_SURFACE_OK 0
 #define GUI_SURFACE_OFF_CANVAS (-1) /* a circle's centre lies beyond the canvas size */
-#define GUI_SURFACE_TOO_LARGE  (-2) /* a geometry needs more bytes than the planes hold */
-#define GUI_SURFACE_NO_BUFFER  (-3) /* a null buffer, plane or descriptor */
+#define GUI_SURFACE_TOO_LARGE (-2)  /* a geometry needs more bytes than the planes hold */
+#define GUI_SURFACE_NO_BUFFER (-3)  /* a null buffer, plane or descriptor */
 
 /* Two planes of `bytes` bytes each: bit 0 is black in bw, red in red. */
 typedef struct {

@@ -22,9 +22,12 @@ bool table_holds(const GuiFont *font)
         size_t size;
     };
     static const Table kBuiltIn[] = {
-        {Font8_Table, sizeof Font8_Table},   {Font12_Table, sizeof Font12_Table},
-        {Font16_Table, sizeof Font16_Table}, {Font20_Table, sizeof Font20_Table},
-        {Font24_Table, sizeof Font24_Table}, {Font8_Latin1_Table, sizeof Font8_Latin1_Table},
+        {Font8_Table, sizeof Font8_Table},
+        {Font12_Table, sizeof Font12_Table},
+        {Font16_Table, sizeof Font16_Table},
+        {Font20_Table, sizeof Font20_Table},
+        {Font24_Table, sizeof Font24_Table},
+        {Font8_Latin1_Table, sizeof Font8_Latin1_Table},
         {Font12_Latin1_Table, sizeof Font12_Latin1_Table},
         {Font16_Latin1_Table, sizeof Font16_Latin1_Table},
         {Font20_Latin1_Table, sizeof Font20_Latin1_Table},

@@ -15,33 +15,33 @@ extern "C" {
  * white; GUI_WHITE is the one this library names. In text calls a background of 0xFF
  * (GUI_RED) means "no background". */
 #define GUI_BLACK 0x00
-#define GUI_RED   0xFF
+#define GUI_RED 0xFF
 #define GUI_WHITE 0x01
 
 /* Fill bytes: eight pixels of one plane at once, for Gui_Clear (which writes the same byte
  * into both planes) and for planes filled by hand. These are bytes, not colour codes: a
  * colour code such as GUI_WHITE (0x01) given to Gui_Clear makes a striped mess. */
-#define GUI_FILL_WHITE  0xFF /* black/white plane: eight white pixels */
-#define GUI_FILL_BLACK  0x00 /* black/white plane: eight black pixels */
+#define GUI_FILL_WHITE 0xFF  /* black/white plane: eight white pixels */
+#define GUI_FILL_BLACK 0x00  /* black/white plane: eight black pixels */
 #define GUI_FILL_NO_RED 0xFF /* red plane: eight pixels without red */
-#define GUI_FILL_RED    0x00 /* red plane: eight red pixels */
+#define GUI_FILL_RED 0x00    /* red plane: eight red pixels */
 
 /* Point styles: centred is a square of side 2 x size - 1 around (x - 1, y - 1); every other
  * value is a square of side size whose top-left pixel is (x - 1, y - 1). */
 #define POINT_STYLE_CENTRED 1
-#define POINT_STYLE_CORNER  0
+#define POINT_STYLE_CORNER 0
 
-#define LINE_SOLID  0
+#define LINE_SOLID 0
 #define LINE_DOTTED 1
 
-#define FILL_NONE  0
+#define FILL_NONE 0
 #define FILL_SOLID 1
 
 typedef struct {
-    uint8_t *buffer;       /* selected image buffer; only Gui_DrawBitMap writes through it */
-    uint16_t width;        /* logical size, after rotation */
+    uint8_t *buffer; /* selected image buffer; only Gui_DrawBitMap writes through it */
+    uint16_t width;  /* logical size, after rotation */
     uint16_t height;
-    uint16_t mem_width;    /* physical size in pixels */
+    uint16_t mem_width; /* physical size in pixels */
     uint16_t mem_height;
     uint16_t color;        /* recorded at initialisation, not used for drawing */
     uint16_t rotate;       /* 0, 90, 180 or 270 */
@@ -51,10 +51,10 @@ typedef struct {
 } GuiImage;
 
 typedef struct {
-    uint16_t year;  /* the date is carried along for the caller; nothing here reads it */
+    uint16_t year; /* the date is carried along for the caller; nothing here reads it */
     uint8_t month;
     uint8_t day;
-    uint8_t hour;   /* 0-99 each; a field of 100 or more is drawn as "--" */
+    uint8_t hour; /* 0-99 each; a field of 100 or more is drawn as "--" */
     uint8_t min;
     uint8_t sec;
 } GuiTime;
@@ -63,9 +63,9 @@ typedef struct {
 #define GUI_TEXT_ALL 0xFFFFFFFFu
 
 /* Where a line sits in its box. */
-#define GUI_ALIGN_LEFT   0
+#define GUI_ALIGN_LEFT 0
 #define GUI_ALIGN_CENTRE 1
-#define GUI_ALIGN_RIGHT  2
+#define GUI_ALIGN_RIGHT 2
 
 #ifdef __cplusplus
 }

@@ -51,7 +51,8 @@ void paint_rows(const Target &t, uint32_t r0, uint32_t r1, uint32_t c0, uint32_t
 
 int64_t clamp(int64_t v, int64_t least, int64_t most)
 {
-    return v < least ? least : v > most ? most : v;
+    return v < least ? least : v > most ? most
+                                        : v;
 }
 
 }  // namespace

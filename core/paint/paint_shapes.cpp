@@ -50,17 +50,19 @@ void line(const Target &t, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Ink i
         with_ink(ink, [&](auto k) {
             int64_t column = t.column + t.column_x * x0 + t.column_y * y0;
             int64_t row_byte = (t.row + t.row_x * x0 + t.row_y * y0) * pitch;
-            walk_line(x0, y0, x1, y1, dotted, [&](int64_t, int64_t) {
+            const auto paint = [&](int64_t, int64_t) {
                 paint_byte(planes, (uint32_t)(row_byte + column / 8), (uint8_t)(0x80 >> (column % 8)), k.value);
-            }, [&](bool along_x, bool along_y) {
+            };
+            const auto step = [&](bool along_x, bool along_y) {
                 column += (along_x ? column_x : 0) + (along_y ? column_y : 0);
                 row_byte += (along_x ? row_x : 0) + (along_y ? row_y : 0);
-            });
+            };
+            walk_line(x0, y0, x1, y1, dotted, paint, step);
         });
         return;
     }
-    walk_line(x0, y0, x1, y1, dotted, [&](int64_t x, int64_t y) { point(t, x, y, ink, grow); },
-         [](bool, bool) {});
+    const auto paint = [&](int64_t x, int64_t y) { point(t, x, y, ink, grow); };
+    walk_line(x0, y0, x1, y1, dotted, paint, [](bool, bool) {});
 }
 
 void rectangle(const Target &t, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Ink ink,

@@ -12,7 +12,11 @@ namespace epd_paint {
 
 /* What a pixel is painted: black clears its bit of the black/white plane, red its bit of
  * the red plane, white sets both. */
-enum class Ink : uint8_t { Black, White, Red };
+enum class Ink : uint8_t {
+    Black,
+    White,
+    Red
+};
 
 /* Two planes of rows of `pitch` bytes, most significant bit leftmost, and where a canvas
  * pixel (x, y), 0 <= x < width and 0 <= y < height, lands on them:
@@ -22,7 +26,7 @@ enum class Ink : uint8_t { Black, White, Red };
 struct Target {
     uint8_t *bw;
     uint8_t *red;
-    uint32_t bytes;  /* of each plane */
+    uint32_t bytes; /* of each plane */
     uint32_t pitch;
     int32_t width;
     int32_t height;

@@ -34,7 +34,8 @@ int check_file(const char *path)
 int32_t clamp_box(FT_Pos v)
 {
     const FT_Pos most = (FT_Pos)FontFace::kLargest * 16;
-    return (int32_t)(v > most ? most : v < -most ? -most : v);
+    return (int32_t)(v > most ? most : v < -most ? -most
+                                                 : v);
 }
 
 }  // namespace
@@ -74,8 +75,9 @@ int FontFace::open_file(const char *path, int32_t pixel_size, FontFace **face,
     if (e != 0) {
         f->face_ = nullptr;
         delete f;
-        return e == FT_Err_Out_Of_Memory ? EPD_E_NO_MEMORY
-               : e == FT_Err_Cannot_Open_Resource ? EPD_E_FILE : EPD_E_FONT;
+        return e == FT_Err_Out_Of_Memory          ? EPD_E_NO_MEMORY
+               : e == FT_Err_Cannot_Open_Resource ? EPD_E_FILE
+                                                  : EPD_E_FONT;
     }
     const int started = f->start(pixel_size);
     if (started != EPD_OK) {

@@ -21,7 +21,8 @@ namespace epd_text {
 inline int32_t pixels(int64_t v)
 {
     const int64_t p = (v + 32) >> 6;  // arithmetic shift: floor, also below zero
-    return (int32_t)(p > (1 << 24) ? (1 << 24) : p < -(1 << 24) ? -(1 << 24) : p);
+    return (int32_t)(p > (1 << 24) ? (1 << 24) : p < -(1 << 24) ? -(1 << 24)
+                                                                : p);
 }
 
 class FontFace {
@@ -74,7 +75,7 @@ private:
     hb_font_t *hb_ = nullptr;
     uint8_t *data_ = nullptr;  // a font from memory: the face reads this copy
     GlyphCache cache_;
-    int notdef_ = -1;          // glyph 0 inked: unknown (-1), no, yes
+    int notdef_ = -1;  // glyph 0 inked: unknown (-1), no, yes
     Scratch<uint8_t> box_bits_;
     uint32_t box_width_ = 0;
     uint32_t box_rows_ = 0;

@@ -45,7 +45,7 @@ std::string asked_family(FcPattern *asked)
 {
     FcChar8 *family = nullptr;
     return FcPatternGetString(asked, FC_FAMILY, 0, &family) == FcResultMatch ? (const char *)family
-                                                                              : std::string();
+                                                                             : std::string();
 }
 
 int best_match(FcConfig *config, FcPattern *asked, FoundFont *found)
@@ -66,7 +66,7 @@ int best_match(FcConfig *config, FcPattern *asked, FoundFont *found)
     }
     const FcChar8 *w = (const FcChar8 *)wanted.c_str();
     int e = !wanted.empty() && !generic_family(w) && !has_family(match, w) ? EPD_E_NO_SUCH_FONT
-                                                                            : EPD_OK;
+                                                                           : EPD_OK;
     FcChar8 *file = nullptr;
     int index = 0;
     if (e == EPD_OK && FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) {

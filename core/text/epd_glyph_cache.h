@@ -17,7 +17,7 @@ struct GlyphBitmap {
     uint32_t width;
     uint32_t rows;
     uint32_t pitch;
-    bool inked;           // any bit set
+    bool inked;  // any bit set
     // The glyph's control box grid-fitted outwards (FreeType's pixel box), which can reach
     // a row or column beyond the rendered bitmap: Pillow lays lines out by it.
     int32_t box_left;

@@ -15,9 +15,9 @@ struct LoadedFont {
     FontFace *face = nullptr;
     const EpdFont *fallback = nullptr;
     Shaper shaper;
-    Scratch<uint32_t> points;   // the text decoded
-    Scratch<uint32_t> offsets;  // the byte each code point starts at
-    Scratch<uint32_t> cut_points;   // a cut line with its ellipsis
+    Scratch<uint32_t> points;      // the text decoded
+    Scratch<uint32_t> offsets;     // the byte each code point starts at
+    Scratch<uint32_t> cut_points;  // a cut line with its ellipsis
     Scratch<uint32_t> cut_offsets;
     Scratch<int64_t> advances;  // a stretch of a paragraph: the advance before each point
 

@@ -118,7 +118,7 @@ bool Shaper::resolve_levels(const uint32_t *p, uint32_t count, Direction directi
     }
     fribidi_get_bidi_types(p, (FriBidiStrIndex)count, types_.data());
     fribidi_get_bracket_types(p, (FriBidiStrIndex)count, types_.data(), brackets_.data());
-    FriBidiParType base = direction == Direction::RightToLeft  ? FRIBIDI_PAR_RTL
+    FriBidiParType base = direction == Direction::RightToLeft   ? FRIBIDI_PAR_RTL
                           : direction == Direction::LeftToRight ? FRIBIDI_PAR_LTR
                                                                 : FRIBIDI_PAR_ON;
     if (fribidi_get_par_embedding_levels_ex(types_.data(), brackets_.data(), (FriBidiStrIndex)count,

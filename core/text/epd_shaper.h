@@ -32,7 +32,11 @@ struct ShapedGlyph {
 };
 
 // Paragraph direction: from the first strong character, or as given.
-enum class Direction { Auto, LeftToRight, RightToLeft };
+enum class Direction {
+    Auto,
+    LeftToRight,
+    RightToLeft
+};
 
 class Shaper {
 public:
@@ -48,7 +52,7 @@ public:
 
     const ShapedGlyph *glyphs() const { return glyphs_.data(); }
     uint32_t glyph_count() const { return glyph_count_; }
-    int64_t advance() const { return advance_; }  // 26.6
+    int64_t advance() const { return advance_; }   // 26.6
     uint32_t missing() const { return missing_; }  // characters no font of the chain has
     bool right_to_left() const { return rtl_; }    // the paragraph's direction
 

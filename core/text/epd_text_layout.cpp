@@ -21,9 +21,9 @@ struct Layout {
     LoadedFont &font;
     FontFace *chain[kMostFaces];
     uint32_t faces;
-    uint32_t count;   // code points decoded
-    uint32_t bytes;   // bytes they take
-    bool truncated;   // the text was longer than is laid out
+    uint32_t count;  // code points decoded
+    uint32_t bytes;  // bytes they take
+    bool truncated;  // the text was longer than is laid out
     uint32_t ellipsis[3];
     uint32_t ellipsis_length;
     uint32_t window = kFirstWindow;  // points a stretch of wrapped lines is shaped over
@@ -89,7 +89,7 @@ int shape_range(Layout &l, uint32_t a, uint32_t b, bool ellipsis, Direction d)
         l.font.cut_offsets[b - a + k] = l.offset(b);
     }
     return shape(l, l.font.cut_points.data(), l.font.cut_offsets.data(), n, d) ? EPD_OK
-                                                                                 : EPD_E_NO_MEMORY;
+                                                                               : EPD_E_NO_MEMORY;
 }
 
 int32_t shaped_width(const Layout &l)
@@ -259,7 +259,8 @@ int line_end(Layout &l, uint32_t pos, uint32_t end, Direction d, int32_t width, 
         const int e = fits(l, pos, b, false, d, width, &yes);
         if (e != EPD_OK) return e;
         if (yes) break;
-        do b--; while (b > pos && !line_break_at(l, b, end));
+        do b--;
+        while (b > pos && !line_break_at(l, b, end));
     }
     *best = b;
     return EPD_OK;
@@ -275,7 +276,8 @@ int last_fitting(Layout &l, uint32_t a, uint32_t limit, bool ellipsis, Direction
     constexpr int kNearTries = 4;
     uint32_t g = limit;
     for (int tries = 0; tries < kNearTries && g > a; tries++) {
-        do g--; while (g > a && !grapheme_boundary(l.points(), l.count, g));
+        do g--;
+        while (g > a && !grapheme_boundary(l.points(), l.count, g));
         if (g == a) {
             break;
         }
@@ -408,7 +410,8 @@ void put_line(Layout &l, const TextTarget &t, int64_t x, int64_t y, int32_t box_
     const int32_t width = shaped_width(l);
     if (box_width >= 0 && width < box_width) {
         const int32_t spare = box_width - width;
-        x += align == EPD_ALIGN_CENTRE ? spare / 2 : align == EPD_ALIGN_RIGHT ? spare : 0;
+        x += align == EPD_ALIGN_CENTRE ? spare / 2 : align == EPD_ALIGN_RIGHT ? spare
+                                                                              : 0;
     }
     if (t.paint != nullptr) {
         if (t.has_background) {

@@ -44,7 +44,14 @@ bool regional(uint32_t c)
 }
 
 // Hangul syllables and jamo: leading, vowel, trailing, and the precomposed LV and LVT.
-enum class Jamo { None, L, V, T, LV, LVT };
+enum class Jamo {
+    None,
+    L,
+    V,
+    T,
+    LV,
+    LVT
+};
 
 Jamo jamo(uint32_t c)
 {
@@ -77,10 +84,12 @@ bool ideograph(uint32_t c)
 bool closes(uint32_t c)
 {
     switch (c) {
+    // clang-format off
     case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F: case 0xFF1A:
     case 0xFF1B: case 0xFF09: case 0x300D: case 0x300F: case 0x3011: case 0x3015: case 0x3009:
     case 0x300B: case 0xFF5D: case 0xFF3D: case 0x30FC: case 0x201D: case 0x2019: case ')':
     case ']': case '}': case ',': case '.': case '!': case '?': case ':': case ';':
+        // clang-format on
         return true;
     default:
         return false;
@@ -90,9 +99,11 @@ bool closes(uint32_t c)
 bool opens(uint32_t c)
 {
     switch (c) {
+    // clang-format off
     case 0xFF08: case 0x300C: case 0x300E: case 0x3010: case 0x3014: case 0x3008: case 0x300A:
     case 0xFF5B: case 0xFF3B: case 0x201C: case 0x2018: case 0x201E: case '(': case '[':
     case '{':
+        // clang-format on
         return true;
     default:
         return false;
@@ -140,8 +151,13 @@ uint32_t decode_utf8(const char *text, uint32_t length, uint32_t *points, uint32
     uint32_t count = 0;
     for (uint32_t i = 0; i < length;) {
         const uint8_t b = s[i];
-        uint32_t need = b < 0x80 ? 0 : b >= 0xC2 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xF0 && b < 0xF5 ? 3 : 99;
-        uint32_t c = need == 0 ? b : need == 1 ? b & 0x1Fu : need == 2 ? b & 0x0Fu : b & 0x07u;
+        uint32_t need = b < 0x80 ? 0 : b >= 0xC2 && b < 0xE0 ? 1
+                                   : b >= 0xE0 && b < 0xF0   ? 2
+                                   : b >= 0xF0 && b < 0xF5   ? 3
+                                                             : 99;
+        uint32_t c = need == 0 ? b : need == 1 ? b & 0x1Fu
+                                 : need == 2   ? b & 0x0Fu
+                                               : b & 0x07u;
         bool ok = need != 99 && need < length - i;  // its continuation bytes are there
         for (uint32_t k = 1; ok && k <= need; k++) {
             const uint8_t t = s[i + k];
@@ -193,7 +209,7 @@ bool break_opportunity(const uint32_t *p, uint32_t count, uint32_t i)
     }
     if (breaks_after(a)) return true;
     if (a == '-') return letter(b) && base > 0 && letter(p[base - 1]);  // not in "-12" or "10-15"
-    if (b == 0x2014) return true;  // an em dash may also start a line
+    if (b == 0x2014) return true;                                       // an em dash may also start a line
     if (opens(a)) return false;
     return ideograph(a) || ideograph(b);
 }

@@ -13,7 +13,7 @@
 #include "source_runner.h"
 #include "value_store.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -76,4 +76,4 @@ int run_dash(const DashOptions &options)
     return run_loop(options);
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -3,10 +3,10 @@
 
 #include "dash_options.h"
 
-namespace dash {
+namespace epd_dash {
 
 // The exit status: 0, 1 (the panel failed, or the frame could not be written), 2 (a bad
 // layout).
 int run_dash(const DashOptions &options);
 
-}  // namespace dash
+}  // namespace epd_dash

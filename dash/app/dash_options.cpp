@@ -8,7 +8,7 @@
 
 #include "dash_clock.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -43,14 +43,29 @@ DashCommand usage_error(const std::string &what)
     return DashCommand::UsageError;
 }
 
-enum { kCheck = 1000, kOnce, kOut, kRunFor, kStart, kWeb, kPort, kListen, kTokenFile };
+enum {
+    kCheck = 1000,
+    kOnce,
+    kOut,
+    kRunFor,
+    kStart,
+    kWeb,
+    kPort,
+    kListen,
+    kTokenFile
+};
 
 const struct option kLongOptions[] = {
-    {"check", no_argument, nullptr, kCheck},     {"once", no_argument, nullptr, kOnce},
-    {"out", required_argument, nullptr, kOut},   {"run-for", required_argument, nullptr, kRunFor},
-    {"start", required_argument, nullptr, kStart}, {"web", no_argument, nullptr, kWeb},
-    {"port", required_argument, nullptr, kPort},   {"listen", required_argument, nullptr, kListen},
-    {"token-file", required_argument, nullptr, kTokenFile}, {"help", no_argument, nullptr, 'h'},
+    {"check", no_argument, nullptr, kCheck},
+    {"once", no_argument, nullptr, kOnce},
+    {"out", required_argument, nullptr, kOut},
+    {"run-for", required_argument, nullptr, kRunFor},
+    {"start", required_argument, nullptr, kStart},
+    {"web", no_argument, nullptr, kWeb},
+    {"port", required_argument, nullptr, kPort},
+    {"listen", required_argument, nullptr, kListen},
+    {"token-file", required_argument, nullptr, kTokenFile},
+    {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -131,4 +146,4 @@ DashCommand parse_dash_options(int argc, char **argv, DashOptions &options)
 
 void print_dash_usage(FILE *out) { fputs(kUsage, out); }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -3,19 +3,19 @@
 #include "palette.h"
 #include "png_file.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
-epdimage::Rgba frame_pixels(const epd::Canvas &frame)
+epd_image::Rgba frame_pixels(const epd::Canvas &frame)
 {
-    epdimage::Rgba picture(uint32_t(frame.width()), uint32_t(frame.height()));
+    epd_image::Rgba picture(uint32_t(frame.width()), uint32_t(frame.height()));
     for (int32_t y = 0; y < frame.height(); y++) {
         for (int32_t x = 0; x < frame.width(); x++) {
             const auto c = frame.at(x, y);
-            const epdimage::Rgb rgb = epdimage::rgb_of(c == epd::Colour::Red     ? epdimage::Colour::Red
-                                                       : c == epd::Colour::Black ? epdimage::Colour::Black
-                                                                                 : epdimage::Colour::White);
+            const epd_image::Rgb rgb = epd_image::rgb_of(c == epd::Colour::Red     ? epd_image::Colour::Red
+                                                         : c == epd::Colour::Black ? epd_image::Colour::Black
+                                                                                   : epd_image::Colour::White);
             uint8_t *p = picture.at(uint32_t(x), uint32_t(y));
             p[0] = rgb.r;
             p[1] = rgb.g;
@@ -30,14 +30,14 @@ epdimage::Rgba frame_pixels(const epd::Canvas &frame)
 
 bool encode_frame_png(const epd::Canvas &frame, std::vector<uint8_t> &png, std::string &why)
 {
-    return epdimage::encode_png(frame_pixels(frame), png, why);
+    return epd_image::encode_png(frame_pixels(frame), png, why);
 }
 
 bool write_frame_png(const epd::Canvas &frame, const std::string &path, std::string &why)
 {
-    if (epdimage::write_png_file(path, frame_pixels(frame), why)) return true;
+    if (epd_image::write_png_file(path, frame_pixels(frame), why)) return true;
     why = path + ": " + why;
     return false;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

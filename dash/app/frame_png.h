@@ -7,9 +7,9 @@
 
 #include <epd2in13.hpp>
 
-namespace dash {
+namespace epd_dash {
 
 bool encode_frame_png(const epd::Canvas &frame, std::vector<uint8_t> &png, std::string &why);
 bool write_frame_png(const epd::Canvas &frame, const std::string &path, std::string &why);
 
-}  // namespace dash
+}  // namespace epd_dash

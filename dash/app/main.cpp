@@ -11,14 +11,14 @@
 
 int main(int argc, char **argv)
 {
-    dash::DashOptions options;
-    switch (dash::parse_dash_options(argc, argv, options)) {
-    case dash::DashCommand::Help: dash::print_dash_usage(stdout); return finish_standard_output("epd_dash", 0);
-    case dash::DashCommand::UsageError: return 2;
-    case dash::DashCommand::Run: break;
+    epd_dash::DashOptions options;
+    switch (epd_dash::parse_dash_options(argc, argv, options)) {
+    case epd_dash::DashCommand::Help: epd_dash::print_dash_usage(stdout); return finish_standard_output("epd_dash", 0);
+    case epd_dash::DashCommand::UsageError: return 2;
+    case epd_dash::DashCommand::Run: break;
     }
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    const int status = dash::run_dash(options);
+    const int status = epd_dash::run_dash(options);
     curl_global_cleanup();
     return finish_standard_output("epd_dash", status);
 }

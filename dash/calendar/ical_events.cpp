@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -115,4 +115,4 @@ bool calendar_events(const std::string &ics, int64_t from, int64_t until, size_t
     return true;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

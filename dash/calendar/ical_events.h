@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace dash {
+namespace epd_dash {
 
 struct CalendarEvent {
-    int64_t start = 0;   // seconds since the epoch
+    int64_t start = 0;  // seconds since the epoch
     int64_t end = 0;
     bool all_day = false;
     std::string summary;
@@ -21,4 +21,4 @@ struct CalendarEvent {
 bool calendar_events(const std::string &ics, int64_t from, int64_t until, size_t limit,
                      std::vector<CalendarEvent> &out, std::string &why);
 
-}  // namespace dash
+}  // namespace epd_dash

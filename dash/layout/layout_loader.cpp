@@ -10,7 +10,7 @@
 #include "mqtt_table.h"
 #include "table_reader.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -467,4 +467,4 @@ std::optional<Layout> load_layout_file(const std::string &path, std::vector<Layo
     return layout;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

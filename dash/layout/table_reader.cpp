@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace dash {
+namespace epd_dash {
 
 Place place_of(const toml::node &node)
 {
@@ -151,4 +151,4 @@ void TableReader::finish()
     }
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -12,7 +12,7 @@
 
 #include "layout.h"
 
-namespace dash {
+namespace epd_dash {
 
 Place place_of(const toml::node &node);
 
@@ -49,4 +49,4 @@ private:
     std::set<std::string> read_;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

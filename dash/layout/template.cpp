@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -28,7 +28,10 @@ struct Spec {
 size_t char_length(const std::string &text, size_t i)
 {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x06 ? 2 : (c >> 4) == 0x0E ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x06 ? 2
+                                : (c >> 4) == 0x0E   ? 3
+                                : (c >> 3) == 0x1E   ? 4
+                                                     : 1;
     return i + n <= text.size() ? n : 1;
 }
 
@@ -84,7 +87,8 @@ std::string padded(const std::string &body, const Spec &spec, char default_align
     const size_t pad = size_t(spec.width) - n;
     const char align = spec.align ? spec.align : default_align;
     std::string left, right;
-    const size_t before = align == '>' ? pad : align == '^' ? pad / 2 : 0;
+    const size_t before = align == '>' ? pad : align == '^' ? pad / 2
+                                                            : 0;
     for (size_t k = 0; k < before; k++) left += spec.fill;
     for (size_t k = 0; k < pad - before; k++) right += spec.fill;
     return left + body + right;
@@ -196,11 +200,14 @@ bool format_number(double value, const std::string &text, std::string &out)
     Spec spec;
     if (!parse_spec(text, spec) || !valid_number_spec(text)) return false;
     if (!std::isfinite(value)) {
-        out = padded(std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf", spec, '>');
+        out = padded(std::isnan(value) ? "nan" : value > 0 ? "inf"
+                                                           : "-inf",
+                     spec, '>');
         return true;
     }
     char body[512];
-    const char *sign = spec.sign == '+' ? "+" : spec.sign == ' ' ? " " : "";
+    const char *sign = spec.sign == '+' ? "+" : spec.sign == ' ' ? " "
+                                                                 : "";
     // Zero padding goes between the sign and the digits, as printf does it.
     const int zero_width = spec.zero && !spec.align ? spec.width : 0;
     switch (spec.type) {
@@ -260,4 +267,4 @@ bool format_text(const std::string &value, const std::string &text, std::string 
     return true;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace dash {
+namespace epd_dash {
 
 // A value: the source's name and a path into its JSON ("room.temp", "weather.hours.0.rain").
 // An empty path is the whole value.
@@ -22,7 +22,7 @@ struct TemplatePart {
     std::string literal;  // shown as it is, when is_field is false
     bool is_field = false;
     Address field;
-    std::string spec;     // the format after ':' ("" the value as it is)
+    std::string spec;  // the format after ':' ("" the value as it is)
 };
 
 struct Template {
@@ -41,4 +41,4 @@ bool format_text(const std::string &value, const std::string &spec, std::string 
 // Whether a spec would be taken by format_number (used when the layout is checked).
 bool valid_number_spec(const std::string &spec);
 
-}  // namespace dash
+}  // namespace epd_dash

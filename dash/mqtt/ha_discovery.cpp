@@ -6,7 +6,7 @@
 
 #include "json.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -35,7 +35,7 @@ struct Configs {
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> discovery_configs(const Layout &layout, const MqttSettings &settings,
-                                                                  const PanelTopics &topics)
+                                                                   const PanelTopics &topics)
 {
     Configs c{settings, topics, {}, {}};
     c.device = Json::object({{"identifiers", Json::array({"epd_" + settings.panel})},
@@ -78,4 +78,4 @@ std::vector<std::pair<std::string, std::string>> discovery_configs(const Layout 
     return c.out;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -10,9 +10,9 @@
 #include "layout.h"
 #include "mqtt_topics.h"
 
-namespace dash {
+namespace epd_dash {
 
 std::vector<std::pair<std::string, std::string>> discovery_configs(const Layout &layout, const MqttSettings &settings,
-                                                                  const PanelTopics &topics);
+                                                                   const PanelTopics &topics);
 
-}  // namespace dash
+}  // namespace epd_dash

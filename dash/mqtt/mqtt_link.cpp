@@ -11,7 +11,7 @@
 
 #include "bounded_read.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -266,4 +266,4 @@ void MqttLink::on_log(struct mosquitto *, void *self, int level, const char *tex
     static_cast<MqttLink *>(self)->log_once(text);
 }
 
-}  // namespace dash
+}  // namespace epd_dash

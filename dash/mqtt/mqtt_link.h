@@ -19,12 +19,12 @@ struct mosquitto;
 struct mosquitto_message;
 struct mqtt5__property;
 
-namespace dash {
+namespace epd_dash {
 
 struct MqttMessage {
     std::string topic;
     std::string payload;
-    uint64_t size = 0;      // the payload's size as sent, also when it was too large to keep
+    uint64_t size = 0;       // the payload's size as sent, also when it was too large to keep
     bool too_large = false;  // over max_bytes: the payload is not kept
     bool retained = false;
 };
@@ -82,4 +82,4 @@ private:
     std::string last_log_;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -7,7 +7,7 @@
 #include "json.h"
 #include "pushed_picture.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -207,4 +207,4 @@ void MqttPanel::report(const Dashboard &dashboard, double now)
     }
 }
 
-}  // namespace dash
+}  // namespace epd_dash

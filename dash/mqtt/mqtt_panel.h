@@ -12,7 +12,7 @@
 #include "mqtt_link.h"
 #include "mqtt_topics.h"
 
-namespace dash {
+namespace epd_dash {
 
 class MqttPanel {
 public:
@@ -52,4 +52,4 @@ private:
     std::string key_;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -4,7 +4,7 @@
 
 #include "sources.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -64,4 +64,4 @@ private:
 
 std::unique_ptr<Source> make_mqtt_source(const SourceSpec &spec) { return std::make_unique<MqttSource>(spec); }
 
-}  // namespace dash
+}  // namespace epd_dash

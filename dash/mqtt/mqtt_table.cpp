@@ -4,7 +4,7 @@
 
 #include "table_reader.h"
 
-namespace dash {
+namespace epd_dash {
 
 bool valid_topic_level(const std::string &name)
 {
@@ -128,4 +128,4 @@ std::string panel_name(const MqttSettings &settings)
     return name;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -7,7 +7,7 @@
 
 #include "layout.h"
 
-namespace dash {
+namespace epd_dash {
 
 void read_mqtt_table(const toml::table &table, MqttSettings &settings, std::vector<LayoutError> &errors);
 
@@ -16,4 +16,4 @@ bool valid_topic_level(const std::string &name);
 // A subscription's filter: '+' and '#' alone in their level, '#' only last.
 bool valid_topic_filter(const std::string &filter);
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -1,6 +1,6 @@
 #include "mqtt_topics.h"
 
-namespace dash {
+namespace epd_dash {
 
 PanelTopics::PanelTopics(const MqttSettings &settings)
     : own_(settings.base + "/" + settings.panel), discovery_prefix_(settings.discovery_prefix)
@@ -41,4 +41,4 @@ PushCommand PanelTopics::parse(const std::string &topic) const
     return c;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

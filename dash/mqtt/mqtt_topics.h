@@ -7,10 +7,17 @@
 
 #include "mqtt_settings.h"
 
-namespace dash {
+namespace epd_dash {
 
 struct PushCommand {
-    enum Kind { None, Picture, PictureClear, Text, Screen, Refresh } kind = None;
+    enum Kind {
+        None,
+        Picture,
+        PictureClear,
+        Text,
+        Screen,
+        Refresh
+    } kind = None;
     std::string slot;  // Text
 };
 
@@ -36,4 +43,4 @@ private:
     std::string discovery_prefix_;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

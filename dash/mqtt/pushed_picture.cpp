@@ -3,7 +3,7 @@
 #include "json.h"
 #include "picture_input.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -96,12 +96,12 @@ bool convert_pushed_picture(const std::string &payload, const MqttSettings &sett
         picture = &bytes;
     }
     if (!png_within(*picture, settings.max_pixels, why)) return false;
-    png2epd::Decoded decoded;
-    png2epd::DecodeNeed need;
+    epd_convert::Decoded decoded;
+    epd_convert::DecodeNeed need;
     need.width = uint32_t(glass.width());
     need.height = uint32_t(glass.height());
-    if (!png2epd::decode_picture(reinterpret_cast<const uint8_t *>(picture->data()), picture->size(), need, decoded, why,
-                                 settings.max_pixels)) {
+    if (!epd_convert::decode_picture(reinterpret_cast<const uint8_t *>(picture->data()), picture->size(), need, decoded, why,
+                                     settings.max_pixels)) {
         return false;
     }
     if (uint64_t(decoded.pixels.width) * decoded.pixels.height > settings.max_pixels) {
@@ -120,4 +120,4 @@ bool convert_pushed_picture(const std::string &payload, const MqttSettings &sett
     return true;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

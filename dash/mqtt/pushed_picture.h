@@ -9,11 +9,11 @@
 
 #include "mqtt_settings.h"
 
-namespace dash {
+namespace epd_dash {
 
 // `glass` is a canvas of the glass's size and turn, drawn over with the picture. False with
 // `why` (the glass's canvas untouched) for what is no picture or over the limits.
 bool convert_pushed_picture(const std::string &payload, const MqttSettings &settings, epd::Canvas &glass,
                             std::string &why);
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -5,7 +5,7 @@
 
 #include "screens.h"
 
-namespace dash {
+namespace epd_dash {
 
 std::string age_text(double seconds)
 {
@@ -128,4 +128,4 @@ std::vector<ChangedBox> Board::differences(const epd::Canvas &a, const epd::Canv
     return out;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -14,7 +14,7 @@
 #include "value_store.h"
 #include "widget.h"
 
-namespace dash {
+namespace epd_dash {
 
 // A box that differs: `red` when its red pixels changed (only a full refresh shows that).
 struct ChangedBox {
@@ -56,4 +56,4 @@ private:
 // "3m", "2h", "4d": how long ago, as the marks show it.
 std::string age_text(double seconds);
 
-}  // namespace dash
+}  // namespace epd_dash

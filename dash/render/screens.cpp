@@ -3,7 +3,7 @@
 #include <cmath>
 #include <ctime>
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -40,4 +40,4 @@ int active_screen(const std::vector<ScreenSpec> &screens, double now)
     return -1;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

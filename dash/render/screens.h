@@ -7,10 +7,10 @@
 
 #include "layout.h"
 
-namespace dash {
+namespace epd_dash {
 
 // The index of the screen that shows at `now` (seconds since the epoch, local time by TZ),
 // or -1 for none.
 int active_screen(const std::vector<ScreenSpec> &screens, double now);
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-namespace dash {
+namespace epd_dash {
 
 const char kDefaultStart[] = "2027-01-04 08:00:00";
 
@@ -79,4 +79,4 @@ bool parse_start_time(const std::string &text, double &epoch)
     return true;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

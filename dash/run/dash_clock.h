@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace dash {
+namespace epd_dash {
 
 class DashClock {
 public:
@@ -26,7 +26,7 @@ public:
 private:
     double monotonic() const;
     bool virtual_;
-    double base_ = 0;     // now() at monotonic() == origin_
+    double base_ = 0;  // now() at monotonic() == origin_
     double origin_ = 0;
 };
 
@@ -37,4 +37,4 @@ bool parse_start_time(const std::string &text, double &epoch);
 // The start of virtual runs without --start: Monday 4 January 2027, 08:00 in the zone TZ names.
 extern const char kDefaultStart[];
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -14,7 +14,7 @@
 #include "web_view.h"
 #endif
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -127,10 +127,11 @@ int run_loop(const DashOptions &options)
     const epd::Error slept = panel.sleep();
     const Dashboard::Counts &c = dashboard->counts();
     fprintf(stderr, "epd_dash: %s; %llu full and %llu partial refreshes (%llu boxes)%s\n",
-            failed ? "the panel failed" : stop_requested() ? "stopped" : "ran its time",
+            failed ? "the panel failed" : stop_requested() ? "stopped"
+                                                           : "ran its time",
             (unsigned long long)c.full, (unsigned long long)c.partial, (unsigned long long)c.boxes,
             slept == epd::Error::None ? "; the panel is asleep" : "");
     return failed || (slept != epd::Error::None && !stop_requested()) ? 1 : 0;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -5,10 +5,10 @@
 
 #include "dash_options.h"
 
-namespace dash {
+namespace epd_dash {
 
 // The exit status: 0 done or stopped, 1 the panel failed, 2 the layout could not be loaded
 // at the start.
 int run_loop(const DashOptions &options);
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstring>
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -68,4 +68,4 @@ bool take_reload_request()
 
 int signal_wake_fd() { return wake_pipe[0]; }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -4,7 +4,7 @@
 
 #include <epd_core.h>
 
-namespace dash {
+namespace epd_dash {
 
 void install_dash_signals();
 // The panel a stop interrupts the waits of (null: none).
@@ -15,4 +15,4 @@ bool take_reload_request();
 // Readable once a signal came: a wait that polls it ends, whichever thread took the signal.
 int signal_wake_fd();
 
-}  // namespace dash
+}  // namespace epd_dash

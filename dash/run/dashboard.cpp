@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -172,4 +172,4 @@ double Dashboard::next_wake(double now) const
     return std::max(next, now);
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -18,7 +18,7 @@
 #include "source_runner.h"
 #include "value_store.h"
 
-namespace dash {
+namespace epd_dash {
 
 class Dashboard {
 public:
@@ -85,4 +85,4 @@ private:
     FILE *log_;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -1,6 +1,6 @@
 #include "panel_output.h"
 
-namespace dash {
+namespace epd_dash {
 
 // The dashboard plans its own full refreshes: the panel's policy stays off, as it is opened.
 PanelOutput::PanelOutput() = default;
@@ -13,4 +13,4 @@ epd::Error PanelOutput::partial(const epd::Canvas &frame, const std::vector<EpdR
     return epd::error_of(epd_panel_show_boxes(panel_.handle(), frame.handle(), boxes.data(), uint32_t(boxes.size())));
 }
 
-}  // namespace dash
+}  // namespace epd_dash

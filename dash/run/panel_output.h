@@ -6,7 +6,7 @@
 
 #include <epd2in13.hpp>
 
-namespace dash {
+namespace epd_dash {
 
 class PanelOutput {
 public:
@@ -22,4 +22,4 @@ private:
     epd::Panel panel_;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

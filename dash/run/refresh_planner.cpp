@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dash {
+namespace epd_dash {
 
 bool RefreshPlanner::full_scheduled(double now) const
 {
@@ -79,4 +79,4 @@ double RefreshPlanner::next_due(bool red_pending) const
     return next;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -12,10 +12,14 @@
 #include "board.h"
 #include "layout.h"
 
-namespace dash {
+namespace epd_dash {
 
 struct RefreshPlan {
-    enum Kind { None, Partial, Full } kind = None;
+    enum Kind {
+        None,
+        Partial,
+        Full
+    } kind = None;
     std::vector<EpdRect> boxes;  // Partial: the boxes that go out
 };
 
@@ -43,4 +47,4 @@ private:
     EpdRect whole_{0, 0, 0, 0};
 };
 
-}  // namespace dash
+}  // namespace epd_dash

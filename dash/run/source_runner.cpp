@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::vector<int> SourceRunner::watch_fds() const
     return fds;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -13,7 +13,7 @@
 #include "source.h"
 #include "value_store.h"
 
-namespace dash {
+namespace epd_dash {
 
 class SourceRunner {
 public:
@@ -45,4 +45,4 @@ private:
     FILE *log_;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -3,7 +3,7 @@
 
 #include "sources.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -33,13 +33,15 @@ Value clock_value(double now)
     strftime(month, sizeof month, "%B", &local);
     Value v;
     v.kind = ValueKind::Json;
+    // clang-format off
     v.json = Json::object({{"epoch", static_cast<long long>(t)}, {"year", local.tm_year + 1900},
                            {"month", local.tm_mon + 1}, {"day", local.tm_mday}, {"hour", local.tm_hour},
                            {"minute", local.tm_min}, {"second", local.tm_sec}, {"weekday", weekday},
                            {"month_name", month}, {"date", date}, {"time", time_of_day}});
+    // clang-format on
     return v;
 }
 
 std::unique_ptr<Source> make_clock_source(const SourceSpec &spec) { return std::make_unique<ClockSource>(spec); }
 
-}  // namespace dash
+}  // namespace epd_dash

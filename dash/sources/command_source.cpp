@@ -14,7 +14,7 @@
 
 #include "sources.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -158,4 +158,4 @@ std::unique_ptr<Source> make_command_source(const SourceSpec &spec)
     return std::make_unique<CommandSource>(spec);
 }
 
-}  // namespace dash
+}  // namespace epd_dash

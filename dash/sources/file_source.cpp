@@ -4,7 +4,7 @@
 #include "file_watch.h"
 #include "sources.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -33,4 +33,4 @@ private:
 
 std::unique_ptr<Source> make_file_source(const SourceSpec &spec) { return std::make_unique<FileSource>(spec); }
 
-}  // namespace dash
+}  // namespace epd_dash

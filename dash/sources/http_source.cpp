@@ -5,7 +5,7 @@
 
 #include "sources.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -93,4 +93,4 @@ private:
 
 std::unique_ptr<Source> make_http_source(const SourceSpec &spec) { return std::make_unique<HttpSource>(spec); }
 
-}  // namespace dash
+}  // namespace epd_dash

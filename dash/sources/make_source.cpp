@@ -1,6 +1,6 @@
 #include "sources.h"
 
-namespace dash {
+namespace epd_dash {
 
 std::unique_ptr<Source> make_source(const SourceSpec &spec)
 {
@@ -14,4 +14,4 @@ std::unique_ptr<Source> make_source(const SourceSpec &spec)
     return nullptr;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -11,7 +11,7 @@
 #include "layout.h"
 #include "value.h"
 
-namespace dash {
+namespace epd_dash {
 
 struct Fetched {
     bool ok = false;
@@ -44,4 +44,4 @@ std::unique_ptr<Source> make_source(const SourceSpec &spec);
 // For tests and the page: the clock's value at `now` (hour, minute, date, weekday ...).
 Value clock_value(double now);
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -5,7 +5,7 @@
 
 #include "source.h"
 
-namespace dash {
+namespace epd_dash {
 
 std::unique_ptr<Source> make_file_source(const SourceSpec &spec);
 std::unique_ptr<Source> make_command_source(const SourceSpec &spec);
@@ -13,4 +13,4 @@ std::unique_ptr<Source> make_http_source(const SourceSpec &spec);
 std::unique_ptr<Source> make_clock_source(const SourceSpec &spec);
 std::unique_ptr<Source> make_mqtt_source(const SourceSpec &spec);
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace dash {
+namespace epd_dash {
 
 bool read_file_bounded(const std::string &path, uint64_t max_bytes, std::string &out, std::string &why)
 {
@@ -49,7 +49,8 @@ bool read_file_bounded(const std::string &path, uint64_t max_bytes, std::string 
 std::string folder_of(const std::string &path)
 {
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return slash == std::string::npos ? "." : slash == 0 ? "/"
+                                                         : path.substr(0, slash);
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace dash {
+namespace epd_dash {
 
 // The whole file into `out`; false with `why` when it cannot be read or holds more than
 // `max_bytes` bytes.
@@ -14,4 +14,4 @@ bool read_file_bounded(const std::string &path, uint64_t max_bytes, std::string 
 // The folder a path names a file in: "." for a bare name.
 std::string folder_of(const std::string &path);
 
-}  // namespace dash
+}  // namespace epd_dash

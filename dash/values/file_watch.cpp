@@ -5,7 +5,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -49,4 +49,4 @@ bool FileWatch::changed()
     return ours;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

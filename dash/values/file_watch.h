@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace dash {
+namespace epd_dash {
 
 class FileWatch {
 public:
@@ -23,4 +23,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -10,7 +10,7 @@
 
 #include "utf8_sequence.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -57,7 +57,7 @@ void dump_string(const std::string &text, std::string &out)
     const auto *s = reinterpret_cast<const unsigned char *>(text.data());
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = s[i];
-        const size_t n = epdimage::utf8_sequence_at(s, i, text.size());
+        const size_t n = epd_image::utf8_sequence_at(s, i, text.size());
         if (n == 0) {
             out += "\xEF\xBF\xBD";
             i++;
@@ -235,7 +235,7 @@ private:
                 if (!escape(out)) return false;
                 continue;
             }
-            const size_t n = epdimage::utf8_sequence_at(u, at_, end_);
+            const size_t n = epd_image::utf8_sequence_at(u, at_, end_);
             if (n == 0) return fail("a string is not UTF-8");
             out.append(s_, at_, n);
             at_ += n;
@@ -273,7 +273,8 @@ private:
         for (int i = 0; i < 4; i++, at_++) {
             const char c = at_ < end_ ? s_[at_] : '\0';
             const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+                                                           : c >= 'A' && c <= 'F'   ? c - 'A' + 10
+                                                                                    : -1;
             if (digit < 0) return fail("\\u needs four hexadecimal digits");
             code = code << 4 | uint32_t(digit);
         }
@@ -470,4 +471,4 @@ bool Json::parse(const std::string &text, Json &out, std::string &why, int max_d
     return true;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

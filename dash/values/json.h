@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-namespace dash {
+namespace epd_dash {
 
 class Json {
 public:
@@ -71,9 +71,18 @@ public:
 
 private:
     using Value = std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string, Items, Members>;
-    enum : size_t { kNull, kBoolean, kInteger, kUnsigned, kReal, kString, kArray, kObject };
+    enum : size_t {
+        kNull,
+        kBoolean,
+        kInteger,
+        kUnsigned,
+        kReal,
+        kString,
+        kArray,
+        kObject
+    };
 
     Value value_;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

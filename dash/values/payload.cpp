@@ -5,7 +5,7 @@
 #include "utf8_sequence.h"
 #include "value.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -49,16 +49,16 @@ bool decode_picture_value(const std::string &bytes, Value &out, std::string &why
 {
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
     uint64_t pixels = 0;
-    if (epdimage::looks_like_png(data, bytes.size()) && png_size(bytes, pixels) && pixels > kMaxPicturePixels) {
+    if (epd_image::looks_like_png(data, bytes.size()) && png_size(bytes, pixels) && pixels > kMaxPicturePixels) {
         why = "a picture of " + std::to_string(pixels) + " pixels, more than the " +
               std::to_string(kMaxPicturePixels) + " taken";
         return false;
     }
-    png2epd::Decoded decoded;
-    png2epd::DecodeNeed need;
+    epd_convert::Decoded decoded;
+    epd_convert::DecodeNeed need;
     need.width = 250;
     need.height = 250;
-    if (!png2epd::decode_picture(data, bytes.size(), need, decoded, why, kMaxPicturePixels)) return false;
+    if (!epd_convert::decode_picture(data, bytes.size(), need, decoded, why, kMaxPicturePixels)) return false;
     out.kind = ValueKind::Picture;
     out.picture = std::make_shared<const std::string>(bytes);
     return true;
@@ -87,7 +87,7 @@ std::string valid_utf8(const std::string &text)
     const auto *s = reinterpret_cast<const unsigned char *>(text.data());
     const size_t size = text.size();
     for (size_t i = 0; i < size;) {
-        const size_t n = epdimage::utf8_sequence_at(s, i, size);
+        const size_t n = epd_image::utf8_sequence_at(s, i, size);
         if (n == 0) {
             out += "\xEF\xBF\xBD";
             i++;
@@ -103,7 +103,7 @@ bool decode_payload(const std::string &bytes, Payload format, Value &out, std::s
 {
     out = Value{};
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
-    const bool picture_signature = epdimage::looks_like_png(data, bytes.size()) || png2epd::looks_like_jpeg(data, bytes.size());
+    const bool picture_signature = epd_image::looks_like_png(data, bytes.size()) || epd_convert::looks_like_jpeg(data, bytes.size());
     if (format == Payload::Picture || (format == Payload::Auto && picture_signature)) {
         if (!picture_signature) {
             why = "the answer is no PNG or JPEG picture";
@@ -180,4 +180,4 @@ Resolved resolve(const Value &value, const std::vector<std::string> &path)
     return r;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -10,9 +10,14 @@
 #include "json.h"
 #include "layout.h"
 
-namespace dash {
+namespace epd_dash {
 
-enum class ValueKind { None, Text, Json, Picture };
+enum class ValueKind {
+    None,
+    Text,
+    Json,
+    Picture
+};
 
 struct Value {
     ValueKind kind = ValueKind::None;
@@ -24,8 +29,8 @@ struct Value {
 // What an address finds in a value.
 struct Resolved {
     bool found = false;
-    std::string text;               // as a person reads it
-    std::optional<double> number;   // when it is a number, or text that reads as one
+    std::string text;              // as a person reads it
+    std::optional<double> number;  // when it is a number, or text that reads as one
 };
 
 Resolved resolve(const Value &value, const std::vector<std::string> &path);
@@ -38,4 +43,4 @@ bool decode_payload(const std::string &bytes, Payload format, Value &out, std::s
 // Bytes that are not UTF-8 become U+FFFD.
 std::string valid_utf8(const std::string &text);
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dash {
+namespace epd_dash {
 
 void ValueStore::set(const std::string &source, Value value, double now)
 {
@@ -61,4 +61,4 @@ const std::deque<double> *ValueStore::history(const Address &address) const
     return it == tracks_.end() ? nullptr : &it->second.values;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -9,15 +9,15 @@
 
 #include "value.h"
 
-namespace dash {
+namespace epd_dash {
 
 struct SourceState {
-    Value value;               // the last good value (kind None before the first)
-    double good_at = -1;       // when it was taken (-1: never)
-    bool failing = false;      // the last try failed
-    std::string error;         // why it failed
-    uint32_t failures = 0;     // tries failed in a row
-    uint64_t version = 0;      // counts the good values taken
+    Value value;            // the last good value (kind None before the first)
+    double good_at = -1;    // when it was taken (-1: never)
+    bool failing = false;   // the last try failed
+    std::string error;      // why it failed
+    uint32_t failures = 0;  // tries failed in a row
+    uint64_t version = 0;   // counts the good values taken
 };
 
 class ValueStore {
@@ -53,4 +53,4 @@ private:
     std::map<std::string, std::string> slots_;
 };
 
-}  // namespace dash
+}  // namespace epd_dash

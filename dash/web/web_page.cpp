@@ -2,7 +2,7 @@
 
 #include "json_text.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -78,8 +78,8 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 
 std::string web_page(const std::string &glass_url, const std::string &state_url)
 {
-    return replaced(replaced(kPage, "GLASS_URL", epdimage::json_string(glass_url)), "STATE_URL",
-                    epdimage::json_string(state_url));
+    return replaced(replaced(kPage, "GLASS_URL", epd_image::json_string(glass_url)), "STATE_URL",
+                    epd_image::json_string(state_url));
 }
 
-}  // namespace dash
+}  // namespace epd_dash

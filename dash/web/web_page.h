@@ -4,8 +4,8 @@
 
 #include <string>
 
-namespace dash {
+namespace epd_dash {
 
 std::string web_page(const std::string &glass_url, const std::string &state_url);
 
-}  // namespace dash
+}  // namespace epd_dash

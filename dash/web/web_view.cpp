@@ -13,14 +13,14 @@
 #include "png_codec.h"
 #include "web_page.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
 // A page for a person or two: few connections, one event stream, small requests.
-epdhttp::Bounds page_bounds()
+epd_http::Bounds page_bounds()
 {
-    epdhttp::Bounds b;
+    epd_http::Bounds b;
     b.connections = 32;
     b.streams = 1;
     b.answers = 16;
@@ -32,13 +32,13 @@ constexpr int kScale = 3;  // screen pixels a glass pixel
 
 std::string glass_png(const epd::Canvas &glass)
 {
-    epdimage::Rgba picture(uint32_t(glass.width() * kScale), uint32_t(glass.height() * kScale));
+    epd_image::Rgba picture(uint32_t(glass.width() * kScale), uint32_t(glass.height() * kScale));
     for (int32_t y = 0; y < glass.height(); y++) {
         for (int32_t x = 0; x < glass.width(); x++) {
             const auto c = glass.at(x, y);
-            const epdimage::Rgb rgb = epdimage::rgb_of(c == epd::Colour::Red     ? epdimage::Colour::Red
-                                                       : c == epd::Colour::Black ? epdimage::Colour::Black
-                                                                                 : epdimage::Colour::White);
+            const epd_image::Rgb rgb = epd_image::rgb_of(c == epd::Colour::Red     ? epd_image::Colour::Red
+                                                         : c == epd::Colour::Black ? epd_image::Colour::Black
+                                                                                   : epd_image::Colour::White);
             for (int k = 0; k < kScale * kScale; k++) {
                 uint8_t *p = picture.at(uint32_t(x * kScale + k % kScale), uint32_t(y * kScale + k / kScale));
                 p[0] = rgb.r;
@@ -50,13 +50,15 @@ std::string glass_png(const epd::Canvas &glass)
     }
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!epdimage::encode_png(picture, bytes, error)) return "";
+    if (!epd_image::encode_png(picture, bytes, error)) return "";
     return std::string(bytes.begin(), bytes.end());
 }
 
 const char *kind_name(ValueKind k)
 {
-    return k == ValueKind::Text ? "text" : k == ValueKind::Json ? "json" : k == ValueKind::Picture ? "picture" : "none";
+    return k == ValueKind::Text ? "text" : k == ValueKind::Json  ? "json"
+                                       : k == ValueKind::Picture ? "picture"
+                                                                 : "none";
 }
 
 const char *type_name(WidgetType t)
@@ -85,7 +87,7 @@ std::string state_json(const Dashboard &d, double now, uint64_t version)
     for (size_t i = 0; i < layout.widgets.size(); i++) {
         const WidgetSpec &w = layout.widgets[i];
         out += std::string(i ? "," : "") + "{\"type\":\"" + type_name(w.type) + "\",\"name\":" +
-               epdimage::json_string(w.name) + ",\"x\":" + std::to_string(w.x) + ",\"y\":" + std::to_string(w.y) +
+               epd_image::json_string(w.name) + ",\"x\":" + std::to_string(w.x) + ",\"y\":" + std::to_string(w.y) +
                ",\"width\":" + std::to_string(w.width) + ",\"height\":" + std::to_string(w.height) + "}";
     }
     out += "],\"sources\":[";
@@ -95,16 +97,16 @@ std::string state_json(const Dashboard &d, double now, uint64_t version)
         if (!s) continue;
         char age[32] = "null";
         if (s->good_at >= 0) snprintf(age, sizeof age, "%.0f", std::max(0.0, now - s->good_at));
-        out += std::string(first ? "" : ",") + "{\"name\":" + epdimage::json_string(spec.name) + ",\"kind\":\"" +
-               kind_name(s->value.kind) + "\",\"value\":" + epdimage::json_string(shown_value(*s)) + ",\"age\":" + age +
+        out += std::string(first ? "" : ",") + "{\"name\":" + epd_image::json_string(spec.name) + ",\"kind\":\"" +
+               kind_name(s->value.kind) + "\",\"value\":" + epd_image::json_string(shown_value(*s)) + ",\"age\":" + age +
                ",\"failing\":" + (s->failing ? "true" : "false") + ",\"failures\":" + std::to_string(s->failures) +
-               ",\"error\":" + epdimage::json_string(s->error) + "}";
+               ",\"error\":" + epd_image::json_string(s->error) + "}";
         first = false;
     }
     return out + "]}";
 }
 
-epdhttp::Reply not_found() { return epdhttp::text_reply(404, "no such page"); }
+epd_http::Reply not_found() { return epd_http::text_reply(404, "no such page"); }
 
 }  // namespace
 
@@ -128,8 +130,10 @@ bool read_token_file(const std::string &path, std::string &token, std::string &w
 WebView::WebView(const std::string &host, int port, const std::string &token)
     : host_(host), port_(port), token_(token), server_(page_bounds())
 {
+    // clang-format off
     server_.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"},
                                  {"Content-Security-Policy", "default-src 'self'; script-src 'unsafe-inline' 'self'; style-src 'unsafe-inline'; img-src 'self'"}});
+    // clang-format on
     if (token_.empty()) {
         server_.get("/", [this] { return page(); });
         server_.get("/glass.png", [this] { return glass(); });
@@ -171,24 +175,24 @@ void WebView::publish(const Dashboard &dashboard, double now)
     state_ = state_json(dashboard, now, version_);
 }
 
-epdhttp::Reply WebView::page() const
+epd_http::Reply WebView::page() const
 {
     const std::string glass = token_.empty() ? "/glass.png" : "/glass/" + token_;
     const std::string state = token_.empty() ? "/state.json" : "/state/" + token_;
-    return epdhttp::Reply{200, "text/html; charset=utf-8", web_page(glass, state), {}};
+    return epd_http::Reply{200, "text/html; charset=utf-8", web_page(glass, state), {}};
 }
 
-epdhttp::Reply WebView::glass() const
+epd_http::Reply WebView::glass() const
 {
     std::lock_guard<std::mutex> hold(lock_);
-    if (png_.empty()) return epdhttp::text_reply(503, "nothing shown yet");
-    return epdhttp::Reply{200, "image/png", png_, {}};
+    if (png_.empty()) return epd_http::text_reply(503, "nothing shown yet");
+    return epd_http::Reply{200, "image/png", png_, {}};
 }
 
-epdhttp::Reply WebView::state() const
+epd_http::Reply WebView::state() const
 {
     std::lock_guard<std::mutex> hold(lock_);
-    return epdhttp::Reply{200, "application/json", state_, {}};
+    return epd_http::Reply{200, "application/json", state_, {}};
 }
 
-}  // namespace dash
+}  // namespace epd_dash

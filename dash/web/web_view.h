@@ -11,7 +11,7 @@
 
 #include "http_server.h"
 
-namespace dash {
+namespace epd_dash {
 
 class Dashboard;
 
@@ -31,14 +31,14 @@ public:
     void publish(const Dashboard &dashboard, double now);
 
 private:
-    epdhttp::Reply page() const;
-    epdhttp::Reply glass() const;
-    epdhttp::Reply state() const;
+    epd_http::Reply page() const;
+    epd_http::Reply glass() const;
+    epd_http::Reply state() const;
 
     std::string host_;
     int port_;
     std::string token_;
-    epdhttp::HttpServer server_;
+    epd_http::HttpServer server_;
     std::thread thread_;
     mutable std::mutex lock_;
     std::string png_;
@@ -50,4 +50,4 @@ private:
 // than 16 characters, or others may read the file.
 bool read_token_file(const std::string &path, std::string &token, std::string &why);
 
-}  // namespace dash
+}  // namespace epd_dash

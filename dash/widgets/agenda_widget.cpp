@@ -8,7 +8,7 @@
 #include "ical_events.h"
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -70,11 +70,13 @@ private:
     std::string when(const CalendarEvent &e, int64_t now) const
     {
         const time_t start = time_t(e.start), at = time_t(now);
-        struct tm s {}, n {};
+        struct tm s {
+        }, n{};
         localtime_r(&start, &s);
         localtime_r(&at, &n);
         const bool today = s.tm_year == n.tm_year && s.tm_yday == n.tm_yday;
-        const char *format = e.all_day ? (today || e.start <= now ? "today" : "%a") : today || e.start <= now ? "%H:%M" : "%a %H:%M";
+        const char *format = e.all_day ? (today || e.start <= now ? "today" : "%a") : today || e.start <= now ? "%H:%M"
+                                                                                                              : "%a %H:%M";
         if (std::string(format) == "today") return "today";
         char text[64] = "";
         if (locale_ != (locale_t)0) {
@@ -100,4 +102,4 @@ std::unique_ptr<Widget> make_agenda_widget(const WidgetSpec &spec, FontBook &fon
     return std::make_unique<AgendaWidget>(spec, font, locale);
 }
 
-}  // namespace dash
+}  // namespace epd_dash

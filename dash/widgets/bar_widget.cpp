@@ -4,7 +4,7 @@
 
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -36,4 +36,4 @@ public:
 
 std::unique_ptr<Widget> make_bar_widget(const WidgetSpec &spec) { return std::make_unique<BarWidget>(spec); }
 
-}  // namespace dash
+}  // namespace epd_dash

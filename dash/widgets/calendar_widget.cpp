@@ -6,7 +6,7 @@
 
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::unique_ptr<Widget> make_calendar_widget(const WidgetSpec &spec, FontBook &f
     return std::make_unique<CalendarWidget>(spec, font, locale);
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -5,7 +5,7 @@
 
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::unique_ptr<Widget> make_chart_widget(const WidgetSpec &spec, ValueStore &va
     return std::make_unique<ChartWidget>(spec, points);
 }
 
-}  // namespace dash
+}  // namespace epd_dash

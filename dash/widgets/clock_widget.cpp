@@ -6,7 +6,7 @@
 
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::unique_ptr<Widget> make_clock_widget(const WidgetSpec &spec, FontBook &font
     return std::make_unique<ClockWidget>(spec, font, locale);
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -4,7 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -77,4 +77,4 @@ const EpdFont *FontBook::get(const std::string &name, int32_t size, std::string 
     return handle;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

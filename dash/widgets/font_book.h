@@ -10,7 +10,7 @@
 
 #include <epd2in13.hpp>
 
-namespace dash {
+namespace epd_dash {
 
 class FontBook {
 public:
@@ -30,4 +30,4 @@ private:
 // font has that family.
 bool find_font_file(const std::string &name, std::string &path, std::string &why);
 
-}  // namespace dash
+}  // namespace epd_dash

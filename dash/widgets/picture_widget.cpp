@@ -5,7 +5,7 @@
 #include "picture_input.h"
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -52,12 +52,12 @@ private:
         }
         version_ = s->version;
         const std::string &bytes = *s->value.picture;
-        png2epd::Decoded decoded;
-        png2epd::DecodeNeed need;
+        epd_convert::Decoded decoded;
+        epd_convert::DecodeNeed need;
         need.width = uint32_t(spec_.width);
         need.height = uint32_t(spec_.height);
         std::string why;
-        if (!png2epd::decode_picture(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), need, decoded, why)) {
+        if (!epd_convert::decode_picture(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), need, decoded, why)) {
             problem_ = why;
             return;
         }
@@ -82,4 +82,4 @@ private:
 
 std::unique_ptr<Widget> make_picture_widget(const WidgetSpec &spec) { return std::make_unique<PictureWidget>(spec); }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -4,13 +4,15 @@
 
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
 QRecLevel level_of(char level)
 {
-    return level == 'L' ? QR_ECLEVEL_L : level == 'Q' ? QR_ECLEVEL_Q : level == 'H' ? QR_ECLEVEL_H : QR_ECLEVEL_M;
+    return level == 'L' ? QR_ECLEVEL_L : level == 'Q' ? QR_ECLEVEL_Q
+                                     : level == 'H'   ? QR_ECLEVEL_H
+                                                      : QR_ECLEVEL_M;
 }
 
 class QrWidget : public Widget {
@@ -54,4 +56,4 @@ public:
 
 std::unique_ptr<Widget> make_qr_widget(const WidgetSpec &spec) { return std::make_unique<QrWidget>(spec); }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -1,7 +1,7 @@
 // A line across the middle of its box: along the box's longer side, `thickness` pixels.
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -29,4 +29,4 @@ public:
 
 std::unique_ptr<Widget> make_rule_widget(const WidgetSpec &spec) { return std::make_unique<RuleWidget>(spec); }
 
-}  // namespace dash
+}  // namespace epd_dash

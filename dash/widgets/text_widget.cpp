@@ -2,7 +2,7 @@
 // where it is cut.
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 void draw_text_in_box(epd::Canvas &box, const WidgetSpec &spec, const EpdFont *font, const std::string &text,
                       epd::Colour ink, bool wrap)
@@ -40,4 +40,4 @@ std::unique_ptr<Widget> make_text_widget(const WidgetSpec &spec, FontBook &fonts
     return font ? std::make_unique<TextWidget>(spec, font) : nullptr;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -1,7 +1,7 @@
 // A number in its format with its unit, in red when it is outside warn_below..warn_above.
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::unique_ptr<Widget> make_value_widget(const WidgetSpec &spec, FontBook &font
     return font ? std::make_unique<ValueWidget>(spec, font) : nullptr;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -4,11 +4,12 @@
 
 #include "widget_types.h"
 
-namespace dash {
+namespace epd_dash {
 
 epd::Colour colour_of(Ink ink)
 {
-    return ink == Ink::Red ? epd::Colour::Red : ink == Ink::White ? epd::Colour::White : epd::Colour::Black;
+    return ink == Ink::Red ? epd::Colour::Red : ink == Ink::White ? epd::Colour::White
+                                                                  : epd::Colour::Black;
 }
 
 std::vector<std::string> Widget::sources() const
@@ -62,4 +63,4 @@ std::unique_ptr<Widget> make_widget(const WidgetSpec &spec, FontBook &fonts, Val
     return nullptr;
 }
 
-}  // namespace dash
+}  // namespace epd_dash

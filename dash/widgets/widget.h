@@ -13,7 +13,7 @@
 #include "layout.h"
 #include "value_store.h"
 
-namespace dash {
+namespace epd_dash {
 
 struct DrawContext {
     const ValueStore &values;
@@ -51,4 +51,4 @@ std::unique_ptr<Widget> make_widget(const WidgetSpec &spec, FontBook &fonts, Val
 // The text a template shows now: each field's value in its format, "--" for one not known.
 std::string fill_template(const Template &t, const ValueStore &values);
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -8,7 +8,7 @@
 
 #include "widget.h"
 
-namespace dash {
+namespace epd_dash {
 
 std::unique_ptr<Widget> make_text_widget(const WidgetSpec &spec, FontBook &fonts, std::string &why);
 std::unique_ptr<Widget> make_clock_widget(const WidgetSpec &spec, FontBook &fonts, std::string &why);
@@ -29,4 +29,4 @@ bool open_locale(const std::string &name, locale_t &out, std::string &why);
 void draw_text_in_box(epd::Canvas &box, const WidgetSpec &spec, const EpdFont *font, const std::string &text,
                       epd::Colour ink, bool wrap);
 
-}  // namespace dash
+}  // namespace epd_dash

@@ -22,9 +22,9 @@ struct ClockLayout {
     uint32_t first_column;  // picture column of cell 0
     // With a font of the user's, the time is text in it, centred in the face: the columns
     // all eight cells take (kClockFaceColumns from kClockFaceColumn), the cells' rows.
-    const EpdFont *font;    // null: the digit cells
-    EpdCanvas *face;        // the face as the time is drawn on it, anew each time
-    int32_t text_y;         // where the font's line goes (its ascender) on the face
+    const EpdFont *font;  // null: the digit cells
+    EpdCanvas *face;      // the face as the time is drawn on it, anew each time
+    int32_t text_y;       // where the font's line goes (its ascender) on the face
 };
 
 constexpr uint32_t kClockFaceColumn = 15;

@@ -66,7 +66,8 @@ int font_layout(const ClockOptions *options, EpdFont **font, ClockLayout *layout
     say_notes("epd_clock", options->font, epd_font_notes(*font) & ~unasked, 0);
     if (!clock_font_layout(options->minutes, *font, layout)) {
         fprintf(stderr, "epd_clock: the time does not fit the face at --size %ld (%u x %u pixels): "
-                "try a smaller size\n", options->size, kClockFaceColumns, kClockCellRows);
+                        "try a smaller size\n",
+                options->size, kClockFaceColumns, kClockCellRows);
         return 2;
     }
     return 0;

@@ -79,7 +79,14 @@ ClockCommand usage_error(const char *what, const char *text)
     return kClockUsageError;
 }
 
-enum { kFullEvery = 1000, kUpdates, kStart, kFont, kSize, kProgress };
+enum {
+    kFullEvery = 1000,
+    kUpdates,
+    kStart,
+    kFont,
+    kSize,
+    kProgress
+};
 
 constexpr long kLargestSize = 1024;
 

@@ -14,7 +14,11 @@ struct ClockOptions {
     bool progress;        // say when long refreshes begin and end, even off a terminal
 };
 
-enum ClockCommand { kClockRunCommand, kClockHelpCommand, kClockUsageError };
+enum ClockCommand {
+    kClockRunCommand,
+    kClockHelpCommand,
+    kClockUsageError
+};
 
 // Parses argv into `options`; on a usage error says what is wrong on standard error.
 ClockCommand clock_parse_options(int argc, char **argv, ClockOptions *options);

@@ -62,7 +62,8 @@ ClockStep clock_next_step(const ClockSchedule *schedule, const ClockShown *shown
         const double next = (floor(local_seconds / period) + 1) * period;
         const double ms = ceil((next - local_seconds) * 1000.0);
         step.action = kClockWait;
-        step.sleep_ms = ms < 1 ? 1 : ms > kClockMaxSleepMs ? kClockMaxSleepMs : uint32_t(ms);
+        step.sleep_ms = ms < 1 ? 1 : ms > kClockMaxSleepMs ? kClockMaxSleepMs
+                                                           : uint32_t(ms);
         return step;
     }
     if (needs_full(schedule, shown)) {

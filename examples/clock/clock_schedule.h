@@ -20,9 +20,9 @@ struct ClockSchedule {
 
 // What the panel shows.
 struct ClockShown {
-    bool any;                    // false until the first update
+    bool any;  // false until the first update
     char text[kClockTextSize];
-    uint32_t partials;           // partial refreshes since the last full one
+    uint32_t partials;  // partial refreshes since the last full one
 };
 
 enum ClockAction {

@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 struct ClockTimeSource {
-    double (*local_now)(void);     // seconds since the epoch in local time
+    double (*local_now)(void);  // seconds since the epoch in local time
     void (*sleep_ms)(uint32_t ms);
 };
 

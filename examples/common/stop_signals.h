@@ -15,7 +15,7 @@
 
 #include "epd_core.h"
 
-namespace stop_signals {
+namespace epd_stop_signals {
 
 /* What the handler and the program share. The handler runs to its end before the program
  * goes on, so a panel it sees is not freed under it. */
@@ -56,14 +56,14 @@ inline void on_signal(int signal_number)
     }
 }
 
-}  // namespace stop_signals
+}  // namespace epd_stop_signals
 
 inline void stop_signals_install(void)
 {
-    stop_signals::state();  // made before a handler may need it
+    epd_stop_signals::state();  // made before a handler may need it
     struct sigaction action;
     memset(&action, 0, sizeof action);
-    action.sa_handler = stop_signals::on_signal;
+    action.sa_handler = epd_stop_signals::on_signal;
     // One handler at a time for all three, so a first and a second signal cannot interleave.
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, SIGINT);
@@ -80,7 +80,7 @@ inline void stop_signals_install(void)
  * before the panel is freed. A stop asked before there was a panel reaches it here. */
 inline void stop_signals_watch(EpdPanel *panel)
 {
-    stop_signals::State &s = stop_signals::state();
+    epd_stop_signals::State &s = epd_stop_signals::state();
     s.watched.store(panel);
     if (panel != nullptr && s.requested) {
         epd_panel_request_stop(panel);
@@ -90,7 +90,7 @@ inline void stop_signals_watch(EpdPanel *panel)
 /* Nonzero once a stop was asked for. */
 inline int stop_signals_requested(void)
 {
-    return stop_signals::state().requested;
+    return epd_stop_signals::state().requested;
 }
 
 #endif

@@ -31,7 +31,8 @@ void draw(epd::Canvas &canvas)
 
     const Hour hours[] = {{"9", 2}, {"10", 6}, {"11", 18}, {"12", 31}, {"13", 12}, {"14", 4}};
     const int heaviest = std::max_element(std::begin(hours), std::end(hours),
-                                          [](const Hour &a, const Hour &b) { return a.rain < b.rain; })->rain;
+                                          [](const Hour &a, const Hour &b) { return a.rain < b.rain; })
+                             ->rain;
     canvas.text(134, 26, "rain, mm an hour", epd::font8);
     for (int i = 0; i < 6; i++) {
         const int x = 134 + 19 * i, top = 82 - 44 * hours[i].rain / heaviest;

@@ -18,14 +18,15 @@ int main(int argc, char **argv)
     int e = epd_canvas_new(250, 122, EPD_LANDSCAPE, &canvas); /* white, 250 x 122 */
     if (e == 0) {
         epd_canvas_text(canvas, 20, 20, "Hello, panel!", -1, epd_font(24), EPD_BLACK, EPD_NONE);
-        epd_canvas_rectangle(canvas, 20, 60, 230, 70, EPD_RED, 1, 1);   /* filled */
+        epd_canvas_rectangle(canvas, 20, 60, 230, 70, EPD_RED, 1, 1);    /* filled */
         epd_canvas_rectangle(canvas, 20, 80, 230, 110, EPD_BLACK, 0, 2); /* an outline */
         epd_canvas_text(canvas, 30, 88, "from C", -1, epd_font(16), EPD_BLACK, EPD_NONE);
         e = epd_panel_open(NULL, &panel); /* lines 17, 24, 25 and SPI 0.0 */
     }
     if (e == 0) e = epd_panel_show(panel, canvas, EPD_FULL, NULL);
     if (e == 0) e = epd_panel_close(panel); /* deep sleep, lines and SPI released */
-    if (e < 0) { /* what failed, as the panel names it, then what to check */
+    /* What failed, as the panel names it, then what to check. */
+    if (e < 0) {
         const char *why = panel ? epd_panel_error_text(panel) : "";
         const char *check = epd_error_text(e);
         if (*why && strcmp(why, check) != 0) fprintf(stderr, "hello: %s; %s\n", why, check);

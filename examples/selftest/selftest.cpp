@@ -74,9 +74,9 @@ int parse_options(int argc, char **argv, Options *o)
     return 0;
 }
 
-void announce(int number, const selftest::Step &step)
+void announce(int number, const epd_selftest::Step &step)
 {
-    printf("step %d/%d %s\n", number, selftest::kStepCount, step.name);
+    printf("step %d/%d %s\n", number, epd_selftest::kStepCount, step.name);
     const char *text = step.look_for;
     const char *prefix = "  look for: ";
     while (*text != '\0') {
@@ -122,13 +122,13 @@ int main(int argc, char **argv)
         fputs("epd_selftest: the GPIO chip or SPI did not open; no step was run\n", stderr);
     }
     bool waiting = options.step;
-    for (int i = 0; i < selftest::kStepCount && !EPD_Failed(); i++) {
-        announce(i + 1, selftest::kSteps[i]);
-        selftest::kSteps[i].action();
+    for (int i = 0; i < epd_selftest::kStepCount && !EPD_Failed(); i++) {
+        announce(i + 1, epd_selftest::kSteps[i]);
+        epd_selftest::kSteps[i].action();
         if (EPD_Failed()) {
             fprintf(stderr, "epd_selftest: stopped at step %d (%s): the panel failed\n", i + 1,
-                    selftest::kSteps[i].name);
-        } else if (waiting && i + 1 < selftest::kStepCount) {
+                    epd_selftest::kSteps[i].name);
+        } else if (waiting && i + 1 < epd_selftest::kStepCount) {
             waiting = wait_for_enter();
         }
     }

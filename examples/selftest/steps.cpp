@@ -8,7 +8,7 @@
 #include "epd_gui.h"
 #include "test_picture.h"
 
-namespace selftest {
+namespace epd_selftest {
 namespace {
 
 void clear_white()
@@ -148,4 +148,4 @@ const Step kSteps[] = {
 
 const int kStepCount = int(sizeof kSteps / sizeof kSteps[0]);
 
-}  // namespace selftest
+}  // namespace epd_selftest

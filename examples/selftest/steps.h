@@ -2,7 +2,7 @@
 // path and says what the glass should show afterwards.
 #pragma once
 
-namespace selftest {
+namespace epd_selftest {
 
 struct Step {
     const char *name;      // the path: which set-up and which transfer
@@ -14,4 +14,4 @@ struct Step {
 extern const Step kSteps[];
 extern const int kStepCount;
 
-}  // namespace selftest
+}  // namespace epd_selftest

@@ -7,13 +7,13 @@
 #include "epd_gui.h"
 #include "fonts.h"
 
-namespace selftest {
+namespace epd_selftest {
 namespace {
 
-constexpr int kWidth = EPD_HEIGHT;   // landscape: 250 across
-constexpr int kHeight = EPD_WIDTH;   // and 122 down
+constexpr int kWidth = EPD_HEIGHT;  // landscape: 250 across
+constexpr int kHeight = EPD_WIDTH;  // and 122 down
 constexpr int kShortTick = 3;
-constexpr int kLongTick = 6;         // every 50 pixels, with its number
+constexpr int kLongTick = 6;  // every 50 pixels, with its number
 constexpr int kCornerMark = 4;
 
 // The landscape canvas over both planes, all white. Mirrored across the panel's short side
@@ -59,7 +59,9 @@ void number(int x, int y, int value)
     Gui_Draw_Str((uint16_t)x, (uint16_t)y, text, &Font8, 0xFF, GUI_BLACK);
 }
 
-int number_width(int value) { return (value >= 100 ? 3 : value >= 10 ? 2 : 1) * Font8.width; }
+int number_width(int value) { return (value >= 100 ? 3 : value >= 10 ? 2
+                                                                     : 1) *
+                                     Font8.width; }
 
 // Ticks every 10 pixels from each edge inwards, the long ones numbered with their
 // coordinate, so a picture that moved or lost an edge shows by how much.
@@ -153,4 +155,4 @@ void draw_wide_band(bool marked)
     }
 }
 
-}  // namespace selftest
+}  // namespace epd_selftest

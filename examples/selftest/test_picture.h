@@ -6,11 +6,14 @@
 
 #include <stdint.h>
 
-namespace selftest {
+namespace epd_selftest {
 
 // How the planes are laid out: for EPD_Display after EPD_HW_Init_GUI, or column by column
 // for the shifted-row transfers (EPD_WhiteScreen_ALL and its kin), like the picture assets.
-enum class Layout { Paint, Shifted };
+enum class Layout {
+    Paint,
+    Shifted
+};
 
 // A rectangle of the 250 x 122 landscape picture.
 struct Box {
@@ -45,4 +48,4 @@ void draw_cell(int digit);
 void draw_blank_cell();
 void draw_wide_band(bool marked);
 
-}  // namespace selftest
+}  // namespace epd_selftest

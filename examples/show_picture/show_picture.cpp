@@ -39,7 +39,7 @@ void print_usage()
                  "built-in one; a PNG or JPEG file (- reads standard input), converted on the way;\n"
                  "or two plane files of 4000 bytes as img2epd --planes writes them.\n"
                  "Conversion options (for a PICTURE):\n"
-              << png2epd::kConversionUsage
+              << epd_convert::kConversionUsage
               << "      --progress         say on standard error when the refresh begins and ends\n"
                  "                         (the default when standard error is a terminal)\n"
                  "  -h, --help             this text\n"
@@ -56,7 +56,7 @@ void print_usage()
 bool read_plane(const std::string &path, std::vector<uint8_t> &plane)
 {
     std::string error;
-    if (!epdimage::read_whole_file(path, plane, error)) {
+    if (!epd_image::read_whole_file(path, plane, error)) {
         std::cerr << "show_picture: " << path << ": " << error << "\n";
         return false;
     }
@@ -110,8 +110,8 @@ int main(int argc, char **argv)
     if (epd_hold_standard_streams() != 0) {
         return 1;
     }
-    png2epd::Options conversion;
-    const std::vector<option> options = png2epd::with_conversion_options(
+    epd_convert::Options conversion;
+    const std::vector<option> options = epd_convert::with_conversion_options(
         {{"help", no_argument, nullptr, 'h'}, {"progress", no_argument, nullptr, 'p'}});
     bool progress = false;
     opterr = 0;
@@ -119,10 +119,10 @@ int main(int argc, char **argv)
     while ((code = getopt_long(argc, argv, ":h", options.data(), nullptr)) != -1) {
         std::string error;
         bool took_next = false;
-        const png2epd::OptionResult r = png2epd::apply_conversion_option(
+        const epd_convert::OptionResult r = epd_convert::apply_conversion_option(
             code, optarg, conversion, error, optind < argc ? argv[optind] : nullptr, &took_next);
-        if (r == png2epd::OptionResult::Bad) usage_error(error);
-        if (r == png2epd::OptionResult::Taken) {
+        if (r == epd_convert::OptionResult::Bad) usage_error(error);
+        if (r == epd_convert::OptionResult::Taken) {
             optind += took_next;
             continue;
         }
@@ -150,15 +150,15 @@ int main(int argc, char **argv)
         }
     } else if (files == 1) {
         const std::string path = argv[optind];
-        png2epd::Decoded picture;
+        epd_convert::Decoded picture;
         std::string error;
-        if (!png2epd::read_picture(path, png2epd::need_for(conversion), picture, error)) {
+        if (!epd_convert::read_picture(path, epd_convert::need_for(conversion), picture, error)) {
             std::cerr << "show_picture: " << (path == "-" ? "standard input" : path) << ": " << error << "\n";
             return 1;
         }
-        png2epd::Notes notes;
+        epd_convert::Notes notes;
         // Shown by the full-frame transfer, which takes the column layout.
-        const png2epd::Planes planes = png2epd::pack(png2epd::separate(picture.pixels, conversion, &notes));
+        const epd_convert::Planes planes = epd_convert::pack(epd_convert::separate(picture.pixels, conversion, &notes));
         if (!notes.warning.empty()) std::cerr << "show_picture: warning: " << notes.warning << "\n";
         bw.assign(planes.bw.begin(), planes.bw.end());
         red.assign(planes.red.begin(), planes.red.end());

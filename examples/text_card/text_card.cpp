@@ -21,7 +21,8 @@ int main(int argc, char **argv)
         const std::string_view first = argv[1];
         const bool help = argc == 2 && (first == "--help" || first == "-h");
         std::fputs("usage: text_card\nShows a weather card in three scripts, in font files, "
-                   "with one full refresh.\n", help ? stdout : stderr);
+                   "with one full refresh.\n",
+                   help ? stdout : stderr);
         return help ? (std::fflush(stdout) != 0 || std::ferror(stdout)) : 2;
     }
     const epd::LoadedFont title = epd::load_font(kBold, 22);

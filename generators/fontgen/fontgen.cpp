@@ -68,13 +68,13 @@ const std::vector<uint8_t> kFixedA20 = {
 
 // One output font: its cell, where its baseline lies, and how it is rendered.
 struct CellFont {
-    int size;        // the N of FontN
+    int size;  // the N of FontN
     int width;
     int height;
-    int baseline;    // cell row of the lowest ink row of a glyph that sits on the baseline
+    int baseline;              // cell row of the lowest ink row of a glyph that sits on the baseline
     const char *default_path;  // the Debian font file; --fontN on the command line replaces it
     const char *credit;        // its package and licence, for the generated file's header
-    int ppem_x;      // pixel size to render an outline font at (a bitmap font has its own)
+    int ppem_x;                // pixel size to render an outline font at (a bitmap font has its own)
     int ppem_y;
     const std::vector<uint8_t> *fixed_a;
 };
@@ -105,7 +105,8 @@ struct Bitmap {
     bool at(int x, int y) const { return ink[static_cast<size_t>(y * width + x)] != 0; }
 };
 
-std::string utf8(int c) {
+std::string utf8(int c)
+{
     std::string out;
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -118,26 +119,30 @@ std::string utf8(int c) {
 
 // How a character is shown in messages and in the generated file's comments: the two
 // invisible Latin-1 characters by name.
-std::string shown_char(int c) {
+std::string shown_char(int c)
+{
     if (c == 0xA0) return "no-break space";
     if (c == 0xAD) return "soft hyphen";
     return "'" + utf8(c) + "'";
 }
 
-std::string glyph_name(int c) {
+std::string glyph_name(int c)
+{
     char code[16];
     std::snprintf(code, sizeof code, c < 0x80 ? "0x%02X" : "U+%04X", c);
     return std::string(code) + " " + shown_char(c);
 }
 
-std::string base_name(const std::string &path) {
+std::string base_name(const std::string &path)
+{
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 class FontFile {
 public:
-    FontFile(FT_Library lib, const std::string &path) : path_(path) {
+    FontFile(FT_Library lib, const std::string &path) : path_(path)
+    {
         if (FT_New_Face(lib, path.c_str(), 0, &face_) != 0)
             throw Failure("cannot open font " + path);
     }
@@ -145,7 +150,8 @@ public:
 
     // "Family Style (file name)": what the generated file names as its origin. Only the file's
     // own name, so the output does not depend on where the font is installed.
-    std::string origin() const {
+    std::string origin() const
+    {
         std::string name = face_->family_name ? face_->family_name : "unnamed";
         if (face_->style_name && std::string(face_->style_name) != "Regular")
             name += std::string(" ") + face_->style_name;
@@ -154,7 +160,8 @@ public:
     FontFile(const FontFile &) = delete;
     FontFile &operator=(const FontFile &) = delete;
 
-    void set_size(int ppem_x, int ppem_y) {
+    void set_size(int ppem_x, int ppem_y)
+    {
         FT_Error err;
         if (!FT_IS_SCALABLE(face_)) {
             // A bitmap font comes in its own size, whatever was asked for an outline.
@@ -173,7 +180,8 @@ public:
         int left = 0, top = 0, advance = 0;
     };
 
-    Rendered render(int c) {
+    Rendered render(int c)
+    {
         FT_UInt index = FT_Get_Char_Index(face_, static_cast<FT_ULong>(c));
         if (index == 0) throw Failure(path_ + " has no glyph for " + glyph_name(c));
         // Monochrome hinting and rendering: the panel has no grey, so outlines are fitted to
@@ -197,8 +205,10 @@ public:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 if (bit(x, y)) {
-                    x0 = std::min(x0, x); x1 = std::max(x1, x);
-                    y0 = std::min(y0, y); y1 = std::max(y1, y);
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
                 }
         if (x1 < 0) return r;  // no ink
         r.bits.width = x1 - x0 + 1;
@@ -221,7 +231,8 @@ private:
 // baseline on the cell's baseline row; a glyph that would stick out is moved back inside.
 // A Latin-1 glyph moved off the baseline (an accented capital, mostly) is counted in
 // *moved rather than noted one by one.
-Bitmap fit(const FontFile::Rendered &r, const CellFont &f, int c, int *moved) {
+Bitmap fit(const FontFile::Rendered &r, const CellFont &f, int c, int *moved)
+{
     Bitmap cell;
     cell.width = f.width;
     cell.height = f.height;
@@ -251,7 +262,8 @@ Bitmap fit(const FontFile::Rendered &r, const CellFont &f, int c, int *moved) {
 
 int row_bytes(const CellFont &f) { return (f.width + 7) / 8; }
 
-std::vector<uint8_t> pack(const Bitmap &b, const CellFont &f) {
+std::vector<uint8_t> pack(const Bitmap &b, const CellFont &f)
+{
     std::vector<uint8_t> out(static_cast<size_t>(f.height * row_bytes(f)), 0);
     for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x)
@@ -259,7 +271,8 @@ std::vector<uint8_t> pack(const Bitmap &b, const CellFont &f) {
     return out;
 }
 
-Bitmap unpack(const std::vector<uint8_t> &bytes, const CellFont &f) {
+Bitmap unpack(const std::vector<uint8_t> &bytes, const CellFont &f)
+{
     Bitmap b;
     b.width = f.width;
     b.height = f.height;
@@ -272,7 +285,8 @@ Bitmap unpack(const std::vector<uint8_t> &bytes, const CellFont &f) {
 }
 
 // All glyphs of one font's range, packed in table order.
-std::vector<std::vector<uint8_t>> build_font(FontFile &file, const CellFont &f, const CharRange &range) {
+std::vector<std::vector<uint8_t>> build_font(FontFile &file, const CellFont &f, const CharRange &range)
+{
     file.set_size(f.ppem_x, f.ppem_y);
     std::vector<std::vector<uint8_t>> glyphs;
     int moved = 0;
@@ -297,7 +311,8 @@ std::vector<std::vector<uint8_t>> build_font(FontFile &file, const CellFont &f, 
     return glyphs;
 }
 
-std::string hex_byte(uint8_t v) {
+std::string hex_byte(uint8_t v)
+{
     char buf[8];
     std::snprintf(buf, sizeof buf, "0x%02X", v);
     return buf;
@@ -308,7 +323,8 @@ std::string hex_byte(uint8_t v) {
 // A canvas turned a quarter runs glyph columns along plane rows, one way round or the other
 // with the rotation and mirror, and this way the painter reads them ready-made either way.
 std::string column_table_text(const CellFont &f, const CharRange &range, const std::string &name,
-                              const std::vector<std::vector<uint8_t>> &glyphs, bool bottom_up) {
+                              const std::vector<std::vector<uint8_t>> &glyphs, bool bottom_up)
+{
     const int rb = row_bytes(f);
     const int cb = (f.height + 7) / 8;
     const int table_size = range.count() * f.width * cb;
@@ -340,7 +356,8 @@ std::string column_table_text(const CellFont &f, const CharRange &range, const s
 }
 
 std::string source_text(const CellFont &f, const CharRange &range, const std::string &origin,
-                        const std::vector<std::vector<uint8_t>> &glyphs) {
+                        const std::vector<std::vector<uint8_t>> &glyphs)
+{
     const int rb = row_bytes(f);
     const int table_size = range.count() * f.height * rb;
     const std::string name = "Font" + std::to_string(f.size);
@@ -377,7 +394,8 @@ std::string source_text(const CellFont &f, const CharRange &range, const std::st
     return s.str();
 }
 
-std::string read_file(const std::string &path) {
+std::string read_file(const std::string &path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Failure("cannot read " + path);
     std::ostringstream s;
@@ -385,7 +403,8 @@ std::string read_file(const std::string &path) {
     return s.str();
 }
 
-void write_file(const std::string &path, const std::string &text) {
+void write_file(const std::string &path, const std::string &text)
+{
     std::ofstream out(path, std::ios::binary);
     out << text;
     if (!out.flush()) throw Failure("cannot write " + path);
@@ -394,7 +413,8 @@ void write_file(const std::string &path, const std::string &text) {
 // One font's glyphs: the ASCII table's, then the Latin-1 table's.
 struct FontGlyphs {
     std::vector<std::vector<uint8_t>> ascii, latin1;
-    const std::vector<uint8_t> &of(int c) const {
+    const std::vector<uint8_t> &of(int c) const
+    {
         return c >= kLatin1.first ? latin1[static_cast<size_t>(c - kLatin1.first)]
                                   : ascii[static_cast<size_t>(c - kAscii.first)];
     }
@@ -402,7 +422,8 @@ struct FontGlyphs {
 
 // The preview: every font's 191 glyphs on a grid of tinted cells (so each cell's bounds
 // show), and below it lines of text set cell against cell, as they appear on the panel.
-void write_preview(const std::string &path, int scale, int only, const std::vector<FontGlyphs> &fonts) {
+void write_preview(const std::string &path, int scale, int only, const std::vector<FontGlyphs> &fonts)
+{
     const int per_row = 24, gap = 2, margin = 8;
     const int glyphs = kAscii.count() + kLatin1.count();
     const int grid_rows = (glyphs + per_row - 1) / per_row;
@@ -426,7 +447,9 @@ void write_preview(const std::string &path, int scale, int only, const std::vect
         for (int y = y0; y < y0 + h; ++y)
             for (int x = x0; x < x0 + w; ++x) {
                 uint8_t *p = &rgb[static_cast<size_t>((y * width + x) * 3)];
-                p[0] = r; p[1] = g; p[2] = b;
+                p[0] = r;
+                p[1] = g;
+                p[2] = b;
             }
     };
     auto draw = [&](const Bitmap &b, int x0, int y0, bool tint) {
@@ -477,7 +500,8 @@ void write_preview(const std::string &path, int scale, int only, const std::vect
     std::fclose(fp);
 }
 
-void usage() {
+void usage()
+{
     std::cerr << "usage: fontgen [--font8 PATH] [--font12 PATH] ... [--font24 PATH]\n"
                  "               [--preview FILE.png] [--scale N] [--preview-only N] [--check DIR]\n"
                  "               OUTPUT_DIR\n"
@@ -485,7 +509,8 @@ void usage() {
                  "into OUTPUT_DIR.\n";
 }
 
-int run(int argc, char **argv) {
+int run(int argc, char **argv)
+{
     std::map<int, std::string> paths;  // font size -> font file
     for (const CellFont &f : kFonts) paths[f.size] = f.default_path;
     std::string out_dir, preview, check_dir;
@@ -571,7 +596,8 @@ int run(int argc, char **argv) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     try {
         return run(argc, argv);
     } catch (const Failure &e) {

@@ -29,8 +29,8 @@
 
 namespace {
 
-using png2epd::Colour;
-using png2epd::Picture;
+using epd_convert::Colour;
+using epd_convert::Picture;
 
 const char kDefaultFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -174,8 +174,8 @@ public:
     Font &operator=(const Font &) = delete;
 
     struct Glyph {
-        int left;    // ink's left edge relative to the pen
-        int top;     // ink's top edge relative to the baseline (negative above it)
+        int left;  // ink's left edge relative to the pen
+        int top;   // ink's top edge relative to the baseline (negative above it)
         int width;
         int height;
         std::vector<bool> ink;
@@ -282,9 +282,11 @@ void draw_cat(Picture &p, double cx, Colour fur, bool look_right)
         fill(p, ellipse(ex, bottom - 19, 7.5, 6), Colour::White);
         if (fur != Colour::Black) {
             // On red fur the eye needs an outline to stand out.
-            fill(p, [&](double x, double y) {
-                return ellipse(ex, bottom - 19, 8.8, 7.2)(x, y) && !ellipse(ex, bottom - 19, 7.5, 6)(x, y);
-            }, Colour::Black);
+            fill(
+                p, [&](double x, double y) {
+                    return ellipse(ex, bottom - 19, 8.8, 7.2)(x, y) && !ellipse(ex, bottom - 19, 7.5, 6)(x, y);
+                },
+                Colour::Black);
         }
         fill(p, ellipse(ex + look, bottom - 19, 2.2, 5), Colour::Black);
         fill(p, circle(ex + look - 1.5, bottom - 21.5, 1.0), Colour::White);
@@ -331,14 +333,16 @@ Picture picture_sun_cloud(Font &font)
     const double sx = 70, sy = 34, sr = 21;
     for (int k = 0; k < 12; k++) {
         const double a = k * M_PI / 6.0 + M_PI / 12.0;
-        fill(p, segment(sx + (sr + 5) * std::cos(a), sy + (sr + 5) * std::sin(a),
-                        sx + (sr + 14) * std::cos(a), sy + (sr + 14) * std::sin(a), 4.0),
+        fill(p, segment(sx + (sr + 5) * std::cos(a), sy + (sr + 5) * std::sin(a), sx + (sr + 14) * std::cos(a), sy + (sr + 14) * std::sin(a), 4.0),
              Colour::Red);
     }
     fill(p, circle(sx, sy, sr), Colour::Red);
 
     const std::vector<Shape> puffs = {
-        circle(104, 62, 19), circle(132, 46, 26), circle(163, 52, 21), circle(186, 66, 14),
+        circle(104, 62, 19),
+        circle(132, 46, 26),
+        circle(163, 52, 21),
+        circle(186, 66, 14),
         rounded_rect(88, 58, 200, 82, 12),
     };
     const Shape cloud = [puffs](double x, double y) {
@@ -352,16 +356,18 @@ Picture picture_sun_cloud(Font &font)
     fill(p, grown(cloud, 3.0), Colour::White);
     fill(p, cloud, Colour::Black);
     // A light rim inside the cloud's top for a little depth.
-    fill(p, [&](double x, double y) {
-        return circle(132, 46, 21)(x, y) && !circle(134, 49, 21)(x, y) && y < 48;
-    }, Colour::White);
+    fill(
+        p, [&](double x, double y) {
+            return circle(132, 46, 21)(x, y) && !circle(134, 49, 21)(x, y) && y < 48;
+        },
+        Colour::White);
 
     draw_text(p, font, "2.13 inch e-paper", 18, 125, 110, all(Colour::Black));
     return p;
 }
 
 // The clock's base picture: the frame's inner area is kept clear for the digit cells.
-constexpr int kFrameLeft = 7;     // outer edge, first pixel
+constexpr int kFrameLeft = 7;  // outer edge, first pixel
 constexpr int kFrameTop = 22;
 constexpr int kFrameRight = 243;  // outer edge, one past the last pixel
 constexpr int kFrameBottom = 94;
@@ -371,13 +377,16 @@ Picture picture_basemap(Font &font)
 {
     Picture p = blank(250, 122);
     const std::string title = "KORVANTIS";
-    draw_text(p, font, title, 24, 125, 19, [&](size_t i) {
-        return i == 1 || i == 5 ? Colour::Red : Colour::Black;  // the O and the N
-    }, 2);
+    draw_text(
+        p, font, title, 24, 125, 19, [&](size_t i) {
+            return i == 1 || i == 5 ? Colour::Red : Colour::Black;  // the O and the N
+        },
+        2);
     const Shape outer = rounded_rect(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, 8);
     const Shape inner = rounded_rect(kFrameLeft + kFrameLine, kFrameTop + kFrameLine,
                                      kFrameRight - kFrameLine, kFrameBottom - kFrameLine, 5);
-    fill(p, [&](double x, double y) { return outer(x, y) && !inner(x, y); }, Colour::Black);
+    fill(
+        p, [&](double x, double y) { return outer(x, y) && !inner(x, y); }, Colour::Black);
     const std::string caption = "2.13 inch e-paper";
     draw_text(p, font, caption, 18, 125, 115, [](size_t i) {
         return i < 4 ? Colour::Red : Colour::Black;
@@ -493,7 +502,7 @@ std::string source_text(const std::vector<Asset> &assets)
     return out.str();
 }
 
-std::vector<uint8_t> bytes_of(const std::array<uint8_t, png2epd::kPlaneBytes> &plane)
+std::vector<uint8_t> bytes_of(const std::array<uint8_t, epd_convert::kPlaneBytes> &plane)
 {
     return std::vector<uint8_t>(plane.begin(), plane.end());
 }
@@ -501,7 +510,7 @@ std::vector<uint8_t> bytes_of(const std::array<uint8_t, png2epd::kPlaneBytes> &p
 void write_preview(const std::string &path, const Picture &p, int scale)
 {
     std::string error;
-    if (!epdimage::write_png_file(path, png2epd::render(p, scale), error)) {
+    if (!epd_image::write_png_file(path, epd_convert::render(p, scale), error)) {
         throw Failure(error);
     }
 }
@@ -563,7 +572,11 @@ Colour fixture_colour(int x, int y)
     return Colour::White;
 }
 
-enum class Encoding { Rgb8, Palette2, Rgba16Interlaced };
+enum class Encoding {
+    Rgb8,
+    Palette2,
+    Rgba16Interlaced
+};
 
 struct FixtureFormat {
     int depth;
@@ -632,11 +645,20 @@ void write_fixture(const std::string &path, int width, int height,
                 if (c == Colour::White && x >= 100 && x < 130) {
                     rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
                 } else if (c == Colour::White) {
-                    rgba[0] = 0xEEEE; rgba[1] = 0xEFEF; rgba[2] = 0xE4E4; rgba[3] = 0xFFFF;
+                    rgba[0] = 0xEEEE;
+                    rgba[1] = 0xEFEF;
+                    rgba[2] = 0xE4E4;
+                    rgba[3] = 0xFFFF;
                 } else if (c == Colour::Black) {
-                    rgba[0] = 0x2222; rgba[1] = 0x1C1C; rgba[2] = 0x2828; rgba[3] = 0xFFFF;
+                    rgba[0] = 0x2222;
+                    rgba[1] = 0x1C1C;
+                    rgba[2] = 0x2828;
+                    rgba[3] = 0xFFFF;
                 } else {
-                    rgba[0] = 0xC8C8; rgba[1] = 0x2A2A; rgba[2] = 0x1E1E; rgba[3] = 0xFFFF;
+                    rgba[0] = 0xC8C8;
+                    rgba[1] = 0x2A2A;
+                    rgba[2] = 0x1E1E;
+                    rgba[3] = 0xFFFF;
                 }
                 for (uint16_t v : rgba) {
                     rows[y].push_back(uint8_t(v >> 8));
@@ -668,8 +690,9 @@ void write_fixtures(const std::string &dir)
     write_fixture(dir + "/three_colours_rgba16.png", 250, 122, fixture_colour,
                   Encoding::Rgba16Interlaced);
     // A square, black above and red below, for fitting, cropping and portrait.
-    write_fixture(dir + "/halves_50x50.png", 50, 50,
-                  [](int, int y) { return y < 25 ? Colour::Black : Colour::Red; }, Encoding::Rgb8);
+    write_fixture(
+        dir + "/halves_50x50.png", 50, 50,
+        [](int, int y) { return y < 25 ? Colour::Black : Colour::Red; }, Encoding::Rgb8);
 }
 
 std::string read_file(const std::string &path)
@@ -701,7 +724,12 @@ int run(int argc, char **argv)
     std::string check;
     std::string fixtures;
     std::string output;
-    enum { kFont = 1, kPreview, kCheck, kFixtures };
+    enum {
+        kFont = 1,
+        kPreview,
+        kCheck,
+        kFixtures
+    };
     static const option options[] = {
         {"font", required_argument, nullptr, kFont},
         {"preview", required_argument, nullptr, kPreview},
@@ -747,9 +775,9 @@ int run(int argc, char **argv)
     const Picture facts = picture_panel_facts(font);
     const Picture cloud = picture_sun_cloud(font);
     const Picture basemap = picture_basemap(font);
-    const png2epd::Planes facts_planes = png2epd::pack(facts);
-    const png2epd::Planes cloud_planes = png2epd::pack(cloud);
-    const png2epd::Planes basemap_planes = png2epd::pack(basemap);
+    const epd_convert::Planes facts_planes = epd_convert::pack(facts);
+    const epd_convert::Planes cloud_planes = epd_convert::pack(cloud);
+    const epd_convert::Planes basemap_planes = epd_convert::pack(basemap);
 
     std::vector<Asset> assets = {
         {"gImage_0", "Panel facts above two cats, black/white plane", bytes_of(facts_planes.bw)},
@@ -779,18 +807,18 @@ int run(int argc, char **argv)
 
     const std::string text = source_text(assets);
     std::string error;
-    if (!epdimage::write_file(output, std::vector<uint8_t>(text.begin(), text.end()), error)) {
+    if (!epd_image::write_file(output, std::vector<uint8_t>(text.begin(), text.end()), error)) {
         throw Failure(error);
     }
 
     if (!preview_dir.empty()) {
         const auto &a = assets;
         write_preview(preview_dir + "/gImage_0_1.png",
-                      png2epd::unpack(a[0].bytes.data(), a[1].bytes.data()), 3);
+                      epd_convert::unpack(a[0].bytes.data(), a[1].bytes.data()), 3);
         write_preview(preview_dir + "/gImage_2_3.png",
-                      png2epd::unpack(a[2].bytes.data(), a[3].bytes.data()), 3);
+                      epd_convert::unpack(a[2].bytes.data(), a[3].bytes.data()), 3);
         write_preview(preview_dir + "/gImage_basemap.png",
-                      png2epd::unpack(a[4].bytes.data(), a[5].bytes.data()), 3);
+                      epd_convert::unpack(a[4].bytes.data(), a[5].bytes.data()), 3);
         std::vector<Picture> small;
         for (int d = 0; d < 9; d++) {
             small.push_back(unpack_cell(a[6 + d].bytes, 0, 32, 32));

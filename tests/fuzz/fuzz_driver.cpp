@@ -82,9 +82,9 @@ struct StreamCheck {
         }
     }
 
-    NOT_FOR_THE_SEARCH void feed(const epdsim::Event &e)
+    NOT_FOR_THE_SEARCH void feed(const epd_sim::Event &e)
     {
-        if (e.kind != epdsim::Event::Kind::SpiWrite || e.dc < 0) return;
+        if (e.kind != epd_sim::Event::Kind::SpiWrite || e.dc < 0) return;
         const uint8_t *bytes = e.bytes.data();
         const size_t size = e.bytes.size();
         for (size_t i = 0; i < size; i++) {
@@ -123,7 +123,7 @@ struct ControllerCheck {
 
     void after_call()
     {
-        const std::vector<std::string> &findings = epdsim::findings();
+        const std::vector<std::string> &findings = epd_sim::findings();
         for (; findings_seen < findings.size(); findings_seen++) {
             const std::string &finding = findings[findings_seen];
             if (finding.find("outside RAM") == std::string::npos) {
@@ -228,17 +228,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
 {
     FuzzedDataProvider in(input, length);
 
-    epdsim::Config config;
-    config.timing = epdsim::Timing::Short;
-    config.clock = epdsim::Clock::Virtual;
+    epd_sim::Config config;
+    config.timing = epd_sim::Timing::Short;
+    config.clock = epd_sim::Clock::Virtual;
     config.frame_dir.clear();
     if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
         config.faults = in.ConsumeIntegralInRange<unsigned>(0, 0x1F);
     }
-    const auto &boards = epdsim::all_boards();
+    const auto &boards = epd_sim::all_boards();
     const size_t board = in.ConsumeIntegralInRange<size_t>(0, boards.size());
     if (board < boards.size()) {
-        config.chips = epdsim::board_profile(boards[board]).chips;
+        config.chips = epd_sim::board_profile(boards[board]).chips;
     } else {
         config.chips.clear();  // no GPIO chip at all
     }
@@ -250,8 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
     // The wire is followed call by call, with no list of calls kept.
     StreamCheck stream;
     config.keep_events = false;
-    config.on_event = [&stream](const epdsim::Event &e) NOT_FOR_THE_SEARCH { stream.feed(e); };
-    epdsim::reset(config);
+    config.on_event = [&stream](const epd_sim::Event &e) NOT_FOR_THE_SEARCH { stream.feed(e); };
+    epd_sim::reset(config);
     Lgpio_cpuinfo_path = in.ConsumeBool() ? pi5_cpuinfo.c_str() : pi4_cpuinfo.c_str();
     EPD_GPIO_Init();
     const uint32_t busy_timeout_ms = in.ConsumeIntegralInRange<uint32_t>(1, 20);
@@ -345,6 +345,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t length)
         }
         controller.after_call();
     }
-    epdsim::reset(epdsim::Config{});  // what this input built up is freed before the next
+    epd_sim::reset(epd_sim::Config{});  // what this input built up is freed before the next
     return 0;
 }

@@ -18,17 +18,17 @@ namespace {
     std::abort();
 }
 
-void check(const dash::Layout &layout)
+void check(const epd_dash::Layout &layout)
 {
     std::set<std::string> sources;
-    for (const dash::SourceSpec &s : layout.sources) sources.insert(s.name);
-    for (const dash::WidgetSpec &w : layout.widgets) {
+    for (const epd_dash::SourceSpec &s : layout.sources) sources.insert(s.name);
+    for (const epd_dash::WidgetSpec &w : layout.widgets) {
         if (w.x < 0 || w.y < 0 || w.width <= 0 || w.height <= 0 || w.x + w.width > layout.width() ||
             w.y + w.height > layout.height()) {
             fail("a widget that loaded lies off the glass");
         }
         if (w.value && sources.count(w.value->source) == 0) fail("a widget shows a source the layout lacks");
-        for (const dash::TemplatePart &p : w.text.parts) {
+        for (const epd_dash::TemplatePart &p : w.text.parts) {
             if (p.is_field && sources.count(p.field.source) == 0) fail("a template names a source the layout lacks");
         }
     }
@@ -38,15 +38,15 @@ void check(const dash::Layout &layout)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::vector<dash::LayoutError> errors;
+    std::vector<epd_dash::LayoutError> errors;
     const std::string text(reinterpret_cast<const char *>(data), size);
-    const auto layout = dash::load_layout_text(text, "fuzz.toml", errors);
+    const auto layout = epd_dash::load_layout_text(text, "fuzz.toml", errors);
     if (layout) {
         if (!errors.empty()) fail("a layout loaded with errors");
         check(*layout);
     } else {
         if (errors.empty()) fail("a layout was refused without a reason");
-        for (const dash::LayoutError &e : errors) {
+        for (const epd_dash::LayoutError &e : errors) {
             if (e.message.empty()) fail("an error without a message");
         }
     }

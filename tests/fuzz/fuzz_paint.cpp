@@ -50,8 +50,23 @@ constexpr uint8_t kGuardByte = 0xA5;
 constexpr uint64_t kBudget = 300u * 1000u;
 
 enum Op : uint8_t {
-    kImageInit, kSelectImage, kSetRotate, kSetMirror, kSetPixel, kClear, kClearWindows,
-    kDrawBitMap, kPoint, kLine, kRectangle, kCircle, kChar, kStr, kNum, kTime, kOpCount
+    kImageInit,
+    kSelectImage,
+    kSetRotate,
+    kSetMirror,
+    kSetPixel,
+    kClear,
+    kClearWindows,
+    kDrawBitMap,
+    kPoint,
+    kLine,
+    kRectangle,
+    kCircle,
+    kChar,
+    kStr,
+    kNum,
+    kTime,
+    kOpCount
 };
 
 struct Buffers {
@@ -263,7 +278,7 @@ bool bitmap_into_canvas_allowed(Op op, const uint8_t *buffer_before, Buffers &b)
     return op == kDrawBitMap && buffer_before == b.canvas_data();
 }
 
-UNCHECKED void check_after(const Buffers &b, const paint_reference::Canvas &ref, int op,
+UNCHECKED void check_after(const Buffers &b, const epd_paint_reference::Canvas &ref, int op,
                            bool bitmap_into_canvas)
 {
     const Before &s = before();
@@ -296,10 +311,11 @@ UNCHECKED void check_after(const Buffers &b, const paint_reference::Canvas &ref,
 
 // Gui_DrawBitMap as the definition has it, on the reference's plane when the selected buffer
 // is one of the planes `bw` and `red` that the reference stands for.
-UNCHECKED void reference_bitmap(paint_reference::Canvas &ref, const uint8_t *buffer, const uint8_t *image,
+UNCHECKED void reference_bitmap(epd_paint_reference::Canvas &ref, const uint8_t *buffer, const uint8_t *image,
                                 const uint8_t *bw, const uint8_t *red)
 {
-    uint8_t *target = buffer == bw ? ref.bw : buffer == red ? ref.red : nullptr;
+    uint8_t *target = buffer == bw ? ref.bw : buffer == red ? ref.red
+                                                            : nullptr;
     if (image == nullptr || buffer == nullptr || target == nullptr) return;
     for (uint32_t r = 0; r < ref.image.height_bytes; r++)
         for (uint32_t k = 0; k < ref.image.width_bytes; k++)
@@ -327,7 +343,7 @@ uint8_t *pick_second_image(FuzzedDataProvider &in, Second &s)
 
 // A geometry the reference's planes can hold, on planes of the bytes it needs, a few more,
 // or one fewer than its descriptor claims.
-void set_up_second(FuzzedDataProvider &in, Second &s, paint_reference::Canvas &ref)
+void set_up_second(FuzzedDataProvider &in, Second &s, epd_paint_reference::Canvas &ref)
 {
     uint16_t w = in.ConsumeIntegralInRange<uint16_t>(0, 300);
     uint16_t h = in.ConsumeIntegralInRange<uint16_t>(0, 300);
@@ -340,7 +356,8 @@ void set_up_second(FuzzedDataProvider &in, Second &s, paint_reference::Canvas &r
     const int64_t need = gui_image_bytes(w, h);
     // Exactly what it needs as a rule, so that a word past the end is past the allocation.
     const int64_t bytes = need + (in.ConsumeBool() ? 0 : in.ConsumeIntegralInRange<int>(-1, 16));
-    const size_t planes = (size_t)(bytes < 0 ? 0 : bytes > (int64_t)kPlane ? (int64_t)kPlane : bytes);
+    const size_t planes = (size_t)(bytes < 0 ? 0 : bytes > (int64_t)kPlane ? (int64_t)kPlane
+                                                                           : bytes);
     // New allocations of exactly this size: an old one kept by assign() could be larger.
     s.bw = std::vector<uint8_t>(planes, in.ConsumeIntegral<uint8_t>());
     s.red = std::vector<uint8_t>(planes, in.ConsumeIntegral<uint8_t>());
@@ -362,7 +379,7 @@ bool same_descriptor(const GuiImage &a, const GuiImage &d)
            a.width_bytes == d.width_bytes && a.height_bytes == d.height_bytes;
 }
 
-UNCHECKED void check_second(const Second &s, const paint_reference::Canvas &ref, int op)
+UNCHECKED void check_second(const Second &s, const epd_paint_reference::Canvas &ref, int op)
 {
     if (!same_descriptor(s.image, ref.image)) {
         fail("the second surface's descriptor differs from the definition's", 0, op);
@@ -398,10 +415,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
         // Start from the panel's canvas most of the time; the program may replace it.
         Image_Init(BWimage, 122, 250, 90, 255);
     }
-    static paint_reference::Canvas ref;
+    static epd_paint_reference::Canvas ref;
     ref.copy_from_library();
     static Second second;
-    static paint_reference::Canvas second_ref;
+    static epd_paint_reference::Canvas second_ref;
     set_up_second(in, second, second_ref);
 
     Before &s = before();
@@ -413,7 +430,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
         GuiSurface *const surface = &second.surface;
         const GuiImage &canvas = on_second ? second.image : Image;
         // The definition beside the library; none for a surface that paints nothing.
-        paint_reference::Canvas *const model = !on_second ? &ref : second.starved() ? nullptr : &second_ref;
+        epd_paint_reference::Canvas *const model = !on_second ? &ref : second.starved() ? nullptr
+                                                                                        : &second_ref;
         const auto at = [&] { return on_second ? coord_on(in, second.image) : coord(in); };
         std::memcpy(s.bw.data(), BWimage, kPlane);
         std::memcpy(s.red.data(), RWimage, kPlane);

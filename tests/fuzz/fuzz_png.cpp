@@ -22,9 +22,9 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    epdimage::Rgba picture;
+    epd_image::Rgba picture;
     std::string error;
-    const bool ok = epdimage::decode_png(data, size, picture, error);
+    const bool ok = epd_image::decode_png(data, size, picture, error);
     if (!ok) {
         if (error.empty()) fail("decode failed without a reason");
         if (error.find('\n') != std::string::npos) fail("the reason is more than one line");
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     if (picture.width == 0 || picture.height == 0) fail("decoded an empty picture");
-    if (picture.width > epdimage::kMaxSide || picture.height > epdimage::kMaxSide ||
-        (uint64_t)picture.width * picture.height > epdimage::kMaxPixels) {
+    if (picture.width > epd_image::kMaxSide || picture.height > epd_image::kMaxSide ||
+        (uint64_t)picture.width * picture.height > epd_image::kMaxPixels) {
         fail("decoded a picture beyond the reader's limits");
     }
     if (picture.pixels.size() != (size_t)picture.width * picture.height * 4) {
@@ -44,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Conversion scales the whole picture; keep it to pictures that convert quickly.
     if ((uint64_t)picture.width * picture.height > 1024u * 1024u) return 0;
-    png2epd::Options options;
-    options.fit = (size & 1) ? png2epd::Fit::Crop : png2epd::Fit::Letterbox;
+    epd_convert::Options options;
+    options.fit = (size & 1) ? epd_convert::Fit::Crop : epd_convert::Fit::Letterbox;
     options.portrait = (size & 2) != 0;
-    options.separation = (size & 4) ? png2epd::Separation::Threshold : png2epd::Separation::Nearest;
-    const png2epd::Planes planes = png2epd::convert(picture, options);
-    for (int row = 0; row < png2epd::kLandscapeWidth; row++) {
-        const int last = row * png2epd::kRowBytes + png2epd::kRowBytes - 1;
+    options.separation = (size & 4) ? epd_convert::Separation::Threshold : epd_convert::Separation::Nearest;
+    const epd_convert::Planes planes = epd_convert::convert(picture, options);
+    for (int row = 0; row < epd_convert::kLandscapeWidth; row++) {
+        const int last = row * epd_convert::kRowBytes + epd_convert::kRowBytes - 1;
         if ((planes.bw[last] & 0x3F) != 0x3F || (planes.red[last] & 0x3F) != 0x3F) {
             fail("unshown row bits are not 1");
         }

@@ -46,18 +46,15 @@ T word(const std::map<std::string, T> &words, const std::string &w, const std::s
 const std::map<std::string, epd::Colour> kColours = {
     {"black", epd::Colour::Black}, {"white", epd::Colour::White}, {"red", epd::Colour::Red}};
 const std::map<std::string, epd::Background> kBackgrounds = {
-    {"none", epd::Background::None}, {"white", epd::Background::White},
-    {"black", epd::Background::Black}};
+    {"none", epd::Background::None}, {"white", epd::Background::White}, {"black", epd::Background::Black}};
 const std::map<std::string, epd::Fill> kFills = {{"outline", epd::Fill::Outline},
                                                  {"solid", epd::Fill::Solid}};
 const std::map<std::string, epd::Align> kAligns = {
     {"left", epd::Align::Left}, {"centre", epd::Align::Centre}, {"right", epd::Align::Right}};
 const std::map<std::string, epd::Mirror> kMirrors = {
-    {"none", epd::Mirror::None}, {"left-right", epd::Mirror::LeftRight},
-    {"top-bottom", epd::Mirror::TopBottom}, {"both", epd::Mirror::Both}};
+    {"none", epd::Mirror::None}, {"left-right", epd::Mirror::LeftRight}, {"top-bottom", epd::Mirror::TopBottom}, {"both", epd::Mirror::Both}};
 const std::map<std::string, const epd::Font *> kFonts = {
-    {"8", &epd::font8}, {"12", &epd::font12}, {"16", &epd::font16}, {"20", &epd::font20},
-    {"24", &epd::font24}};
+    {"8", &epd::font8}, {"12", &epd::font12}, {"16", &epd::font16}, {"20", &epd::font20}, {"24", &epd::font24}};
 
 std::string unhex(const std::string &hex, const std::string &line)
 {

@@ -2,7 +2,7 @@
 
 #include "images.h"
 
-using epdsim::Colour;
+using epd_sim::Colour;
 
 bool picture_ink(const uint8_t *picture, int row_bytes, int x, int y)
 {

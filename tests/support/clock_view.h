@@ -13,9 +13,9 @@
 constexpr int kClockCellTop = 26, kClockCellRows = 64, kClockCellColumns = 32;
 int clock_cell_left(const std::string &text, int cell);
 
-std::vector<epdsim::Colour> clock_base_view();
+std::vector<epd_sim::Colour> clock_base_view();
 // The base picture with `text` ("hh:mm:ss" or "hh:mm") in the cells.
-std::vector<epdsim::Colour> clock_view(const std::string &text);
+std::vector<epd_sim::Colour> clock_view(const std::string &text);
 
 // A 0 bit at (column x, bit y) of a picture stored column by column, `row_bytes` a column.
 bool picture_ink(const uint8_t *picture, int row_bytes, int x, int y);

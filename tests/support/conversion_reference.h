@@ -16,10 +16,10 @@
 
 #include "convert.h"
 
-namespace conversion_reference {
+namespace epd_conversion_reference {
 
-using png2epd::Options;
-using epdimage::Colour;
+using epd_convert::Options;
+using epd_image::Colour;
 
 // The panel as the pictures show it.
 constexpr int kPanelLong = 250, kPanelShort = 122;
@@ -57,20 +57,22 @@ inline uint8_t encoded_byte(float light)
 
 inline int width_of(const Options &o)
 {
-    return o.width > 0 ? o.width : o.portrait ? kPanelShort : kPanelLong;
+    return o.width > 0 ? o.width : o.portrait ? kPanelShort
+                                              : kPanelLong;
 }
 
 inline int height_of(const Options &o)
 {
-    return o.height > 0 ? o.height : o.portrait ? kPanelLong : kPanelShort;
+    return o.height > 0 ? o.height : o.portrait ? kPanelLong
+                                                : kPanelShort;
 }
 
 // The picture turned clockwise by `degrees` (0, 90, 180 or 270).
-inline epdimage::Rgba turned(const epdimage::Rgba &in, int degrees)
+inline epd_image::Rgba turned(const epd_image::Rgba &in, int degrees)
 {
-    epdimage::Rgba out = in;
+    epd_image::Rgba out = in;
     for (int q = 0; q < (degrees / 90) % 4; q++) {
-        epdimage::Rgba next(out.height, out.width);
+        epd_image::Rgba next(out.height, out.width);
         for (uint32_t y = 0; y < next.height; y++) {
             for (uint32_t x = 0; x < next.width; x++) {
                 // A quarter clockwise: the left column, read from the bottom, becomes the top row.
@@ -85,7 +87,7 @@ inline epdimage::Rgba turned(const epdimage::Rgba &in, int degrees)
 // Whether nine in ten pixels (over white where transparent) lie near white (every channel at
 // least 200), black (every channel at most 60) or red (red at least 140, the others at most
 // 60); pictures above a million pixels are sampled evenly.
-inline bool drawn(const epdimage::Rgba &p)
+inline bool drawn(const epd_image::Rgba &p)
 {
     const size_t count = size_t(p.width) * p.height;
     const size_t stride = std::max<size_t>(1, count / (1u << 20));
@@ -102,11 +104,11 @@ inline bool drawn(const epdimage::Rgba &p)
     return near * 10 >= seen * 9;
 }
 
-inline png2epd::Dither dither_for(const epdimage::Rgba &source, const Options &o)
+inline epd_convert::Dither dither_for(const epd_image::Rgba &source, const Options &o)
 {
-    if (o.separation == png2epd::Separation::Threshold) return png2epd::Dither::None;
-    if (o.dither != png2epd::Dither::Auto) return o.dither;
-    return drawn(source) ? png2epd::Dither::None : png2epd::Dither::Diffusion;
+    if (o.separation == epd_convert::Separation::Threshold) return epd_convert::Dither::None;
+    if (o.dither != epd_convert::Dither::Auto) return o.dither;
+    return drawn(source) ? epd_convert::Dither::None : epd_convert::Dither::Diffusion;
 }
 
 struct Tap {
@@ -154,7 +156,7 @@ struct Channels {
 };
 
 // Area average in linear light, transparency over white.
-inline Channels resample_channels(const epdimage::Rgba &source, const Options &options)
+inline Channels resample_channels(const epd_image::Rgba &source, const Options &options)
 {
     const int width = width_of(options);
     const int height = height_of(options);
@@ -163,7 +165,7 @@ inline Channels resample_channels(const epdimage::Rgba &source, const Options &o
 
     AxisMap mx{width, 0, width, 0.0, 0.0};
     AxisMap my{height, 0, height, 0.0, 0.0};
-    if (options.fit == png2epd::Fit::Crop) {
+    if (options.fit == epd_convert::Fit::Crop) {
         const double step = std::min(sw / width, sh / height);
         mx.step = my.step = step;
         mx.start = (sw - width * step) / 2.0;
@@ -223,7 +225,7 @@ inline Channels resample_channels(const epdimage::Rgba &source, const Options &o
 // gamma (v^(1/gamma)), brightness (times), contrast (away from the part's mean grey, by the
 // 601 weights), saturation (away from each pixel's grey), sharpness (away from a 3 x 3
 // smoothing weighted 5 in the middle and 1 around, the part's edge pixels repeated).
-inline void toned(std::vector<float> &light, int w, const Channels &c, const png2epd::Tone &tone)
+inline void toned(std::vector<float> &light, int w, const Channels &c, const epd_convert::Tone &tone)
 {
     const int pw = c.right - c.left, ph = c.bottom - c.top;
     const bool neutral = tone.gamma == 1.0 && tone.brightness == 1.0 && tone.contrast == 1.0 &&
@@ -292,15 +294,15 @@ inline void toned(std::vector<float> &light, int w, const Channels &c, const png
 // and 13), a saturation (chroma over the strongest channel) from 0.65 (none to 0.5) and a
 // chroma from 70 levels (none to 40), each a straight ramp, the three multiplied; Any wants a
 // chroma from 24 levels (none to 8); None gives none.
-inline float red_rule(const uint8_t *c, png2epd::RedRule rule)
+inline float red_rule(const uint8_t *c, epd_convert::RedRule rule)
 {
     auto ramp = [](float v, float none, float full) { return std::clamp((v - none) / (full - none), 0.0f, 1.0f); };
     const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
     const float chroma = float(hi - lo);
     switch (rule) {
-    case png2epd::RedRule::None: return 0.0f;
-    case png2epd::RedRule::Any: return ramp(chroma, 8.0f, 24.0f);
-    case png2epd::RedRule::Strong: break;
+    case epd_convert::RedRule::None: return 0.0f;
+    case epd_convert::RedRule::Any: return ramp(chroma, 8.0f, 24.0f);
+    case epd_convert::RedRule::Strong: break;
     }
     if (c[0] != hi || hi == lo) return 0.0f;
     const float hue = 60.0f * float(int(c[1]) - int(c[2])) / chroma;
@@ -446,11 +448,11 @@ inline void towards_grey(float *v, float weight)
 
 // Floyd-Steinberg, serpentine, clamped, on a picture of linear floats; `weights` empty for
 // black and white only.
-inline epdimage::Picture diffuse(std::vector<float> work, const std::vector<float> &weights, int w, int h)
+inline epd_image::Picture diffuse(std::vector<float> work, const std::vector<float> &weights, int w, int h)
 {
     const bool red = !weights.empty();
     const std::array<Ink, 3> palette = inks();
-    epdimage::Picture out(w, h);
+    epd_image::Picture out(w, h);
     auto at = [&](int x, int y) { return &work[(size_t(y) * w + x) * 3]; };
     auto spread = [&](int x, int y, const float *error, float share) {
         if (x < 0 || x >= w || y >= h) return;
@@ -479,17 +481,21 @@ inline epdimage::Picture diffuse(std::vector<float> work, const std::vector<floa
 }
 
 constexpr int kBayer8[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
-    {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
-    {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
+    {0, 32, 8, 40, 2, 34, 10, 42},
+    {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},
+    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},
+    {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
-inline epdimage::Picture ordered(const std::vector<float> &work, const std::vector<float> &weights, int w, int h)
+inline epd_image::Picture ordered(const std::vector<float> &work, const std::vector<float> &weights, int w, int h)
 {
     const bool red = !weights.empty();
     const float red_level = inks()[2].rgb[0];
-    epdimage::Picture out(w, h);
+    epd_image::Picture out(w, h);
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
             const float t = (kBayer8[y % 8][x % 8] + 0.5f) / 64.0f;
@@ -505,7 +511,8 @@ inline epdimage::Picture ordered(const std::vector<float> &work, const std::vect
                 r *= scale;
             }
             const float black = 1 - wh - r;
-            out.at(x, y) = t < black ? Colour::Black : t < black + r ? Colour::Red : Colour::White;
+            out.at(x, y) = t < black ? Colour::Black : t < black + r ? Colour::Red
+                                                                     : Colour::White;
         }
     }
     return out;
@@ -513,10 +520,10 @@ inline epdimage::Picture ordered(const std::vector<float> &work, const std::vect
 
 // The planes one pixel at a time in the column layout: byte row x is landscape column x,
 // 16 bytes a row, the bit of row y (most significant first) in byte y / 8; 0 is ink.
-inline png2epd::Planes pack(const epdimage::Picture &picture)
+inline epd_convert::Planes pack(const epd_image::Picture &picture)
 {
     const bool portrait = picture.width == kPanelShort && picture.height == kPanelLong;
-    png2epd::Planes planes;
+    epd_convert::Planes planes;
     planes.bw.fill(0xFF);
     planes.red.fill(0xFF);
     for (int x = 0; x < kPanelLong; x++) {
@@ -533,9 +540,9 @@ inline png2epd::Planes pack(const epdimage::Picture &picture)
 }
 
 // The planes of the canvas's layout, one pixel at a time.
-inline png2epd::RowPlanes pack_rows(const epdimage::Picture &picture)
+inline epd_convert::RowPlanes pack_rows(const epd_image::Picture &picture)
 {
-    png2epd::RowPlanes planes;
+    epd_convert::RowPlanes planes;
     planes.width = picture.width;
     planes.height = picture.height;
     planes.pitch = (picture.width + 7) / 8;
@@ -577,7 +584,8 @@ inline double lab_distance(const std::array<double, 3> &p, const std::array<doub
 
 inline double to_greys(const std::array<double, 3> &c)
 {
-    const double off = c[0] < 0 ? -c[0] : c[0] > 100 ? c[0] - 100 : 0;
+    const double off = c[0] < 0 ? -c[0] : c[0] > 100 ? c[0] - 100
+                                                     : 0;
     return std::sqrt(off * off + c[1] * c[1] + c[2] * c[2]);
 }
 
@@ -604,7 +612,11 @@ inline double to_red_white(const std::array<double, 3> &c)
 // A mix of red and white: within CIELAB 10 of the red-white steps and nearer them than the
 // greys (L from 0 to 100, no colour). A mix of black and white: within 10 of the greys and
 // no red-white mix.
-enum class Mix { None, RedWhite, BlackWhite };
+enum class Mix {
+    None,
+    RedWhite,
+    BlackWhite
+};
 
 inline Mix mix_of(const uint8_t *c)
 {
@@ -615,8 +627,8 @@ inline Mix mix_of(const uint8_t *c)
     const auto here = lab(c[0], c[1], c[2]);
     const double grey = to_greys(here), red_white = to_red_white(here);
     const Mix mix = red_white <= 10 && (grey > 10 || red_white < grey) ? Mix::RedWhite
-                    : grey <= 10                                      ? Mix::BlackWhite
-                                                                      : Mix::None;
+                    : grey <= 10                                       ? Mix::BlackWhite
+                                                                       : Mix::None;
     return known[key] = mix;
 }
 
@@ -627,7 +639,7 @@ inline Mix mix_of(const uint8_t *c)
 // threshold, R - max(G, B) at least the redness), else black below `threshold`.
 inline Colour undithered(const uint8_t *c, float weight, int threshold, const Options &options)
 {
-    const bool mixes = options.separation == png2epd::Separation::Nearest && options.red != png2epd::RedRule::None;
+    const bool mixes = options.separation == epd_convert::Separation::Nearest && options.red != epd_convert::RedRule::None;
     const Mix mix = mixes ? mix_of(c) : Mix::None;
     const bool black_white = mix == Mix::BlackWhite;
     if (mix == Mix::RedWhite) {
@@ -636,7 +648,7 @@ inline Colour undithered(const uint8_t *c, float weight, int threshold, const Op
     }
     if (weight >= 0.5f && !black_white) {
         bool red;
-        if (options.separation == png2epd::Separation::Threshold) {
+        if (options.separation == epd_convert::Separation::Threshold) {
             red = int(c[0]) - int(std::max(c[1], c[2])) >= options.redness_threshold;
         } else {
             int d[3];
@@ -652,7 +664,7 @@ inline Colour undithered(const uint8_t *c, float weight, int threshold, const Op
 }
 
 // The whole reduction to the target's picture.
-inline epdimage::Picture separate(const epdimage::Rgba &original, const Options &options)
+inline epd_image::Picture separate(const epd_image::Rgba &original, const Options &options)
 {
     // Turned as asked; with nothing asked, a portrait picture for a landscape target a quarter.
     int turn = options.rotate;
@@ -660,8 +672,8 @@ inline epdimage::Picture separate(const epdimage::Rgba &original, const Options 
         width_of(options) > height_of(options)) {
         turn = 90;
     }
-    const epdimage::Rgba source = turned(original, turn);
-    const png2epd::Dither how = dither_for(source, options);
+    const epd_image::Rgba source = turned(original, turn);
+    const epd_convert::Dither how = dither_for(source, options);
     const Channels scaled = resample_channels(source, options);
     const int w = scaled.width, h = scaled.height;
 
@@ -671,16 +683,16 @@ inline epdimage::Picture separate(const epdimage::Rgba &original, const Options 
     std::vector<uint8_t> srgb;
     for (float v : work) srgb.push_back(encoded_byte(v));
     std::vector<float> weights;
-    if (options.red != png2epd::RedRule::None) {
+    if (options.red != epd_convert::RedRule::None) {
         for (size_t i = 0; i < size_t(w) * h; i++) weights.push_back(red_rule(&srgb[i * 3], options.red));
     }
     auto weight = [&](size_t i) { return weights.empty() ? 0.0f : weights[i]; };
 
-    if (how == png2epd::Dither::None) {
+    if (how == epd_convert::Dither::None) {
         int threshold = 128;
-        if (options.separation == png2epd::Separation::Threshold) {
+        if (options.separation == epd_convert::Separation::Threshold) {
             threshold = options.luminance_threshold;
-        } else if (options.dither == png2epd::Dither::Auto) {
+        } else if (options.dither == epd_convert::Dither::Auto) {
             std::array<uint64_t, 256> histogram{};
             for (int y = scaled.top; y < scaled.bottom; y++) {
                 for (int x = scaled.left; x < scaled.right; x++) {
@@ -691,7 +703,7 @@ inline epdimage::Picture separate(const epdimage::Rgba &original, const Options 
             }
             threshold = page_split(histogram);
         }
-        epdimage::Picture picture(w, h);
+        epd_image::Picture picture(w, h);
         for (int y = 0; y < h; y++) {
             for (int x = 0; x < w; x++) {
                 const size_t i = size_t(y) * w + x;
@@ -707,7 +719,7 @@ inline epdimage::Picture separate(const epdimage::Rgba &original, const Options 
             work[i] = work[i + 1] = work[i + 2] = y;
         }
     }
-    return how == png2epd::Dither::Ordered ? ordered(work, weights, w, h) : diffuse(std::move(work), weights, w, h);
+    return how == epd_convert::Dither::Ordered ? ordered(work, weights, w, h) : diffuse(std::move(work), weights, w, h);
 }
 
-}  // namespace conversion_reference
+}  // namespace epd_conversion_reference

@@ -15,7 +15,7 @@
 #include "epd_gui.h"
 #include "fonts.h"
 
-namespace paint_reference {
+namespace epd_paint_reference {
 
 constexpr uint16_t kNoBackground = 0xFF;
 
@@ -57,10 +57,22 @@ struct Canvas {
         if (x > image.width || y > image.height) return;
         uint16_t px, py;
         switch (image.rotate) {
-        case 0: px = x; py = y; break;
-        case 90: px = (uint16_t)(image.mem_width - y - 1); py = x; break;
-        case 180: px = (uint16_t)(image.mem_width - x - 1); py = (uint16_t)(image.mem_height - y - 1); break;
-        case 270: px = y; py = (uint16_t)(image.mem_height - x - 1); break;
+        case 0:
+            px = x;
+            py = y;
+            break;
+        case 90:
+            px = (uint16_t)(image.mem_width - y - 1);
+            py = x;
+            break;
+        case 180:
+            px = (uint16_t)(image.mem_width - x - 1);
+            py = (uint16_t)(image.mem_height - y - 1);
+            break;
+        case 270:
+            px = y;
+            py = (uint16_t)(image.mem_height - x - 1);
+            break;
         default: return;
         }
         switch (image.mirror) {
@@ -139,8 +151,14 @@ struct Canvas {
                 point(x, y, color, width, POINT_STYLE_CENTRED);
             if (x == x1 && y == y1) break;
             const int32_t e2 = 2 * err;
-            if (e2 >= -dy) { err -= dy; x = (uint16_t)(x + sx); }
-            if (e2 <= dx) { err += dx; y = (uint16_t)(y + sy); }
+            if (e2 >= -dy) {
+                err -= dy;
+                x = (uint16_t)(x + sx);
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y = (uint16_t)(y + sy);
+            }
         }
     }
 
@@ -270,4 +288,4 @@ struct Canvas {
     }
 };
 
-}  // namespace paint_reference
+}  // namespace epd_paint_reference

@@ -8,22 +8,22 @@
 
 Pi4Cpuinfo::Pi4Cpuinfo() : path_(scratch_dir() + "pi4-cpuinfo")
 {
-    std::ofstream(path_) << epdsim::board_profile(epdsim::Board::Pi4).cpuinfo;
+    std::ofstream(path_) << epd_sim::board_profile(epd_sim::Board::Pi4).cpuinfo;
     Lgpio_cpuinfo_path = path_.c_str();
 }
 
 Pi4Cpuinfo::~Pi4Cpuinfo() { Lgpio_cpuinfo_path = "/proc/cpuinfo"; }
 
-void PanelTest::start(const epdsim::Config &config)
+void PanelTest::start(const epd_sim::Config &config)
 {
     Gpio_unexport();  // the last test's link, on the emulator that opened it
-    epdsim::reset(config);
+    epd_sim::reset(config);
     // A Pi 4's, whatever machine runs the tests.
     cpuinfo_.emplace();
     OutputCapture printed(1);
     EPD_GPIO_Init();
     init_output = printed.take();
-    epdsim::clear_events();
+    epd_sim::clear_events();
 }
 
 void PanelTest::TearDown()

@@ -25,15 +25,14 @@ private:
 
 class PanelTest : public testing::Test {
 protected:
-    void SetUp() override { start(epdsim::Config{}); }
+    void SetUp() override { start(epd_sim::Config{}); }
     void TearDown() override;
     // Resets the emulator with `config`, runs EPD_GPIO_Init (its standard output goes to
     // init_output) and forgets the events it caused.
-    void start(const epdsim::Config &config);
+    void start(const epd_sim::Config &config);
 
     std::string init_output;
 
 private:
     std::optional<Pi4Cpuinfo> cpuinfo_;
 };
-

@@ -5,7 +5,7 @@
 
 #include "epd_gui.h"
 
-namespace plane_art {
+namespace epd_plane_art {
 namespace {
 
 constexpr int kColumns = 122;  // plane pixels per row
@@ -127,4 +127,4 @@ void PrintTo(const Snapshot &s, std::ostream *os)
     *os << "planes with " << clear_bits(s.bw) << " black and " << clear_bits(s.red) << " red bits";
 }
 
-}  // namespace plane_art
+}  // namespace epd_plane_art

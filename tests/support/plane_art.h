@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace plane_art {
+namespace epd_plane_art {
 
 using Pixel = std::pair<int, int>;  // (x, y) on the canvas
 using Pixels = std::set<Pixel>;
@@ -55,4 +55,4 @@ Snapshot Take();
 // What a failed comparison shows: how many bits of each plane are clear.
 void PrintTo(const Snapshot &s, std::ostream *os);
 
-}  // namespace plane_art
+}  // namespace epd_plane_art

@@ -11,9 +11,9 @@
 struct ProcessResult {
     int exit_status = -1;  // -1: killed by a signal or timed out
     bool timed_out = false;
-    std::string out;       // standard output
-    std::string err;       // standard error
-    double seconds = 0;    // wall time
+    std::string out;     // standard output
+    std::string err;     // standard error
+    double seconds = 0;  // wall time
 };
 
 // The whole of a file, or "" when it cannot be read.

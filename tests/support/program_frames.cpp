@@ -9,12 +9,12 @@
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
-using epdsim::Colour;
+using epd_sim::Colour;
 
 namespace {
 
-constexpr int kWidth = epdsim::kPanelRows;
-constexpr int kHeight = epdsim::kPanelColumns;
+constexpr int kWidth = epd_sim::kPanelRows;
+constexpr int kHeight = epd_sim::kPanelColumns;
 
 }  // namespace
 
@@ -56,7 +56,7 @@ std::vector<Picture> read_frames(const std::string &folder)
     std::vector<Picture> frames;
     for (const fs::path &file : files) {
         Picture picture;
-        EXPECT_TRUE(epdsim::read_png(file.string(), picture)) << file;
+        EXPECT_TRUE(epd_sim::read_png(file.string(), picture)) << file;
         frames.push_back(picture);
     }
     return frames;

@@ -10,13 +10,13 @@
 #include "epd_sim.h"
 #include "support/process.h"
 
-using Picture = std::vector<epdsim::Colour>;  // the 250 x 122 landscape view, row by row
+using Picture = std::vector<epd_sim::Colour>;  // the 250 x 122 landscape view, row by row
 
 struct ProgramRun {
     ProcessResult process;
-    std::string trace;              // EPD_SIM_TRACE of the run
-    std::vector<Picture> frames;    // one a redraw, in order
-    std::string dir;                // the run's folder, the program's working directory
+    std::string trace;            // EPD_SIM_TRACE of the run
+    std::vector<Picture> frames;  // one a redraw, in order
+    std::string dir;              // the run's folder, the program's working directory
 };
 
 // Runs `argv` at scale 1 on the virtual clock with `env` added (last, so it may override
@@ -28,8 +28,8 @@ ProgramRun run_program(const std::string &tag, const std::vector<std::string> &a
 // The frame-NNNN.png pictures of a folder, in order.
 std::vector<Picture> read_frames(const std::string &folder);
 
-epdsim::Colour at(const Picture &p, int x, int y);
-Picture transformed(const Picture &p, const std::function<epdsim::Colour(int x, int y)> &pixel);
+epd_sim::Colour at(const Picture &p, int x, int y);
+Picture transformed(const Picture &p, const std::function<epd_sim::Colour(int x, int y)> &pixel);
 bool all_white(const Picture &p);
 
 // Up to five differing pixels and how many differ, or "" when the pictures agree.

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-namespace traffic {
+namespace epd_traffic {
 
-using Kind = epdsim::Event::Kind;
+using Kind = epd_sim::Event::Kind;
 
 namespace {
 
@@ -15,9 +15,9 @@ std::string hex(unsigned value)
     return text;
 }
 
-bool is_busy_read(const epdsim::Event &e)
+bool is_busy_read(const epd_sim::Event &e)
 {
-    return e.kind == Kind::Read && e.args.size() == 2 && e.args[1] == epdsim::kBusyLine;
+    return e.kind == Kind::Read && e.args.size() == 2 && e.args[1] == epd_sim::kBusyLine;
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ Tokens join(std::initializer_list<Tokens> parts)
     return out;
 }
 
-std::vector<std::string> tokens(const std::vector<epdsim::Event> &events)
+std::vector<std::string> tokens(const std::vector<epd_sim::Event> &events)
 {
     std::vector<std::string> out;
     bool in_busy = false;
@@ -77,10 +77,10 @@ std::vector<std::string> tokens(const std::vector<epdsim::Event> &events)
             continue;  // the wait's pause between two reads
         }
         in_busy = false;
-        if (e.kind == Kind::Write && e.args.size() == 3 && e.args[1] == epdsim::kDcLine) {
+        if (e.kind == Kind::Write && e.args.size() == 3 && e.args[1] == epd_sim::kDcLine) {
             continue;
         }
-        if (e.kind == Kind::Write && e.args.size() == 3 && e.args[1] == epdsim::kResetLine) {
+        if (e.kind == Kind::Write && e.args.size() == 3 && e.args[1] == epd_sim::kResetLine) {
             out.push_back("rst " + std::to_string(e.args[2]));
         } else if (e.kind == Kind::SpiWrite) {
             for (uint8_t b : e.bytes) {
@@ -117,7 +117,7 @@ std::vector<uint8_t> data_after(uint8_t command, int which)
 {
     std::vector<std::vector<uint8_t>> runs;
     bool collecting = false;
-    for (const auto &e : epdsim::events()) {
+    for (const auto &e : epd_sim::events()) {
         if (e.kind != Kind::SpiWrite) {
             continue;
         }
@@ -139,11 +139,11 @@ std::vector<uint8_t> data_after(uint8_t command, int which)
     return index >= 0 && index < (int)runs.size() ? runs[index] : std::vector<uint8_t>{};
 }
 
-bool every_byte_framed(const std::vector<epdsim::Event> &events)
+bool every_byte_framed(const std::vector<epd_sim::Event> &events)
 {
     int framed = -1;
     for (const auto &e : events) {
-        if (e.kind == Kind::Write && e.args.size() == 3 && e.args[1] == epdsim::kDcLine) {
+        if (e.kind == Kind::Write && e.args.size() == 3 && e.args[1] == epd_sim::kDcLine) {
             framed = e.args[2];
         } else if (e.kind == Kind::SpiWrite) {
             if (e.bytes.size() != 1 || framed < 0 || framed != e.dc) {
@@ -155,4 +155,4 @@ bool every_byte_framed(const std::vector<epdsim::Event> &events)
     return true;
 }
 
-}  // namespace traffic
+}  // namespace epd_traffic

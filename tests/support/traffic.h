@@ -12,7 +12,7 @@
 #include "epd_commands.h"
 #include "epd_sim.h"
 
-namespace traffic {
+namespace epd_traffic {
 
 using Tokens = std::vector<std::string>;
 
@@ -25,13 +25,13 @@ Tokens command(uint8_t code, std::initializer_list<uint8_t> data_bytes = {});
 Tokens command_spaced(uint8_t code, std::initializer_list<uint8_t> data_bytes);
 Tokens join(std::initializer_list<Tokens> parts);
 
-std::vector<std::string> tokens(const std::vector<epdsim::Event> &events = epdsim::events());
+std::vector<std::string> tokens(const std::vector<epd_sim::Event> &events = epd_sim::events());
 // Long runs of identical tokens (RAM fills) become "token xN".
 std::vector<std::string> collapse(const std::vector<std::string> &tokens, size_t min_run = 8);
 // Data bytes that followed the last `command` byte in the stream, in order.
 std::vector<uint8_t> data_after(uint8_t command, int which = -1);
 // True when every SPI byte was preceded by a write of the data/command line to the level
 // that frames it (0 command, 1 data) since the previous byte.
-bool every_byte_framed(const std::vector<epdsim::Event> &events = epdsim::events());
+bool every_byte_framed(const std::vector<epd_sim::Event> &events = epd_sim::events());
 
-}  // namespace traffic
+}  // namespace epd_traffic

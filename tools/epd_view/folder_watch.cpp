@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace epdview {
+namespace epd_view {
 namespace {
 
 constexpr size_t kLongestFacts = 64 * 1024;
@@ -274,4 +274,4 @@ void FolderWatch::run()
     }
 }
 
-}  // namespace epdview
+}  // namespace epd_view

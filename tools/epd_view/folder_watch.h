@@ -13,7 +13,7 @@
 
 #include "frame_index.h"
 
-namespace epdview {
+namespace epd_view {
 
 // The number of frame-NNNN<suffix> (four or more digits), or false for any other name.
 bool frame_number(const std::string &name, const char *suffix, uint32_t &number);
@@ -51,4 +51,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace epdview
+}  // namespace epd_view

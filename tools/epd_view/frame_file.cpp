@@ -9,7 +9,7 @@
 
 #include "folder_watch.h"
 
-namespace epdview {
+namespace epd_view {
 namespace {
 
 // Larger than any frame the emulator writes, by far.
@@ -63,4 +63,4 @@ bool read_whole_picture(const std::string &folder, const std::string &name, std:
     return read_all && png_bytes_complete(bytes);
 }
 
-}  // namespace epdview
+}  // namespace epd_view

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace epdview {
+namespace epd_view {
 
 // A descriptor of `name` in `folder` (its stat in `st`), or -1.
 int open_in_folder(const std::string &folder, const std::string &name, struct stat &st);
 // The whole of `name` when it is a whole PNG (the signature first, the end chunk last).
 bool read_whole_picture(const std::string &folder, const std::string &name, std::vector<uint8_t> &bytes);
 
-}  // namespace epdview
+}  // namespace epd_view

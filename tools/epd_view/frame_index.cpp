@@ -7,7 +7,7 @@
 #include <chrono>
 #include <utility>
 
-namespace epdview {
+namespace epd_view {
 namespace {
 
 // Enough for a run that writes a frame every few milliseconds between two reads of a page;
@@ -23,8 +23,8 @@ std::string sse(const char *event, const std::string &data)
 
 std::string record_json(const FrameRecord &record)
 {
-    return "{\"frame\":" + epdimage::json_string(record.name) + ",\"number\":" + std::to_string(record.number) +
-           ",\"facts\":" + epdimage::json_string(record.facts) + ",\"version\":" + epdimage::json_string(record.version) + "}";
+    return "{\"frame\":" + epd_image::json_string(record.name) + ",\"number\":" + std::to_string(record.number) +
+           ",\"facts\":" + epd_image::json_string(record.facts) + ",\"version\":" + epd_image::json_string(record.version) + "}";
 }
 
 FrameIndex::FrameIndex(size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
@@ -113,7 +113,7 @@ void FrameIndex::remove(uint32_t number)
     if (it == frames_.end()) return;
     const std::string name = it->name;
     frames_.erase(it);
-    publish_locked(sse("gone", "{\"frame\":" + epdimage::json_string(name) + "}"));
+    publish_locked(sse("gone", "{\"frame\":" + epd_image::json_string(name) + "}"));
 }
 
 std::string FrameIndex::state_event(uint64_t &seen)
@@ -172,4 +172,4 @@ bool FrameIndex::stopped()
     return stopped_;
 }
 
-}  // namespace epdview
+}  // namespace epd_view

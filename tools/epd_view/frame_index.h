@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace epdview {
+namespace epd_view {
 
 // A frame as the page sees it: frame-NNNN.png, its number, and the line the emulator wrote
 // beside it (frame-NNNN.json; empty when there is none).
@@ -82,4 +82,4 @@ private:
 // A record as JSON: {"frame":"frame-0002.png","number":2,"facts":"...","version":"..."}.
 std::string record_json(const FrameRecord &record);
 
-}  // namespace epdview
+}  // namespace epd_view

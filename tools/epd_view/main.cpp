@@ -38,13 +38,13 @@ int main(int argc, char **argv)
     if (epd_hold_standard_streams() != 0) {
         return 1;
     }
-    epdview::ViewOptions options;
-    switch (epdview::parse_view_options(argc, argv, options)) {
-    case epdview::ViewCommand::Help:
-        epdview::print_view_usage(stdout);
+    epd_view::ViewOptions options;
+    switch (epd_view::parse_view_options(argc, argv, options)) {
+    case epd_view::ViewCommand::Help:
+        epd_view::print_view_usage(stdout);
         return std::fflush(stdout) != 0 || std::ferror(stdout) ? 1 : 0;
-    case epdview::ViewCommand::UsageError: return 2;
-    case epdview::ViewCommand::Run: break;
+    case epd_view::ViewCommand::UsageError: return 2;
+    case epd_view::ViewCommand::Run: break;
     }
     struct stat st {};
     if (::stat(options.folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
@@ -55,8 +55,8 @@ int main(int argc, char **argv)
     signal(SIGPIPE, SIG_IGN);
     const sigset_t stops = stop_signals();
 
-    epdview::FrameIndex index(options.strip);
-    epdview::ViewServer server(options, index);
+    epd_view::FrameIndex index(options.strip);
+    epd_view::ViewServer server(options, index);
     std::string error;
     if (!server.bind(error)) {
         std::fprintf(stderr, "epd_view: %s\n", error.c_str());
@@ -72,7 +72,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "epd_view: %s/ does not exist yet; the page follows it once a program writes frames there\n",
                      options.folder.c_str());
     }
-    epdview::FolderWatch watch(options.folder, index);
+    epd_view::FolderWatch watch(options.folder, index);
     watch.start();
     const std::string host = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
     std::printf("epd_view: showing %s/ at http://%s:%d/ (Ctrl-C ends)\n", options.folder.c_str(),

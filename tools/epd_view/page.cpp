@@ -2,7 +2,7 @@
 // nothing from the network.
 #include "page.h"
 
-namespace epdview {
+namespace epd_view {
 namespace {
 
 const char kHtml[] = R"html(<!DOCTYPE html>
@@ -381,4 +381,4 @@ const char *page_icon()
            "<rect x=\"5\" y=\"18\" width=\"20\" height=\"3\" fill=\"#c80000\"/></svg>\n";
 }
 
-}  // namespace epdview
+}  // namespace epd_view

@@ -4,11 +4,11 @@
 
 #include <string>
 
-namespace epdview {
+namespace epd_view {
 
 std::string page_html(const std::string &folder, const std::string &canvas);
 const char *page_css();
 const char *page_js();
 const char *page_icon();
 
-}  // namespace epdview
+}  // namespace epd_view

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace epdview {
+namespace epd_view {
 namespace {
 
 const char kUsage[] =
@@ -25,7 +25,12 @@ const char kUsage[] =
     "It runs until stopped (Ctrl-C). Exit status: 0 stopped, 1 it could not listen or FOLDER\n"
     "is not a folder, 2 a usage error.\n";
 
-enum { kPort = 1000, kListen, kStrip, kCanvas };
+enum {
+    kPort = 1000,
+    kListen,
+    kStrip,
+    kCanvas
+};
 
 const option kLong[] = {
     {"port", required_argument, nullptr, kPort},
@@ -99,4 +104,4 @@ ViewCommand parse_view_options(int argc, char **argv, ViewOptions &o)
 
 void print_view_usage(FILE *out) { std::fputs(kUsage, out); }
 
-}  // namespace epdview
+}  // namespace epd_view

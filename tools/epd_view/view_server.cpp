@@ -8,11 +8,11 @@
 #include "frame_file.h"
 #include "page.h"
 
-namespace epdview {
+namespace epd_view {
 namespace {
 
 // A page that has just come gets the whole state, then each change.
-class PageFeed : public epdhttp::EventFeed {
+class PageFeed : public epd_http::EventFeed {
 public:
     explicit PageFeed(FrameIndex &index) : index_(index) {}
 
@@ -31,9 +31,9 @@ private:
     bool started_ = false;
 };
 
-epdhttp::Reply content(const std::string &type, std::string body, const char *cache = nullptr)
+epd_http::Reply content(const std::string &type, std::string body, const char *cache = nullptr)
 {
-    epdhttp::Reply reply{200, type, std::move(body), {}};
+    epd_http::Reply reply{200, type, std::move(body), {}};
     if (cache) reply.headers.emplace_back("Cache-Control", cache);
     return reply;
 }
@@ -73,12 +73,12 @@ void ViewServer::routes()
     server_.events("/events", [this] { return std::make_unique<PageFeed>(index_); });
 }
 
-epdhttp::Reply ViewServer::picture(const std::string &name) const
+epd_http::Reply ViewServer::picture(const std::string &name) const
 {
     // Only whole pictures: one still being written is not there yet.
     std::vector<uint8_t> bytes;
     if (!is_served_picture(name) || !read_whole_picture(options_.folder, name, bytes)) {
-        return epdhttp::text_reply(404, "no such frame");
+        return epd_http::text_reply(404, "no such frame");
     }
     // The page asks with the file's version in the address, so a copy may be kept.
     return content("image/png", std::string(bytes.begin(), bytes.end()),
@@ -98,4 +98,4 @@ void ViewServer::stop()
     server_.stop();
 }
 
-}  // namespace epdview
+}  // namespace epd_view

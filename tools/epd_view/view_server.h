@@ -8,7 +8,7 @@
 #include "http_server.h"
 #include "view_options.h"
 
-namespace epdview {
+namespace epd_view {
 
 // Whether a name under /frames/ is one epd_view serves: latest.png and frame-NNNN.png
 // (the pictures themselves must still be whole and in the folder).
@@ -30,11 +30,11 @@ public:
 
 private:
     void routes();
-    epdhttp::Reply picture(const std::string &name) const;
+    epd_http::Reply picture(const std::string &name) const;
 
     const ViewOptions options_;
     FrameIndex &index_;
-    epdhttp::HttpServer server_;
+    epd_http::HttpServer server_;
 };
 
-}  // namespace epdview
+}  // namespace epd_view

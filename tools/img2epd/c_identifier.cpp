@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace img2epd {
+namespace epd_img2epd {
 namespace {
 
 // C23's keywords with the older spellings, and C++23's: the source is compiled as both.
@@ -76,4 +76,4 @@ std::string c_identifier_problem(const std::string &name)
     return "";
 }
 
-}  // namespace img2epd
+}  // namespace epd_img2epd

@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace img2epd {
+namespace epd_img2epd {
 
 // "" when `name` can be used; else why not, e.g. "'int' is a keyword of C or C++".
 std::string c_identifier_problem(const std::string &name);
 
-}  // namespace img2epd
+}  // namespace epd_img2epd

@@ -30,7 +30,7 @@ void print_usage()
                  "      --names BW,RED     names of the two arrays (default: gImage_bw,gImage_red)\n"
                  "      --planes BW RED    write the planes as two binary files of 4000 bytes instead\n"
                  "      --preview FILE     also write a PNG of what the panel will show\n"
-              << png2epd::kConversionUsage
+              << epd_convert::kConversionUsage
               << "  -h, --help             this text\n"
                  "An output FILE of - is standard output (for one output at most).\n"
                  "Exit status: 0 done, 1 the picture could not be read or an output not written,\n"
@@ -50,7 +50,7 @@ struct Args {
     std::string bw_plane;
     std::string red_plane;
     std::string preview;
-    png2epd::Options options;
+    epd_convert::Options options;
 };
 
 [[noreturn]] void usage_error(const std::string &message)
@@ -68,7 +68,7 @@ void set_names(Args &args, const std::string &names)
     args.bw_name = names.substr(0, comma);
     args.red_name = names.substr(comma + 1);
     for (const std::string *name : {&args.bw_name, &args.red_name}) {
-        const std::string problem = img2epd::c_identifier_problem(*name);
+        const std::string problem = epd_img2epd::c_identifier_problem(*name);
         if (!problem.empty()) usage_error("--names takes two C identifiers: " + problem);
     }
     if (args.bw_name == args.red_name) {
@@ -76,7 +76,11 @@ void set_names(Args &args, const std::string &names)
     }
 }
 
-enum Code { kNames = 1, kPlanes, kPreview };
+enum Code {
+    kNames = 1,
+    kPlanes,
+    kPreview
+};
 
 // An output's name: an empty one names no file, and a word starting with '-' (but "-",
 // standard output) is an option the user meant, not a file to write over.
@@ -100,7 +104,8 @@ bool same_file(const std::string &a, const std::string &b)
     const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
     const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
     if (a == b || (!ea && !eb && pa == pb)) return true;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
 }
@@ -126,7 +131,7 @@ void check_names(const Args &args)
 Args parse(int argc, char **argv)
 {
     Args args;
-    const std::vector<option> options = png2epd::with_conversion_options({
+    const std::vector<option> options = epd_convert::with_conversion_options({
         {"help", no_argument, nullptr, 'h'},
         {"output", required_argument, nullptr, 'o'},
         {"names", required_argument, nullptr, kNames},
@@ -138,11 +143,11 @@ Args parse(int argc, char **argv)
     while ((code = getopt_long(argc, argv, ":ho:", options.data(), nullptr)) != -1) {
         std::string error;
         bool took_next = false;
-        switch (png2epd::apply_conversion_option(code, optarg, args.options, error,
-                                                 optind < argc ? argv[optind] : nullptr, &took_next)) {
-        case png2epd::OptionResult::Taken: optind += took_next; continue;
-        case png2epd::OptionResult::Bad: usage_error(error);
-        case png2epd::OptionResult::NotMine: break;
+        switch (epd_convert::apply_conversion_option(code, optarg, args.options, error,
+                                                     optind < argc ? argv[optind] : nullptr, &took_next)) {
+        case epd_convert::OptionResult::Taken: optind += took_next; continue;
+        case epd_convert::OptionResult::Bad: usage_error(error);
+        case epd_convert::OptionResult::NotMine: break;
         }
         switch (code) {
         case 'h': print_usage(); std::exit(0);
@@ -187,41 +192,41 @@ std::string base_name(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-const char *dither_name(png2epd::Dither d)
+const char *dither_name(epd_convert::Dither d)
 {
     switch (d) {
-    case png2epd::Dither::Diffusion: return "Floyd-Steinberg error diffusion";
-    case png2epd::Dither::Ordered: return "ordered dithering";
+    case epd_convert::Dither::Diffusion: return "Floyd-Steinberg error diffusion";
+    case epd_convert::Dither::Ordered: return "ordered dithering";
     default: return "nearest colour";
     }
 }
 
-const char *red_name(png2epd::RedRule r)
+const char *red_name(epd_convert::RedRule r)
 {
     switch (r) {
-    case png2epd::RedRule::Any: return ", red for any colour";
-    case png2epd::RedRule::None: return ", black and white only";
+    case epd_convert::RedRule::Any: return ", red for any colour";
+    case epd_convert::RedRule::None: return ", black and white only";
     default: return "";
     }
 }
 
-std::string origin_of(const Args &args, const png2epd::Decoded &picture, const png2epd::Notes &notes)
+std::string origin_of(const Args &args, const epd_convert::Decoded &picture, const epd_convert::Notes &notes)
 {
-    const png2epd::Options &o = args.options;
-    const bool threshold = o.separation == png2epd::Separation::Threshold;
+    const epd_convert::Options &o = args.options;
+    const bool threshold = o.separation == epd_convert::Separation::Threshold;
     std::string text = "Converted by " + program + " from " +
                        (args.input == "-" ? std::string("standard input") : base_name(args.input)) +
                        " (" + picture.format + ", " + std::to_string(picture.stored_width) + " x " +
                        std::to_string(picture.stored_height) + "): " +
                        (o.portrait ? "122 x 250 portrait" : "250 x 122 landscape") + ", " +
-                       (o.fit == png2epd::Fit::Crop ? "cropped" : "fitted") + ", ";
+                       (o.fit == epd_convert::Fit::Crop ? "cropped" : "fitted") + ", ";
     if (o.rotate) text += "turned " + std::to_string(o.rotate) + " degrees, ";
     if (threshold) {
         text += "threshold " + std::to_string(o.luminance_threshold) + ", redness " +
                 std::to_string(o.redness_threshold);
     } else {
         text += dither_name(notes.dither);
-        if (notes.dither == png2epd::Dither::None && o.dither == png2epd::Dither::Auto) {
+        if (notes.dither == epd_convert::Dither::None && o.dither == epd_convert::Dither::Auto) {
             text += " (black below " + std::to_string(notes.threshold) + ")";
         }
     }
@@ -243,38 +248,38 @@ int main(int argc, char **argv)
     program = base_name(argv[0]);
     const Args args = parse(argc, argv);
 
-    png2epd::Decoded source;
+    epd_convert::Decoded source;
     std::string error;
-    if (!png2epd::read_picture(args.input, png2epd::need_for(args.options), source, error)) {
+    if (!epd_convert::read_picture(args.input, epd_convert::need_for(args.options), source, error)) {
         std::cerr << program << ": " << (args.input == "-" ? "standard input" : args.input) << ": "
                   << error << "\n";
         return 1;
     }
 
-    png2epd::Notes notes;
-    const png2epd::Picture picture = png2epd::separate(source.pixels, args.options, &notes);
+    epd_convert::Notes notes;
+    const epd_convert::Picture picture = epd_convert::separate(source.pixels, args.options, &notes);
     // The files keep the column layout of the full-frame transfers and the built-in pictures.
-    const png2epd::Planes planes = png2epd::pack(picture);
+    const epd_convert::Planes planes = epd_convert::pack(picture);
     if (!notes.warning.empty()) std::cerr << program << ": warning: " << notes.warning << "\n";
 
-    std::vector<epdimage::Output> outputs;
+    std::vector<epd_image::Output> outputs;
     if (!args.bw_plane.empty()) {
         outputs.push_back({args.bw_plane, {planes.bw.begin(), planes.bw.end()}});
         outputs.push_back({args.red_plane, {planes.red.begin(), planes.red.end()}});
     } else {
         const std::string text =
-            png2epd::asset_source(planes, args.bw_name, args.red_name, origin_of(args, source, notes));
+            epd_convert::asset_source(planes, args.bw_name, args.red_name, origin_of(args, source, notes));
         outputs.push_back({args.output.empty() ? "-" : args.output, bytes_of(text)});
     }
     if (!args.preview.empty()) {
         std::vector<uint8_t> png;
-        if (!epdimage::encode_png(png2epd::render(picture, 3), png, error)) {
+        if (!epd_image::encode_png(epd_convert::render(picture, 3), png, error)) {
             std::cerr << program << ": " << error << "\n";
             return 1;
         }
         outputs.push_back({args.preview, std::move(png)});
     }
-    if (!epdimage::write_files(outputs, error)) {
+    if (!epd_image::write_files(outputs, error)) {
         std::cerr << program << ": " << error << "\n";
         return 1;
     }

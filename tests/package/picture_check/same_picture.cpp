@@ -13,9 +13,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: same_picture SHOWN.png EXPECTED.png\n");
         return 2;
     }
-    std::vector<epdsim::Colour> shown, expected;
+    std::vector<epd_sim::Colour> shown, expected;
     for (int i = 1; i <= 2; i++) {
-        if (!epdsim::read_png(argv[i], i == 1 ? shown : expected)) {
+        if (!epd_sim::read_png(argv[i], i == 1 ? shown : expected)) {
             std::fprintf(stderr, "same_picture: cannot read %s\n", argv[i]);
             return 2;
         }
