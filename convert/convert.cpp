@@ -111,7 +111,30 @@ std::vector<uint8_t> ink_mixes(const Frame &frame, const std::vector<epd_image::
     return mixes;
 }
 
-Picture dithered_picture(const Frame &frame, const std::vector<float> &weights, Dither how)
+// For a dithered picture that may take red: 1 where a covered pixel is a mix of red and white
+// (by its cell, InkMixes::red_white_cell), which becomes red or white, never black (white alone
+// where its red weight is 0: a pale pink, or a pinkish skin, that the red rule keeps from red).
+// A mix of black and white that the rule would let take red takes none (its weight goes to 0):
+// only the rule of any colour lets such greys take red (no colour the strong rule weighs is
+// one, InkMixes.StrongRedsAreNoGreys holds it), and only then are they worked out.
+std::vector<uint8_t> red_white_mixes(const Frame &frame, const std::vector<epd_image::Rgb> &srgb,
+                                     std::vector<float> &weights, RedRule rule)
+{
+    std::vector<uint8_t> mixes(srgb.size(), 0);
+    for (int y = frame.top; y < frame.bottom; y++) {
+        const size_t row = size_t(y) * frame.width;
+        InkMixes::red_white_cells(&srgb[row + frame.left], &srgb[row + frame.right], &mixes[row + frame.left]);
+    }
+    if (rule != RedRule::Any) return mixes;
+    InkMixes known;
+    for (size_t i = 0; i < srgb.size(); i++) {
+        if (!mixes[i] && weights[i] > 0.0f && known.of(srgb[i], true) == kBlackWhiteMix) weights[i] = 0.0f;
+    }
+    return mixes;
+}
+
+Picture dithered_picture(const Frame &frame, const std::vector<float> &weights,
+                         const std::vector<uint8_t> &red_white, Dither how)
 {
     Ditherer ditherer(frame.width, frame.height, how == Dither::Ordered ? DitherKind::Ordered : DitherKind::Diffusion,
                       !weights.empty());
@@ -121,6 +144,8 @@ Picture dithered_picture(const Frame &frame, const std::vector<float> &weights, 
         if (!weights.empty()) {
             const float *w = &weights[size_t(y) * frame.width];
             std::copy(w, w + frame.width, ditherer.next_weights());
+            const uint8_t *m = &red_white[size_t(y) * frame.width];
+            std::copy(m, m + frame.width, ditherer.next_red_white());
         }
         ditherer.add_row();
     }
@@ -200,7 +225,7 @@ Picture separate(const epd_image::Rgba &original, const Options &options, Notes 
     Frame frame = scale_to(source, target_width(options), target_height(options), options.fit == Fit::Crop);
     apply_tone(frame, options.tone);
     const std::vector<epd_image::Rgb> srgb = srgb_pixels(frame);
-    std::vector<float> weights;
+    std::vector<float> weights;  // (a mix of black and white takes none when dithered)
     if (options.red != RedRule::None) {
         weights.assign(srgb.size(), 0.0f);  // the paper takes no red
         for (int y = frame.top; y < frame.bottom; y++) {
@@ -219,9 +244,11 @@ Picture separate(const epd_image::Rgba &original, const Options &options, Notes 
                                                                 : 128;
         picture = undithered_picture(frame, srgb, weights, mixes, threshold, options);
     } else {
+        const std::vector<uint8_t> red_white =
+            weights.empty() ? std::vector<uint8_t>{} : red_white_mixes(frame, srgb, weights, options.red);
         onto_the_glass(frame.light.data(), frame.light.data() + frame.light.size(),
                        weights.empty() ? nullptr : weights.data());
-        picture = dithered_picture(frame, weights, how);
+        picture = dithered_picture(frame, weights, red_white, how);
     }
     if (notes) {
         notes->dither = how;

@@ -109,19 +109,19 @@ Light weighed(Light v, float weight, Coordinates &here, bool &red_allowed)
 }
 
 // The nearest ink to a colour at `here`; on a tie the earlier of white, black, red; red only
-// when `red_allowed`. Without branches, and the ink's light chosen as values rather than
-// read through a pointer: in error diffusion the choice changes from pixel to pixel in ways
-// no predictor follows, and the next pixel waits for it.
+// when `red_allowed`, black only when `black_allowed`. Without branches, and the ink's light
+// chosen as values rather than read through a pointer: in error diffusion the choice changes
+// from pixel to pixel in ways no predictor follows, and the next pixel waits for it.
 struct Chosen {
     Colour colour;
     Light light;
 };
 
 template <bool kRed>
-Chosen nearest_at(const Palette &inks, Coordinates here, bool red_allowed)
+Chosen nearest_at(const Palette &inks, Coordinates here, bool red_allowed, bool black_allowed = true)
 {
     const float to_white = distance(here, inks.white.at);
-    const float to_black = distance(here, inks.black.at);
+    const float to_black = black_allowed ? distance(here, inks.black.at) : 1e30f;
     const bool black = to_black < (to_white < 1e30f ? to_white : 1e30f);
     const float best = black ? to_black : to_white < 1e30f ? to_white
                                                            : 1e30f;
@@ -195,10 +195,11 @@ const Palette &palette()
 
 // Row y, from this_row (its light and the error spread into it from above) to `out`, the
 // error spread on into next_row (the row below's light, as loaded). `weights` are row y's red
-// weights, at the same places as its pixels.
+// weights and `red_white` its mixes of red and white (1: never black), at the same places as
+// its pixels.
 template <bool kRed>
-void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, const float *weights, int y,
-             epd_image::Picture &out)
+void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, const float *weights,
+             const uint8_t *red_white, int y, epd_image::Picture &out)
 {
     const Palette &inks = palette();
     const Light &white = inks.white.light;
@@ -209,16 +210,19 @@ void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, const f
     const ptrdiff_t step = forward ? 1 : -1;
     const Light *p = &this_row[forward ? 1 : size_t(w)];
     const float *weight = &weights[forward ? 1 : size_t(w)];
+    const uint8_t *two_inks = &red_white[forward ? 1 : size_t(w)];
     Light *below = &next_row[forward ? 1 : size_t(w)];
     Colour *o = &out.pixels[size_t(y) * w + (forward ? 0 : size_t(w) - 1)];
     // The error on its way: this row's next pixel's share, and the next row's pixels behind
     // and under this one, which take shares from it before they are stored.
     Light ahead{0, 0, 0}, behind{0, 0, 0}, under = *below;
-    for (int i = 0; i < w; i++, p += step, weight += step, below += step, o += step) {
+    for (int i = 0; i < w; i++, p += step, weight += step, two_inks += step, below += step, o += step) {
         // Colours the panel cannot reach would pile up error without end; what cannot be
         // shown is let go at the edge of the range.
         Light v{clamp01(p->r + ahead.r), clamp01(p->g + ahead.g), clamp01(p->b + ahead.b)};
         Chosen ink;
+        // A mix of red and white takes one of the two; with no red allowed it is paper.
+        const bool red_white_mix = kRed && *two_inks != 0;
         // A grey, as every pixel of a black-and-white reduction is (all three channels take
         // the same sums) and every pixel of weight 0 becomes, takes its ink by the split.
         if (split && (!kRed || *weight == 0.0f)) {
@@ -230,10 +234,12 @@ void diffuse(std::vector<Light> &this_row, std::vector<Light> &next_row, const f
             Coordinates here;
             bool red_allowed;
             v = weighed<kRed>(v, kRed ? *weight : 1.0f, here, red_allowed);
-            ink = nearest_at<kRed>(inks, here, red_allowed);
+            ink = nearest_at<kRed>(inks, here, red_allowed, !red_white_mix);
         }
-        // White itself (the letterbox's border, the paper of a drawing) leaves no error.
-        const bool paper = v.r == white.r && v.g == white.g && v.b == white.b;
+        // White itself (the letterbox's border, the paper of a drawing) leaves no error, nor
+        // does a mix of red and white that may not take red (a pale pink): what it lacks of
+        // white is no black for its neighbours to take.
+        const bool paper = (v.r == white.r && v.g == white.g && v.b == white.b) || (red_white_mix && *weight == 0.0f);
         *o = paper ? Colour::White : ink.colour;
         const Light error = paper ? Light{0, 0, 0}
                                   : Light{v.r - ink.light.r, v.g - ink.light.g, v.b - ink.light.b};
@@ -281,15 +287,26 @@ Shares shares_of(Light v, float red_level)
     return {w, r, 1 - w - r};
 }
 
+// The same mix of white and red alone, black's share given to both as they stand.
+Shares without_black(Shares s)
+{
+    const float both = s.white + s.red;
+    if (both <= 0.0f) return {1, 0, 0};
+    return {s.white / both, s.red / both, 0};
+}
+
 // One threshold per position, the same for both boundaries: darkest ink below the black
 // share, red next, white above. A share s turns up at s of positions.
+// A mix of red and white (`red_white` 1) shares itself between the two alone, and is paper
+// where it may take no red.
 template <bool kRed>
-void ordered(const Light *v, const float *weights, const float *thresholds, float red_level, Colour *o,
-             int width)
+void ordered(const Light *v, const float *weights, const uint8_t *red_white, const float *thresholds,
+             float red_level, Colour *o, int width)
 {
     for (int x = 0; x < width; x++, v++, o++) {
         const float t = thresholds[x % 8];
-        const Shares s = shares_of<kRed>(kRed ? towards_grey(*v, weights[x]) : grey(*v), red_level);
+        Shares s = shares_of<kRed>(kRed ? towards_grey(*v, weights[x]) : grey(*v), red_level);
+        if (kRed && red_white[x]) s = weights[x] == 0.0f ? Shares{1, 0, 0} : without_black(s);
         *o = t < s.black ? Colour::Black : t < s.black + s.red ? Colour::Red
                                                                : Colour::White;
     }
@@ -451,22 +468,35 @@ const GlassTable &glass_shares()
 
 }  // namespace
 
+namespace {
+
+// The share of the way from the glass's black to its white that keeps luminance y's lightness.
+float glass_share(const GlassTable &shares, float y)
+{
+    const float at = y * kGlassSteps;
+    const int i = at >= kGlassSteps ? kGlassSteps - 1 : int(at);
+    return shares[size_t(i)] + (shares[size_t(i) + 1] - shares[size_t(i)]) * (at - float(i));
+}
+
+}  // namespace
+
 void onto_the_glass(Light *from, Light *to, const float *weights)
 {
     const GlassTable &shares = glass_shares();
-    for (Light *v = from; v != to; v++) {
-        if (v->r == 1.0f && v->g == 1.0f && v->b == 1.0f) continue;  // paper stays paper
-        const float weight = weights ? weights[v - from] : 0.0f;
-        const float y = clamp01(luminance(*v));
-        const float at = y * kGlassSteps;
-        const int i = at >= kGlassSteps ? kGlassSteps - 1 : int(at);
-        const float share = shares[size_t(i)] + (shares[size_t(i) + 1] - shares[size_t(i)]) * (at - float(i));
-        if (!weights) {
+    if (!weights) {
+        for (Light *v = from; v != to; v++) {
+            if (v->r == 1.0f && v->g == 1.0f && v->b == 1.0f) continue;  // paper stays paper
+            const float share = glass_share(shares, clamp01(luminance(*v)));
             *v = {share, share, share};  // black and white only: the grey it is reduced to
-            continue;
         }
-        const float lift = (share - y) * (1.0f - weight);
-        *v = {clamp01(v->r + lift), clamp01(v->g + lift), clamp01(v->b + lift)};
+        return;
+    }
+    for (const float *weight = weights; from != to; from++, weight++) {
+        Light &v = *from;
+        if (v.r == 1.0f && v.g == 1.0f && v.b == 1.0f) continue;
+        const float y = clamp01(luminance(v));
+        const float lift = (glass_share(shares, y) - y) * (1.0f - *weight);
+        v = {clamp01(v.r + lift), clamp01(v.g + lift), clamp01(v.b + lift)};
     }
 }
 
@@ -477,6 +507,8 @@ Ditherer::Ditherer(int width, int height, DitherKind kind, bool red)
     next_row_.resize(size_t(width) + 2);
     this_weights_.resize(size_t(width) + 2, 0.0f);
     next_weights_.resize(size_t(width) + 2, 0.0f);
+    this_red_white_.resize(size_t(width) + 2, 0);
+    next_red_white_.resize(size_t(width) + 2, 0);
     for (int y = 0; y < 8; y++) {
         for (int x = 0; x < 8; x++) thresholds_[y][x] = (kBayer8[y][x] + 0.5f) / 64.0f;
     }
@@ -485,22 +517,23 @@ Ditherer::Ditherer(int width, int height, DitherKind kind, bool red)
 void Ditherer::diffuse_row(int y)
 {
     if (red_) {
-        diffuse<true>(this_row_, next_row_, this_weights_.data(), y, out_);
+        diffuse<true>(this_row_, next_row_, this_weights_.data(), this_red_white_.data(), y, out_);
     } else {
-        diffuse<false>(this_row_, next_row_, this_weights_.data(), y, out_);
+        diffuse<false>(this_row_, next_row_, this_weights_.data(), this_red_white_.data(), y, out_);
     }
     std::swap(this_row_, next_row_);
     std::swap(this_weights_, next_weights_);
+    std::swap(this_red_white_, next_red_white_);
 }
 
-void Ditherer::ordered_row(const Light *row, const float *weights, int y)
+void Ditherer::ordered_row(const Light *row, const float *weights, const uint8_t *red_white, int y)
 {
     const float red_level = palette().red.light.r;
     Colour *o = &out_.pixels[size_t(y) * width_];
     if (red_) {
-        ordered<true>(row, weights, thresholds_[y % 8], red_level, o, width_);
+        ordered<true>(row, weights, red_white, thresholds_[y % 8], red_level, o, width_);
     } else {
-        ordered<false>(row, weights, thresholds_[y % 8], red_level, o, width_);
+        ordered<false>(row, weights, red_white, thresholds_[y % 8], red_level, o, width_);
     }
 }
 
@@ -516,14 +549,21 @@ float *Ditherer::next_weights()
     return &(first ? this_weights_ : next_weights_)[1];
 }
 
+uint8_t *Ditherer::next_red_white()
+{
+    const bool first = kind_ == DitherKind::Diffusion && rows_in_ == 0;
+    return &(first ? this_red_white_ : next_red_white_)[1];
+}
+
 void Ditherer::add_row()
 {
     Light *row = next_row();  // the row just filled
     const float *weights = next_weights();
+    const uint8_t *red_white = next_red_white();
     const int y = rows_in_++;
     if (!red_) std::transform(row, row + width_, row, grey);
     if (kind_ == DitherKind::Ordered) {
-        ordered_row(row, weights, y);
+        ordered_row(row, weights, red_white, y);
     } else if (y > 0) {
         diffuse_row(y - 1);  // a row is reduced once the row below it is in, to take its error
     }

@@ -45,9 +45,11 @@ public:
     Ditherer(int width, int height, DitherKind kind, bool red);
 
     // Where the next row goes: `width` pixels to fill, and (with red) their red weights
-    // 0-1; then add_row().
+    // 0-1 and which are mixes of red and white (1: red or white, never black; white alone
+    // where the weight is 0; all 0 until filled); then add_row().
     Light *next_row();
     float *next_weights();
+    uint8_t *next_red_white();
     void add_row();
 
     // The picture, once all `height` rows are in.
@@ -55,7 +57,7 @@ public:
 
 private:
     void diffuse_row(int y);
-    void ordered_row(const Light *row, const float *weights, int y);
+    void ordered_row(const Light *row, const float *weights, const uint8_t *red_white, int y);
 
     int width_;
     DitherKind kind_;
@@ -66,6 +68,7 @@ private:
     // For the ordered matrix the row in hand is in next_row_ too.
     std::vector<Light> this_row_, next_row_;
     std::vector<float> this_weights_, next_weights_;
+    std::vector<uint8_t> this_red_white_, next_red_white_;
     float thresholds_[8][8];  // for the ordered matrix
     epd_image::Picture out_;
 };

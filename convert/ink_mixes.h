@@ -22,6 +22,9 @@ Lab lab_of(const epd_image::Rgb &c);
 // How near an ink mix counts: within this CIELAB distance of the segment.
 constexpr double kMixDistance = 10.0;
 
+// The side of the cells of the sRGB cube that red_white_cell reads.
+constexpr int kMixCell = 4;
+
 // A colour near both (a pale pink or a light grey, near white) is the mix of the segment it
 // lies nearer.
 enum MixBits : uint8_t {
@@ -37,22 +40,18 @@ public:
     // `red_matters`: whether the colour could otherwise be red (kBlackWhiteMix is only worked
     // out for colours too dark to be a red-white mix when it matters).
     uint8_t of(const epd_image::Rgb &c, bool red_matters);
+    // Whether the middle colour of c's cell (kMixCell levels a side) is a red-white mix: a
+    // photo's pixels are too many and too varied to work each out, and its cell moves a
+    // colour by at most a few CIELAB units.
+    static bool red_white_cell(const epd_image::Rgb &c);
+    // red_white_cell of each colour of [from, to), into `out` (1 or 0).
+    static void red_white_cells(const epd_image::Rgb *from, const epd_image::Rgb *to, uint8_t *out);
 
     // For a red-white mix: whether it lies nearer the panel's red than white.
     static bool redder(const epd_image::Rgb &c);
 
 private:
-    struct Segment {
-        std::vector<Lab> points;  // the segment's Lab at 256 even steps of its sRGB values
-        double step = 0;          // the largest distance between neighbouring points
-    };
-    // Whether a point of the segment lies within `reach` of c (or closer than it, `closer`).
-    static bool near(const Segment &segment, const Lab &c, double reach, bool closer);
-
-    std::array<Segment, 2> red_white_;
-    std::array<double, 256> linear_{};  // an 8-bit value in linear light
-    double too_dark_ = 0;               // a luminance below which no red-white mix lies
-    std::vector<uint32_t> keys_;        // the colours remembered (bit 24 set when in use)
+    std::vector<uint32_t> keys_;  // the colours remembered (bit 24 set when in use)
     std::vector<uint8_t> bits_;
 };
 

@@ -1,5 +1,6 @@
 // Mixes of two inks under the default options: the anti-aliased edges between red and white
-// become red or white, never black, and greys never red. Held against CIELAB worked out here
+// become red or white, never black, drawn on their own or dithered inside a photo, and greys
+// never red. Held against CIELAB worked out here
 // from its definition, on pictures drawn here as an anti-aliasing painter draws them
 // (coverage blended in sRGB values).
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "convert.h"
+#include "red_rule.h"
 
 namespace {
 
@@ -91,6 +94,25 @@ epd_image::Rgba painted(std::array<uint8_t, 3> paper, std::array<uint8_t, 3> ink
     return p;
 }
 
+// The picture with a photo-like border of grain (mid-tone greens and blues, far from red,
+// white and the greys) around its middle, which makes the converter dither it.
+epd_image::Rgba in_grain(epd_image::Rgba p)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (uint32_t y = 0; y < p.height; y++) {
+        for (uint32_t x = 0; x < p.width; x++) {
+            const bool middle = x >= 40 && x < 210 && y >= 15 && y < 107;
+            if (middle) continue;
+            uint8_t *q = p.at(x, y);
+            q[0] = uint8_t(next() % 8 * 8);  // in steps of 8: grain, not a colour each
+            q[1] = uint8_t(60 + next() % 16 * 8);
+            q[2] = uint8_t(60 + next() % 16 * 8);
+        }
+    }
+    return p;
+}
+
 // Letter-like strokes: slanted bars, rings and dots of a few pixels' width.
 bool strokes(double x, double y)
 {
@@ -104,14 +126,15 @@ TEST(InkMixes, RedAndWhiteEdgesAreNeverBlack)
 {
     const std::array<uint8_t, 3> white{255, 255, 255};
     struct Case {
-        const char *what;
+        std::string what;
         epd_image::Rgba picture;
         std::array<uint8_t, 3> red;
+        epd_convert::Dither dithered;  // as the converter chooses it
     };
     const std::array<uint8_t, 3> panel_red{200, 0, 0}, pure_red{255, 0, 0};
-    const Case cases[] = {
-        {"white text on the panel's red", painted(panel_red, white, strokes), panel_red},
-        {"white text on pure red", painted(pure_red, white, strokes), pure_red},
+    const Case drawn[] = {
+        {"white text on the panel's red", painted(panel_red, white, strokes), panel_red, epd_convert::Dither::None},
+        {"white text on pure red", painted(pure_red, white, strokes), pure_red, epd_convert::Dither::None},
         {"a red logo with soft edges",
          painted(white, pure_red,
                  [](double x, double y) {
@@ -120,10 +143,16 @@ TEST(InkMixes, RedAndWhiteEdgesAreNeverBlack)
                      const double past = std::hypot(x - 125, y - 61) - 40;
                      return past < 0 || (past < 3 && std::fmod(x * 7.3 + y * 3.1, 3.0) > past);
                  }),
-         pure_red},
+         pure_red, epd_convert::Dither::None},
     };
+    std::vector<Case> cases(std::begin(drawn), std::end(drawn));
+    for (const Case &c : drawn) {  // and each inside a photo, which is dithered
+        cases.push_back({c.what + ", inside grain", in_grain(c.picture), c.red, epd_convert::Dither::Diffusion});
+    }
     for (const Case &c : cases) {
-        const epd_convert::Picture got = epd_convert::separate(c.picture, {});
+        epd_convert::Notes notes;
+        const epd_convert::Picture got = epd_convert::separate(c.picture, {}, &notes);
+        ASSERT_EQ(notes.dither, c.dithered) << c.what;
         size_t edges = 0, black = 0, red = 0;
         for (uint32_t y = 0; y < 122; y++) {
             for (uint32_t x = 0; x < 250; x++) {
@@ -136,9 +165,27 @@ TEST(InkMixes, RedAndWhiteEdgesAreNeverBlack)
             }
         }
         EXPECT_GT(edges, 300u) << c.what;  // the picture has the edges it is meant to
-        EXPECT_GT(red, 2000u) << c.what;
+        EXPECT_GT(red, 1000u) << c.what;
         EXPECT_LE(black * 1000, edges * 5) << c.what << ": " << black << " of " << edges << " edge pixels black";
     }
+}
+
+// The dithering leaves the greys' check to the rule of any colour: no colour the strong rule
+// lets take red lies within reach of the greys.
+TEST(InkMixes, StrongRedsAreNoGreys)
+{
+    size_t weighed = 0;
+    for (int r = 0; r < 256; r++) {
+        for (int g = 0; g < 256; g++) {
+            for (int b = 0; b < 256; b++) {
+                if (epd_convert::red_weight(uint8_t(r), uint8_t(g), uint8_t(b), epd_convert::RedRule::Strong) <= 0) continue;
+                weighed++;
+                const uint8_t c[3] = {uint8_t(r), uint8_t(g), uint8_t(b)};
+                ASSERT_GT(to_greys(c), 10) << r << " " << g << " " << b;
+            }
+        }
+    }
+    EXPECT_GT(weighed, 100000u);
 }
 
 TEST(InkMixes, AGreyRampKeepsItsStepsInOrderWithNoRed)

@@ -372,8 +372,9 @@ inline std::array<Ink, 3> inks()
 constexpr float kLuma[3] = {0.2126f, 0.7152f, 0.0722f};
 
 // The nearest ink by lightness and the colour's distances from it in red and blue (plain RGB
-// distance would take red for mid-greys); ties to the earlier of white, black, red.
-inline const Ink &nearest_ink(const std::array<Ink, 3> &palette, const float *v, bool red)
+// distance would take red for mid-greys); ties to the earlier of white, black, red; black
+// only when `black`.
+inline const Ink &nearest_ink(const std::array<Ink, 3> &palette, const float *v, bool red, bool black = true)
 {
     auto coordinates = [](const float *c, float *out) {
         const float y = kLuma[0] * c[0] + kLuma[1] * c[1] + kLuma[2] * c[2];
@@ -386,6 +387,7 @@ inline const Ink &nearest_ink(const std::array<Ink, 3> &palette, const float *v,
     const Ink *best = &palette[0];
     float best_distance = 1e30f;
     for (size_t i = 0; i < (red ? 3u : 2u); i++) {
+        if (palette[i].colour == Colour::Black && !black) continue;
         float there[3];
         coordinates(palette[i].rgb, there);
         float d = 0;
@@ -447,8 +449,10 @@ inline void towards_grey(float *v, float weight)
 }
 
 // Floyd-Steinberg, serpentine, clamped, on a picture of linear floats; `weights` empty for
-// black and white only.
-inline epd_image::Picture diffuse(std::vector<float> work, const std::vector<float> &weights, int w, int h)
+// black and white only. A pixel that `red_white` marks is red or white, never black; with a
+// weight of 0 white, and it passes on no error.
+inline epd_image::Picture diffuse(std::vector<float> work, const std::vector<float> &weights,
+                                  const std::vector<bool> &red_white, int w, int h)
 {
     const bool red = !weights.empty();
     const std::array<Ink, 3> palette = inks();
@@ -467,10 +471,13 @@ inline epd_image::Picture diffuse(std::vector<float> work, const std::vector<flo
             float *p = at(x, y);
             for (int c = 0; c < 3; c++) p[c] = std::clamp(p[c], 0.0f, 1.0f);
             const float weight = red ? weights[size_t(y) * w + x] : 0.0f;
+            const bool mix = red && red_white[size_t(y) * w + x];
             if (red) towards_grey(p, weight);
-            const Ink &ink = nearest_ink(palette, p, red && weight > 0.0f);
+            const bool paper = (p[0] == 1.0f && p[1] == 1.0f && p[2] == 1.0f) || (mix && weight == 0.0f);
+            const Ink &ink = paper ? palette[0] : nearest_ink(palette, p, red && weight > 0.0f, !mix);
             out.at(x, y) = ink.colour;
-            const float error[3] = {p[0] - ink.rgb[0], p[1] - ink.rgb[1], p[2] - ink.rgb[2]};
+            const float error[3] = {paper ? 0.0f : p[0] - ink.rgb[0], paper ? 0.0f : p[1] - ink.rgb[1],
+                                    paper ? 0.0f : p[2] - ink.rgb[2]};
             spread(x + step, y, error, 7.0f / 16);
             spread(x - step, y + 1, error, 3.0f / 16);
             spread(x, y + 1, error, 5.0f / 16);
@@ -491,7 +498,8 @@ constexpr int kBayer8[8][8] = {
     {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
-inline epd_image::Picture ordered(const std::vector<float> &work, const std::vector<float> &weights, int w, int h)
+inline epd_image::Picture ordered(const std::vector<float> &work, const std::vector<float> &weights,
+                                  const std::vector<bool> &red_white, int w, int h)
 {
     const bool red = !weights.empty();
     const float red_level = inks()[2].rgb[0];
@@ -510,7 +518,13 @@ inline epd_image::Picture ordered(const std::vector<float> &work, const std::vec
                 wh *= scale;
                 r *= scale;
             }
-            const float black = 1 - wh - r;
+            float black = 1 - wh - r;
+            if (red && red_white[size_t(y) * w + x]) {  // white and red alone, as they stand
+                const bool none = weights[size_t(y) * w + x] == 0.0f || wh + r <= 0;
+                const float both = none ? 1.0f : wh + r;
+                r = none ? 0.0f : r / both;
+                black = 0;
+            }
             out.at(x, y) = t < black ? Colour::Black : t < black + r ? Colour::Red
                                                                      : Colour::White;
         }
@@ -712,6 +726,20 @@ inline epd_image::Picture separate(const epd_image::Rgba &original, const Option
         }
         return picture;
     }
+    // Dithered, red-white mixes are read at the middle of their 4 x 4 x 4 cell of the cube, and
+    // a black-white mix takes no red.
+    std::vector<bool> red_white(size_t(w) * h, false);
+    if (!weights.empty()) {
+        for (int y = scaled.top; y < scaled.bottom; y++) {
+            for (int x = scaled.left; x < scaled.right; x++) {
+                const size_t i = size_t(y) * w + x;
+                const uint8_t *c = &srgb[i * 3];
+                const uint8_t middle[3] = {uint8_t(c[0] / 4 * 4 + 2), uint8_t(c[1] / 4 * 4 + 2), uint8_t(c[2] / 4 * 4 + 2)};
+                red_white[i] = mix_of(middle) == Mix::RedWhite;
+                if (!red_white[i] && weights[i] > 0.0f && mix_of(c) == Mix::BlackWhite) weights[i] = 0.0f;
+            }
+        }
+    }
     onto_the_glass(work, weights);
     if (weights.empty()) {
         for (size_t i = 0; i < work.size(); i += 3) {
@@ -719,7 +747,8 @@ inline epd_image::Picture separate(const epd_image::Rgba &original, const Option
             work[i] = work[i + 1] = work[i + 2] = y;
         }
     }
-    return how == epd_convert::Dither::Ordered ? ordered(work, weights, w, h) : diffuse(std::move(work), weights, w, h);
+    return how == epd_convert::Dither::Ordered ? ordered(work, weights, red_white, w, h)
+                                               : diffuse(std::move(work), weights, red_white, w, h);
 }
 
 }  // namespace epd_conversion_reference
