@@ -105,4 +105,68 @@ TEST(CanvasCells, ACellAcrossACornerDrawsExactlyItsPartOnTheCanvas)
     }
 }
 
+// A line of ASCII cells of one font, the table read here: cell i's glyph is that of text[i]
+// (a byte outside 0x20-0x7E is a blank cell).
+struct CellLine {
+    const char *text;
+    const uint8_t *table;
+    int width, height;
+    bool ink(int column, int row) const
+    {
+        const uint8_t c = (uint8_t)text[column / width];
+        if (c < 0x20 || c > 0x7E) return false;
+        return ascii(text + column / width, table, width, height).ink(column % width, row);
+    }
+};
+
+TEST(CanvasCells, ALineOfCellsIsEachCellsGlyphSideBySideCutAtTheEdges)
+{
+    const CellLine lines[] = {{"Ag\x01y@W", Font24_Table, 17, 24}, {"Mi\x7Fxq", Font12_Table, 7, 12}};
+    const EpdRotation turns[] = {EPD_PORTRAIT, EPD_LANDSCAPE, EPD_PORTRAIT_FLIPPED,
+                                 EPD_LANDSCAPE_FLIPPED};
+    const EpdMirror mirrors[] = {EPD_MIRROR_NONE, EPD_MIRROR_TOP_BOTTOM, EPD_MIRROR_BOTH};
+    const Inks inks[] = {{EPD_RED, EPD_NONE}, {EPD_BLACK, EPD_WHITE}};
+    const int w = 61, h = 43;
+    for (const EpdRotation turn : turns) {
+        for (const EpdMirror mirror : mirrors) {
+            for (const CellLine &line : lines) {
+                const int span = line.width * (int)std::string(line.text).size();
+                // Wholly on the canvas, across its left edge, across its right edge and
+                // bottom, and at the planes' last row.
+                const int places[4][2] = {{1, 2}, {-line.width - 3, 9}, {w - span + 5, h - line.height + 3}, {w - span, h - line.height}};
+                for (const auto &at : places) {
+                    for (const Inks &in : inks) {
+                        EpdCanvas *canvas = nullptr;
+                        ASSERT_EQ(epd_canvas_new(w, h, turn, &canvas), EPD_OK);
+                        ASSERT_EQ(epd_canvas_set_mirror(canvas, mirror), EPD_OK);
+                        for (int py = 0; py < h; py++)
+                            for (int px = 0; px < w; px++) epd_canvas_pixel(canvas, px, py, before(px, py));
+                        EXPECT_EQ(epd_canvas_text(canvas, at[0], at[1], line.text, -1, epd_font(line.height),
+                                                  in.ink, in.background),
+                                  EPD_OK);
+                        std::string wrong;
+                        for (int py = 0; py < h && wrong.empty(); py++) {
+                            for (int px = 0; px < w && wrong.empty(); px++) {
+                                const int k = px - at[0], r = py - at[1];
+                                EpdColour want = before(px, py);
+                                if (k >= 0 && k < span && r >= 0 && r < line.height) {
+                                    if (line.ink(k, r)) want = in.ink;
+                                    else if (in.background != EPD_NONE) want = EpdColour(in.background);
+                                }
+                                if (epd_canvas_get(canvas, px, py) != want) {
+                                    wrong = "(" + std::to_string(px) + ", " + std::to_string(py) + ")";
+                                }
+                            }
+                        }
+                        EXPECT_EQ(wrong, "") << "Font" << line.height << " at (" << at[0] << ", " << at[1]
+                                             << "), turn " << turn << ", mirror " << mirror << ", ink "
+                                             << in.ink;
+                        epd_canvas_free(canvas);
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

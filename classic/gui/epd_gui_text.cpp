@@ -5,6 +5,8 @@
 // UTF-8 lines are measured in cells, aligned in a box and wrapped at spaces.
 #include <stddef.h>
 
+#include <optional>
+
 #include "epd_gui_internal.h"
 #include "paint_cells.h"
 
@@ -43,38 +45,54 @@ bool table_holds(const GuiFont *font)
     return true;
 }
 
-// A surface's mapping, its target and the inks of a text: fg for the set bits, bg for the
-// rest of each cell unless it is 0xFF.
+// A surface's mapping, its target, a font and the inks of a text: fg for the set bits, bg
+// for the rest of each cell unless it is 0xFF; and the core's row of cells last painted.
 struct Pen {
     GuiMap map;
     epd_paint::Target target;
+    const GuiFont *font;
     BitInks inks;
+    std::optional<epd_paint::CellRow> row;
+    uint16_t row_y;
 };
 
-Pen pen_of(GuiSurface *surface, uint16_t bg, uint16_t fg)
+Pen pen_of(GuiSurface *surface, const GuiFont *font, uint16_t bg, uint16_t fg)
 {
     const GuiMap &m = *gui_surface_map(surface);
-    return Pen{m, gui_target(m), BitInks{gui_ink(fg), bg != GUI_RED, gui_ink(bg)}};
+    return Pen{m, gui_target(m), font, BitInks{gui_ink(fg), bg != GUI_RED, gui_ink(bg)}, {}, 0};
+}
+
+// The core's row of cells whose tops are at y.
+const epd_paint::CellRow &row_at(Pen &p, uint16_t y)
+{
+    if (!p.row || p.row_y != y) {
+        p.row.emplace(p.target, y, *p.font, p.inks);
+        p.row_y = y;
+    }
+    return *p.row;
 }
 
 // One cell of code_point with its top-left at (x, y): nothing when that lies beyond the
 // canvas size; else its pixels (x + i, y + j) modulo 65536, so a cell running past 65535
 // goes on at 0 (the core's painter cuts each copy at the canvas's edges).
-void draw_cell(const Pen &p, uint16_t x, uint16_t y, uint32_t code_point, const GuiFont &font)
+void draw_cell(Pen &p, uint16_t x, uint16_t y, uint32_t code_point)
 {
     if (x > p.map.max_x || y > p.map.max_y) {
         return;
     }
-    const bool across = (uint32_t)x + font.width > 65536, down = (uint32_t)y + font.height > 65536;
-    epd_paint::cell(p.target, x, y, font, code_point, p.inks);
+    const GuiFont &font = *p.font;
+    const epd_paint::CellRow &row = row_at(p, y);
+    const bool across = (uint32_t)x + font.width > 65536;
+    row.paint(x, code_point);
     if (across) {
-        epd_paint::cell(p.target, x - 65536, y, font, code_point, p.inks);
+        row.paint(x - 65536, code_point);
     }
-    if (down) {
-        epd_paint::cell(p.target, x, y - 65536, font, code_point, p.inks);
-    }
-    if (across && down) {
-        epd_paint::cell(p.target, x - 65536, y - 65536, font, code_point, p.inks);
+    if ((uint32_t)y + font.height > 65536) {
+        const epd_paint::CellRow wrapped(p.target, y - 65536, font, p.inks);
+        wrapped.paint(x, code_point);
+        if (across) {
+            wrapped.paint(x - 65536, code_point);
+        }
     }
 }
 
@@ -101,25 +119,26 @@ char ones_digit(uint8_t v)
 
 // At most max_cells cells of s[begin, end) from (x, y), and none that would start beyond
 // the canvas (in 16 bits a position past the edge would wrap round onto it).
-void draw_run(const Pen &p, uint32_t x, uint32_t y, const char *s, uint32_t begin, uint32_t end,
-              uint32_t max_cells, const GuiFont &font)
+void draw_run(Pen &p, uint32_t x, uint32_t y, const char *s, uint32_t begin, uint32_t end,
+              uint32_t max_cells)
 {
     if (x > p.map.max_x || y > p.map.max_y) {
         return;
     }
     uint32_t cell_x = x;
     for (uint32_t i = begin, cells = 0; i < end && cells < max_cells && cell_x <= p.map.max_x;
-         cells++, cell_x += font.width) {
+         cells++, cell_x += p.font->width) {
         uint32_t code_point;
         i += epd_paint::utf8_next(s + i, end - i, &code_point);
-        draw_cell(p, (uint16_t)cell_x, (uint16_t)y, code_point, font);
+        draw_cell(p, (uint16_t)cell_x, (uint16_t)y, code_point);
     }
 }
 
 // A line of s[begin, end) in the box [x, x + width): whole cells only, cut at the box's right.
-void draw_aligned(const Pen &p, uint32_t x, uint32_t y, uint16_t width, const char *s,
-                  uint32_t begin, uint32_t end, const GuiFont &font, uint32_t align)
+void draw_aligned(Pen &p, uint32_t x, uint32_t y, uint16_t width, const char *s,
+                  uint32_t begin, uint32_t end, uint32_t align)
 {
+    const GuiFont &font = *p.font;
     const uint32_t fitting = width / font.width;
     const uint32_t cells = epd_paint::cells_of(s, begin, end);
     uint32_t offset = 0;
@@ -131,7 +150,7 @@ void draw_aligned(const Pen &p, uint32_t x, uint32_t y, uint16_t width, const ch
             offset = spare;
         }
     }
-    draw_run(p, x + offset, y, s, begin, end, fitting, font);
+    draw_run(p, x + offset, y, s, begin, end, fitting);
 }
 
 bool usable(const char *s, const GuiFont *font)
@@ -150,7 +169,8 @@ void gui_surface_char(GuiSurface *surface, uint16_t x, uint16_t y, uint8_t c,
                       const GuiFont *font, uint16_t bg, uint16_t fg)
 {
     if (gui_font_readable(font)) {
-        draw_cell(pen_of(surface, bg, fg), x, y, ascii(c), *font);
+        Pen p = pen_of(surface, font, bg, fg);
+        draw_cell(p, x, y, ascii(c));
     }
 }
 
@@ -160,13 +180,13 @@ void gui_surface_str(GuiSurface *surface, uint16_t x_start, uint16_t y_start, co
     if (s == NULL || !gui_font_readable(font)) {
         return;
     }
-    const Pen p = pen_of(surface, bg, fg);
+    Pen p = pen_of(surface, font, bg, fg);
     // The canvas size as the mapping has it, which is the descriptor's.
     const uint32_t canvas_width = p.map.max_x;
     const uint32_t canvas_height = p.map.max_y;
     uint16_t x = x_start;
     uint16_t y = y_start;
-    for (const char *c = s; *c != '\0'; c++) {
+    for (const char *c = s; *c != '\0';) {
         // A cell that would cross the right edge starts the next line back at x_start;
         // one that would cross the bottom goes back to the first line, a cell further on.
         if ((uint32_t)x + font->width > canvas_width) {
@@ -177,8 +197,21 @@ void gui_surface_str(GuiSurface *surface, uint16_t x_start, uint16_t y_start, co
             y = y_start;
             x = (uint16_t)(x + font->width);
         }
-        draw_cell(p, x, y, ascii((uint8_t)*c), *font);
-        x = (uint16_t)(x + font->width);
+        // This cell and the ones after it that neither rule moves, all inside the canvas
+        // size without a wrap: one row of the core's cells.
+        uint32_t count = 1;
+        if ((uint32_t)y + font->height <= canvas_height) {
+            while (c[count] != '\0' && (uint32_t)x + (count + 1) * font->width <= canvas_width) {
+                count++;
+            }
+        }
+        if (count > 1) {
+            row_at(p, y).paint_bytes(x, c, count);
+        } else {
+            draw_cell(p, x, y, ascii((uint8_t)*c));
+        }
+        x = (uint16_t)(x + count * font->width);
+        c += count;
     }
 }
 
@@ -215,17 +248,17 @@ void gui_surface_time(GuiSurface *surface, uint16_t x, uint16_t y, const GuiTime
     if (t == NULL || !gui_font_readable(font)) {
         return;
     }
-    const Pen p = pen_of(surface, bg, fg);
+    Pen p = pen_of(surface, font, bg, fg);
     const uint16_t w = font->width;
     // The colons sit in narrower gaps than a full cell.
-    draw_cell(p, x, y, (uint8_t)tens_digit(t->hour), *font);
-    draw_cell(p, (uint16_t)(x + w), y, (uint8_t)ones_digit(t->hour), *font);
-    draw_cell(p, (uint16_t)(x + w + w / 4 + w / 2), y, ':', *font);
-    draw_cell(p, (uint16_t)(x + 2 * w + w / 2), y, (uint8_t)tens_digit(t->min), *font);
-    draw_cell(p, (uint16_t)(x + 3 * w + w / 2), y, (uint8_t)ones_digit(t->min), *font);
-    draw_cell(p, (uint16_t)(x + 4 * w + w / 2 - w / 4), y, ':', *font);
-    draw_cell(p, (uint16_t)(x + 5 * w), y, (uint8_t)tens_digit(t->sec), *font);
-    draw_cell(p, (uint16_t)(x + 6 * w), y, (uint8_t)ones_digit(t->sec), *font);
+    draw_cell(p, x, y, (uint8_t)tens_digit(t->hour));
+    draw_cell(p, (uint16_t)(x + w), y, (uint8_t)ones_digit(t->hour));
+    draw_cell(p, (uint16_t)(x + w + w / 4 + w / 2), y, ':');
+    draw_cell(p, (uint16_t)(x + 2 * w + w / 2), y, (uint8_t)tens_digit(t->min));
+    draw_cell(p, (uint16_t)(x + 3 * w + w / 2), y, (uint8_t)ones_digit(t->min));
+    draw_cell(p, (uint16_t)(x + 4 * w + w / 2 - w / 4), y, ':');
+    draw_cell(p, (uint16_t)(x + 5 * w), y, (uint8_t)tens_digit(t->sec));
+    draw_cell(p, (uint16_t)(x + 6 * w), y, (uint8_t)ones_digit(t->sec));
 }
 
 uint32_t gui_text_cells(const char *s, uint32_t length)
@@ -242,8 +275,8 @@ void gui_surface_text(GuiSurface *surface, uint16_t x, uint16_t y, const char *s
                       uint32_t length, const GuiFont *font, uint16_t bg, uint16_t fg)
 {
     if (usable(s, font)) {
-        draw_run(pen_of(surface, bg, fg), x, y, s, 0, epd_paint::text_bytes(s, length),
-                 UINT32_MAX, *font);
+        Pen p = pen_of(surface, font, bg, fg);
+        draw_run(p, x, y, s, 0, epd_paint::text_bytes(s, length), UINT32_MAX);
     }
 }
 
@@ -252,8 +285,8 @@ void gui_surface_text_aligned(GuiSurface *surface, uint16_t x, uint16_t y, uint1
                               uint32_t align, uint16_t bg, uint16_t fg)
 {
     if (usable(s, font)) {
-        draw_aligned(pen_of(surface, bg, fg), x, y, width, s, 0, epd_paint::text_bytes(s, length),
-                     *font, align);
+        Pen p = pen_of(surface, font, bg, fg);
+        draw_aligned(p, x, y, width, s, 0, epd_paint::text_bytes(s, length), align);
     }
 }
 
@@ -265,11 +298,11 @@ uint32_t gui_surface_text_wrapped(GuiSurface *surface, uint16_t x, uint16_t y, u
     if (!usable(s, font) || font->height == 0) {
         return 0;
     }
-    const Pen p = pen_of(surface, bg, fg);
+    Pen p = pen_of(surface, font, bg, fg);
     return epd_paint::wrap_lines(width / font->width, height / font->height, s,
                                  epd_paint::text_bytes(s, length),
                                  [&](uint32_t begin, uint32_t shown, uint32_t n) {
                                      draw_aligned(p, x, (uint32_t)y + n * font->height, width, s,
-                                                  begin, shown, *font, align);
+                                                  begin, shown, align);
                                  });
 }

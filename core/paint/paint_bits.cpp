@@ -2,15 +2,13 @@
 // runs along a plane row (a row, or on a turned canvas a column) is one masked plane word.
 #include <stddef.h>
 
+#include "paint_lines.h"
 #include "paint_target.h"
 #include "plane_words.h"
 
 namespace epd_paint {
 
 namespace {
-
-// Bits a line is painted in at once: with up to 7 before them they fill one plane word.
-constexpr uint32_t kLineBits = 56;
 
 uint64_t reverse_bits(uint64_t v)
 {
@@ -39,23 +37,6 @@ inline void ink_word(uint64_t &bw, uint64_t &red, uint64_t mask, Ink ink)
     with_ink(ink, [&](auto i) { ink_word<decltype(i)::value>(bw, red, mask); });
 }
 
-// Lines of a bitmap that each run along a plane row, all at the same plane columns: line k
-// is n bits (n <= kLineBits) from bit `from` of the bytes at source + k * source_step
-// (reversed: read from the last bit back), painted on the plane row whose first byte is
-// row_byte + k * row_step, from plane column `left` on. Bytes is how many bytes a line's
-// bits take in the source (0: not known ahead).
-struct Lines {
-    const uint8_t *source;
-    int64_t source_step;
-    uint32_t from;
-    uint32_t n;
-    bool reversed;
-    uint32_t count;
-    uint32_t row_byte;
-    int64_t row_step;
-    uint32_t left;
-};
-
 template <uint32_t Bytes>
 inline uint64_t read_line(const uint8_t *p, uint32_t from, uint32_t n)
 {
@@ -67,20 +48,47 @@ inline uint64_t read_line(const uint8_t *p, uint32_t from, uint32_t n)
     return (v << (from % 8)) & (~0ull << (64 - n));
 }
 
-template <Ink ink, bool opaque, uint32_t Bytes>
+// No bits at all: the lines of a blank cell.
+const uint8_t kBlank[8] = {};
+
+// A line's bits in the plane word from byte `index` on, when the word lies in the planes.
+template <Ink ink, bool opaque>
+inline void paint_line_word(uint8_t *bw_plane, uint8_t *red_plane, uint32_t index, uint64_t set,
+                            uint64_t clear, Ink background)
+{
+    uint64_t bw = ink != Ink::Red || opaque ? load_word(bw_plane + index) : 0;
+    uint64_t red = ink != Ink::Black || opaque ? load_word(red_plane + index) : 0;
+    ink_word<ink>(bw, red, set);
+    if (opaque) {
+        ink_word(bw, red, clear, background);
+    }
+    if (ink != Ink::Red || opaque) {
+        store_word(bw_plane + index, bw);
+    }
+    if (ink != Ink::Black || opaque) {
+        store_word(red_plane + index, red);
+    }
+}
+
+template <Ink ink, bool opaque, uint32_t Bytes, bool reversed, bool aligned = false>
 void paint_lines(const Target &t, const Lines &l, Ink background)
 {
     // Copies the compiler can keep in registers: every plane byte written could alias them.
     uint8_t *const bw_plane = t.bw;
     uint8_t *const red_plane = t.red;
-    const uint32_t plane_bytes = t.bytes;
-    const uint32_t shift = l.left % 8, n = l.n, from = l.from;
+    // Aligned, the lines start on a byte of their source.
+    const uint32_t shift = l.left % 8, n = l.n, skip = aligned ? 0 : l.from % 8, count = l.count;
+    const int64_t source_step = l.source_step;
+    const uint32_t row_step = (uint32_t)l.row_step;
     const uint64_t window = (~0ull << (64 - n)) >> shift;
-    const uint8_t *source = l.source + from / 8;
+    const uint8_t *source = l.source + l.from / 8;
     uint32_t index = l.row_byte + l.left / 8;
-    for (uint32_t k = 0; k < l.count; k++, source += l.source_step, index += (uint32_t)l.row_step) {
-        uint64_t line = read_line<Bytes>(source, from % 8, n);
-        if (l.reversed) {
+    // Whether every line's word lies in the planes: the first and the last bound the rest.
+    const uint32_t last = index + (count - 1) * row_step;
+    const bool words = index + 8 <= t.bytes && last + 8 <= t.bytes;
+    for (uint32_t k = 0; k < count; k++, source += source_step, index += row_step) {
+        uint64_t line = read_line<Bytes>(source, skip, n);
+        if (reversed) {
             line = reverse_bits(line) << (64 - n);
         }
         const uint64_t set = line >> shift;
@@ -88,19 +96,8 @@ void paint_lines(const Target &t, const Lines &l, Ink background)
         if (!opaque && set == 0) {
             continue;
         }
-        if (index + 8 <= plane_bytes) {
-            uint64_t bw = ink != Ink::Red || opaque ? load_word(bw_plane + index) : 0;
-            uint64_t red = ink != Ink::Black || opaque ? load_word(red_plane + index) : 0;
-            ink_word<ink>(bw, red, set);
-            if (opaque) {
-                ink_word(bw, red, clear, background);
-            }
-            if (ink != Ink::Red || opaque) {
-                store_word(bw_plane + index, bw);
-            }
-            if (ink != Ink::Black || opaque) {
-                store_word(red_plane + index, red);
-            }
+        if (words || index + 8 <= t.bytes) {
+            paint_line_word<ink, opaque>(bw_plane, red_plane, index, set, clear, background);
             continue;
         }
         // The planes' last bytes: only those the line touches, all on the canvas.
@@ -111,31 +108,56 @@ void paint_lines(const Target &t, const Lines &l, Ink background)
     }
 }
 
-template <Ink ink, bool opaque>
-void paint_lines(const Target &t, const Lines &l, Ink background)
+template <Ink ink, bool opaque, uint32_t Bytes, bool reversed>
+void paint_run(const Target &t, const CellRun &run, const char *s, uint32_t count,
+               Ink background)
 {
-    switch ((l.from % 8 + l.n + 7) / 8) {
-    case 1: paint_lines<ink, opaque, 1>(t, l, background); break;
-    case 2: paint_lines<ink, opaque, 2>(t, l, background); break;
-    case 3: paint_lines<ink, opaque, 3>(t, l, background); break;
-    case 4: paint_lines<ink, opaque, 4>(t, l, background); break;
-    default: paint_lines<ink, opaque, 0>(t, l, background); break;
+    Lines l = run.first;
+    for (uint32_t i = 0; i < count; i++) {
+        const uint8_t c = (uint8_t)s[i];
+        const bool glyph = c >= 0x20 && c <= 0x7E;
+        l.source = glyph ? run.glyphs + (size_t)(c - 0x20) * run.glyph_bytes : kBlank;
+        l.source_step = glyph ? run.line_step : 0;
+        paint_lines<ink, opaque, Bytes, reversed, true>(t, l, background);
+        l.row_byte += (uint32_t)run.cell_row_step;
+        l.left += (uint32_t)run.cell_left_step;
     }
+}
+
+template <Ink ink, bool opaque, bool reversed>
+RunPainter run_painter_of(uint32_t bytes)
+{
+    switch (bytes) {
+    case 1: return paint_run<ink, opaque, 1, reversed>;
+    case 2: return paint_run<ink, opaque, 2, reversed>;
+    case 3: return paint_run<ink, opaque, 3, reversed>;
+    case 4: return paint_run<ink, opaque, 4, reversed>;
+    default: return paint_run<ink, opaque, 0, reversed>;
+    }
+}
+
+template <Ink ink, bool opaque, bool reversed>
+LinePainter painter_of(uint32_t bytes)
+{
+    switch (bytes) {
+    case 1: return paint_lines<ink, opaque, 1, reversed>;
+    case 2: return paint_lines<ink, opaque, 2, reversed>;
+    case 3: return paint_lines<ink, opaque, 3, reversed>;
+    case 4: return paint_lines<ink, opaque, 4, reversed>;
+    default: return paint_lines<ink, opaque, 0, reversed>;
+    }
+}
+
+template <Ink ink, bool opaque>
+LinePainter painter_of(uint32_t bytes, bool reversed)
+{
+    return reversed ? painter_of<ink, opaque, true>(bytes) : painter_of<ink, opaque, false>(bytes);
 }
 
 void paint_lines(const Target &t, const Lines &l, const BitInks &inks)
 {
-    with_ink(inks.ink, [&](auto ink) {
-        if (inks.opaque) {
-            paint_lines<decltype(ink)::value, true>(t, l, inks.background);
-        } else {
-            paint_lines<decltype(ink)::value, false>(t, l, inks.background);
-        }
-    });
+    line_painter(inks, (l.from % 8 + l.n + 7) / 8, l.reversed)(t, l, inks.background);
 }
-
-// No bits at all: a blank line for each line of the box.
-const uint8_t kBlank[8] = {};
 
 // Canvas x along plane columns: each bitmap row runs along a plane row, in pieces of up to
 // kLineBits columns.
@@ -214,6 +236,30 @@ void paint_by_columns(const Target &t, int64_t x, int64_t y, const Bitmap &b,
 }
 
 }  // namespace
+
+LinePainter line_painter(const BitInks &inks, uint32_t bytes, bool reversed)
+{
+    LinePainter p = nullptr;
+    with_ink(inks.ink, [&](auto ink) {
+        p = inks.opaque ? painter_of<decltype(ink)::value, true>(bytes, reversed)
+                        : painter_of<decltype(ink)::value, false>(bytes, reversed);
+    });
+    return p;
+}
+
+RunPainter run_painter(const BitInks &inks, uint32_t bytes, bool reversed)
+{
+    RunPainter p = nullptr;
+    with_ink(inks.ink, [&](auto ink) {
+        constexpr Ink i = decltype(ink)::value;
+        if (inks.opaque) {
+            p = reversed ? run_painter_of<i, true, true>(bytes) : run_painter_of<i, true, false>(bytes);
+        } else {
+            p = reversed ? run_painter_of<i, false, true>(bytes) : run_painter_of<i, false, false>(bytes);
+        }
+    });
+    return p;
+}
 
 void bits(const Target &t, int64_t x, int64_t y, const Bitmap &b, BitInks inks)
 {

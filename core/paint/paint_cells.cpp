@@ -3,6 +3,8 @@
 // the breaking of lines at spaces.
 #include "paint_cells.h"
 
+#include "paint_lines.h"
+
 #include <stddef.h>
 #include <string.h>
 
@@ -24,9 +26,11 @@ namespace epd_paint {
 
 namespace {
 
+}  // namespace
+
 // A built-in font, known by its ASCII table and cell (so a copy of its record finds these
 // too, and a record with another cell never indexes them wrongly), and what it has beside.
-struct BuiltIn {
+struct BuiltInFont {
     const uint8_t *ascii;
     uint16_t width;
     uint16_t height;
@@ -34,6 +38,10 @@ struct BuiltIn {
     const uint8_t *columns;
     const uint8_t *columns_up;
 };
+
+namespace {
+
+using BuiltIn = BuiltInFont;
 
 const BuiltIn kBuiltIn[] = {
     {Font8_Table, 5, 8, Font8_Latin1_Table, Font8_Columns, Font8_Columns_Up},
@@ -96,6 +104,67 @@ Bitmap glyph(const EpdCellFont &font, const BuiltIn *known, uint32_t code_point)
         b.columns_up = known->columns_up + at;
     }
     return b;
+}
+
+WholeCells whole_cells(const Target &t, int64_t y, const EpdCellFont &font, const BuiltIn *known,
+                       const BitInks &inks)
+{
+    WholeCells w{};
+    if (y < 0 || y + font.height > t.height || font.width == 0 || font.height == 0) {
+        return w;
+    }
+    w.by_rows = t.column_x != 0;
+    if (w.by_rows ? font.width > kLineBits : font.height > kLineBits || known == nullptr) {
+        return w;
+    }
+    w.usable = true;
+    Lines &l = w.lines;
+    l.from = 0;
+    if (w.by_rows) {
+        l.source_step = row_bytes(font);
+        l.n = font.width;
+        l.reversed = t.column_x < 0;
+        l.count = font.height;
+        l.row_byte = (uint32_t)(t.row + t.row_y * y) * t.pitch;
+        l.row_step = (int64_t)t.row_y * t.pitch;
+    } else {
+        l.source_step = (font.height + 7u) / 8;
+        l.n = font.height;
+        l.reversed = false;
+        l.count = font.width;
+        l.row_step = (int64_t)t.row_x * t.pitch;
+        l.left = (uint32_t)(t.column + t.column_y * (t.column_y > 0 ? y : y + font.height - 1));
+    }
+    w.paint = line_painter(inks, (l.n + 7) / 8, l.reversed);
+    w.paint_run = run_painter(inks, (l.n + 7) / 8, l.reversed);
+    return w;
+}
+
+// Whether the cell at x went the quick way; false when it has to be cut or read otherwise.
+bool paint_whole(const Target &t, const WholeCells &w, int64_t x, const EpdCellFont &font,
+                 const BuiltIn *known, uint32_t code_point, const BitInks &inks)
+{
+    if (!w.usable || x < 0 || x + font.width > t.width) {
+        return false;
+    }
+    Lines l = w.lines;
+    if (w.by_rows) {
+        l.source = glyph_rows(font, code_point);
+        if (l.source == nullptr) {
+            return false;
+        }
+        const int64_t first = t.column + t.column_x * x;
+        l.left = (uint32_t)(t.column_x > 0 ? first : first - (font.width - 1));
+    } else {
+        if (code_point < 0x20 || code_point > 0x7E) {
+            return false;  // no turned glyph
+        }
+        const size_t at = (size_t)(code_point - 0x20) * font.width * (size_t)l.source_step;
+        l.source = (t.column_y > 0 ? known->columns : known->columns_up) + at;
+        l.row_byte = (uint32_t)(t.row + t.row_x * x) * t.pitch;
+    }
+    w.paint(t, l, inks.background);
+    return true;
 }
 
 void paint_cell(const Target &t, int64_t x, int64_t y, const EpdCellFont &font,
@@ -175,10 +244,57 @@ const uint8_t *glyph_rows(const EpdCellFont &font, uint32_t code_point)
     return nullptr;
 }
 
+CellRow::CellRow(const Target &t, int64_t y, const EpdCellFont &font, const BitInks &inks)
+    : target_(&t), y_(y), font_(font), inks_(inks), known_(built_in(font)),
+      whole_(whole_cells(t, y, font, known_, inks))
+{
+}
+
+void CellRow::paint(int64_t x, uint32_t code_point) const
+{
+    if (x + font_.width > 0 && x < target_->width &&
+        !paint_whole(*target_, whole_, x, font_, known_, code_point, inks_)) {
+        paint_cell(*target_, x, y_, font_, known_, code_point, inks_);
+    }
+}
+
+void CellRow::paint_bytes(int64_t x, const char *s, uint32_t count) const
+{
+    const Target &t = *target_;
+    const int64_t width = font_.width;
+    if (!whole_.usable || x < 0 || x + width * count > t.width) {
+        for (uint32_t i = 0; i < count; i++, x += width) {
+            const uint8_t c = (uint8_t)s[i];
+            paint(x, c >= 0x20 && c <= 0x7E ? c : kNotACharacter);
+        }
+        return;
+    }
+    // Every cell wholly on the canvas: one run, each cell's lines on from the last one's.
+    CellRun run;
+    run.first = whole_.lines;
+    run.line_step = whole_.lines.source_step;
+    if (whole_.by_rows) {
+        run.glyphs = font_.table;
+        run.glyph_bytes = row_bytes(font_) * font_.height;
+        const int64_t first = t.column + t.column_x * x;
+        run.first.left = (uint32_t)(t.column_x > 0 ? first : first - (width - 1));
+        run.cell_row_step = 0;
+        run.cell_left_step = t.column_x * width;
+    } else {
+        const uint32_t column_bytes = (font_.height + 7u) / 8;
+        run.glyphs = t.column_y > 0 ? known_->columns : known_->columns_up;
+        run.glyph_bytes = font_.width * column_bytes;
+        run.first.row_byte = (uint32_t)(t.row + t.row_x * x) * t.pitch;
+        run.cell_row_step = whole_.lines.row_step * width;
+        run.cell_left_step = 0;
+    }
+    whole_.paint_run(t, run, s, count, inks_.background);
+}
+
 void cell(const Target &t, int64_t x, int64_t y, const EpdCellFont &font, uint32_t code_point,
           const BitInks &inks)
 {
-    paint_cell(t, x, y, font, built_in(font), code_point, inks);
+    CellRow(t, y, font, inks).paint(x, code_point);
 }
 
 void cell_line(const Target &t, int64_t x, int64_t y, const EpdCellFont &font, const char *s,
@@ -187,15 +303,29 @@ void cell_line(const Target &t, int64_t x, int64_t y, const EpdCellFont &font, c
     if (font.table == nullptr || y >= t.height || y + font.height <= 0) {
         return;  // no row of the line is on the canvas
     }
-    const BuiltIn *known = built_in(font);
+    const CellRow row(t, y, font, inks);
+    const int64_t width = font.width;
     uint32_t cells = 0;
-    for (uint32_t i = begin; i < end && cells < max_cells && x < t.width; cells++) {
+    for (uint32_t i = begin; i < end && cells < max_cells && x < t.width;) {
+        // ASCII bytes, a cell each, go together: as many as the text, the cells asked for
+        // and the canvas (a cell starting before its right edge) allow.
+        uint32_t limit = end - i < max_cells - cells ? end - i : max_cells - cells;
+        if (width > 0 && (t.width - x + width - 1) / width < limit) {
+            limit = (uint32_t)((t.width - x + width - 1) / width);
+        }
+        uint32_t ascii = 0;
+        while (ascii < limit && (uint8_t)s[i + ascii] < 0x80) {
+            ascii++;
+        }
+        if (ascii > 0) {
+            row.paint_bytes(x, s + i, ascii);
+            i += ascii, cells += ascii, x += width * ascii;
+            continue;
+        }
         uint32_t code_point;
         i += utf8_next(s + i, end - i, &code_point);
-        if (x + font.width > 0) {
-            paint_cell(t, x, y, font, known, code_point, inks);
-        }
-        x += font.width;
+        row.paint(x, code_point);
+        cells++, x += width;
     }
 }
 

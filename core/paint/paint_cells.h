@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "font_tables.h"
+#include "paint_lines.h"
 #include "paint_target.h"
 
 namespace epd_paint {
@@ -32,6 +33,39 @@ uint32_t after_cells(const char *s, uint32_t begin, uint32_t end, uint32_t cells
 /* The glyph rows of a code point: ASCII from the font's table, Latin-1 from a built-in
  * font's Latin-1 table; null for a blank cell. */
 const uint8_t *glyph_rows(const EpdCellFont &font, uint32_t code_point);
+
+struct BuiltInFont;
+
+/* Cells of a line whose rows all lie on the canvas: a cell wholly on it is painted without
+ * cutting, its glyph's lines along plane rows (its rows, or on a turned canvas a built-in
+ * font's turned columns) set up from the line's, with the painter chosen once. */
+struct WholeCells {
+    bool usable;
+    bool by_rows;
+    LinePainter paint;
+    RunPainter paint_run;
+    Lines lines; /* what every cell's lines share */
+};
+
+/* Cells of one font in one pair of inks along a row of the canvas, their tops at y: what is
+ * the same for all of them worked out once, then each painted at any x, cut at every edge. */
+class CellRow {
+public:
+    CellRow(const Target &t, int64_t y, const EpdCellFont &font, const BitInks &inks);
+    /* The glyph of code_point (a blank cell when it has none) with its top-left at (x, y). */
+    void paint(int64_t x, uint32_t code_point) const;
+    /* `count` bytes of s as cells from (x, y) on, each byte one ASCII cell (0x20-0x7E; any
+     * other byte a blank cell), at x, x + width and so on. */
+    void paint_bytes(int64_t x, const char *s, uint32_t count) const;
+
+private:
+    const Target *target_;
+    int64_t y_;
+    EpdCellFont font_;
+    BitInks inks_;
+    const BuiltInFont *known_;
+    WholeCells whole_;
+};
 
 /* One cell of the font with its top-left at (x, y): the glyph of code_point (any code point
  * without one is a blank cell), ink and paper as `inks` say. */
