@@ -1,5 +1,6 @@
 #include "ink_mixes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace epd_convert {
@@ -94,12 +95,28 @@ const Reach &reach()
     return r;
 }
 
+// The points of the segment whose lightness lies within [from, to]: along the segment every
+// channel grows, and lightness with them, so the points are in order of it.
+struct Window {
+    size_t first, end;
+};
+
+Window lightness_window(const Segment &segment, double from, double to)
+{
+    const std::vector<Lab> &p = segment.points;
+    auto lighter = [](const Lab &point, double l) { return point.l < l; };
+    const auto first = std::lower_bound(p.begin(), p.end(), from, lighter);
+    const auto end = std::lower_bound(first, p.end(), std::nextafter(to, 1e300), lighter);
+    return {size_t(first - p.begin()), size_t(end - p.begin())};
+}
+
 // Whether a point of the segment lies within `reach` of c (or closer than it, `closer`).
 bool near(const Segment &segment, const Lab &c, double reach, bool closer)
 {
-    // Point by point, skipping as many as cannot come within reach: each step along the
-    // segment moves at most `step`.
-    for (size_t k = 0; k < segment.points.size();) {
+    // Point by point, among those near enough in lightness alone, skipping as many as cannot
+    // come within reach: each step along the segment moves at most `step`.
+    const Window window = lightness_window(segment, c.l - reach, c.l + reach);
+    for (size_t k = window.first; k < window.end;) {
         const double d = distance(segment.points[k], c);
         if (closer ? d < reach : d <= reach) return true;
         const double steps = (d - reach) / segment.step;
@@ -194,9 +211,11 @@ Cell cell_of(const Reach &r, const int lo[3], const int hi[3])
     const bool all_at = grey_least > kMixDistance;  // within reach counts, not only nearer
     bool some = false, all = !all_possible;
     for (const Segment &segment : r.red_white) {
-        // Both distances move at most `step` from point to point: skip the points that
-        // cannot reach what is still to be found.
-        for (size_t k = 0; k < segment.points.size() && !(some && all);) {
+        // Only points within kMixDistance of the box in lightness can be either; both
+        // distances move at most `step` from point to point: skip the points that cannot
+        // reach what is still to be found.
+        const Window window = lightness_window(segment, box.lo[0] - kMixDistance, box.hi[0] + kMixDistance);
+        for (size_t k = window.first; k < window.end && !(some && all);) {
             double least, most;
             distances(box, segment.points[k], least, most);
             some = some || least < reach;
