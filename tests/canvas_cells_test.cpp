@@ -133,8 +133,7 @@ TEST(CanvasCells, ALineOfCellsIsEachCellsGlyphSideBySideCutAtTheEdges)
                 const int span = line.width * (int)std::string(line.text).size();
                 // Wholly on the canvas, across its left edge, across its right edge and
                 // bottom, and at the planes' last row.
-                const int places[4][2] = {{1, 2}, {-line.width - 3, 9}, {w - span + 5, h - line.height + 3},
-                                          {w - span, h - line.height}};
+                const int places[4][2] = {{1, 2}, {-line.width - 3, 9}, {w - span + 5, h - line.height + 3}, {w - span, h - line.height}};
                 for (const auto &at : places) {
                     for (const Inks &in : inks) {
                         EpdCanvas *canvas = nullptr;

@@ -44,7 +44,7 @@ struct WholeCells {
     bool by_rows;
     LinePainter paint;
     RunPainter paint_run;
-    Lines lines;  /* what every cell's lines share */
+    Lines lines; /* what every cell's lines share */
 };
 
 /* Cells of one font in one pair of inks along a row of the canvas, their tops at y: what is

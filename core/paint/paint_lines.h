@@ -42,7 +42,7 @@ LinePainter line_painter(const BitInks &inks, uint32_t bytes, bool reversed);
 struct CellRun {
     const uint8_t *glyphs;
     uint32_t glyph_bytes;
-    int64_t line_step;  /* from one line of a glyph to the next in its table */
+    int64_t line_step; /* from one line of a glyph to the next in its table */
     Lines first;
     int64_t cell_row_step;
     int64_t cell_left_step;

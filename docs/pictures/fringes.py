@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Side-by-side pictures of the edges between red and white: white text drawn by Pillow
-(anti-aliased) on a red bar, a red logo with soft edges, and a grey ramp, each as it is, as
-a converter before the change made it (black along every red-white edge), and as this one
-makes it, with the default options, as the panel shows them (250 x 122, drawn twice the size).
+(anti-aliased) on a red bar, a red logo with soft edges, a grey ramp, and a photo with white
+text on a red band (which is dithered), each as it is, as a converter before the change made
+it (black along every red-white edge), and as this one makes it, with the default options,
+as the panel shows them (250 x 122, drawn twice the size).
 
-Usage: docs/pictures/fringes.py NOW_IMG2EPD BEFORE_IMG2EPD [OUTPUT_DIR]
+Usage: docs/pictures/fringes.py NOW_IMG2EPD BEFORE_IMG2EPD [OUTPUT_DIR [NAME...]]
   OUTPUT_DIR  default: docs/pictures
+  NAME        only these pictures (fringes-text, fringes-logo, fringes-ramp, fringes-photo)
 Needs python3-pil and fonts-dejavu-core."""
 import os
 import sys
@@ -43,7 +45,22 @@ def grey_ramp(path):
     im.save(path)
 
 
-PICTURES = [("fringes-text", text_on_red), ("fringes-logo", soft_logo), ("fringes-ramp", grey_ramp)]
+def photo_with_a_label(path):
+    """A photo of the tree's fixtures (see their README) with a red band across it and white
+    text on the band: the photo makes the converter dither the whole picture."""
+    photo = Image.open(os.path.join(make.TOP, "tests", "fixtures", "photos", "meadow.jpg")).convert("RGB")
+    scale = max(500 / photo.width, 244 / photo.height)
+    photo = photo.resize((round(photo.width * scale), round(photo.height * scale)), Image.LANCZOS)
+    left, top = (photo.width - 500) // 2, (photo.height - 244) // 2
+    im = photo.crop((left, top, left + 500, top + 244))
+    d = ImageDraw.Draw(im)
+    d.rectangle((0, 150, 500, 226), fill=(200, 0, 0))
+    d.text((16, 164), "Open day: Sunday 10-16", fill="white", font=ImageFont.truetype(BOLD, 34))
+    im.save(path)
+
+
+PICTURES = [("fringes-text", text_on_red), ("fringes-logo", soft_logo), ("fringes-ramp", grey_ramp),
+            ("fringes-photo", photo_with_a_label)]
 
 
 def main():
@@ -51,8 +68,11 @@ def main():
         sys.exit(__doc__)
     now, before = sys.argv[1], sys.argv[2]
     out_dir = sys.argv[3] if len(sys.argv) > 3 else make.HERE
+    only = set(sys.argv[4:])
     with tempfile.TemporaryDirectory() as work:
         for name, draw in PICTURES:
+            if only and name not in only:
+                continue
             path = os.path.join(work, name + ".png")
             draw(path)
             row = Image.new("RGB", (500 * 3 + 16, 244), (128, 128, 128))
