@@ -2,6 +2,8 @@
 // runs along a plane row (a row, or on a turned canvas a column) is one masked plane word.
 #include <stddef.h>
 
+#include <type_traits>
+
 #include "paint_lines.h"
 #include "paint_target.h"
 #include "plane_words.h"
@@ -86,25 +88,32 @@ void paint_lines(const Target &t, const Lines &l, Ink background)
     // Whether every line's word lies in the planes: the first and the last bound the rest.
     const uint32_t last = index + (count - 1) * row_step;
     const bool words = index + 8 <= t.bytes && last + 8 <= t.bytes;
-    for (uint32_t k = 0; k < count; k++, source += source_step, index += row_step) {
-        uint64_t line = read_line<Bytes>(source, skip, n);
-        if (reversed) {
-            line = reverse_bits(line) << (64 - n);
+    const auto each_line = [&](auto checked) {
+        for (uint32_t k = 0; k < count; k++, source += source_step, index += row_step) {
+            uint64_t line = read_line<Bytes>(source, skip, n);
+            if (reversed) {
+                line = reverse_bits(line) << (64 - n);
+            }
+            const uint64_t set = line >> shift;
+            const uint64_t clear = opaque ? window & ~set : 0;
+            if (!opaque && set == 0) {
+                continue;
+            }
+            if (!decltype(checked)::value || index + 8 <= t.bytes) {
+                paint_line_word<ink, opaque>(bw_plane, red_plane, index, set, clear, background);
+                continue;
+            }
+            // The planes' last bytes: only those the line touches, all on the canvas.
+            for (uint32_t b = 0; b < (shift + n + 7) / 8; b++) {
+                paint_byte(t, index + b, (uint8_t)(set >> (56 - 8 * b)), ink);
+                paint_byte(t, index + b, (uint8_t)(clear >> (56 - 8 * b)), background);
+            }
         }
-        const uint64_t set = line >> shift;
-        const uint64_t clear = opaque ? window & ~set : 0;
-        if (!opaque && set == 0) {
-            continue;
-        }
-        if (words || index + 8 <= t.bytes) {
-            paint_line_word<ink, opaque>(bw_plane, red_plane, index, set, clear, background);
-            continue;
-        }
-        // The planes' last bytes: only those the line touches, all on the canvas.
-        for (uint32_t b = 0; b < (shift + n + 7) / 8; b++) {
-            paint_byte(t, index + b, (uint8_t)(set >> (56 - 8 * b)), ink);
-            paint_byte(t, index + b, (uint8_t)(clear >> (56 - 8 * b)), background);
-        }
+    };
+    if (words) {
+        each_line(std::false_type{});
+    } else {
+        each_line(std::true_type{});
     }
 }
 
