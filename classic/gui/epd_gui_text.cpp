@@ -46,8 +46,18 @@ bool table_holds(const GuiFont *font)
 }
 
 // A surface's mapping, its target, a font and the inks of a text: fg for the set bits, bg
-// for the rest of each cell unless it is 0xFF; and the core's row of cells last painted.
+// for the rest of each cell unless it is 0xFF (GUI_RED); and the core's row of cells last
+// painted, which points at the target, so a pen stays where it was made.
 struct Pen {
+    Pen(GuiSurface *surface, const GuiFont *f, uint16_t bg, uint16_t fg)
+        : map(*gui_surface_map(surface)), target(gui_target(map)), font(f),
+          inks{gui_ink(fg), bg != GUI_RED, gui_ink(bg)}, row_y(0)
+    {
+    }
+    Pen(const Pen &) = delete;
+    Pen &operator=(const Pen &) = delete;
+
+
     GuiMap map;
     epd_paint::Target target;
     const GuiFont *font;
@@ -55,12 +65,6 @@ struct Pen {
     std::optional<epd_paint::CellRow> row;
     uint16_t row_y;
 };
-
-Pen pen_of(GuiSurface *surface, const GuiFont *font, uint16_t bg, uint16_t fg)
-{
-    const GuiMap &m = *gui_surface_map(surface);
-    return Pen{m, gui_target(m), font, BitInks{gui_ink(fg), bg != GUI_RED, gui_ink(bg)}, {}, 0};
-}
 
 // The core's row of cells whose tops are at y.
 const epd_paint::CellRow &row_at(Pen &p, uint16_t y)
@@ -169,7 +173,7 @@ void gui_surface_char(GuiSurface *surface, uint16_t x, uint16_t y, uint8_t c,
                       const GuiFont *font, uint16_t bg, uint16_t fg)
 {
     if (gui_font_readable(font)) {
-        Pen p = pen_of(surface, font, bg, fg);
+        Pen p(surface, font, bg, fg);
         draw_cell(p, x, y, ascii(c));
     }
 }
@@ -180,7 +184,7 @@ void gui_surface_str(GuiSurface *surface, uint16_t x_start, uint16_t y_start, co
     if (s == NULL || !gui_font_readable(font)) {
         return;
     }
-    Pen p = pen_of(surface, font, bg, fg);
+    Pen p(surface, font, bg, fg);
     // The canvas size as the mapping has it, which is the descriptor's.
     const uint32_t canvas_width = p.map.max_x;
     const uint32_t canvas_height = p.map.max_y;
@@ -248,7 +252,7 @@ void gui_surface_time(GuiSurface *surface, uint16_t x, uint16_t y, const GuiTime
     if (t == NULL || !gui_font_readable(font)) {
         return;
     }
-    Pen p = pen_of(surface, font, bg, fg);
+    Pen p(surface, font, bg, fg);
     const uint16_t w = font->width;
     // The colons sit in narrower gaps than a full cell.
     draw_cell(p, x, y, (uint8_t)tens_digit(t->hour));
@@ -275,7 +279,7 @@ void gui_surface_text(GuiSurface *surface, uint16_t x, uint16_t y, const char *s
                       uint32_t length, const GuiFont *font, uint16_t bg, uint16_t fg)
 {
     if (usable(s, font)) {
-        Pen p = pen_of(surface, font, bg, fg);
+        Pen p(surface, font, bg, fg);
         draw_run(p, x, y, s, 0, epd_paint::text_bytes(s, length), UINT32_MAX);
     }
 }
@@ -285,7 +289,7 @@ void gui_surface_text_aligned(GuiSurface *surface, uint16_t x, uint16_t y, uint1
                               uint32_t align, uint16_t bg, uint16_t fg)
 {
     if (usable(s, font)) {
-        Pen p = pen_of(surface, font, bg, fg);
+        Pen p(surface, font, bg, fg);
         draw_aligned(p, x, y, width, s, 0, epd_paint::text_bytes(s, length), align);
     }
 }
@@ -298,7 +302,7 @@ uint32_t gui_surface_text_wrapped(GuiSurface *surface, uint16_t x, uint16_t y, u
     if (!usable(s, font) || font->height == 0) {
         return 0;
     }
-    Pen p = pen_of(surface, font, bg, fg);
+    Pen p(surface, font, bg, fg);
     return epd_paint::wrap_lines(width / font->width, height / font->height, s,
                                  epd_paint::text_bytes(s, length),
                                  [&](uint32_t begin, uint32_t shown, uint32_t n) {
