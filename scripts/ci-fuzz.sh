@@ -6,7 +6,7 @@
 #   EPD_FUZZ_MINUTES   time per target in minutes (default 1, as CI runs it)
 #   EPD_FUZZ_SECONDS   time per target in seconds, for short runs (wins over the minutes)
 #   EPD_FUZZ_JOBS      fuzzing jobs per target side by side, sharing its corpus (default 1)
-#   EPD_FUZZ_TARGETS   the targets to run (default: paint driver png jpeg font layout)
+#   EPD_FUZZ_TARGETS   the targets to run (default: paint driver png jpeg font layout json)
 #   EPD_BUILD_DIR      build directory (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,10 +23,10 @@ if [ -n "${EPD_FUZZ_SECONDS:-}" ]; then
 fi
 jobs=${EPD_FUZZ_JOBS:-1}
 count_or_die EPD_FUZZ_JOBS "$jobs"
-read -r -a targets <<<"${EPD_FUZZ_TARGETS:-paint driver png jpeg font layout}"
+read -r -a targets <<<"${EPD_FUZZ_TARGETS:-paint driver png jpeg font layout json}"
 for target in "${targets[@]}"; do
-  case "$target" in paint|driver|png|jpeg|font|layout) ;;
-    *) echo "ci-fuzz: no target '$target' (paint, driver, png, jpeg, font, layout)" >&2; exit 2 ;;
+  case "$target" in paint|driver|png|jpeg|font|layout|json) ;;
+    *) echo "ci-fuzz: no target '$target' (paint, driver, png, jpeg, font, layout, json)" >&2; exit 2 ;;
   esac
 done
 
@@ -73,7 +73,7 @@ for target in "${targets[@]}"; do
   # those lines are expected, and closing standard error keeps the log to libFuzzer's own.
   extra=()
   # A font file is tens of kilobytes: room for the seeds' subsets and a little more.
-  case "$target" in png|jpeg) ;; font) extra+=(-max_len=16384) ;; layout) extra+=(-max_len=8192) ;;
+  case "$target" in png|jpeg) ;; font) extra+=(-max_len=16384) ;; layout|json) extra+=(-max_len=8192) ;;
     *) extra+=(-len_control=0 -max_len=512) ;; esac
   [ "$target" = driver ] && extra+=(-close_fd_mask=2)
   # Several jobs share the corpus folder and pick up each other's finds; each writes its

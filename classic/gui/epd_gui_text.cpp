@@ -57,7 +57,6 @@ struct Pen {
     Pen(const Pen &) = delete;
     Pen &operator=(const Pen &) = delete;
 
-
     GuiMap map;
     epd_paint::Target target;
     const GuiFont *font;
