@@ -217,4 +217,39 @@ TEST(InkMixes, AGreyRampKeepsItsStepsInOrderWithNoRed)
     EXPECT_EQ(last, 0.0);  // white stays white
 }
 
+// Greys with a tinge of colour, each within reach of the greys and not of the red-white
+// segment, dithered by every rule that lets colours take red: never red, though the rule of
+// any colour weighs a tinge from a chroma of 8.
+TEST(InkMixes, TingedGreysAreNeverRed)
+{
+    epd_image::Rgba tinged(250, 122);
+    uint32_t seed = 99;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    size_t greys = 0;
+    for (uint32_t y = 0; y < 122; y++) {
+        for (uint32_t x = 0; x < 250; x++) {
+            uint8_t *q = tinged.at(x, y);
+            const int v = int(x / 2 * 2), tinge = int(next() % 5 * 3);  // warm, pinkish and cold tinges
+            const int r = v + (y % 3 == 2 ? 0 : tinge), b = v + (y % 3 == 2 ? tinge : 0);
+            q[0] = uint8_t(std::min(r, 255)), q[1] = uint8_t(v), q[2] = uint8_t(std::min(b, 255)), q[3] = 255;
+            const uint8_t panel_red[3] = {200, 0, 0}, pure_red[3] = {255, 0, 0};
+            const bool grey = to_greys(q) <= 10 && to_red_white(q, panel_red) > 10 && to_red_white(q, pure_red) > 10;
+            if (!grey) q[0] = q[1] = q[2] = uint8_t(v);  // only what the greys' rule is for
+            greys += grey && q[0] != q[2];
+        }
+    }
+    ASSERT_GT(greys, 15000u);
+    for (const epd_convert::RedRule rule : {epd_convert::RedRule::Strong, epd_convert::RedRule::Any}) {
+        for (const epd_convert::Dither dither : {epd_convert::Dither::Diffusion, epd_convert::Dither::Ordered}) {
+            epd_convert::Options options;
+            options.red = rule;
+            options.dither = dither;
+            const epd_convert::Picture got = epd_convert::separate(tinged, options);
+            size_t red = 0;
+            for (const Colour c : got.pixels) red += c == Colour::Red;
+            EXPECT_EQ(red, 0u) << "rule " << int(rule) << ", dither " << int(dither);
+        }
+    }
+}
+
 }  // namespace
