@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace imagegen {
+namespace epd_imagegen {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::vector<uint8_t> pack_cell(const Picture &p)
     return out;
 }
 
-}  // namespace imagegen
+}  // namespace epd_imagegen

@@ -6,7 +6,7 @@
 
 #include "glyph_font.h"
 
-namespace imagegen {
+namespace epd_imagegen {
 
 struct DigitStyle {
     int size_x;
@@ -23,4 +23,4 @@ Picture colon();
 // Byte row x is cell column x; bit y of the row (most significant bit first) is cell row y.
 std::vector<uint8_t> pack_cell(const Picture &p);
 
-}  // namespace imagegen
+}  // namespace epd_imagegen

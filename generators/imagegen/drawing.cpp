@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace imagegen {
+namespace epd_imagegen {
 
 Picture blank(int width, int height)
 {
@@ -113,4 +113,4 @@ Shape grown(const Shape &s, double by)
     };
 }
 
-}  // namespace imagegen
+}  // namespace epd_imagegen

@@ -10,7 +10,7 @@
 
 #include "convert.h"
 
-namespace imagegen {
+namespace epd_imagegen {
 
 using epd_convert::Colour;
 using epd_convert::Picture;
@@ -39,4 +39,4 @@ Shape rounded_rect(double left, double top, double right, double bottom, double 
 // The shape and a ring of `by` around it.
 Shape grown(const Shape &s, double by);
 
-}  // namespace imagegen
+}  // namespace epd_imagegen

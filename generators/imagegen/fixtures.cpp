@@ -8,7 +8,7 @@
 
 #include "drawing.h"
 
-namespace imagegen {
+namespace epd_imagegen {
 
 namespace {
 
@@ -149,4 +149,4 @@ void write_fixtures(const std::string &dir)
         [](int, int y) { return y < 25 ? Colour::Black : Colour::Red; }, Encoding::Rgb8);
 }
 
-}  // namespace imagegen
+}  // namespace epd_imagegen

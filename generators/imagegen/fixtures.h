@@ -3,8 +3,8 @@
 
 #include <string>
 
-namespace imagegen {
+namespace epd_imagegen {
 
 void write_fixtures(const std::string &dir);
 
-}  // namespace imagegen
+}  // namespace epd_imagegen

@@ -5,7 +5,7 @@
 
 #include FT_OUTLINE_H
 
-namespace imagegen {
+namespace epd_imagegen {
 
 Font::Font(const std::string &path)
 {
@@ -93,4 +93,4 @@ std::function<Colour(size_t)> all(Colour c)
     return [c](size_t) { return c; };
 }
 
-}  // namespace imagegen
+}  // namespace epd_imagegen

@@ -11,7 +11,7 @@
 
 #include "drawing.h"
 
-namespace imagegen {
+namespace epd_imagegen {
 
 class Font {
 public:
@@ -47,4 +47,4 @@ std::pair<int, int> draw_text(Picture &p, Font &font, const std::string &text, i
 // Every character in one colour.
 std::function<Colour(size_t)> all(Colour c);
 
-}  // namespace imagegen
+}  // namespace epd_imagegen

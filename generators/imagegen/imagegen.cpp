@@ -26,7 +26,7 @@
 
 namespace {
 
-using namespace imagegen;
+using namespace epd_imagegen;
 
 const char kDefaultFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 

@@ -5,7 +5,7 @@
 
 #include "drawing.h"
 
-namespace imagegen {
+namespace epd_imagegen {
 
 namespace {
 
@@ -144,4 +144,4 @@ Picture picture_basemap(Font &font)
     return p;
 }
 
-}  // namespace imagegen
+}  // namespace epd_imagegen

@@ -3,7 +3,7 @@
 
 #include "glyph_font.h"
 
-namespace imagegen {
+namespace epd_imagegen {
 
 // The panel's size and colours above two cats.
 Picture picture_panel_facts(Font &font);
@@ -12,4 +12,4 @@ Picture picture_sun_cloud(Font &font);
 // The clock's base picture: a title, a frame kept clear for the digit cells, a caption.
 Picture picture_basemap(Font &font);
 
-}  // namespace imagegen
+}  // namespace epd_imagegen
