@@ -77,6 +77,8 @@ public:
     static bool parse(const std::string &text, Json &out, std::string &why, int max_depth = 512);
 
 private:
+    friend class JsonReader;  // builds each value in place as it reads
+
     using Value = std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string, Items, Members>;
     enum : size_t {
         kNull,

@@ -31,12 +31,14 @@ void append_utf8(std::string &out, uint32_t code)
     }
 }
 
+}  // namespace
+
 // A strict reader of one document: recursive, bounded by the depth it is given. As the
 // library this replaced read it, a byte-order mark before the value is skipped and a NUL
 // between tokens ends the text.
-class Reader {
+class JsonReader {
 public:
-    Reader(const std::string &text, int max_depth) : s_(text), max_depth_(max_depth), end_(text.size()) {}
+    JsonReader(const std::string &text, int max_depth) : s_(text), max_depth_(max_depth), end_(text.size()) {}
 
     bool document(Json &out, std::string &why)
     {
@@ -66,13 +68,13 @@ private:
         if (c == '"') {
             std::string text;
             if (!string(text)) return false;
-            out = Json(std::move(text));
+            out.value_ = std::move(text);
             return true;
         }
         if (c == '-' || (c >= '0' && c <= '9')) return number(out);
-        if (word("true")) out = Json(true);
-        else if (word("false")) out = Json(false);
-        else if (word("null")) out = Json();
+        if (word("true")) out.value_ = true;
+        else if (word("false")) out.value_ = false;
+        else if (word("null")) out.value_ = std::monostate();
         else return fail("no value here");
         return true;
     }
@@ -94,9 +96,8 @@ private:
             space();
             if (!take(':')) return fail("':' should follow the key");
             space();
-            Json member;
-            if (!value(member, depth)) return false;
-            members.emplace_back(std::move(key), std::move(member));
+            members.emplace_back(std::move(key), Json());
+            if (!value(members.back().second, depth)) return false;
             space();
             if (take('}')) break;
             if (!take(',')) return fail("',' or '}' should be here");
@@ -113,9 +114,8 @@ private:
         if (!take(']')) {
             for (;;) {
                 space();
-                Json item;
-                if (!value(item, depth)) return false;
-                items.push_back(std::move(item));
+                items.emplace_back();
+                if (!value(items.back(), depth)) return false;
                 space();
                 if (take(']')) break;
                 if (!take(',')) return fail("',' or ']' should be here");
@@ -214,20 +214,20 @@ private:
             if (token[0] == '-') {
                 const long long v = std::strtoll(token.c_str(), &end, 10);
                 if (errno == 0) {
-                    out = Json(static_cast<int64_t>(v));
+                    out.value_ = static_cast<int64_t>(v);
                     return true;
                 }
             } else {
                 const unsigned long long v = std::strtoull(token.c_str(), &end, 10);
                 if (errno == 0) {
-                    out = Json(static_cast<uint64_t>(v));
+                    out.value_ = static_cast<uint64_t>(v);
                     return true;
                 }
             }
         }
         const double v = std::strtod(token.c_str(), nullptr);
         if (!std::isfinite(v)) return fail("a number too large: " + token);
-        out = Json(v);
+        out.value_ = v;
         return true;
     }
 
@@ -276,12 +276,10 @@ private:
     std::string why_;
 };
 
-}  // namespace
-
 bool Json::parse(const std::string &text, Json &out, std::string &why, int max_depth)
 {
     Json parsed;
-    if (!Reader(text, max_depth).document(parsed, why)) return false;
+    if (!JsonReader(text, max_depth).document(parsed, why)) return false;
     out = std::move(parsed);
     return true;
 }
