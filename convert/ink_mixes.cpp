@@ -145,6 +145,14 @@ uint8_t mixes_of(const Reach &r, double lr, double lg, double lb)
                                                                   : 0;
 }
 
+// Whether c's cell is one of the committed red-white cells: its blue cell within the run of
+// its red and green cell (as unsigned, below `first` wraps past any run).
+inline bool in_red_white_cell(const epd_image::Rgb &c)
+{
+    const BlueRun &run = kRedWhiteCells[c.r / kMixCell * kCellsASide + c.g / kMixCell];
+    return unsigned(c.b / kMixCell - run.first) < unsigned(run.end - run.first);
+}
+
 }  // namespace
 
 Lab lab_of(double r, double g, double b)
@@ -177,14 +185,12 @@ uint8_t InkMixes::of(const epd_image::Rgb &c, bool red_matters)
 
 bool InkMixes::red_white_cell(const epd_image::Rgb &c)
 {
-    const BlueRun &run = kRedWhiteCells[c.r / kMixCell * kCellsASide + c.g / kMixCell];
-    const int blue = c.b / kMixCell;
-    return blue >= run.first && blue < run.end;
+    return in_red_white_cell(c);
 }
 
 void InkMixes::red_white_cells(const epd_image::Rgb *from, const epd_image::Rgb *to, uint8_t *out)
 {
-    for (; from != to; from++, out++) *out = red_white_cell(*from);
+    for (; from != to; from++, out++) *out = in_red_white_cell(*from);
 }
 
 bool InkMixes::redder(const epd_image::Rgb &c)
