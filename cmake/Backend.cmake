@@ -40,6 +40,7 @@ else()
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/clock.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/config.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/controller_commands.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/event_text.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/file_lock.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/frame_picture.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sim/frame_sidecar.cpp

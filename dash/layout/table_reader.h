@@ -16,6 +16,9 @@ namespace epd_dash {
 
 Place place_of(const toml::node &node);
 
+// A name a layout gives a source or a widget: 1 to 64 letters, digits, _ or -.
+bool valid_name(const std::string &name);
+
 class TableReader {
 public:
     // `what` names the table in messages ("widget 3 (text)").

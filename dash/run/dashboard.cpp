@@ -29,6 +29,8 @@ Dashboard::Dashboard(Layout layout, FILE *log)
 {
 }
 
+Dashboard::~Dashboard() = default;
+
 std::unique_ptr<Dashboard> Dashboard::load(const std::string &path, std::vector<LayoutError> &errors, FILE *log)
 {
     std::optional<Layout> layout = load_layout_file(path, errors);

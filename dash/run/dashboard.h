@@ -24,6 +24,9 @@ class Dashboard {
 public:
     // Null with the errors when the layout cannot be loaded.
     static std::unique_ptr<Dashboard> load(const std::string &path, std::vector<LayoutError> &errors, FILE *log);
+    // Out of line: ending a dashboard ends its layout, board and sources, code that each
+    // file holding one would otherwise compile again.
+    ~Dashboard();
 
     // Takes over from `old`: the values of the sources both have, what the glass shows, and
     // the refresh schedule (the new layout goes up in full once the least gap allows).

@@ -31,6 +31,13 @@ public:
     Json(std::string text) : value_(std::move(text)) {}
     Json(const char *text) : value_(text ? Value(std::string(text)) : Value()) {}
     Json(const std::vector<std::string> &texts);  // an array of strings
+    // Out of line: copying, moving and ending a value walk every alternative of the variant,
+    // code each file that holds a Json would otherwise compile again.
+    Json(const Json &other);
+    Json(Json &&other) noexcept;
+    Json &operator=(const Json &other);
+    Json &operator=(Json &&other) noexcept;
+    ~Json();
 
     static Json array(Items items = {});
     // Of members in any order; of a key given twice the last counts.

@@ -4,14 +4,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <cmath>
-
 #include "bounded_read.h"
 #include "dashboard.h"
-#include "json_text.h"
-#include "palette.h"
-#include "png_codec.h"
 #include "web_page.h"
+#include "web_snapshot.h"
 
 namespace epd_dash {
 
@@ -26,84 +22,6 @@ epd_http::Bounds page_bounds()
     b.answers = 16;
     b.request_memory = 8 * 1024;
     return b;
-}
-
-constexpr int kScale = 3;  // screen pixels a glass pixel
-
-std::string glass_png(const epd::Canvas &glass)
-{
-    epd_image::Rgba picture(uint32_t(glass.width() * kScale), uint32_t(glass.height() * kScale));
-    for (int32_t y = 0; y < glass.height(); y++) {
-        for (int32_t x = 0; x < glass.width(); x++) {
-            const auto c = glass.at(x, y);
-            const epd_image::Rgb rgb = epd_image::rgb_of(c == epd::Colour::Red     ? epd_image::Colour::Red
-                                                         : c == epd::Colour::Black ? epd_image::Colour::Black
-                                                                                   : epd_image::Colour::White);
-            for (int k = 0; k < kScale * kScale; k++) {
-                uint8_t *p = picture.at(uint32_t(x * kScale + k % kScale), uint32_t(y * kScale + k / kScale));
-                p[0] = rgb.r;
-                p[1] = rgb.g;
-                p[2] = rgb.b;
-                p[3] = 255;
-            }
-        }
-    }
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!epd_image::encode_png(picture, bytes, error)) return "";
-    return std::string(bytes.begin(), bytes.end());
-}
-
-const char *kind_name(ValueKind k)
-{
-    return k == ValueKind::Text ? "text" : k == ValueKind::Json  ? "json"
-                                       : k == ValueKind::Picture ? "picture"
-                                                                 : "none";
-}
-
-const char *type_name(WidgetType t)
-{
-    static const char *names[] = {"text", "clock", "value", "bar", "chart", "picture", "qr", "rule", "calendar", "agenda"};
-    return names[int(t)];
-}
-
-std::string shown_value(const SourceState &s)
-{
-    if (s.value.kind == ValueKind::Text) return s.value.text.substr(0, 200);
-    if (s.value.kind == ValueKind::Json) {
-        std::string j = s.value.json.dump();
-        return j.size() > 200 ? j.substr(0, 200) + "..." : j;
-    }
-    if (s.value.kind == ValueKind::Picture) return std::to_string(s.value.picture->size()) + " bytes of picture";
-    return "";
-}
-
-std::string state_json(const Dashboard &d, double now, uint64_t version)
-{
-    const Layout &layout = d.layout();
-    std::string out = "{\"version\":" + std::to_string(version) + ",\"width\":" + std::to_string(layout.width()) +
-                      ",\"height\":" + std::to_string(layout.height()) + ",\"scale\":" + std::to_string(kScale) +
-                      ",\"screen\":" + std::to_string(d.screen()) + ",\"widgets\":[";
-    for (size_t i = 0; i < layout.widgets.size(); i++) {
-        const WidgetSpec &w = layout.widgets[i];
-        out += std::string(i ? "," : "") + "{\"type\":\"" + type_name(w.type) + "\",\"name\":" +
-               epd_image::json_string(w.name) + ",\"x\":" + std::to_string(w.x) + ",\"y\":" + std::to_string(w.y) +
-               ",\"width\":" + std::to_string(w.width) + ",\"height\":" + std::to_string(w.height) + "}";
-    }
-    out += "],\"sources\":[";
-    bool first = true;
-    for (const SourceSpec &spec : layout.sources) {
-        const SourceState *s = d.values().state(spec.name);
-        if (!s) continue;
-        char age[32] = "null";
-        if (s->good_at >= 0) snprintf(age, sizeof age, "%.0f", std::max(0.0, now - s->good_at));
-        out += std::string(first ? "" : ",") + "{\"name\":" + epd_image::json_string(spec.name) + ",\"kind\":\"" +
-               kind_name(s->value.kind) + "\",\"value\":" + epd_image::json_string(shown_value(*s)) + ",\"age\":" + age +
-               ",\"failing\":" + (s->failing ? "true" : "false") + ",\"failures\":" + std::to_string(s->failures) +
-               ",\"error\":" + epd_image::json_string(s->error) + "}";
-        first = false;
-    }
-    return out + "]}";
 }
 
 epd_http::Reply not_found() { return epd_http::text_reply(404, "no such page"); }
