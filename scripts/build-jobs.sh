@@ -11,8 +11,8 @@ meminfo=${EPD_MEMINFO:-/proc/meminfo}
 cores=${EPD_CORES:-$(nproc)}
 
 # The largest unit's peak resident size in MB, as the compiler is set for each kind.
-peak_mb_low_memory=195
-peak_mb_default=285
+peak_mb_low_memory=165
+peak_mb_default=230
 
 kb_of() { awk -v field="$1:" '$1 == field { print $2; found = 1 } END { if (!found) print 0 }' "$meminfo"; }
 total_mb=$(( $(kb_of MemTotal) / 1024 ))

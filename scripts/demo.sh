@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh demo
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# As many compilers at once as the memory holds (a Pi Zero 2 has room for one).
+# As many compilers at once as the memory holds (a Pi Zero 2 has room for one or two).
 plan=$(scripts/build-jobs.sh)
 read -r jobs low_memory <<<"$plan"
 if ! cmake -S . -B build -DEPD_BACKEND="${EPD_BACKEND:-auto}" -DEPD_BUILD_TESTS=OFF \

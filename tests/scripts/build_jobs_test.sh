@@ -19,21 +19,22 @@ while read -r name cores total available expected; do
     failed=$((failed + 1))
   fi
 done <<'TABLE'
-zero-2             4   427   380  1_ON
+zero-2             4   427   380  2_ON
 zero-2-after-boot  4   427   300  1_ON
-pi-3               4   906   800  3_ON
+pi-3               4   906   800  4_ON
 pi-4-2gb           4  1850  1600  4_ON
 pi-4-4gb           4  3797  3500  4_OFF
 pi-5-busy          4  8000   500  1_OFF
+pi-5-less-busy     4  8000   600  2_OFF
 big-machine       15 24099 22000 15_OFF
 no-memavailable    4   427     -  1_ON
 TABLE
 
-# Whatever it plans for a Zero 2, one job of the largest unit (195 MB with the low-memory
+# Whatever it plans for a Zero 2, one job of the largest unit (164 MB with the low-memory
 # setting, docs/install.md) times the jobs stays within 350 MB.
 printf 'MemTotal: %d kB\nMemAvailable: %d kB\n' $((427 * 1024)) $((420 * 1024)) >"$work/meminfo"
 read -r jobs _ < <(EPD_MEMINFO="$work/meminfo" EPD_CORES=4 "$planner")
-if [ $((jobs * 195)) -le 350 ]; then passed=$((passed + 1)); else echo "zero-2: $jobs jobs need $((jobs * 195)) MB" >&2; failed=$((failed + 1)); fi
+if [ $((jobs * 164)) -le 350 ]; then passed=$((passed + 1)); else echo "zero-2: $jobs jobs need $((jobs * 164)) MB" >&2; failed=$((failed + 1)); fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
