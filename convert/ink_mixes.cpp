@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "red_white_cells.h"
+
 namespace epd_convert {
 namespace {
 
@@ -143,156 +145,12 @@ uint8_t mixes_of(const Reach &r, double lr, double lg, double lb)
                                                                   : 0;
 }
 
-// The CIELAB box that holds every colour of a block of the sRGB cube: X, Y and Z grow with
-// each channel and f with them, so each of f(X), f(Y), f(Z) is least at the block's darkest
-// corner and most at its lightest, and L, a and b lie between what those allow.
-struct LabBox {
-    double lo[3], hi[3];
-};
-
-LabBox lab_box(const Reach &r, const int lo[3], const int hi[3])
+// Whether c's cell is one of the committed red-white cells: its blue cell within the run of
+// its red and green cell (as unsigned, below `first` wraps past any run).
+inline bool in_red_white_cell(const epd_image::Rgb &c)
 {
-    const double *lin = r.linear.data();
-    const double l0[3] = {lin[lo[0]], lin[lo[1]], lin[lo[2]]}, l1[3] = {lin[hi[0]], lin[hi[1]], lin[hi[2]]};
-    constexpr double kRoom = 1e-9;  // for the rounding of the colours' own sums
-    const double fx0 = f(x_of(l0[0], l0[1], l0[2])) - kRoom, fx1 = f(x_of(l1[0], l1[1], l1[2])) + kRoom;
-    const double fy0 = f(y_of(l0[0], l0[1], l0[2])) - kRoom, fy1 = f(y_of(l1[0], l1[1], l1[2])) + kRoom;
-    const double fz0 = f(z_of(l0[0], l0[1], l0[2])) - kRoom, fz1 = f(z_of(l1[0], l1[1], l1[2])) + kRoom;
-    return {{116 * fy0 - 16, 500 * (fx0 - fy1), 200 * (fy0 - fz1)},
-            {116 * fy1 - 16, 500 * (fx1 - fy0), 200 * (fy1 - fz0)}};
-}
-
-// The least and the greatest distance from a colour of the box to p.
-void distances(const LabBox &box, const Lab &p, double &least, double &most)
-{
-    const double at[3] = {p.l, p.a, p.b};
-    double l2 = 0, m2 = 0;
-    for (int i = 0; i < 3; i++) {
-        const double below = box.lo[i] - at[i], above = at[i] - box.hi[i];
-        const double out = below > 0 ? below : above > 0 ? above
-                                                         : 0;
-        const double far = below < 0 ? -below : below;
-        const double far2 = above < 0 ? -above : above;
-        l2 += out * out;
-        m2 += (far > far2 ? far : far2) * (far > far2 ? far : far2);
-    }
-    least = std::sqrt(l2);
-    most = std::sqrt(m2);
-}
-
-enum class Cell : uint8_t {
-    None,
-    All,
-    Some
-};  // of its colours, red-white mixes
-
-// What a block of the cube holds, by the rule of mixes_of: no red-white mix where every
-// colour of it lies beyond reach of the segments or no nearer them than the greys; all
-// mixes where every colour lies within reach and nearer them than the greys; else some.
-Cell cell_of(const Reach &r, const int lo[3], const int hi[3])
-{
-    const LabBox box = lab_box(r, lo, hi);
-    const double off_lo = box.lo[0] > 100 ? box.lo[0] - 100 : box.hi[0] < 0 ? -box.hi[0]
-                                                                            : 0;
-    const double off_hi = std::fmax(std::fmax(-box.lo[0], box.hi[0] - 100), 0.0);
-    auto nearest_zero = [](double lo, double hi) { return lo > 0 ? lo : hi < 0 ? -hi
-                                                                               : 0.0; };
-    auto farthest_zero = [](double lo, double hi) { return std::fmax(-lo, hi); };
-    const double a_lo = nearest_zero(box.lo[1], box.hi[1]), b_lo = nearest_zero(box.lo[2], box.hi[2]);
-    const double a_hi = farthest_zero(box.lo[1], box.hi[1]), b_hi = farthest_zero(box.lo[2], box.hi[2]);
-    const double grey_least = std::sqrt(off_lo * off_lo + a_lo * a_lo + b_lo * b_lo);
-    const double grey_most = std::sqrt(off_hi * off_hi + a_hi * a_hi + b_hi * b_hi);
-    // Some colour may be a mix once a segment point comes nearer the box than `reach`; all
-    // are once a point lies nearer all of the box than `all_within` (or as near, `all_at`).
-    const bool greys_always_near = grey_most <= kMixDistance;
-    const double reach = greys_always_near ? grey_most : kMixDistance;
-    const bool all_possible = grey_least > kMixDistance || grey_least > 0;
-    const double all_within = grey_least > kMixDistance ? kMixDistance : grey_least;
-    const bool all_at = grey_least > kMixDistance;  // within reach counts, not only nearer
-    bool some = false, all = !all_possible;
-    for (const Segment &segment : r.red_white) {
-        // Only points within kMixDistance of the box in lightness can be either; both
-        // distances move at most `step` from point to point: skip the points that cannot
-        // reach what is still to be found.
-        const Window window = lightness_window(segment, box.lo[0] - kMixDistance, box.hi[0] + kMixDistance);
-        for (size_t k = window.first; k < window.end && !(some && all);) {
-            double least, most;
-            distances(box, segment.points[k], least, most);
-            some = some || least < reach;
-            all = all || (all_at ? most <= all_within : most < all_within);
-            const double to_some = some ? 1e30 : least - reach, to_all = all ? 1e30 : most - all_within;
-            const double ahead = (to_some < to_all ? to_some : to_all) / segment.step;
-            k += ahead > 1 ? size_t(ahead) : 1;
-        }
-    }
-    return !some ? Cell::None : all && all_possible ? Cell::All
-                                                    : Cell::Some;
-}
-
-// Whether each cell of 4 x 4 x 4 colours of the cube is a red-white mix, by the colour at its
-// middle, one bit a cell. Blocks are halved from 32 colours a side only where some of their
-// colours may be mixes and some not, so that only the cells near the edge of the segments'
-// reach are worked out one by one, not the whole cube.
-class MixCells {
-public:
-    MixCells() : bits_(size_t(kCells) * kCells * kCells / 8, 0)
-    {
-        const Reach &r = reach();
-        for (int r0 = 0; r0 < 256; r0 += 32) {
-            for (int g0 = 0; g0 < 256; g0 += 32) {
-                for (int b0 = 0; b0 < 256; b0 += 32) fill(r, r0, g0, b0, 32);
-            }
-        }
-    }
-
-    bool red_white(const epd_image::Rgb &c) const { return bits_[index(c.r, c.g, c.b) >> 3] >> (index(c.r, c.g, c.b) & 7) & 1; }
-
-private:
-    static constexpr int kCells = 256 / kMixCell;
-
-    static size_t index(int r, int g, int b)
-    {
-        return size_t(r / kMixCell) << 12 | size_t(g / kMixCell) << 6 | size_t(b / kMixCell);
-    }
-
-    void fill(const Reach &r, int r0, int g0, int b0, int size)
-    {
-        bool mix;
-        if (size == kMixCell) {
-            constexpr int kMiddle = kMixCell / 2;
-            mix = mixes_of(r, r.linear[size_t(r0 + kMiddle)], r.linear[size_t(g0 + kMiddle)],
-                           r.linear[size_t(b0 + kMiddle)]) &
-                  kRedWhiteMix;
-        } else {
-            const int lo[3] = {r0, g0, b0}, hi[3] = {r0 + size - 1, g0 + size - 1, b0 + size - 1};
-            const Cell cell = cell_of(r, lo, hi);
-            if (cell == Cell::Some) {
-                const int half = size / 2;
-                for (int i = 0; i < 8; i++) {
-                    fill(r, r0 + (i & 1) * half, g0 + (i >> 1 & 1) * half, b0 + (i >> 2) * half, half);
-                }
-                return;
-            }
-            mix = cell == Cell::All;
-        }
-        if (!mix) return;
-        for (int x = r0; x < r0 + size; x += kMixCell) {
-            for (int y = g0; y < g0 + size; y += kMixCell) {
-                for (int z = b0; z < b0 + size; z += kMixCell) {
-                    const size_t i = index(x, y, z);
-                    bits_[i >> 3] = uint8_t(bits_[i >> 3] | 1u << (i & 7));
-                }
-            }
-        }
-    }
-
-    std::vector<uint8_t> bits_;
-};
-
-const MixCells &mix_cells()
-{
-    static const MixCells cells;
-    return cells;
+    const BlueRun &run = kRedWhiteCells[c.r / kMixCell * kCellsASide + c.g / kMixCell];
+    return unsigned(c.b / kMixCell - run.first) < unsigned(run.end - run.first);
 }
 
 }  // namespace
@@ -327,13 +185,12 @@ uint8_t InkMixes::of(const epd_image::Rgb &c, bool red_matters)
 
 bool InkMixes::red_white_cell(const epd_image::Rgb &c)
 {
-    return mix_cells().red_white(c);
+    return in_red_white_cell(c);
 }
 
 void InkMixes::red_white_cells(const epd_image::Rgb *from, const epd_image::Rgb *to, uint8_t *out)
 {
-    const MixCells &cells = mix_cells();
-    for (; from != to; from++, out++) *out = cells.red_white(*from);
+    for (; from != to; from++, out++) *out = in_red_white_cell(*from);
 }
 
 bool InkMixes::redder(const epd_image::Rgb &c)

@@ -42,7 +42,8 @@ public:
     uint8_t of(const epd_image::Rgb &c, bool red_matters);
     // Whether the middle colour of c's cell (kMixCell levels a side) is a red-white mix: a
     // photo's pixels are too many and too varied to work each out, and its cell moves a
-    // colour by at most a few CIELAB units.
+    // colour by at most a few CIELAB units. The cells are read from red_white_cells.h, worked
+    // out once by generators/mixgen.
     static bool red_white_cell(const epd_image::Rgb &c);
     // red_white_cell of each colour of [from, to), into `out` (1 or 0).
     static void red_white_cells(const epd_image::Rgb *from, const epd_image::Rgb *to, uint8_t *out);

@@ -7,11 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# What the generators write, never formatted: fontgen's glyph tables and imagegen's
-# pictures. Their tests compare these files byte for byte with a fresh run.
+# What the generators write, never formatted: fontgen's glyph tables, imagegen's pictures and
+# mixgen's red-white cells. Their tests compare these files byte for byte with a fresh run.
 generated=(
   ':(exclude,glob)core/fonts/font*.cpp'
   ':(exclude)assets/images.cpp'
+  ':(exclude)convert/red_white_cells.cpp'
 )
 sources=('*.c' '*.h' '*.cpp' '*.hpp')
 

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "convert.h"
+#include "ink_mixes.h"
 #include "red_rule.h"
+#include "support/conversion_reference.h"
 
 namespace {
 
@@ -168,6 +170,27 @@ TEST(InkMixes, RedAndWhiteEdgesAreNeverBlack)
         EXPECT_GT(red, 1000u) << c.what;
         EXPECT_LE(black * 1000, edges * 5) << c.what << ": " << black << " of " << edges << " edge pixels black";
     }
+}
+
+// The committed cells a dithered picture reads, every one of the 64 x 64 x 64, against the
+// tests' reference worked at each cell's middle. Read through a colour that walks the cell's
+// corners and inside, so that a cell read at the wrong place shows too.
+TEST(InkMixes, EveryCommittedCellIsTheReferences)
+{
+    size_t mixes = 0;
+    for (int r = 0; r < 64; r++) {
+        for (int g = 0; g < 64; g++) {
+            for (int b = 0; b < 64; b++) {
+                const uint8_t middle[3] = {uint8_t(r * 4 + 2), uint8_t(g * 4 + 2), uint8_t(b * 4 + 2)};
+                const bool want = epd_conversion_reference::mix_of(middle) == epd_conversion_reference::Mix::RedWhite;
+                const int at = (r + 3 * g + 7 * b) % 4;  // 0 to 3 inside the cell
+                const epd_image::Rgb read{uint8_t(r * 4 + at), uint8_t(g * 4 + (at + 1) % 4), uint8_t(b * 4 + (3 - at))};
+                ASSERT_EQ(epd_convert::InkMixes::red_white_cell(read), want) << int(middle[0]) << " " << int(middle[1]) << " " << int(middle[2]);
+                mixes += want;
+            }
+        }
+    }
+    EXPECT_GT(mixes, 1000u);  // the segments' reach, not an empty table
 }
 
 // The dithering leaves the greys' check to the rule of any colour: no colour the strong rule
