@@ -183,11 +183,15 @@ def test_a_chosen_screen_stays_and_a_refresh_is_full(broker, panels, tmp_path):
         '[[screen]]\nname = "day"\nwidgets = ["top"]\nminutes = 600\n' + \
         '[[screen]]\nname = "night"\nwidgets = ["low"]\nminutes = 600\n'
     p = start(panels, tmp_path, "p", layout)
-    broker.wait_for("epd/kitchen/state", lambda b: json.loads(b)["screen"] == "day")
-    broker.publish("epd/kitchen/screen/set", "night")
-    broker.wait_for("epd/kitchen/state", lambda b: json.loads(b)["screen"] == "night")
+    # The rotation runs by the clock (600 minutes each), so either screen may show first:
+    # choose the other one.
+    first = json.loads(broker.wait_for("epd/kitchen/state", lambda b: json.loads(b)["screen"] in ("day", "night")))["screen"]
+    chosen = "night" if first == "day" else "day"
+    broker.publish("epd/kitchen/screen/set", chosen)
+    broker.wait_for("epd/kitchen/state", lambda b: json.loads(b)["screen"] == chosen)
     last = glass_of(p.wait_frames(2)[-1])
-    assert count(last, (0, 0, 250, 10), BLACK) == 0 and count(last, (0, 100, 250, 10), BLACK) == 2500
+    top, low = (0, 2500) if chosen == "night" else (2500, 0)
+    assert count(last, (0, 0, 250, 10), BLACK) == top and count(last, (0, 100, 250, 10), BLACK) == low
     shown = len(p.frames())
     broker.publish("epd/kitchen/refresh/set", "PRESS")
     p.wait_frames(shown + 1)
